@@ -1,0 +1,7 @@
+#pragma once
+// Identification texts of the core library.
+
+extern "C++" {
+const char* GetOrvexVersionString();
+const char* GetOrvexCopyrightString();
+}

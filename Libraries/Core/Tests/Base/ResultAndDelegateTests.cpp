@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <Orvex/FastDelegate.h>
+#include <Orvex/ListenerSet.h>
+#include <Orvex/Result.h>
+#include <Orvex/Version.h>
+
+using namespace Orvex;
+using fastdelegate::FastDelegate0;
+using fastdelegate::FastDelegate1;
+using fastdelegate::FastDelegate2;
+
+TEST(Result, KeepsLinesInOrderAndAppendsAnother) {
+  Result inner;
+  EXPECT_TRUE(inner.Add("detail %d", 1));
+  EXPECT_TRUE(inner.Add("%s", "detail 2"));
+  Result outer;
+  outer.Add("first");
+  EXPECT_TRUE(outer.Add(inner));
+  outer.Add("context");
+  EXPECT_EQ(outer.GetLines(), (std::vector<std::string>{"first", "detail 1", "detail 2", "context"}));
+
+  Result empty;
+  EXPECT_TRUE(outer.Add(empty));
+  EXPECT_EQ(outer.GetNumLines(), 4u);
+  outer.Add(outer);
+  EXPECT_EQ(outer.GetNumLines(), 8u);
+  EXPECT_EQ(outer.GetLine(7), "context");
+}
+
+namespace {
+struct Listener {
+  std::vector<std::string>* log;
+  std::string name;
+  bool answer = true;
+  bool On(int value) {
+    log->push_back(name + ":" + std::to_string(value));
+    return answer;
+  }
+  bool Other(int value) { return On(value * 10); }
+  bool Pair(int a, const std::string& b) const {
+    log->push_back(name + b + std::to_string(a));
+    return answer;
+  }
+  bool Nothing() { return answer; }
+};
+}  // namespace
+
+TEST(FastDelegate, CallsBoundObjectAndComparesByObjectThenFunction) {
+  std::vector<std::string> log;
+  Listener a{&log, "a"};
+  Listener b{&log, "b"};
+  FastDelegate1<int, bool> da(&a, &Listener::On);
+  FastDelegate1<int, bool> da2(&a, &Listener::On);
+  FastDelegate1<int, bool> daOther(&a, &Listener::Other);
+  FastDelegate1<int, bool> db(&b, &Listener::On);
+
+  EXPECT_TRUE(da(3));
+  EXPECT_EQ(log, std::vector<std::string>{"a:3"});
+  EXPECT_EQ(da, da2);
+  EXPECT_NE(da, daOther);
+  EXPECT_NE(da, db);
+  EXPECT_FALSE(da < da2);
+  EXPECT_TRUE((da < daOther) != (daOther < da));
+  EXPECT_EQ(da < db, &a < &b);
+  EXPECT_EQ(daOther < db, &a < &b);  // the object decides before the function
+
+  FastDelegate2<int, const std::string&, bool> pair(&b, &Listener::Pair);
+  EXPECT_TRUE(pair(7, "-"));
+  EXPECT_EQ(log.back(), "b-7");
+  FastDelegate0<bool> nothing(&b, &Listener::Nothing);
+  b.answer = false;
+  EXPECT_FALSE(nothing());
+  EXPECT_TRUE(FastDelegate0<bool>().empty());
+}
+
+TEST(ListenerSet, FiresInOrderStopsAtFirstFalseAndIgnoresDuplicates) {
+  std::vector<std::string> log;
+  Listener listeners[3] = {{&log, "x"}, {&log, "y"}, {&log, "z"}};
+  ListenerSet<FastDelegate1<int, bool>> set;
+  EXPECT_TRUE(set.Fire(1));  // empty set succeeds
+  EXPECT_TRUE(log.empty());
+
+  for (int i = 2; i >= 0; --i) EXPECT_TRUE(set.Add(FastDelegate1<int, bool>(&listeners[i], &Listener::On)));
+  EXPECT_FALSE(set.Add(FastDelegate1<int, bool>(&listeners[1], &Listener::On)));
+  EXPECT_EQ(set.Size(), 3u);
+
+  EXPECT_TRUE(set.Fire(5));
+  EXPECT_EQ(log, (std::vector<std::string>{"x:5", "y:5", "z:5"}));  // array order is address order
+
+  log.clear();
+  listeners[1].answer = false;
+  EXPECT_FALSE(set.Fire(6));
+  EXPECT_EQ(log, (std::vector<std::string>{"x:6", "y:6"}));
+
+  EXPECT_TRUE(set.Remove(FastDelegate1<int, bool>(&listeners[1], &Listener::On)));
+  EXPECT_FALSE(set.Remove(FastDelegate1<int, bool>(&listeners[1], &Listener::On)));
+  log.clear();
+  EXPECT_TRUE(set.Fire(7));
+  EXPECT_EQ(log, (std::vector<std::string>{"x:7", "z:7"}));
+}
+
+TEST(Version, IdentificationTexts) {
+  EXPECT_STREQ(GetOrvexVersionString(), "Palvio SDK 1.3.231.0");
+  EXPECT_GT(std::string(GetOrvexCopyrightString()).size(), 0u);
+}
