@@ -1,0 +1,81 @@
+#pragma once
+// Test control of the desktop facilities: a manual clock, injected failures,
+// drivers for dialogs, message boxes and file dialogs, and the recorders.
+// Used only by tests.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <ui/CommonDialogs.h>
+#include <ui/Handles.h>
+
+namespace ui::test {
+
+// Clears every hook, recorder, injected failure, queued message, timer,
+// the clipboard and the manual clock.
+void Reset();
+
+// With the manual clock the toolkit's time moves only through AdvanceClock.
+void UseManualClock(bool manual);
+void AdvanceClock(DWORD milliseconds);
+
+// Rectangle of the desktop window (default 0, 0, 1920, 1080).
+void SetDesktopRect(const RECT& rect);
+
+// After `count` more successful sends through SendMessageTimeout the window
+// stops answering: every later one times out. -1 answers again for ever.
+void SetSendsBeforeTimeout(HWND hwnd, int count);
+
+enum class Operation {
+  kRegisterClass,
+  kCreateWindow,
+  kLoadControlLibrary,
+  kOpenClipboard,
+  kEmptyClipboard,
+  kSetClipboardData,
+  kFileDialog,
+  kDialog,
+};
+// The next `count` calls of the operation fail as the real facility would.
+void FailNext(Operation operation, int count = 1);
+
+// Runs every dialog (on the thread that shows it) until the driver returns.
+typedef std::function<void(HWND dialog)> DialogDriver;
+void SetDialogDriver(DialogDriver driver);
+// Presses a button of a running dialog (WM_COMMAND with BN_CLICKED);
+// answers FALSE for a missing or disabled control.
+BOOL PressButton(HWND dialog, int controlId);
+// Clicks a check box: toggles its check, then presses it.
+BOOL ClickCheckBox(HWND dialog, int controlId);
+
+struct RecordedDialog {
+  int resourceId;
+  std::string caption;
+  std::string text;  // DescribeDialog at the moment the driver was called
+  INT_PTR result;
+};
+std::vector<RecordedDialog> Dialogs();
+
+struct RecordedMessageBox {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+std::vector<RecordedMessageBox> MessageBoxes();
+void SetMessageBoxHook(std::function<int(const RecordedMessageBox&)> hook);
+
+struct RecordedFileDialog {
+  bool save;
+  FileDialogRequest request;
+};
+std::vector<RecordedFileDialog> FileDialogs();
+// Answers a file dialog: set request.fileName and answer true for OK.
+void SetFileDialogHook(std::function<bool(FileDialogRequest& request)> hook);
+
+// Calls of UpdateWindow, InvalidateRect and DrawMenuBar on a window.
+int UpdateCount(HWND hwnd);
+int MenuBarDrawCount(HWND hwnd);
+
+}  // namespace ui::test

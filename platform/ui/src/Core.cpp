@@ -1,0 +1,109 @@
+// Last errors, thread numbers, injected failures, the clock and Reset.
+#include <atomic>
+#include <chrono>
+#include <map>
+
+#include <ui/Errors.h>
+#include <ui/Messages.h>
+
+#include "Internal.h"
+
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+thread_local DWORD t_threadId = 0;
+std::atomic<DWORD> g_nextThreadId{1};
+std::atomic<uintptr_t> g_nextHandle{0x1000};
+
+std::map<ui::test::Operation, int>& Failures() {
+  static std::map<ui::test::Operation, int> failures;
+  return failures;
+}
+
+bool g_manualClock = false;
+uint64_t g_manualNow = 0;
+
+}  // namespace
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD code) { t_lastError = code; }
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
+  return t_threadId;
+}
+
+namespace ui::detail {
+
+std::recursive_mutex& StateLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+uintptr_t NextHandleValue() { return g_nextHandle.fetch_add(0x10); }
+
+bool ConsumeFailure(test::Operation operation) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  auto found = Failures().find(operation);
+  if (found == Failures().end() || found->second <= 0) return false;
+  --found->second;
+  return true;
+}
+
+void ResetFailures() {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  Failures().clear();
+}
+
+uint64_t NowMs() {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  if (g_manualClock) return g_manualNow;
+  using namespace std::chrono;
+  static const steady_clock::time_point start = steady_clock::now();
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void ResetClock() {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  g_manualClock = false;
+  g_manualNow = 0;
+}
+
+}  // namespace ui::detail
+
+namespace ui::test {
+
+void FailNext(Operation operation, int count) {
+  std::lock_guard<std::recursive_mutex> guard(detail::StateLock());
+  Failures()[operation] = count;
+}
+
+void UseManualClock(bool manual) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(detail::StateLock());
+    if (manual && !g_manualClock) {
+      g_manualClock = false;
+      g_manualNow = detail::NowMs();
+    }
+    g_manualClock = manual;
+  }
+  detail::WakeAllQueues();
+}
+
+void AdvanceClock(DWORD milliseconds) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(detail::StateLock());
+    g_manualNow += milliseconds;
+  }
+  detail::WakeAllQueues();
+}
+
+void Reset() {
+  detail::ResetRecorders();
+  detail::ResetClock();
+  detail::ResetFailures();
+  detail::ResetClipboard();
+  detail::ResetQueues();
+}
+
+}  // namespace ui::test

@@ -1,0 +1,91 @@
+#pragma once
+// Shared state of the toolkit. Everything here is guarded by StateLock();
+// window procedures, hooks and drivers are always called without it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <ui/Dialog.h>
+#include <ui/RichText.h>
+#include <ui/TestControl.h>
+#include <ui/Window.h>
+
+namespace ui::detail {
+
+std::recursive_mutex& StateLock();
+
+// Handles of every kind come from one counter and are never reused.
+uintptr_t NextHandleValue();
+
+template <typename Handle>
+Handle MakeHandle(uintptr_t value) {
+  return reinterpret_cast<Handle>(value);
+}
+template <typename Handle>
+uintptr_t HandleValue(Handle handle) {
+  return reinterpret_cast<uintptr_t>(handle);
+}
+
+struct DialogState {
+  std::shared_ptr<const DialogTemplate> dialogTemplate;
+  DLGPROC proc = nullptr;
+  HWND owner = nullptr;
+  bool ended = false;
+  INT_PTR result = 0;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::string className;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  std::string text;
+  RECT rect = {0, 0, 0, 0};
+  HWND parent = nullptr;
+  DWORD thread = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  LONG_PTR userData = 0;
+  int id = 0;
+  bool visible = false;
+  bool enabled = true;
+  HMENU menu = nullptr;
+  UINT checked = 0;
+  HFONT font = nullptr;
+  int updates = 0;
+  int menuBarDraws = 0;
+  int sendsBeforeTimeout = -1;
+  std::unique_ptr<RichText> richText;
+  COLORREF background = 0xFFFFFF;
+  std::unique_ptr<DialogState> dialog;
+};
+
+// Null when the handle is dead. Caller holds StateLock().
+Window* FindWindow(HWND hwnd);
+HWND DesktopHandle();
+
+// Consumes one injected failure of the operation, if any.
+bool ConsumeFailure(test::Operation operation);
+
+// The toolkit's clock in milliseconds.
+uint64_t NowMs();
+// Wakes every waiting pump (after the manual clock moved).
+void WakeAllQueues();
+// Forgets the timers and queued messages of a destroyed window.
+void ForgetWindowMessages(HWND hwnd);
+
+// Registers the classes of the built-in controls (idempotent).
+void RegisterControlClasses();
+void RegisterRichEditClass();
+LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+void ResetRecorders();
+void ResetClock();
+void ResetFailures();
+void ResetClipboard();
+void ResetQueues();
+
+}  // namespace ui::detail
