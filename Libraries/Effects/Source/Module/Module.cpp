@@ -1,0 +1,139 @@
+#include <Orvex/Effects/Module.h>
+
+#include <algorithm>
+
+#include <Orvex/Effects/SyntaxTree.h>
+
+#include "Syntax/NodeOwnership.h"
+
+namespace Orvex {
+namespace Effects {
+
+namespace {
+
+template <typename Node>
+void RemoveFirst(std::vector<Node*>& list, Node* node) {
+  auto it = std::find(list.begin(), list.end(), node);
+  if (it != list.end()) list.erase(it);
+}
+
+template <typename Node>
+void DeleteAll(std::vector<Node*>& list) {
+  for (Node* node : list) delete node;
+  list.clear();
+}
+
+template <typename Definition>
+Definition* FindByName(const std::vector<Definition*>& list, const std::string& name) {
+  for (Definition* definition : list) {
+    const String* text = definition->GetName();
+    if (text != nullptr && text->GetString() == name) return definition;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Module* Module::Create(AllocationDummy*) { return new Module(); }
+
+Module::~Module() {
+  // Nodes that release their Strings find the table empty while they die;
+  // the Strings go last.
+  std::unordered_set<String*> strings;
+  strings.swap(_sStrings);
+  DeleteAll(_vVariables);
+  ClearFunctionDeclarations();
+  DeleteAll(_vFunctionDefinitions);
+  DeleteAll(_vStructs);
+  DeleteAll(_vClasses);
+  _mInterfaceIndex.clear();
+  DeleteAll(_vInterfaces);
+  DeleteAll(_vStatements);
+  DeleteAll(_vExpressions);
+  // Nodes never linked into a tree or a list (refused duplicates, parts of
+  // trees a syntax error left behind, nodes removed from a list and dropped).
+  // A parent deletes its children; a child already freed is skipped.
+  _bFreeingUnlinked = true;
+  while (!_sNodes.empty()) delete *_sNodes.begin();
+  for (String* string : strings) delete string;
+}
+
+String* Module::CreateString(const char* text) {
+  String* string = new String(text);
+  _sStrings.insert(string);
+  return string;
+}
+
+bool Module::RemoveString(String* string) { return _sStrings.erase(string) != 0; }
+
+void Module::DestroyString(String*& string) {
+  if (string == nullptr || _sStrings.erase(string) == 0) return;
+  delete string;
+  string = nullptr;
+}
+
+void Module::AddVariableDeclaration(DeclarationStatement* declaration) { _vVariables.push_back(declaration); }
+void Module::RemoveVariableDeclaration(DeclarationStatement* declaration) { RemoveFirst(_vVariables, declaration); }
+
+void Module::AddFunctionDeclaration(FunctionPrototype* declaration) {
+  _vFunctionDeclarations.push_back(declaration);
+}
+void Module::RemoveFunctionDeclaration(FunctionPrototype* declaration) {
+  RemoveFirst(_vFunctionDeclarations, declaration);
+}
+void Module::ClearFunctionDeclarations() { DeleteAll(_vFunctionDeclarations); }
+FunctionPrototype* Module::GetFunctionDeclaration(const std::string& name) const {
+  return FindByName(_vFunctionDeclarations, name);
+}
+
+void Module::AddFunctionDefinition(FunctionDefinition* definition) { _vFunctionDefinitions.push_back(definition); }
+void Module::RemoveFunctionDefinition(FunctionDefinition* definition) {
+  RemoveFirst(_vFunctionDefinitions, definition);
+}
+FunctionDefinition* Module::GetFunctionDefinition(const std::string& name) const {
+  for (FunctionDefinition* definition : _vFunctionDefinitions) {
+    const FunctionPrototype* prototype = definition->GetFunctionPrototype();
+    if (prototype != nullptr && prototype->GetName() != nullptr && prototype->GetName()->GetString() == name)
+      return definition;
+  }
+  return nullptr;
+}
+
+void Module::AddStructDefinition(StructDefinition* definition) { _vStructs.push_back(definition); }
+void Module::RemoveStructDefinition(StructDefinition* definition) { RemoveFirst(_vStructs, definition); }
+StructDefinition* Module::GetStructDefinition(const std::string& name) const { return FindByName(_vStructs, name); }
+
+void Module::AddClassDefinition(ClassDefinition* definition) { _vClasses.push_back(definition); }
+void Module::RemoveClassDefinition(ClassDefinition* definition) { RemoveFirst(_vClasses, definition); }
+ClassDefinition* Module::GetClassDefinition(const std::string& name) const { return FindByName(_vClasses, name); }
+
+void Module::AddInterfaceDefinition(InterfaceDefinition* definition) {
+  _vInterfaces.push_back(definition);
+  const String* name = definition->GetName();
+  _mInterfaceIndex[name != nullptr ? name->GetString() : std::string()] = definition;
+}
+
+void Module::RemoveInterfaceDefinition(InterfaceDefinition* definition) {
+  const String* name = definition->GetName();
+  auto it = _mInterfaceIndex.find(name != nullptr ? name->GetString() : std::string());
+  if (it != _mInterfaceIndex.end() && it->second == definition) _mInterfaceIndex.erase(it);
+  RemoveFirst(_vInterfaces, definition);
+}
+
+InterfaceDefinition* Module::GetInterfaceDefinition(const std::string& name) const {
+  auto it = _mInterfaceIndex.find(name);
+  return it != _mInterfaceIndex.end() ? it->second : nullptr;
+}
+
+bool Module::AddStatement(Statement* statement) {
+  _vStatements.push_back(statement);
+  return true;
+}
+
+bool Module::AddExpression(Expression* expression) {
+  _vExpressions.push_back(expression);
+  return true;
+}
+
+}  // namespace Effects
+}  // namespace Orvex
