@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <Orvex/MgrFiles.h>
+#include <ui/CommonDialogs.h>
+#include <ui/TestControl.h>
 
 #include "Support/TempFolder.h"
 
@@ -225,11 +227,44 @@ TEST_F(FileManager, UniversalNameIsTheLocalPathCutToFit) {
   EXPECT_EQ(std::string(out), exact);
 }
 
-TEST_F(FileManager, DialogsAnswerCancelledWithoutADesktop) {
+TEST_F(FileManager, DialogsGoThroughTheDesktopFileDialog) {
+  ui::test::Reset();
   char name[IMgrFiles::kMaxPath] = "start.txt";
-  EXPECT_FALSE(files.OpenFileDialog(nullptr, name, "All\0*.*\0\0", "txt", "/"));
-  EXPECT_FALSE(files.SaveFileDialog(nullptr, name, "All\0*.*\0\0", "txt", "/"));
+  const char filter[] = "Text\0*.txt\0All\0*.*\0";
+  // Without an answer the dialog is cancelled and the buffer kept.
+  EXPECT_FALSE(files.OpenFileDialog(nullptr, name, filter, "txt", "/data"));
   EXPECT_STREQ(name, "start.txt");
+
+  std::string chosen = "/chosen/file.txt";
+  ui::test::SetFileDialogHook([&](FileDialogRequest& request) {
+    request.fileName = chosen;
+    return true;
+  });
+  EXPECT_TRUE(files.OpenFileDialog(nullptr, name, filter, "txt", "/data"));
+  EXPECT_STREQ(name, "/chosen/file.txt");
+  chosen = "/saved.txt";
+  EXPECT_TRUE(files.SaveFileDialog(nullptr, name, filter, "txt", "/data"));
+  EXPECT_STREQ(name, "/saved.txt");
+  // A chosen path longer than the caller's buffer is refused.
+  chosen = std::string(IMgrFiles::kMaxPath, 'p');
+  EXPECT_FALSE(files.SaveFileDialog(nullptr, name, filter, "txt", "/data"));
+  EXPECT_STREQ(name, "/saved.txt");
+
+  std::vector<ui::test::RecordedFileDialog> shown = ui::test::FileDialogs();
+  ASSERT_EQ(shown.size(), 4u);
+  const FileDialogRequest& open = shown[1].request;
+  EXPECT_FALSE(shown[1].save);
+  EXPECT_EQ(open.title, "Select File To Load");
+  EXPECT_EQ(open.fileName, "start.txt");
+  EXPECT_EQ(open.defaultExtension, "txt");
+  EXPECT_EQ(open.initialFolder, "/data");
+  EXPECT_EQ(open.maxFileName, IMgrFiles::kMaxPath);
+  EXPECT_EQ(open.filters, (std::vector<std::pair<std::string, std::string>>{{"Text", "*.txt"}, {"All", "*.*"}}));
+  EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+  EXPECT_TRUE(shown[2].save);
+  EXPECT_EQ(shown[2].request.title, "Select File To Save");
+  EXPECT_EQ(shown[2].request.flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+  ui::test::Reset();
 }
 
 TEST(FileManagerSingleton, IsMadeOnceAndItsReleaseKeepsIt) {
