@@ -1,0 +1,119 @@
+/*
+ * Test control of the Quarvel stand-in: settings that tests use to provoke
+ * situations (accelerators present, slow frames, failing creations, failing
+ * compiles) and read-backs of state that the API itself does not answer.
+ * Only tests include this header.
+ */
+#ifndef QUARVEL_QUARVEL_TEST_H
+#define QUARVEL_QUARVEL_TEST_H
+
+#include "quarvel/quarvel.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Process-wide settings; QuarvelTestReset puts all of them back. */
+void QuarvelTestReset(void);
+void QuarvelTestSetHardwareAcceleratorCount(int count);
+/* Every qvRenderFrame of the context lasts this long unless it is stopped. */
+void QuarvelTestSetFrameDuration(QVcontext context, int milliseconds);
+/* The answer of qvGetIntegerv(QV_MAX_FILTER_SIZE) for contexts made later (at least 1). */
+void QuarvelTestSetMaxFilterSize(int size);
+/* The next qvGenTextures / qvGenBuffers of any context gives null handles. */
+void QuarvelTestFailNextTextureCreation(void);
+void QuarvelTestFailNextBufferCreation(void);
+/* The next qvCompileShader / qvLinkProgram fails with this log. */
+void QuarvelTestFailNextCompile(const char* log);
+void QuarvelTestFailNextLink(const char* log);
+/* Sends an asynchronous diagnostic through the context's error callback. */
+void QuarvelTestRaiseDiagnostic(QVcontext context, QVenum code, QVuint object, const char* message);
+
+/* Frames */
+typedef struct QuarvelTestFrameInfo {
+  QVint framesRendered;   /* frames that ran to their end */
+  QVint framesStopped;    /* frames ended by QuarvelStopContext */
+  QVint framesInFlight;
+  QVint lastViewport[4];  /* x, y, width, height of the last frame */
+} QuarvelTestFrameInfo;
+QVboolean QuarvelTestGetFrameInfo(QVcontext context, QuarvelTestFrameInfo* info);
+
+/* Primitives */
+typedef struct QuarvelTestPrimitiveInfo {
+  const char* name;       /* valid until the primitive changes */
+  QVint visible;
+  QVint animationHint;
+  QVint occluder;
+  QVfloat transform[12];
+  QVenum frontFace;
+  _QVprogram* program;
+  QVenum drawMode;        /* 0 until qvDrawVertexAttribIndices */
+  QVsizei drawCount;
+} QuarvelTestPrimitiveInfo;
+QVboolean QuarvelTestGetPrimitiveInfo(QVcontext context, QVprimitive primitive, QuarvelTestPrimitiveInfo* info);
+
+/* Copies the stored value of the uniform at location of the primitive's current
+ * program into out (at most outBytes). Answers the size of the stored value in
+ * bytes, or -1 when nothing was ever set there. Matrices are stored with their
+ * columns one after the other; textures as 64-bit handles. */
+QVint QuarvelTestGetUniform(QVcontext context, QVprimitive primitive, QVint location, void* out, size_t outBytes);
+_QVbuffer* QuarvelTestGetUniformBlockBuffer(QVcontext context, QVprimitive primitive, QVint blockIndex);
+
+typedef struct QuarvelTestVertexAttrib {
+  QVboolean isConstant;
+  QVfloat constant[3];
+  _QVbuffer* buffer;
+  QVint size;
+  QVenum type;
+  QVboolean normalized;
+  QVsizei stride;
+  QVintptr offset;
+  _QVbuffer* indexBuffer;
+  QVenum indexType;
+  QVsizei indexStride;
+  QVintptr indexOffset;
+} QuarvelTestVertexAttrib;
+QVboolean QuarvelTestGetVertexAttrib(QVcontext context, QVprimitive primitive, QVint location,
+                                     QuarvelTestVertexAttrib* attrib);
+
+/* Buffers, textures, frame buffers */
+typedef struct QuarvelTestBufferInfo {
+  QVsizeiptr size;
+  QVenum usage;
+  QVboolean mapped;
+  QVenum access;
+  const void* data;
+} QuarvelTestBufferInfo;
+QVboolean QuarvelTestGetBufferInfo(QVcontext context, _QVbuffer* buffer, QuarvelTestBufferInfo* info);
+
+typedef struct QuarvelTestTextureInfo {
+  QVsizei width;
+  QVsizei height;
+  QVenum format;
+  QVenum type;
+  QVboolean clientStorage;
+  const void* pixels;     /* the storage the texture reads and renders into */
+  QVint minFilter;
+  QVint magFilter;
+  QVint wrapS;
+  QVint wrapT;
+  QVint mipmapLevels;     /* 1 until qvGenerateMipmap */
+} QuarvelTestTextureInfo;
+QVboolean QuarvelTestGetTextureInfo(QVcontext context, _QVtexture* texture, QuarvelTestTextureInfo* info);
+
+typedef struct QuarvelTestAttachmentInfo {
+  _QVtexture* texture;
+  QVint filter;
+  QVenum blendMode;
+} QuarvelTestAttachmentInfo;
+QVboolean QuarvelTestGetAttachmentInfo(QVcontext context, QVframebuffer framebuffer, QVint index,
+                                       QuarvelTestAttachmentInfo* info);
+
+/* Whether a shader handle still names a shader (a deferred deletion keeps it). */
+QVboolean QuarvelTestShaderExists(QVcontext context, _QVshader* shader);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUARVEL_QUARVEL_TEST_H */

@@ -1,0 +1,187 @@
+// Context life cycle, the current context of each thread and the error model.
+#include "Context.h"
+
+#include <atomic>
+
+namespace quarvel {
+namespace {
+
+std::mutex g_registryMutex;
+std::unordered_map<uint32_t, std::shared_ptr<Context>>& Registry() {
+  static auto* registry = new std::unordered_map<uint32_t, std::shared_ptr<Context>>();
+  return *registry;
+}
+
+thread_local std::shared_ptr<Context> t_current;
+thread_local QVenum t_pendingError = QV_NO_ERROR;
+
+}  // namespace
+
+uint32_t NewId() {
+  static std::atomic<uint32_t> next{1};
+  return next.fetch_add(1);
+}
+
+void SetError(QVenum code) {
+  if (t_pendingError == QV_NO_ERROR) t_pendingError = code;
+}
+
+std::shared_ptr<Context> FindContext(QVcontext handle) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  auto it = Registry().find(FromHandle(handle));
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+TestSettings& Settings() {
+  static auto* settings = new TestSettings();
+  return *settings;
+}
+
+bool TakeFlag(bool TestSettings::*flag) {
+  TestSettings& settings = Settings();
+  std::lock_guard<std::mutex> lock(settings.mutex);
+  const bool set = settings.*flag;
+  settings.*flag = false;
+  return set;
+}
+
+bool TakeFailure(bool TestSettings::*flag, std::string TestSettings::*log, std::string& logOut) {
+  TestSettings& settings = Settings();
+  std::lock_guard<std::mutex> lock(settings.mutex);
+  if (!(settings.*flag)) return false;
+  settings.*flag = false;
+  logOut = settings.*log;
+  return true;
+}
+
+Api::Api() {
+  if (t_current && !t_current->destroyed) {
+    ctx_ = t_current;
+    lock_ = std::unique_lock<std::recursive_mutex>(ctx_->mutex);
+    if (ctx_->destroyed) {  // destroyed while this thread waited for the lock
+      lock_.unlock();
+      ctx_.reset();
+    }
+  }
+  if (!ctx_) SetError(QV_INVALID_OPERATION);
+}
+
+QVint64 Context::Attribute(QVint64 key) const {
+  for (const auto& [k, v] : attributes)
+    if (k == key) return v;
+  return 0;
+}
+
+Buffer* Context::FindBuffer(uint32_t id) {
+  auto it = buffers.find(id);
+  return it == buffers.end() ? nullptr : &it->second;
+}
+
+Texture* Context::FindTexture(uint32_t id) {
+  auto it = textures.find(id);
+  return it == textures.end() ? nullptr : &it->second;
+}
+
+Program* Context::FindProgram(uint32_t id) {
+  auto it = programs.find(id);
+  return it == programs.end() ? nullptr : &it->second;
+}
+
+Shader* Context::FindLiveShader(uint32_t id) {
+  auto it = shaders.find(id);
+  return it == shaders.end() || it->second.deletePending ? nullptr : &it->second;
+}
+
+Primitive* Context::BoundPrimitive() {
+  auto it = primitives.find(boundPrimitive);
+  return it == primitives.end() ? nullptr : &it->second;
+}
+
+uint32_t* Context::BufferBinding(QVenum target) {
+  switch (target) {
+    case QV_ARRAY_BUFFER: return &boundArrayBuffer;
+    case QV_ELEMENT_ARRAY_BUFFER: return &boundElementBuffer;
+    case QV_PIXEL_PACK_BUFFER: return &boundPixelPackBuffer;
+    default: return nullptr;
+  }
+}
+
+}  // namespace quarvel
+
+using namespace quarvel;
+
+extern "C" {
+
+QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callback, void* user) {
+  try {
+    auto context = std::make_shared<Context>();
+    context->id = NewId();
+    context->callback = callback;
+    context->user = user;
+    // Attribute lists are short; a list without its 0 key is cut off rather than overrun.
+    constexpr int kMaxAttributePairs = 256;
+    for (int i = 0; attributes && attributes[2 * i] != 0; ++i) {
+      if (i == kMaxAttributePairs) return nullptr;
+      context->attributes.emplace_back(attributes[2 * i], attributes[2 * i + 1]);
+    }
+    context->primitives[0] = Primitive();
+    {
+      std::lock_guard<std::mutex> lock(Settings().mutex);
+      context->maxFilterSize = Settings().maxFilterSize;
+    }
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    Registry()[context->id] = context;
+    return ToHandle<_QVcontext>(context->id);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void QuarvelDestroyContext(QVcontext handle) {
+  std::shared_ptr<Context> context;
+  {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    auto it = Registry().find(FromHandle(handle));
+    if (it == Registry().end()) return;
+    context = it->second;
+    Registry().erase(it);
+  }
+  QuarvelStopContext(handle);  // harmless when no frame runs
+  std::lock_guard<std::recursive_mutex> lock(context->mutex);
+  context->destroyed = true;
+  if (t_current == context) t_current.reset();
+  // Threads that still have it current hold their own reference; their calls fail.
+}
+
+QVboolean QuarvelSetCurrentContext(QVcontext handle) {
+  if (handle == nullptr) {
+    t_current.reset();
+    return QV_TRUE;
+  }
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context) return QV_FALSE;
+  t_current = std::move(context);
+  return QV_TRUE;
+}
+
+void QuarvelStopContext(QVcontext handle) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context) return;
+  std::lock_guard<std::mutex> lock(context->frame.mutex);
+  if (context->frame.inFlight == 0) return;  // nothing to stop: forgotten
+  context->frame.stopRequested = true;
+  context->frame.wake.notify_all();
+}
+
+int QuarvelGetHardwareAcceleratorCount(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  return Settings().acceleratorCount;
+}
+
+QVenum qvGetError(void) {
+  const QVenum code = t_pendingError;
+  t_pendingError = QV_NO_ERROR;
+  return code;
+}
+
+}  // extern "C"

@@ -1,0 +1,140 @@
+// A context: its object tables, bindings and frame state, the registry of live
+// contexts, the current context of each thread and the per-thread error.
+#pragma once
+
+#include "Objects.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quarvel {
+
+struct FrameState {
+  std::mutex mutex;
+  std::condition_variable wake;
+  int inFlight = 0;
+  bool stopRequested = false;
+  int durationMs = 0;
+  int rendered = 0;
+  int stopped = 0;
+  QVint lastViewport[4] = {0, 0, 0, 0};
+  double lastSeconds = 0.0;
+};
+
+struct Context {
+  uint32_t id = 0;
+  std::atomic<bool> destroyed{false};
+  std::vector<std::pair<QVint64, QVint64>> attributes;
+  QVerrorCallback callback = nullptr;
+  void* user = nullptr;
+
+  // Guards everything below; one context may be current on several threads.
+  std::recursive_mutex mutex;
+
+  std::map<uint32_t, Primitive> primitives;  // holds the null primitive 0
+  std::unordered_map<uint32_t, Shader> shaders;
+  std::unordered_map<uint32_t, Program> programs;
+  std::unordered_map<uint32_t, Buffer> buffers;
+  std::unordered_map<uint32_t, Texture> textures;
+  std::unordered_map<uint32_t, Framebuffer> framebuffers;
+
+  uint32_t boundPrimitive = 0;
+  uint32_t boundTexture = 0;
+  uint32_t boundArrayBuffer = 0;
+  uint32_t boundElementBuffer = 0;
+  uint32_t boundPixelPackBuffer = 0;
+  uint32_t boundFramebuffer = 0;
+  bool clientStorage = false;
+
+  QVint viewport[4] = {0, 0, 0, 0};
+  float clearColor[4] = {0, 0, 0, 0};
+  QVint rayDepth = 8;
+  QVint maxFilterSize = 64;
+  float filterRadius = 1.0f;
+  QVint filterSize = 1;
+  std::vector<float> filterTable{1.0f};
+
+  FrameState frame;
+
+  QVint64 Attribute(QVint64 key) const;
+  Buffer* FindBuffer(uint32_t id);
+  Texture* FindTexture(uint32_t id);
+  Program* FindProgram(uint32_t id);
+  Shader* FindLiveShader(uint32_t id);  // null for deleted shaders, also pending ones
+  Primitive* BoundPrimitive();
+  uint32_t* BufferBinding(QVenum target);  // null for an unknown target
+};
+
+inline constexpr QVint kMaxRayDepth = 32;
+inline constexpr QVint kMaxTextureSize = 16384;
+
+// Ids of every kind come from one process-wide counter and are never reused.
+uint32_t NewId();
+
+template <class T>
+T* ToHandle(uint32_t id) {
+  return reinterpret_cast<T*>(static_cast<uintptr_t>(id));
+}
+template <class T>
+uint32_t FromHandle(T* handle) {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+// Records code as the calling thread's pending error unless one is pending.
+void SetError(QVenum code);
+
+std::shared_ptr<Context> FindContext(QVcontext handle);
+
+// Test settings shared by contexts (test-control header).
+struct TestSettings {
+  std::mutex mutex;
+  int acceleratorCount = 0;
+  int maxFilterSize = 64;
+  bool failNextTexture = false;
+  bool failNextBuffer = false;
+  bool failNextCompile = false;
+  std::string compileLog;
+  bool failNextLink = false;
+  std::string linkLog;
+};
+TestSettings& Settings();
+// One-shot flags: answers whether the flag was set and clears it.
+bool TakeFlag(bool TestSettings::*flag);
+bool TakeFailure(bool TestSettings::*flag, std::string TestSettings::*log, std::string& logOut);
+
+// The calling thread's current context, locked for the duration of one call.
+// Without a current context it records QV_INVALID_OPERATION and converts to false.
+class Api {
+ public:
+  Api();
+  explicit operator bool() const { return ctx_ != nullptr; }
+  Context* operator->() const { return ctx_.get(); }
+  Context& operator*() const { return *ctx_; }
+  void Fail(QVenum code) const { SetError(code); }
+
+ private:
+  std::shared_ptr<Context> ctx_;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// Runs body; an allocation failure inside becomes QV_OUT_OF_MEMORY, so that no
+// exception leaves the library.
+template <class F>
+void Guarded(F&& body) {
+  try {
+    body();
+  } catch (...) {
+    SetError(QV_OUT_OF_MEMORY);
+  }
+}
+
+}  // namespace quarvel

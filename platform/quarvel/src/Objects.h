@@ -1,0 +1,119 @@
+// The objects a context owns. Every object lives in a table of its context,
+// keyed by the id that its handle carries.
+#pragma once
+
+#include "Declarations.h"
+#include "quarvel/quarvel.h"
+#include "quarvel/quarvel_test.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quarvel {
+
+inline constexpr int kMaxColorAttachments = 17;
+inline constexpr int kMaxVertexAttribs = 32;
+
+struct Shader {
+  QVenum type = 0;
+  std::vector<std::string> strings;  // as given to qvShaderSource
+  std::string source;                // the strings joined
+  std::string name;
+  std::string log;
+  bool compiled = false;
+  bool deletePending = false;  // deleted while attached: freed at the last detach
+  int attachCount = 0;
+  DeclarationSet declarations;
+};
+
+// One linked interface entry with the location it was given.
+struct LinkedUniform {
+  Declaration declaration;
+  ValueType type;
+};
+
+struct Program {
+  std::vector<uint32_t> shaders;  // attached, in attach order
+  std::string name;
+  std::string log;
+  bool linked = false;
+  // Locations handed out so far; a name keeps its location over relinks.
+  std::map<std::string, int> uniformLocations;
+  std::map<std::string, int> blockIndices;
+  std::map<std::string, int> attribLocations;
+  // What the last successful link declared, by location.
+  std::map<int, LinkedUniform> uniforms;
+  std::map<int, BlockDeclaration> blocks;
+  std::map<int, Declaration> attributes;
+};
+
+struct VertexAttrib {
+  bool isConstant = false;
+  float constant[3] = {0, 0, 0};
+  uint32_t buffer = 0;
+  QVint size = 0;
+  QVenum type = 0;
+  bool normalized = false;
+  QVsizei stride = 0;
+  QVintptr offset = 0;
+  uint32_t indexBuffer = 0;
+  QVenum indexType = 0;
+  QVsizei indexStride = 0;
+  QVintptr indexOffset = 0;
+};
+
+struct Primitive {
+  std::string name;
+  QVint visible = 1;
+  QVint animationHint = QV_ANIMATION_STATIC;
+  QVint occluder = 0;
+  std::array<float, 12> transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  QVenum frontFace = QV_CCW;
+  uint32_t program = 0;
+  // Uniform values per program, then per location.
+  std::map<uint32_t, std::map<int, std::vector<unsigned char>>> uniforms;
+  // Buffers bound to uniform blocks per program, then per block index.
+  std::map<uint32_t, std::map<int, uint32_t>> blockBuffers;
+  std::map<int, VertexAttrib> attribs;
+  QVenum drawMode = 0;
+  QVsizei drawCount = 0;
+};
+
+struct Buffer {
+  std::vector<unsigned char> data;
+  QVenum usage = QV_STATIC_DRAW;
+  bool mapped = false;
+  QVenum access = 0;
+};
+
+struct Texture {
+  QVsizei width = 0;
+  QVsizei height = 0;
+  QVenum format = 0;
+  QVenum type = 0;
+  bool clientStorage = false;
+  void* clientPixels = nullptr;      // the caller's memory with client storage
+  std::vector<unsigned char> owned;  // a copy otherwise
+  QVint minFilter = QV_NEAREST_MIPMAP_LINEAR;
+  QVint magFilter = QV_LINEAR;
+  QVint wrapS = QV_REPEAT;
+  QVint wrapT = QV_REPEAT;
+  QVint mipmapLevels = 1;
+
+  unsigned char* Pixels() { return clientStorage ? static_cast<unsigned char*>(clientPixels) : owned.data(); }
+};
+
+struct Attachment {
+  uint32_t texture = 0;
+  QVint filter = 0;
+  QVenum blendMode = QV_BLEND_REPLACE;
+};
+
+struct Framebuffer {
+  std::array<Attachment, kMaxColorAttachments> attachments;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,127 @@
+// Shader objects. Calls on a deleted shader handle are silent no-ops, also
+// while the deletion waits for the shader to be detached from its programs.
+#include "Context.h"
+
+#include <cstring>
+
+namespace quarvel {
+namespace {
+
+bool IsShaderType(QVenum type) {
+  return type == QV_RAY_SHADER || type == QV_VERTEX_SHADER || type == QV_FRAME_SHADER || type == QV_PREFIX_RAY_SHADER;
+}
+
+// The live shader of the handle under a current context, or null (no error for dead handles).
+Shader* LiveShader(const Api& api, _QVshader* handle) { return api ? api->FindLiveShader(FromHandle(handle)) : nullptr; }
+
+}  // namespace
+}  // namespace quarvel
+
+using namespace quarvel;
+
+extern "C" {
+
+_QVshader* qvCreateShader(QVenum type) {
+  Api api;
+  if (!api) return nullptr;
+  if (!IsShaderType(type)) {
+    api.Fail(QV_INVALID_ENUM);
+    return nullptr;
+  }
+  _QVshader* handle = nullptr;
+  Guarded([&] {
+    const uint32_t id = NewId();
+    api->shaders[id].type = type;
+    handle = ToHandle<_QVshader>(id);
+  });
+  return handle;
+}
+
+void qvShaderSource(_QVshader* handle, QVsizei count, const char* const* strings, const QVint* lengths) {
+  Api api;
+  Shader* shader = LiveShader(api, handle);
+  if (shader == nullptr) return;
+  if (count < 0 || (count > 0 && strings == nullptr)) return api.Fail(QV_INVALID_VALUE);
+  for (QVsizei i = 0; i < count; ++i)
+    if (strings[i] == nullptr) return api.Fail(QV_INVALID_VALUE);
+  Guarded([&] {
+    std::vector<std::string> texts;
+    for (QVsizei i = 0; i < count; ++i) {
+      const bool sized = lengths != nullptr && lengths[i] >= 0;
+      texts.emplace_back(strings[i], sized ? static_cast<size_t>(lengths[i]) : std::strlen(strings[i]));
+    }
+    std::string joined;
+    for (const std::string& text : texts) joined += text;
+    shader->strings = std::move(texts);
+    shader->source = std::move(joined);
+  });
+}
+
+void qvCompileShader(_QVshader* handle) {
+  Api api;
+  Shader* shader = LiveShader(api, handle);
+  if (shader == nullptr) return;
+  Guarded([&] {
+    std::string injectedLog;
+    if (TakeFailure(&TestSettings::failNextCompile, &TestSettings::compileLog, injectedLog)) {
+      shader->compiled = false;
+      shader->declarations = DeclarationSet();
+      shader->log = injectedLog;
+      return;
+    }
+    shader->compiled = ScanDeclarations(shader->strings, shader->declarations, shader->log);
+  });
+}
+
+void qvGetShaderiv(_QVshader* handle, QVenum pname, QVint* params) {
+  Api api;
+  if (!api || params == nullptr) return;
+  Shader* shader = LiveShader(api, handle);
+  if (shader == nullptr) {
+    *params = 0;  // a dead handle answers nothing, without an error
+    return;
+  }
+  switch (pname) {
+    case QV_SHADER_TYPE: *params = static_cast<QVint>(shader->type); return;
+    case QV_DELETE_STATUS: *params = shader->deletePending ? 1 : 0; return;
+    case QV_COMPILE_STATUS: *params = shader->compiled ? 1 : 0; return;
+    case QV_INFO_LOG_LENGTH: *params = shader->log.empty() ? 0 : static_cast<QVint>(shader->log.size() + 1); return;
+    case QV_SHADER_SOURCE_LENGTH:
+      *params = shader->strings.empty() ? 0 : static_cast<QVint>(shader->source.size() + 1);
+      return;
+    default: return api.Fail(QV_INVALID_ENUM);
+  }
+}
+
+const char* qvGetShaderString(_QVshader* handle, QVenum pname) {
+  Api api;
+  Shader* shader = LiveShader(api, handle);
+  if (shader == nullptr) return nullptr;
+  switch (pname) {
+    case QV_SHADER_LOG: return shader->log.c_str();
+    case QV_SHADER_SOURCE: return shader->strings.empty() ? nullptr : shader->source.c_str();
+    case QV_SHADER_NAME: return shader->name.c_str();
+    default: api.Fail(QV_INVALID_ENUM); return nullptr;
+  }
+}
+
+void qvShaderString(_QVshader* handle, QVenum pname, const char* value) {
+  Api api;
+  Shader* shader = LiveShader(api, handle);
+  if (shader == nullptr) return;
+  if (pname != QV_SHADER_NAME) return api.Fail(QV_INVALID_ENUM);
+  if (value == nullptr) return api.Fail(QV_INVALID_VALUE);
+  Guarded([&] { shader->name = value; });
+}
+
+void qvDeleteShader(_QVshader* handle) {
+  Api api;
+  Shader* shader = LiveShader(api, handle);
+  if (shader == nullptr) return;
+  if (shader->attachCount > 0)
+    shader->deletePending = true;  // freed when the last program lets it go
+  else
+    api->shaders.erase(FromHandle(handle));
+}
+
+}  // extern "C"

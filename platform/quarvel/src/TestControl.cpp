@@ -1,0 +1,215 @@
+// The test-control entries: settings that provoke situations and read-backs.
+#include "Context.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarvel {
+namespace {
+
+// Runs read with the context locked; false for an unknown context.
+template <class F>
+QVboolean WithContext(QVcontext handle, F&& read) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context) return QV_FALSE;
+  std::lock_guard<std::recursive_mutex> lock(context->mutex);
+  return read(*context) ? QV_TRUE : QV_FALSE;
+}
+
+}  // namespace
+}  // namespace quarvel
+
+using namespace quarvel;
+
+extern "C" {
+
+void QuarvelTestReset(void) {
+  TestSettings& settings = Settings();
+  std::lock_guard<std::mutex> lock(settings.mutex);
+  settings.acceleratorCount = 0;
+  settings.maxFilterSize = 64;
+  settings.failNextTexture = settings.failNextBuffer = false;
+  settings.failNextCompile = settings.failNextLink = false;
+  settings.compileLog.clear();
+  settings.linkLog.clear();
+}
+
+void QuarvelTestSetHardwareAcceleratorCount(int count) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().acceleratorCount = std::max(count, 0);
+}
+
+void QuarvelTestSetFrameDuration(QVcontext handle, int milliseconds) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context) return;
+  std::lock_guard<std::mutex> lock(context->frame.mutex);
+  context->frame.durationMs = std::max(milliseconds, 0);
+}
+
+void QuarvelTestSetMaxFilterSize(int size) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().maxFilterSize = std::max(size, 1);
+}
+
+void QuarvelTestFailNextTextureCreation(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextTexture = true;
+}
+
+void QuarvelTestFailNextBufferCreation(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextBuffer = true;
+}
+
+void QuarvelTestFailNextCompile(const char* log) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextCompile = true;
+  Settings().compileLog = log ? log : "";
+}
+
+void QuarvelTestFailNextLink(const char* log) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextLink = true;
+  Settings().linkLog = log ? log : "";
+}
+
+void QuarvelTestRaiseDiagnostic(QVcontext handle, QVenum code, QVuint object, const char* message) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  // A stopped frame is not a diagnostic; it is reported through qvGetError only.
+  if (!context || context->callback == nullptr || code == QV_FRAME_STOPPED) return;
+  context->callback(code, handle, object, message, context->user);
+}
+
+QVboolean QuarvelTestGetFrameInfo(QVcontext handle, QuarvelTestFrameInfo* info) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context || info == nullptr) return QV_FALSE;
+  std::lock_guard<std::mutex> lock(context->frame.mutex);
+  info->framesRendered = context->frame.rendered;
+  info->framesStopped = context->frame.stopped;
+  info->framesInFlight = context->frame.inFlight;
+  std::copy(context->frame.lastViewport, context->frame.lastViewport + 4, info->lastViewport);
+  return QV_TRUE;
+}
+
+QVboolean QuarvelTestGetPrimitiveInfo(QVcontext handle, QVprimitive primitive, QuarvelTestPrimitiveInfo* info) {
+  return WithContext(handle, [&](Context& ctx) {
+    auto it = ctx.primitives.find(primitive);
+    if (it == ctx.primitives.end() || info == nullptr) return false;
+    const Primitive& p = it->second;
+    info->name = p.name.c_str();
+    info->visible = p.visible;
+    info->animationHint = p.animationHint;
+    info->occluder = p.occluder;
+    std::copy(p.transform.begin(), p.transform.end(), info->transform);
+    info->frontFace = p.frontFace;
+    info->program = ToHandle<_QVprogram>(p.program);
+    info->drawMode = p.drawMode;
+    info->drawCount = p.drawCount;
+    return true;
+  });
+}
+
+QVint QuarvelTestGetUniform(QVcontext handle, QVprimitive primitive, QVint location, void* out, size_t outBytes) {
+  QVint size = -1;
+  WithContext(handle, [&](Context& ctx) {
+    auto p = ctx.primitives.find(primitive);
+    if (p == ctx.primitives.end()) return false;
+    auto perProgram = p->second.uniforms.find(p->second.program);
+    if (perProgram == p->second.uniforms.end()) return false;
+    auto value = perProgram->second.find(location);
+    if (value == perProgram->second.end()) return false;
+    size = static_cast<QVint>(value->second.size());
+    if (out != nullptr) std::memcpy(out, value->second.data(), std::min(outBytes, value->second.size()));
+    return true;
+  });
+  return size;
+}
+
+_QVbuffer* QuarvelTestGetUniformBlockBuffer(QVcontext handle, QVprimitive primitive, QVint blockIndex) {
+  uint32_t id = 0;
+  WithContext(handle, [&](Context& ctx) {
+    auto p = ctx.primitives.find(primitive);
+    if (p == ctx.primitives.end()) return false;
+    auto perProgram = p->second.blockBuffers.find(p->second.program);
+    if (perProgram == p->second.blockBuffers.end()) return false;
+    auto bound = perProgram->second.find(blockIndex);
+    if (bound != perProgram->second.end()) id = bound->second;
+    return true;
+  });
+  return ToHandle<_QVbuffer>(id);
+}
+
+QVboolean QuarvelTestGetVertexAttrib(QVcontext handle, QVprimitive primitive, QVint location,
+                                     QuarvelTestVertexAttrib* attrib) {
+  return WithContext(handle, [&](Context& ctx) {
+    auto p = ctx.primitives.find(primitive);
+    if (p == ctx.primitives.end() || attrib == nullptr) return false;
+    auto it = p->second.attribs.find(location);
+    if (it == p->second.attribs.end()) return false;
+    const VertexAttrib& a = it->second;
+    attrib->isConstant = a.isConstant ? QV_TRUE : QV_FALSE;
+    std::copy(a.constant, a.constant + 3, attrib->constant);
+    attrib->buffer = ToHandle<_QVbuffer>(a.buffer);
+    attrib->size = a.size;
+    attrib->type = a.type;
+    attrib->normalized = a.normalized ? QV_TRUE : QV_FALSE;
+    attrib->stride = a.stride;
+    attrib->offset = a.offset;
+    attrib->indexBuffer = ToHandle<_QVbuffer>(a.indexBuffer);
+    attrib->indexType = a.indexType;
+    attrib->indexStride = a.indexStride;
+    attrib->indexOffset = a.indexOffset;
+    return true;
+  });
+}
+
+QVboolean QuarvelTestGetBufferInfo(QVcontext handle, _QVbuffer* buffer, QuarvelTestBufferInfo* info) {
+  return WithContext(handle, [&](Context& ctx) {
+    const Buffer* b = ctx.FindBuffer(FromHandle(buffer));
+    if (b == nullptr || info == nullptr) return false;
+    info->size = static_cast<QVsizeiptr>(b->data.size());
+    info->usage = b->usage;
+    info->mapped = b->mapped ? QV_TRUE : QV_FALSE;
+    info->access = b->access;
+    info->data = b->data.data();
+    return true;
+  });
+}
+
+QVboolean QuarvelTestGetTextureInfo(QVcontext handle, _QVtexture* texture, QuarvelTestTextureInfo* info) {
+  return WithContext(handle, [&](Context& ctx) {
+    Texture* t = ctx.FindTexture(FromHandle(texture));
+    if (t == nullptr || info == nullptr) return false;
+    info->width = t->width;
+    info->height = t->height;
+    info->format = t->format;
+    info->type = t->type;
+    info->clientStorage = t->clientStorage ? QV_TRUE : QV_FALSE;
+    info->pixels = t->Pixels();
+    info->minFilter = t->minFilter;
+    info->magFilter = t->magFilter;
+    info->wrapS = t->wrapS;
+    info->wrapT = t->wrapT;
+    info->mipmapLevels = t->mipmapLevels;
+    return true;
+  });
+}
+
+QVboolean QuarvelTestGetAttachmentInfo(QVcontext handle, QVframebuffer framebuffer, QVint index,
+                                       QuarvelTestAttachmentInfo* info) {
+  return WithContext(handle, [&](Context& ctx) {
+    auto it = ctx.framebuffers.find(framebuffer);
+    if (it == ctx.framebuffers.end() || info == nullptr || index < 0 || index >= kMaxColorAttachments) return false;
+    const Attachment& a = it->second.attachments[index];
+    info->texture = ToHandle<_QVtexture>(a.texture);
+    info->filter = a.filter;
+    info->blendMode = a.blendMode;
+    return true;
+  });
+}
+
+QVboolean QuarvelTestShaderExists(QVcontext handle, _QVshader* shader) {
+  return WithContext(handle, [&](Context& ctx) { return ctx.shaders.count(FromHandle(shader)) != 0; });
+}
+
+}  // extern "C"
