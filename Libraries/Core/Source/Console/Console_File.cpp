@@ -71,10 +71,14 @@ Console_File::Console_File(IMgrConsole* manager) : m_manager(manager) {
 
 Console_File::~Console_File() {
   delete m_interface;
-  // After the file manager's destruction at unload its files are closed already.
-  IMgrFiles* files = GetMgrFiles();
-  if (files != nullptr && m_file != nullptr) files->CloseFile(m_file);
-  m_file = nullptr;
+  // After the file manager's destruction at unload its files are closed
+  // already. A console that never opened its log does not ask for the file
+  // manager, so none is made during unload.
+  if (m_file != nullptr) {
+    IMgrFiles* files = GetMgrFiles();
+    if (files != nullptr) files->CloseFile(m_file);
+    m_file = nullptr;
+  }
 }
 
 InterfaceBase* Console_File::GetInterface(int type) {
