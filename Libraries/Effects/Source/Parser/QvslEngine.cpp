@@ -1,0 +1,136 @@
+#include "Parser/QvslEngine.h"
+
+#include <cstdlib>
+#include <new>
+
+#include <Orvex/Effects/QvslParser.h>
+
+#include "Parser/QvslGrammarActions.h"
+#include "Parser/QvslGrammarTables.h"
+
+namespace Orvex {
+namespace Effects {
+
+namespace {
+
+constexpr int kInitialCapacity = 100;
+// After an error, further syntax errors stay silent until this many tokens
+// have been shifted.
+constexpr int kErrorSilence = 3;
+
+const QvslGrammar::Tables& T = QvslGrammar::kTables;
+
+}  // namespace
+
+struct QvslEngine {
+  int32_t top = -1;  // index of the top entry; -1: empty
+  int32_t errorCount = 0;
+  QvslParser* front = nullptr;
+  int32_t capacity = 0;
+  StackEntry* stack = nullptr;
+};
+
+namespace {
+
+int FindAction(int state, int code) {
+  const int offset = T.shiftOffset[state];
+  if (offset == QvslGrammar::kNoOffset || code < 0 || code >= T.terminalCount) return T.defaultAction[state];
+  const int slot = offset + code;
+  if (slot < 0 || slot >= T.actionSlotCount || T.lookahead[slot] != code) return T.defaultAction[state];
+  return T.action[slot];
+}
+
+void PopAll(QvslEngine* engine) { engine->top = -1; }
+
+// Pushes one entry, growing the stack when it is full. False when the stack
+// could not grow: the stack has then been emptied and the parse is reported
+// as failed.
+bool Push(QvslEngine* engine, int state, int symbol, const GrammarValue& value) {
+  if (engine->top + 1 >= engine->capacity) {
+    const int32_t capacity = engine->capacity * 2 + kInitialCapacity;
+    void* grown = std::realloc(engine->stack, sizeof(StackEntry) * static_cast<size_t>(capacity));
+    if (grown == nullptr) {
+      PopAll(engine);
+      if (engine->front != nullptr) engine->front->Error("Parse Failure.");
+      return false;
+    }
+    engine->stack = static_cast<StackEntry*>(grown);
+    engine->capacity = capacity;
+  }
+  StackEntry& entry = engine->stack[++engine->top];
+  entry.state = static_cast<uint16_t>(state);
+  entry.symbol = static_cast<uint8_t>(symbol);
+  entry.value = value;
+  return true;
+}
+
+// Reduces by `rule`; false when the stack is empty afterwards (accepted or
+// out of memory).
+bool Reduce(QvslEngine* engine, int rule) {
+  const int length = T.ruleLength[rule];
+  GrammarValue result{};
+  RunGrammarAction(rule, engine->stack + (engine->top - length + 1), result, *engine->front);
+  engine->top -= length;
+  const int left = T.ruleLeft[rule];
+  const int next = T.gotoTable[T.gotoOffset[engine->stack[engine->top].state] + left];
+  return Push(engine, next, T.firstNonterminalCode + left, result);
+}
+
+}  // namespace
+
+QvslEngine* CreateEngine() {
+  auto* engine = new (std::nothrow) QvslEngine;
+  if (engine == nullptr) return nullptr;
+  engine->stack = static_cast<StackEntry*>(std::malloc(sizeof(StackEntry) * kInitialCapacity));
+  if (engine->stack != nullptr) engine->capacity = kInitialCapacity;
+  return engine;
+}
+
+void DestroyEngine(QvslEngine* engine) {
+  if (engine == nullptr) return;
+  PopAll(engine);
+  std::free(engine->stack);
+  delete engine;
+}
+
+bool EngineHasStack(const QvslEngine* engine) { return engine != nullptr && engine->capacity > 0; }
+
+void PushToken(QvslEngine* engine, int code, const Token& value, QvslParser* front) {
+  if (engine == nullptr) return;
+  engine->front = front;
+  if (engine->top < 0) {
+    if (engine->capacity <= 0) return;
+    engine->top = 0;
+    engine->stack[0] = StackEntry{0, 0, GrammarValue{}};
+    engine->errorCount = -1;
+  }
+  const bool endOfInput = code == 0;
+
+  for (;;) {
+    const int action = FindAction(engine->stack[engine->top].state, code);
+    if (action < T.stateCount) {
+      if (Push(engine, action, code, GrammarValue{value, nullptr})) --engine->errorCount;
+      return;
+    }
+    if (action < T.stateCount + T.ruleCount) {
+      if (!Reduce(engine, action - T.stateCount)) return;
+      continue;
+    }
+    if (action == T.acceptAction) {
+      PopAll(engine);
+      front->Accept();
+      return;
+    }
+    // The error action: the token is dropped; the stack is kept.
+    if (engine->errorCount <= 0) front->Error("Syntax Error.");
+    engine->errorCount = kErrorSilence;
+    if (endOfInput) {
+      PopAll(engine);
+      front->Error("Parse Failure.");
+    }
+    return;
+  }
+}
+
+}  // namespace Effects
+}  // namespace Orvex
