@@ -46,6 +46,10 @@ void RegisterBuiltinAssertHandler(int id, IAssertHandler_Windows* handler);
 bool RaiseAssertion(bool& ignoreAlways, const char* expression, int line, const char* file,
                     const char* message);
 
+// What a pure virtual call runs before the program ends: an assertion through
+// the active handler with its own "ignore always" flag.
+void HandlePureCall();
+
 }  // namespace Orvex
 
 #if defined(__GNUC__)
