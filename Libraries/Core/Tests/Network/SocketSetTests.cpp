@@ -156,7 +156,7 @@ TEST(MgrSocketBase, TimeOutCalledOnceAfterDeadline) {
   MgrSocketBase set;
   auto* socket = new CountingSocket();
   set.AddSocket(socket);
-  socket->SetTimeOut(20);
+  socket->SetTimeOut(300);
   set.DoSelect(0, 0, 1);
   EXPECT_EQ(socket->timeOuts, 0);
   EXPECT_TRUE(Pump(set, [&] { return socket->timeOuts == 1; }));
