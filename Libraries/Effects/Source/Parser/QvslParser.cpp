@@ -11,8 +11,9 @@ namespace Effects {
 
 QvslParser::QvslParser() = default;
 
-// The engine is released by Shutdown or by the static Parse.
-QvslParser::~QvslParser() = default;
+// Shutdown or the static Parse normally release the engine; a parser that
+// dies without either releases it here instead of leaking it.
+QvslParser::~QvslParser() { DestroyEngine(_pEngine); }
 
 bool QvslParser::Parse(Module* module, std::vector<std::string>& errors, const std::string& sourceName,
                        const std::string& sourceText, int firstLine) {
@@ -55,6 +56,7 @@ bool QvslParser::Parse(Module* module, const std::string& sourceName, const std:
 }
 
 bool QvslParser::Init() {
+  DestroyEngine(_pEngine);  // a second Init starts afresh instead of leaking
   _pEngine = CreateEngine();
   return true;
 }

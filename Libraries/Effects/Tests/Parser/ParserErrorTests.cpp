@@ -168,6 +168,15 @@ TEST(ParserFront, ParseWithoutEngineFailsInsteadOfSucceedingEmpty) {
   EXPECT_EQ(parser.GetErrors(), std::vector<std::string>{ErrorLine(1, "Parse Failure.")});
 }
 
+// LeakSanitizer fails this test if an engine is lost.
+TEST(ParserFront, EngineIsReleasedWithoutShutdown) {
+  std::unique_ptr<Module> module(Module::Create());
+  QvslParser parser;
+  ASSERT_TRUE(parser.Init());
+  ASSERT_TRUE(parser.Init());
+  EXPECT_TRUE(parser.Parse(module.get(), Testing::kSourceName, "class A { }", 0));
+}
+
 TEST(ParserFront, TokensCarryTheSourceName) {
   std::unique_ptr<Module> module(Module::Create());
   QvslParser parser;
