@@ -129,6 +129,8 @@ class Lexer {
   int line_ = 1;
 };
 
+constexpr int64_t kMaxConstant = 100000000;
+
 const std::set<std::string> kQualifierWords = {"attribute", "varying", "transformed", "invariant", "uniform",
                                                "mutable", "rayattribute", "input", "static", "const",
                                                "highp", "mediump", "lowp", "in", "out", "inout"};
@@ -246,39 +248,86 @@ class Parser {
     out_.functions.push_back(name);
   }
 
+  // An integer constant expression: literals, const int names, + - * / and brackets.
+  int64_t Constant() {
+    int64_t value = Term();
+    while (Is("+") || Is("-")) {
+      const bool add = Next().text == "+";
+      const int64_t right = Term();
+      value = add ? value + right : value - right;
+      Limit(value);
+    }
+    return value;
+  }
+
+  int64_t Term() {
+    int64_t value = Factor();
+    while (Is("*") || Is("/")) {
+      const Token op = Next();
+      const int64_t right = Factor();
+      if (op.text == "/" && right == 0) throw Problem(op, "division by zero in a constant expression");
+      value = op.text == "*" ? value * right : value / right;
+      Limit(value);
+    }
+    return value;
+  }
+
+  int64_t Factor() {
+    const Token& token = Peek();
+    if (Is("(")) {
+      Next();
+      const int64_t value = Constant();
+      Expect(")");
+      return value;
+    }
+    if (Is("-")) {
+      Next();
+      return -Factor();
+    }
+    if (token.kind == Token::Kind::Number && token.text.find_first_not_of("0123456789") == std::string::npos &&
+        token.text.size() <= 9)
+      return std::stoll(Next().text);
+    if (token.kind == Token::Kind::Identifier && constants_.count(token.text)) return constants_.at(Next().text);
+    throw Problem(token, "array size must be a constant integer expression");
+  }
+
+  void Limit(int64_t value) const {
+    if (value > kMaxConstant || value < -kMaxConstant) throw Problem(Peek(), "constant expression out of range");
+  }
+
   int ArraySize() {
     const Token open = Next();  // '['
-    int size = 0;
-    if (Peek().kind == Token::Kind::Number && Peek(1).text == "]") {
-      const std::string& digits = Peek().text;
-      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-        throw Problem(Peek(), "array size must be a positive integer");
-      size = std::stoi(digits);
-      Next();
-    } else if (Peek().kind == Token::Kind::Identifier && Peek(1).text == "]" && constants_.count(Peek().text)) {
-      size = constants_.at(Next().text);
-    } else {
-      throw Problem(open, "array size must be a constant integer");
-    }
+    const int64_t size = Constant();
     if (size <= 0) throw Problem(open, "array size must be a positive integer");
     Expect("]");
-    return size;
+    return static_cast<int>(size);
   }
 
   // Skips an initialiser up to the ',' or ';' that ends it.
-  std::string Initializer() {
-    std::string text;
+  void Initializer() {
     while (!Is(",") && !Is(";")) {
       if (Peek().kind == Token::Kind::End) Unexpected("';'");
       if (Is(")") || Is("]") || Is("}")) throw Problem(Peek(), "syntax error, '" + Peek().text + "' without an opening bracket");
-      if (Is("(") || Is("[") || Is("{")) {
+      if (Is("(") || Is("[") || Is("{"))
         SkipBalanced();
-        text.clear();
-      } else {
-        text += Next().text;
-      }
+      else
+        Next();
     }
-    return text;
+  }
+
+  // Remembers the value of a const int whose initialiser is a constant expression.
+  void ConstInt(const std::string& name) {
+    const size_t start = pos_;
+    try {
+      const int64_t value = Constant();
+      if (Is(",") || Is(";")) {
+        constants_[name] = static_cast<int>(value);
+        return;
+      }
+    } catch (const Problem&) {
+      // Not a constant expression: the initialiser is checked as any other.
+    }
+    pos_ = start;
   }
 
   void Variables(const std::string& qualifier, const std::string& type, std::string name, int line) {
@@ -288,10 +337,8 @@ class Parser {
       if (Is("[")) declaration.arraySize = ArraySize();
       if (Is("=")) {
         Next();
-        const std::string value = Initializer();
-        if (isConst && type == "int" && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
-            value.size() <= 9)
-          constants_[name] = std::stoi(value);
+        if (isConst && type == "int") ConstInt(name);
+        Initializer();
       }
       Record(declaration);
       if (Is(";")) {

@@ -23,12 +23,18 @@ class QuarvelTest : public ::testing::Test {
     QuarvelTestReset();
   }
 
-  // Compiles one shader of the type from text; the test fails when it does not compile.
-  _QVshader* Compile(QVenum type, const std::string& text) {
+  // A shader of the type with text as its source, compiled whatever the outcome.
+  static _QVshader* CompileAny(QVenum type, const std::string& text) {
     _QVshader* shader = qvCreateShader(type);
     const char* strings[] = {text.c_str()};
     qvShaderSource(shader, 1, strings, nullptr);
     qvCompileShader(shader);
+    return shader;
+  }
+
+  // Compiles one shader of the type from text; the test fails when it does not compile.
+  _QVshader* Compile(QVenum type, const std::string& text) {
+    _QVshader* shader = CompileAny(type, text);
     QVint status = 0;
     qvGetShaderiv(shader, QV_COMPILE_STATUS, &status);
     EXPECT_EQ(status, 1) << qvGetShaderString(shader, QV_SHADER_LOG);

@@ -1,0 +1,121 @@
+// Buffers: stores, mappings and the resize-with-copy sequence the wrapper uses.
+#include "QuarvelFixture.h"
+
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+class BufferTest : public QuarvelTest {
+ protected:
+  void SetUp() override {
+    QuarvelTest::SetUp();
+    qvGenBuffers(1, &buffer_);
+    ASSERT_NE(buffer_, nullptr);
+  }
+
+  QuarvelTestBufferInfo Info() {
+    QuarvelTestBufferInfo info{};
+    EXPECT_EQ(QuarvelTestGetBufferInfo(context_, buffer_, &info), QV_TRUE);
+    return info;
+  }
+
+  std::vector<unsigned char> Bytes() {
+    const QuarvelTestBufferInfo info = Info();
+    const auto* data = static_cast<const unsigned char*>(info.data);
+    return std::vector<unsigned char>(data, data + info.size);
+  }
+
+  // What the wrapper does to resize keeping the contents: map, copy, new store from the copy.
+  void ResizeKeeping(size_t size) {
+    qvBindBuffer(QV_ARRAY_BUFFER, buffer_);
+    const size_t old = static_cast<size_t>(Info().size);
+    const void* mapped = qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_WRITE);
+    ASSERT_NE(mapped, nullptr);
+    std::vector<unsigned char> copy(size, 0xEE);
+    std::memcpy(copy.data(), mapped, std::min(size, old));
+    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), copy.data(), QV_DYNAMIC_DRAW);
+  }
+
+  _QVbuffer* buffer_ = nullptr;
+};
+
+TEST_F(BufferTest, AStoreWithoutDataIsZeroFilled) {
+  qvBindBuffer(QV_ARRAY_BUFFER, buffer_);
+  qvBufferData(QV_ARRAY_BUFFER, 16, nullptr, QV_STATIC_DRAW);
+  EXPECT_EQ(Bytes(), std::vector<unsigned char>(16, 0));
+  EXPECT_EQ(Info().usage, static_cast<QVenum>(QV_STATIC_DRAW));
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+}
+
+TEST_F(BufferTest, MapUnmapAndTheImplicitUnmapOfANewStore) {
+  qvBindBuffer(QV_PIXEL_PACK_BUFFER, buffer_);
+  qvBufferData(QV_PIXEL_PACK_BUFFER, 4, nullptr, QV_STREAM_READ);
+  auto* mapped = static_cast<unsigned char*>(qvMapBuffer(QV_PIXEL_PACK_BUFFER, QV_WRITE_ONLY));
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(Info().mapped, QV_TRUE);
+  EXPECT_EQ(Info().access, static_cast<QVenum>(QV_WRITE_ONLY));
+  mapped[0] = 42;
+  EXPECT_EQ(qvMapBuffer(QV_PIXEL_PACK_BUFFER, QV_READ_ONLY), nullptr);  // mapped twice
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_OPERATION));
+  EXPECT_EQ(qvUnmapBuffer(QV_PIXEL_PACK_BUFFER), QV_TRUE);
+  EXPECT_EQ(Bytes()[0], 42);
+  EXPECT_EQ(qvUnmapBuffer(QV_PIXEL_PACK_BUFFER), QV_FALSE);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_OPERATION));
+
+  ASSERT_NE(qvMapBuffer(QV_PIXEL_PACK_BUFFER, QV_READ_WRITE), nullptr);
+  qvBufferData(QV_PIXEL_PACK_BUFFER, 8, nullptr, QV_STREAM_READ);
+  EXPECT_EQ(Info().mapped, QV_FALSE);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_EQ(qvMapBuffer(QV_PIXEL_PACK_BUFFER, 0x1234), nullptr);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_ENUM));
+}
+
+TEST_F(BufferTest, ResizeWithCopyKeepsTheLeadingBytes) {
+  std::vector<unsigned char> start(16);
+  std::iota(start.begin(), start.end(), 1);
+  qvBindBuffer(QV_ARRAY_BUFFER, buffer_);
+  qvBufferData(QV_ARRAY_BUFFER, 16, start.data(), QV_DYNAMIC_DRAW);
+
+  ResizeKeeping(32);
+  std::vector<unsigned char> grown = Bytes();
+  ASSERT_EQ(grown.size(), 32u);
+  EXPECT_EQ(std::vector<unsigned char>(grown.begin(), grown.begin() + 16), start);
+  EXPECT_EQ(Info().mapped, QV_FALSE);
+
+  ResizeKeeping(8);
+  EXPECT_EQ(Bytes(), std::vector<unsigned char>(start.begin(), start.begin() + 8));
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+}
+
+TEST_F(BufferTest, StoresNeedABoundBufferAndKnownCodes) {
+  struct Case {
+    QVenum target;
+    QVsizeiptr size;
+    QVenum usage;
+    QVenum error;
+  };
+  qvBindBuffer(QV_ARRAY_BUFFER, buffer_);
+  for (const Case& c : {Case{QV_ELEMENT_ARRAY_BUFFER, 4, QV_STATIC_DRAW, QV_INVALID_OPERATION},
+                        Case{0x1234, 4, QV_STATIC_DRAW, QV_INVALID_ENUM},
+                        Case{QV_ARRAY_BUFFER, 4, 0x1234, QV_INVALID_ENUM},
+                        Case{QV_ARRAY_BUFFER, -4, QV_STATIC_DRAW, QV_INVALID_VALUE}}) {
+    qvBufferData(c.target, c.size, nullptr, c.usage);
+    EXPECT_EQ(qvGetError(), c.error) << std::hex << c.target << " " << c.usage;
+  }
+  EXPECT_EQ(Info().size, 0);
+}
+
+TEST_F(BufferTest, FailedCreationGivesNullHandles) {
+  QuarvelTestFailNextBufferCreation();
+  _QVbuffer* failed[2] = {buffer_, buffer_};
+  qvGenBuffers(2, failed);
+  EXPECT_EQ(failed[0], nullptr);
+  EXPECT_EQ(failed[1], nullptr);
+  qvGetError();
+  _QVbuffer* next = nullptr;
+  qvGenBuffers(1, &next);
+  EXPECT_NE(next, nullptr);
+}
+
+}  // namespace
