@@ -7,16 +7,13 @@
 
 #include <Orvex/Effects/SyntaxTree.h>
 
+#include "Support/ModulePtr.h"
+
 #include "Support/CommaLocale.h"
 
 namespace Orvex {
 namespace Effects {
 namespace {
-
-struct ModuleDeleter {
-  void operator()(Module* m) const { delete m; }
-};
-using ModulePtr = std::unique_ptr<Module, ModuleDeleter>;
 
 class ModuleTest : public ::testing::Test {
  protected:

@@ -7,6 +7,8 @@
 #include <Orvex/Effects/SyntaxTree.h>
 #include <Orvex/IAssertHandler.h>
 
+#include "Support/ModulePtr.h"
+
 namespace Orvex {
 namespace Effects {
 namespace {
@@ -32,10 +34,7 @@ Type* ProbeType(Module* m, int* d) { return new Probe<Type>(d, m, kType_Float); 
 
 class ModuleTest : public ::testing::Test {
  protected:
-  struct ModuleDeleter {
-    void operator()(Module* m) const { delete m; }
-  };
-  std::unique_ptr<Module, ModuleDeleter> _module{Module::Create()};
+  ModulePtr _module{Module::Create()};
   Module* M() { return _module.get(); }
   String* S(const char* text) { return M()->CreateString(text); }
 };

@@ -16,12 +16,20 @@ class Expression;
 class FunctionParameter;
 class String;
 class Type;
+class Visitor;
 
 class Declaration : public Syntax {
  public:
   ~Declaration() override;
   Class GetClass() const override { return kClass_Declaration; }
   Module* GetModule() const { return _pModule; }
+
+  // A deep copy owned by target, linked nowhere.
+  virtual Declaration* Clone(Module* target) const = 0;
+  // Structural equality; other must not be null.
+  virtual bool Equals(const Declaration* other) const = 0;
+  virtual bool AcceptVisitor(Visitor* visitor) const = 0;
+  virtual bool AcceptVisitor(Visitor* visitor) = 0;
 
  protected:
   explicit Declaration(Module* module);
@@ -34,6 +42,12 @@ class VariableDeclaration : public Declaration {
  public:
   static Class ClassStatic() { return kClass_VariableDeclaration; }
   Class GetClass() const override { return ClassStatic(); }
+  VariableDeclaration* Clone(Module* target) const override;
+  bool Equals(const Declaration* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
+  // By kind, storage qualifier, then identifier.
+  virtual bool operator<(const VariableDeclaration& other) const;
 
   // initializer is optional.
   VariableDeclaration(Module* module, Type* type, String* identifier, Expression* initializer);
@@ -70,6 +84,15 @@ class FunctionPrototype : public Declaration {
  public:
   static Class ClassStatic() { return kClass_FunctionPrototype; }
   Class GetClass() const override { return ClassStatic(); }
+  FunctionPrototype* Clone(Module* target) const override;
+  bool Equals(const Declaration* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
+  // By kind, qualifier, name, return type, parameter count, then parameters.
+  virtual bool operator<(const FunctionPrototype& other) const;
+  // Same kind, qualifier, return type, name and parameter count, and per
+  // parameter the same qualifier and type (names are not compared).
+  bool Equivalent(const Declaration* other) const;
 
   FunctionPrototype(Module* module, FunctionQualifier qualifier, Type* returnType, String* name);
   ~FunctionPrototype() override;
@@ -100,6 +123,12 @@ class FunctionDefinition : public Declaration {
  public:
   static Class ClassStatic() { return kClass_FunctionDefinition; }
   Class GetClass() const override { return ClassStatic(); }
+  FunctionDefinition* Clone(Module* target) const override;
+  bool Equals(const Declaration* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
+  // By prototype.
+  virtual bool operator<(const FunctionDefinition& other) const;
 
   FunctionDefinition(Module* module, FunctionPrototype* prototype, CompoundStatement* body);
   ~FunctionDefinition() override;
@@ -122,6 +151,12 @@ class StructDefinition : public Declaration {
  public:
   static Class ClassStatic() { return kClass_StructDefinition; }
   Class GetClass() const override { return ClassStatic(); }
+  StructDefinition* Clone(Module* target) const override;
+  bool Equals(const Declaration* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
+  // By kind, then name.
+  virtual bool operator<(const StructDefinition& other) const;
 
   explicit StructDefinition(Module* module) : Declaration(module), _pName(nullptr), _bUniform(false) {}
   ~StructDefinition() override;
@@ -148,6 +183,10 @@ class InterfaceDefinition : public Declaration {
  public:
   static Class ClassStatic() { return kClass_InterfaceDefinition; }
   Class GetClass() const override { return ClassStatic(); }
+  InterfaceDefinition* Clone(Module* target) const override;
+  bool Equals(const Declaration* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
 
   explicit InterfaceDefinition(Module* module) : Declaration(module), _pName(nullptr) {}
   ~InterfaceDefinition() override;
@@ -170,6 +209,10 @@ class ClassDefinition : public Declaration {
  public:
   static Class ClassStatic() { return kClass_ClassDefinition; }
   Class GetClass() const override { return ClassStatic(); }
+  ClassDefinition* Clone(Module* target) const override;
+  bool Equals(const Declaration* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
 
   // Coord members by identifier text.
   using CoordMap = std::map<std::string, VariableDeclaration*>;

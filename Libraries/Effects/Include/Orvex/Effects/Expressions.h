@@ -4,20 +4,31 @@
 
 #include <vector>
 
+#include <Orvex/Effects/ParentSyntax.h>
 #include <Orvex/Effects/Syntax.h>
 
 namespace Orvex {
 namespace Effects {
 
 class Declaration;
+class FunctionPrototype;
 class String;
 class Type;
+class Visitor;
 
 class Expression : public Syntax {
  public:
   ~Expression() override;
   Class GetClass() const override { return kClass_Expression; }
   Module* GetModule() const { return _pModule; }
+
+  // A deep copy owned by target, linked nowhere.
+  virtual Expression* Clone(Module* target) const = 0;
+  // Structural equality; other must not be null.
+  virtual bool Equals(const Expression* other) const = 0;
+  // Calls the visitor's overload of the node's own kind with the link.
+  virtual bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const = 0;
+  virtual bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) = 0;
 
  protected:
   explicit Expression(Module* module);
@@ -30,6 +41,10 @@ class Assignment : public Expression {
  public:
   static Class ClassStatic() { return kClass_Assignment; }
   Class GetClass() const override { return ClassStatic(); }
+  Assignment* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   // op 0 is the plain "=", any other the compound assignment with that operator.
   Assignment(Module* module, Operator op, Expression* left, Expression* right);
@@ -53,6 +68,10 @@ class BoolConstant : public Expression {
  public:
   static Class ClassStatic() { return kClass_BoolConstant; }
   Class GetClass() const override { return ClassStatic(); }
+  BoolConstant* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   BoolConstant(Module* module, bool value) : Expression(module), _bValue(value) {}
   bool GetValue() const { return _bValue; }
@@ -65,6 +84,10 @@ class IntConstant : public Expression {
  public:
   static Class ClassStatic() { return kClass_IntConstant; }
   Class GetClass() const override { return ClassStatic(); }
+  IntConstant* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   IntConstant(Module* module, int32_t value) : Expression(module), _iValue(value) {}
   int32_t GetValue() const { return _iValue; }
@@ -78,6 +101,10 @@ class FloatConstant : public Expression {
  public:
   static Class ClassStatic() { return kClass_FloatConstant; }
   Class GetClass() const override { return ClassStatic(); }
+  FloatConstant* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   // text is the constant as written; it is released with the node.
   FloatConstant(Module* module, String* text, double value);
@@ -96,6 +123,10 @@ class UnaryOperator : public Expression {
  public:
   static Class ClassStatic() { return kClass_UnaryOperator; }
   Class GetClass() const override { return ClassStatic(); }
+  UnaryOperator* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   UnaryOperator(Module* module, Operator op, Expression* operand);
   ~UnaryOperator() override;
@@ -115,6 +146,9 @@ class PostOperator : public UnaryOperator {
  public:
   static Class ClassStatic() { return kClass_PostOperator; }
   Class GetClass() const override { return ClassStatic(); }
+  PostOperator* Clone(Module* target) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   PostOperator(Module* module, Operator op, Expression* operand) : UnaryOperator(module, op, operand) {}
 };
@@ -123,6 +157,10 @@ class BinaryOperator : public Expression {
  public:
   static Class ClassStatic() { return kClass_BinaryOperator; }
   Class GetClass() const override { return ClassStatic(); }
+  BinaryOperator* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   BinaryOperator(Module* module, Operator op, Expression* left, Expression* right);
   ~BinaryOperator() override;
@@ -145,6 +183,10 @@ class Conditional : public Expression {
  public:
   static Class ClassStatic() { return kClass_Conditional; }
   Class GetClass() const override { return ClassStatic(); }
+  Conditional* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   Conditional(Module* module, Expression* condition, Expression* whenTrue, Expression* whenFalse);
   ~Conditional() override;
@@ -169,6 +211,10 @@ class Variable : public Expression {
  public:
   static Class ClassStatic() { return kClass_Variable; }
   Class GetClass() const override { return ClassStatic(); }
+  Variable* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   Variable(Module* module, String* identifier);
   ~Variable() override;
@@ -184,6 +230,10 @@ class FieldSelection : public Expression {
  public:
   static Class ClassStatic() { return kClass_FieldSelection; }
   Class GetClass() const override { return ClassStatic(); }
+  FieldSelection* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   FieldSelection(Module* module, Expression* object, String* field);
   ~FieldSelection() override;
@@ -205,6 +255,10 @@ class FunctionSelection : public Expression {
  public:
   static Class ClassStatic() { return kClass_FunctionSelection; }
   Class GetClass() const override { return ClassStatic(); }
+  FunctionSelection* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   FunctionSelection(Module* module, Expression* object, FunctionCall* method);
   ~FunctionSelection() override;
@@ -225,6 +279,10 @@ class Subscript : public Expression {
  public:
   static Class ClassStatic() { return kClass_Subscript; }
   Class GetClass() const override { return ClassStatic(); }
+  Subscript* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   Subscript(Module* module, Expression* array, Expression* index);
   ~Subscript() override;
@@ -247,6 +305,13 @@ class FunctionCall : public Expression {
  public:
   static Class ClassStatic() { return kClass_FunctionCall; }
   Class GetClass() const override { return ClassStatic(); }
+  FunctionCall* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
+  // Whether the call names that function: both have names and they are equal.
+  virtual bool Equals(const FunctionPrototype* prototype) const;
+  using Expression::Equals;
 
   FunctionCall(Module* module, String* name);
   FunctionCall(Module* module, Type* type);
@@ -278,6 +343,10 @@ class Condition : public Expression {
  public:
   static Class ClassStatic() { return kClass_Condition; }
   Class GetClass() const override { return ClassStatic(); }
+  Condition* Clone(Module* target) const override;
+  bool Equals(const Expression* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Expression>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Expression>* parent) override;
 
   Condition(Module* module, Expression* expression);
   Condition(Module* module, Declaration* declaration);

@@ -53,6 +53,7 @@ class Variable;
 class VariableDeclaration;
 class WhileStatement;
 class NodeRegistry;
+class Visitor;
 
 class Module : public Syntax {
  public:
@@ -64,6 +65,13 @@ class Module : public Syntax {
   // A new, empty Module; the argument is ignored.
   static Module* Create(AllocationDummy* ignored = nullptr);
   ~Module() override;
+
+  // Appends clones of the variable declarations, function declarations and
+  // definitions, structs, classes and interfaces to target's lists, gives
+  // target this Module's range and returns it.
+  virtual Module* Clone(Module* target) const;
+  virtual bool AcceptVisitor(Visitor* visitor) const;
+  virtual bool AcceptVisitor(Visitor* visitor);
 
   // Strings. Texts are not shared: each call makes a new String.
   String* CreateString(const char* text);

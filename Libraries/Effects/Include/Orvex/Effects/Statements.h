@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <Orvex/Effects/ParentSyntax.h>
 #include <Orvex/Effects/Syntax.h>
 
 namespace Orvex {
@@ -12,11 +13,20 @@ namespace Effects {
 class Condition;
 class Expression;
 class VariableDeclaration;
+class Visitor;
 
 class Statement : public Syntax {
  public:
   ~Statement() override;
   Class GetClass() const override { return kClass_Statement; }
+
+  // A deep copy owned by target, linked nowhere.
+  virtual Statement* Clone(Module* target) const = 0;
+  // Structural equality; other must not be null.
+  virtual bool Equals(const Statement* other) const = 0;
+  // Calls the visitor's overload of the node's own kind with the link.
+  virtual bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const = 0;
+  virtual bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) = 0;
   virtual Module* GetModule() { return _pModule; }
 
  protected:
@@ -30,6 +40,10 @@ class EmptyStatement : public Statement {
  public:
   static Class ClassStatic() { return kClass_EmptyStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  EmptyStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   explicit EmptyStatement(Module* module) : Statement(module) {}
 };
@@ -38,6 +52,12 @@ class DeclarationStatement : public Statement {
  public:
   static Class ClassStatic() { return kClass_DeclarationStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  DeclarationStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
+  // By kind, then by the declarations' order.
+  virtual bool operator<(const DeclarationStatement& other) const;
 
   DeclarationStatement(Module* module, VariableDeclaration* declaration);
   ~DeclarationStatement() override;
@@ -53,6 +73,10 @@ class ExpressionStatement : public Statement {
  public:
   static Class ClassStatic() { return kClass_ExpressionStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  ExpressionStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   ExpressionStatement(Module* module, Expression* expression);
   ~ExpressionStatement() override;
@@ -69,6 +93,10 @@ class CompoundStatement : public Statement {
  public:
   static Class ClassStatic() { return kClass_CompoundStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  CompoundStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   explicit CompoundStatement(Module* module) : Statement(module) {}
   // A list holding that one statement; the range is not touched.
@@ -90,6 +118,10 @@ class SelectionStatement : public Statement {
  public:
   static Class ClassStatic() { return kClass_SelectionStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  SelectionStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   explicit SelectionStatement(Module* module)
       : Statement(module), _pCondition(nullptr), _pThen(nullptr), _pElse(nullptr) {}
@@ -133,6 +165,10 @@ class WhileStatement : public IterationStatement {
  public:
   static Class ClassStatic() { return kClass_WhileStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  WhileStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   WhileStatement(Module* module, Condition* condition, Statement* body)
       : IterationStatement(module, body), _pCondition(condition) {}
@@ -150,6 +186,10 @@ class DoWhileStatement : public IterationStatement {
  public:
   static Class ClassStatic() { return kClass_DoWhileStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  DoWhileStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   DoWhileStatement(Module* module, Statement* body, Expression* condition)
       : IterationStatement(module, body), _pExpression(condition) {}
@@ -168,6 +208,10 @@ class ForStatement : public IterationStatement {
  public:
   static Class ClassStatic() { return kClass_ForStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  ForStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   ForStatement(Module* module, Expression* iteration)
       : IterationStatement(module), _pInitialization(nullptr), _pCondition(nullptr), _pIteration(iteration) {}
@@ -193,6 +237,10 @@ class JumpStatement : public Statement {
  public:
   static Class ClassStatic() { return kClass_JumpStatement; }
   Class GetClass() const override { return ClassStatic(); }
+  JumpStatement* Clone(Module* target) const override;
+  bool Equals(const Statement* other) const override;
+  bool AcceptVisitor(Visitor* visitor, TParentSyntaxConst<Statement>* parent) const override;
+  bool AcceptVisitor(Visitor* visitor, TIParentSyntax<Statement>* parent) override;
 
   // expression: the returned value, optional.
   JumpStatement(Module* module, JumpType type, Expression* expression)

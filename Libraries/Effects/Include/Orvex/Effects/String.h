@@ -15,6 +15,8 @@ class String : public TrivialBase<AllocationDummy> {
  public:
   explicit String(const char* text) : _sText(text != nullptr ? text : "") {}
   virtual ~String() = default;
+  // A new String of target's table with the same text.
+  virtual String* Clone(Module* target) const;
   String(const String&) = delete;
   String& operator=(const String&) = delete;
 

@@ -8,11 +8,16 @@ namespace Effects {
 
 class Expression;
 class String;
+class Visitor;
 
 class Type : public Syntax {
  public:
   static Class ClassStatic() { return kClass_Type; }
   Class GetClass() const override { return ClassStatic(); }
+  virtual Type* Clone(Module* target) const;
+  virtual bool Equals(const Type* other) const;
+  virtual bool AcceptVisitor(Visitor* visitor) const;
+  virtual bool AcceptVisitor(Visitor* visitor);
 
   Type(Module* module, TypeSpecifier specifier);
   ~Type() override;
@@ -41,6 +46,11 @@ class UserType : public Type {
  public:
   static Class ClassStatic() { return kClass_UserType; }
   Class GetClass() const override { return ClassStatic(); }
+  UserType* Clone(Module* target) const override;
+  // User types never compare equal.
+  bool Equals(const Type* other) const override;
+  bool AcceptVisitor(Visitor* visitor) const override;
+  bool AcceptVisitor(Visitor* visitor) override;
 
   UserType(Module* module, String* name);
   ~UserType() override;
@@ -58,6 +68,12 @@ class FunctionParameter : public Syntax {
  public:
   static Class ClassStatic() { return kClass_FunctionParameter; }
   Class GetClass() const override { return ClassStatic(); }
+  virtual FunctionParameter* Clone(Module* target) const;
+  virtual bool Equals(const FunctionParameter* other) const;
+  // By type specifier, qualifier, then name.
+  virtual bool operator<(const FunctionParameter& other) const;
+  virtual bool AcceptVisitor(Visitor* visitor) const;
+  virtual bool AcceptVisitor(Visitor* visitor);
 
   FunctionParameter(Module* module, Type* type);
   ~FunctionParameter() override;
