@@ -104,6 +104,7 @@ void Reset() {
   detail::ResetFailures();
   detail::ResetClipboard();
   detail::ResetQueues();
+  FailNextWindowOfClass(std::string());
 }
 
 }  // namespace ui::test

@@ -30,6 +30,14 @@ std::map<uintptr_t, std::unique_ptr<Window>>& Windows() {
 }
 
 RECT g_desktopRect = {0, 0, 1920, 1080};
+std::string g_failingClass;
+
+bool ConsumeClassFailure(const char* className) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  if (g_failingClass.empty() || className == nullptr || g_failingClass != className) return false;
+  g_failingClass.clear();
+  return true;
+}
 HWND g_focus = nullptr;
 
 }  // namespace
@@ -109,7 +117,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                     void* createParam) {
   RegisterControlClasses();
-  if (ConsumeFailure(ui::test::Operation::kCreateWindow)) {
+  if (ConsumeFailure(ui::test::Operation::kCreateWindow) || ConsumeClassFailure(className)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -504,6 +512,11 @@ BOOL IsReadOnly(HWND control) {
 }
 
 namespace ui::test {
+
+void FailNextWindowOfClass(const std::string& className) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  g_failingClass = className;
+}
 
 void SetDesktopRect(const RECT& rect) {
   std::lock_guard<std::recursive_mutex> guard(StateLock());

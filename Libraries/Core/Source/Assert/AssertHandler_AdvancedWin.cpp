@@ -10,7 +10,7 @@
 
 #include <Orvex/DebugHelp.h>
 
-#include "CoreModule.h"
+#include <Orvex/CoreLibrary.h>
 
 namespace Orvex {
 
@@ -107,7 +107,7 @@ int AssertHandler_AdvancedWin::Assert(const char* expression, int line, const ch
   assertion.assertionText = BuildAssertionText(expression, line, file, message);
   AssertingThread thread = CaptureAssertingThread(1);
   CollectOnWorker(thread, assertion);
-  INT_PTR answer = DialogBoxIndirectParam(CoreModuleHandle(), &AdvancedAssertDialogTemplate(), nullptr,
+  INT_PTR answer = DialogBoxIndirectParam(GetCoreModuleHandle(), &AdvancedAssertDialogTemplate(), nullptr,
                                           AdvancedDialogProc, reinterpret_cast<LPARAM>(&assertion));
   return answer < 0 ? kIgnoreAlways : static_cast<int>(answer);
 }

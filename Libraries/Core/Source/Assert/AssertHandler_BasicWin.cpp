@@ -4,7 +4,7 @@
 #include <ui/Clipboard.h>
 #include <ui/Window.h>
 
-#include "CoreModule.h"
+#include <Orvex/CoreLibrary.h>
 
 namespace Orvex {
 
@@ -36,7 +36,7 @@ INT_PTR BasicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 int AssertHandler_BasicWin::Assert(const char* expression, int line, const char* file,
                                    const char* message) {
   std::string text = BuildAssertionText(expression, line, file, message);
-  INT_PTR answer = DialogBoxIndirectParam(CoreModuleHandle(), &BasicAssertDialogTemplate(), m_parent,
+  INT_PTR answer = DialogBoxIndirectParam(GetCoreModuleHandle(), &BasicAssertDialogTemplate(), m_parent,
                                           BasicDialogProc, reinterpret_cast<LPARAM>(&text));
   // A dialog that cannot be shown answers as a closed one.
   return answer < 0 ? kIgnoreAlways : static_cast<int>(answer);

@@ -39,6 +39,8 @@ enum class Operation {
 };
 // The next `count` calls of the operation fail as the real facility would.
 void FailNext(Operation operation, int count = 1);
+// The next creation of a window of that class fails.
+void FailNextWindowOfClass(const std::string& className);
 
 // Runs every dialog (on the thread that shows it) until the driver returns.
 typedef std::function<void(HWND dialog)> DialogDriver;
