@@ -1,0 +1,36 @@
+#pragma once
+// A wrapper shader: compiles its source as soon as it is set, puts the API's
+// compile log into the caller's Result, and tells listeners when it is
+// deleted or recompiled.
+
+#include <string>
+
+#include <quarvel/quarvel.h>
+
+#include <Orvex/FastDelegate.h>
+#include <Orvex/Result.h>
+
+namespace Orvex {
+
+class IQVShader {
+ public:
+  enum Type : int { kType_Ray = 0, kType_Vertex = 1, kType_Frame = 2, kType_PrefixRay = 3 };
+
+  typedef fastdelegate::FastDelegate1<IQVShader*, bool> DeleteListener;
+  typedef fastdelegate::FastDelegate0<bool> ChangeListener;
+
+  virtual bool AddListenerDelete(DeleteListener& listener) = 0;
+  virtual bool RemoveListenerDelete(DeleteListener& listener) = 0;
+  virtual bool AddListenerChange(ChangeListener& listener) = 0;
+  virtual bool RemoveListenerChange(ChangeListener& listener) = 0;
+  virtual bool SetName(const std::string& name) = 0;
+  virtual std::string GetName() = 0;
+  // Sets the source and compiles it. True when it compiled and every change
+  // listener answered true.
+  virtual bool SetString(std::string& source, Result* result) = 0;
+  virtual _QVshader* GetQVShader() = 0;
+  virtual Type GetType() = 0;
+  virtual ~IQVShader() {}
+};
+
+}  // namespace Orvex

@@ -1,0 +1,49 @@
+#pragma once
+// The one implementation of IQVProgram.
+
+#include <string>
+#include <vector>
+
+#include <Orvex/IMgrConsole.h>
+#include <Orvex/IQVProgram.h>
+#include <Orvex/IQVShader.h>
+#include <Orvex/ListenerSet.h>
+
+namespace Orvex {
+
+class QVProgram : public IQVProgram {
+ public:
+  // Makes the API program; GetQVProgram() is null when that failed.
+  explicit QVProgram(IMgrConsole* console);
+  QVProgram(const QVProgram&) = delete;
+  QVProgram& operator=(const QVProgram&) = delete;
+  ~QVProgram() override;
+
+  bool AddListenerDelete(Listener& listener) override;
+  bool RemoveListenerDelete(Listener& listener) override;
+  bool SetName(const std::string& name) override;
+  bool AttachShader(IQVShader* shader) override;
+  bool DetachShader(IQVShader* shader) override;
+  bool AddListenerLink(Listener& listener) override;
+  bool RemoveListenerLink(Listener& listener) override;
+  bool Link() override;
+  int GetUniformLocation(const char* name) override;
+  int GetUniformBlockIndex(const char* name) override;
+  int GetAttribLocation(const char* name) override;
+  _QVprogram* GetQVProgram() override { return m_program; }
+
+ private:
+  // Called by an attached shader's Shutdown, before its API shader goes.
+  bool OnShaderDeleted(IQVShader* shader);
+  IQVShader::DeleteListener ShaderDeletedDelegate() { return IQVShader::DeleteListener(this, &QVProgram::OnShaderDeleted); }
+  bool RemoveAttached(IQVShader* shader);
+
+  IMgrConsole* m_console;
+  std::vector<IQVShader*> m_shaders;
+  _QVprogram* m_program = nullptr;
+  ListenerSet<Listener> m_deleteListeners;
+  ListenerSet<Listener> m_linkListeners;
+  std::string m_name;
+};
+
+}  // namespace Orvex

@@ -1,0 +1,124 @@
+#include <Orvex/QVBuffer.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <Orvex/IMgrQuarvel.h>
+
+
+namespace Orvex {
+
+namespace {
+
+// Binds the buffer to the array target for a scope and restores the binding.
+class ArrayBufferBinding {
+ public:
+  explicit ArrayBufferBinding(_QVbuffer* buffer) : m_saved(qvGetBuffer(QV_ARRAY_BUFFER_BINDING)) {
+    qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+  }
+  ~ArrayBufferBinding() { qvBindBuffer(QV_ARRAY_BUFFER, m_saved); }
+
+ private:
+  _QVbuffer* m_saved;
+};
+
+// Binds the buffer as pixel-pack buffer and maps it; answers the binding it replaced.
+_QVbuffer* MapPixelPack(IQVBuffer* buffer, QVBufferMapping::Access access, void*& map) {
+  _QVbuffer* saved = qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING);
+  qvBindBuffer(QV_PIXEL_PACK_BUFFER, buffer->GetQVBuffer());
+  map = qvMapBuffer(QV_PIXEL_PACK_BUFFER, static_cast<QVenum>(QVBufferMapping::AccessToQVEnum(access)));
+  return saved;
+}
+
+void UnmapPixelPack(_QVbuffer* saved) {
+  qvUnmapBuffer(QV_PIXEL_PACK_BUFFER);
+  qvBindBuffer(QV_PIXEL_PACK_BUFFER, saved);
+}
+
+}  // namespace
+
+int QVBuffer::UsageToQVEnum(IQVBuffer::Usage usage) {
+  static const int kCodes[] = {QV_STATIC_DRAW, QV_DYNAMIC_DRAW, QV_STREAM_DRAW,
+                               QV_STATIC_READ, QV_DYNAMIC_READ, QV_STREAM_READ,
+                               QV_STATIC_COPY, QV_DYNAMIC_COPY, QV_STREAM_COPY};
+  if (usage < 0 || usage >= static_cast<int>(sizeof kCodes / sizeof kCodes[0])) return 0;
+  return kCodes[usage];
+}
+
+QVBuffer::~QVBuffer() { Shutdown(); }
+
+bool QVBuffer::Init(Usage usage, size_t size) {
+  if (m_context == nullptr || size == 0) return false;
+  qvGenBuffers(1, &m_buffer);
+  if (m_buffer == nullptr) return false;
+  {
+    ArrayBufferBinding binding(m_buffer);
+    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), nullptr, static_cast<QVenum>(UsageToQVEnum(usage)));
+  }
+  m_size = size;
+  return true;
+}
+
+bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
+  if (m_context == nullptr || size == 0 || m_buffer == nullptr) return false;
+  ArrayBufferBinding binding(m_buffer);
+  QVenum usageCode = static_cast<QVenum>(UsageToQVEnum(usage));
+  if (keep && m_size != 0) {
+    const void* old = qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_WRITE);
+    if (old == nullptr) return false;
+    std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[size]);
+    if (!copy) {
+      qvUnmapBuffer(QV_ARRAY_BUFFER);
+      return false;
+    }
+    std::memset(copy.get(), 0, size);
+    std::memcpy(copy.get(), old, std::min(size, m_size));
+    // Replaces the store, and with it the mapping.
+    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), copy.get(), usageCode);
+  } else {
+    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), nullptr, usageCode);
+  }
+  m_size = size;
+  return true;
+}
+
+void QVBuffer::Shutdown() {
+  if (m_buffer != nullptr) {
+    GetMgrQuarvel()->SetActiveContext(m_context);
+    qvDeleteBuffers(1, &m_buffer);
+    m_buffer = nullptr;
+  }
+  m_context = nullptr;
+}
+
+int QVBufferMapping::AccessToQVEnum(Access access) {
+  switch (access) {
+    case kAccess_WriteOnly: return QV_WRITE_ONLY;
+    case kAccess_ReadWrite: return QV_READ_WRITE;
+    default: return QV_READ_ONLY;
+  }
+}
+
+QVBufferMapping::QVBufferMapping(IQVBuffer* buffer, Access access) {
+  m_saved = MapPixelPack(buffer, access, m_map);
+}
+
+QVBufferMapping::~QVBufferMapping() { UnmapPixelPack(m_saved); }
+
+QVBufferMappingMultiple::QVBufferMappingMultiple(std::vector<IQVBuffer*> buffers, QVBufferMapping::Access access) {
+  m_records.reserve(buffers.size());
+  for (IQVBuffer* buffer : buffers) {
+    Record record = {nullptr, nullptr};
+    record.saved = MapPixelPack(buffer, access, record.map);
+    m_records.push_back(record);
+  }
+}
+
+QVBufferMappingMultiple::~QVBufferMappingMultiple() {
+  for (auto record = m_records.rbegin(); record != m_records.rend(); ++record) UnmapPixelPack(record->saved);
+  m_records.clear();
+}
+
+}  // namespace Orvex
