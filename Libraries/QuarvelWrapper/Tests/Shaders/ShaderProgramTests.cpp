@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Orvex/IQVProgram.h>
+#include <Orvex/IQVShader.h>
+#include <Orvex/QVShader.h>
+
+#include "Support/WrapperFixture.h"
+#include "../../Source/QuarvelWrapper/ShaderSourceDump.h"
+
+using namespace Orvex;
+
+namespace {
+
+const char kRaySource[] = "uniform float scale;\nuniform vec3 tint;\nvoid main() { }\n";
+const char kVertexSource[] = "attribute vec3 position;\nvoid main() { }\n";
+
+// Records which listeners ran, in order, and answers as told.
+struct Listener {
+  std::vector<int>* calls;
+  int id;
+  bool answer;
+  bool OnProgram(IQVProgram*) {
+    calls->push_back(id);
+    return answer;
+  }
+  bool OnShader(IQVShader*) {
+    calls->push_back(id);
+    return answer;
+  }
+  bool OnChange() {
+    calls->push_back(id);
+    return answer;
+  }
+};
+
+QVint AttachedShaders(IQVProgram* program) {
+  QVint count = -1;
+  qvGetProgramiv(program->GetQVProgram(), QV_ATTACHED_SHADERS, &count);
+  return count;
+}
+
+class QVShaderTest : public WrapperFixture {
+ protected:
+  IQVShader* Compiled(IQVShader::Type type, const char* source, Result* result = nullptr) {
+    IQVShader* shader = m_context->CreateShader(type);
+    std::string text = source;
+    EXPECT_TRUE(shader->SetString(text, result));
+    return shader;
+  }
+};
+
+TEST_F(QVShaderTest, CompileSuccessPutsTheSourceIntoTheResult) {
+  IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
+  ASSERT_NE(shader, nullptr);
+  std::vector<int> calls;
+  Listener change = {&calls, 1, true};
+  IQVShader::ChangeListener delegate(&change, &Listener::OnChange);
+  shader->AddListenerChange(delegate);
+  Result result;
+  std::string source = kRaySource;
+  EXPECT_TRUE(shader->SetString(source, &result));
+  ASSERT_EQ(result.GetNumLines(), 1u);
+  EXPECT_EQ(result.GetLine(0), source);
+  std::vector<LoggedLine> expected = {{IConsole::kDebug, source}, {IConsole::kDebug, "\n"}};
+  EXPECT_EQ(Lines(), expected);
+  EXPECT_EQ(calls, std::vector<int>{1});
+  EXPECT_TRUE(m_context->DestroyShader(shader));
+}
+
+TEST_F(QVShaderTest, CompileFailureGivesSourceThenLogAndNotifiesNobody) {
+  IQVShader* shader = m_context->CreateShader(IQVShader::kType_Frame);
+  std::vector<int> calls;
+  Listener change = {&calls, 1, true};
+  IQVShader::ChangeListener delegate(&change, &Listener::OnChange);
+  shader->AddListenerChange(delegate);
+  QuarvelTestFailNextCompile("ERROR: String 0 Line 2: 100% wrong %s");
+  Result result;
+  std::string source = "uniform float ratio; // 50% %d\n";
+  EXPECT_FALSE(shader->SetString(source, &result));
+  ASSERT_EQ(result.GetNumLines(), 2u);
+  EXPECT_EQ(result.GetLine(0), source);
+  EXPECT_EQ(result.GetLine(1), "ERROR: String 0 Line 2: 100% wrong %s");
+  EXPECT_TRUE(calls.empty());
+  m_context->DestroyShader(shader);
+}
+
+TEST_F(QVShaderTest, ListenerAnsweringFalseMakesSetStringFalse) {
+  IQVShader* shader = m_context->CreateShader(IQVShader::kType_Vertex);
+  std::vector<int> calls;
+  Listener refusing = {&calls, 1, false};
+  IQVShader::ChangeListener delegate(&refusing, &Listener::OnChange);
+  shader->AddListenerChange(delegate);
+  std::string source = kVertexSource;
+  EXPECT_FALSE(shader->SetString(source, nullptr));
+  EXPECT_EQ(calls, std::vector<int>{1});
+  m_context->DestroyShader(shader);
+}
+
+class QVSuppressedShaderTest : public QVShaderTest {
+ protected:
+  bool SuppressShaderSource() const override { return true; }
+};
+
+TEST_F(QVSuppressedShaderTest, SuppressedSourceIsNeitherPrintedNorDumped) {
+  char folder[] = "/tmp/orvex-dump-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv(QVShader::kDumpFolderVariable, folder, 1);
+  IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
+  QuarvelTestFailNextCompile("ERROR: String 0 Line 1: broken");
+  Result result;
+  std::string source = kRaySource;
+  EXPECT_FALSE(shader->SetString(source, &result));
+  ASSERT_EQ(result.GetNumLines(), 1u);
+  EXPECT_EQ(result.GetLine(0), "ERROR: String 0 Line 1: broken");
+  EXPECT_TRUE(Lines().empty());
+  m_context->DestroyShader(shader);
+  EXPECT_EQ(rmdir(folder), 0) << "the dump folder must stay empty";
+}
+
+TEST(QVShaderDump, FileNamesReplaceForbiddenCharacters) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"a/b:c", 0, "a_b_c.rsh"},   {"q\"*<>?|\\x", 3, "q_______x.rsh"}, {"vertex", 1, "vertex.vsh"},
+      {"frame 1", 2, "frame 1.fsh"}, {"odd", 7, "odd.txt"},              {"..", 0, "...rsh"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShaderDumpFileName(c.name, c.type), c.file) << c.name;
+}
+
+TEST_F(QVShaderTest, DumpGoesIntoAPrivateFolderNamedByTheEnvironment) {
+  char base[] = "/tmp/orvex-dump-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  std::string folder = std::string(base) + "/dumps";
+  setenv(QVShader::kDumpFolderVariable, folder.c_str(), 1);
+
+  IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
+  shader->SetName("a/b:c");
+  std::string source = kRaySource;
+  Result result;
+  EXPECT_TRUE(shader->SetString(source, &result));
+
+  struct stat info;
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // One folder for the process, named by the time of the first dump.
+  DIR* directory = opendir(folder.c_str());
+  ASSERT_NE(directory, nullptr);
+  std::vector<std::string> entries;
+  while (dirent* entry = readdir(directory)) {
+    if (entry->d_name[0] != '.') entries.push_back(entry->d_name);
+  }
+  closedir(directory);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size(), std::string("2011-05-17_143205").size());
+  std::string path = folder + "/" + entries[0] + "/a_b_c.rsh";
+  std::ifstream file(path);
+  ASSERT_TRUE(file.good()) << path;
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), "//\n// Source for Shader a/b:c\n//\n" + source);
+  m_context->DestroyShader(shader);
+  unlink(path.c_str());
+  rmdir((folder + "/" + entries[0]).c_str());
+  rmdir(folder.c_str());
+  rmdir(base);
+}
+
+TEST_F(QVShaderTest, WithoutTheVariableTheSourceStillReachesTheResult) {
+  unsetenv(QVShader::kDumpFolderVariable);
+  Result result;
+  IQVShader* shader = Compiled(IQVShader::kType_Ray, kRaySource, &result);
+  EXPECT_EQ(result.GetNumLines(), 1u);
+  m_context->DestroyShader(shader);
+}
+
+TEST_F(QVShaderTest, AttachOnceAndFollowShaderDeletion) {
+  IQVProgram* program = m_context->CreateProgram();
+  ASSERT_NE(program, nullptr);
+  IQVShader* shader = Compiled(IQVShader::kType_Ray, kRaySource);
+  _QVshader* handle = shader->GetQVShader();
+  EXPECT_TRUE(program->AttachShader(shader));
+  EXPECT_TRUE(program->AttachShader(shader));
+  EXPECT_EQ(AttachedShaders(program), 1);
+
+  // Destroying the shader detaches it from the program without a call on it.
+  EXPECT_TRUE(m_context->DestroyShader(shader));
+  EXPECT_EQ(AttachedShaders(program), 0);
+  EXPECT_FALSE(QuarvelTestShaderExists(Api(), handle));
+  EXPECT_TRUE(m_context->DestroyProgram(program));
+}
+
+TEST_F(QVShaderTest, DetachRemovesTheProgramsListener) {
+  IQVProgram* program = m_context->CreateProgram();
+  IQVShader* shader = Compiled(IQVShader::kType_Vertex, kVertexSource);
+  program->AttachShader(shader);
+  EXPECT_TRUE(program->DetachShader(shader));
+  EXPECT_TRUE(program->DetachShader(shader));
+  EXPECT_EQ(AttachedShaders(program), 0);
+  // With the program gone first, the shader's deletion must not reach it.
+  EXPECT_TRUE(m_context->DestroyProgram(program));
+  EXPECT_TRUE(m_context->DestroyShader(shader));
+}
+
+TEST_F(QVShaderTest, LinkDeletesRayShaderHandlesAndNotifiesInOrder) {
+  IQVProgram* program = m_context->CreateProgram();
+  program->SetName("surface");
+  IQVShader* ray = Compiled(IQVShader::kType_Ray, kRaySource);
+  IQVShader* vertex = Compiled(IQVShader::kType_Vertex, kVertexSource);
+  program->AttachShader(ray);
+  program->AttachShader(vertex);
+  std::vector<int> calls;
+  Listener listeners[2] = {{&calls, 0, true}, {&calls, 1, true}};
+  IQVProgram::Listener second(&listeners[1], &Listener::OnProgram);
+  IQVProgram::Listener first(&listeners[0], &Listener::OnProgram);
+  program->AddListenerLink(second);
+  program->AddListenerLink(first);
+  program->AddListenerLink(first);
+  EXPECT_TRUE(program->Link());
+  EXPECT_EQ(calls, (std::vector<int>{0, 1}));
+  // The ray shader's API handle is deleted (its calls answer nothing); the
+  // vertex shader's stays.
+  QVint compiled = -1;
+  qvGetShaderiv(ray->GetQVShader(), QV_COMPILE_STATUS, &compiled);
+  EXPECT_EQ(compiled, 0);
+  qvGetShaderiv(vertex->GetQVShader(), QV_COMPILE_STATUS, &compiled);
+  EXPECT_EQ(compiled, 1);
+  EXPECT_GE(program->GetUniformLocation("scale"), 0);
+  EXPECT_GE(program->GetAttribLocation("position"), 0);
+  EXPECT_EQ(program->GetUniformLocation("missing"), -1);
+
+  // A listener answering false makes Link false; later listeners are not called.
+  calls.clear();
+  m_recorder.Forget();
+  listeners[0].answer = false;
+  EXPECT_FALSE(program->Link());
+  EXPECT_EQ(calls, std::vector<int>{0});
+  EXPECT_TRUE(Lines().empty());
+
+  m_context->DestroyShader(ray);
+  m_context->DestroyShader(vertex);
+  m_context->DestroyProgram(program);
+}
+
+TEST_F(QVShaderTest, LinkFailurePrintsTwoErrorLines) {
+  IQVProgram* program = m_context->CreateProgram();
+  program->SetName("sky");
+  IQVShader* shader = Compiled(IQVShader::kType_Ray, kRaySource);
+  program->AttachShader(shader);
+  m_recorder.Forget();
+  QuarvelTestFailNextLink("missing main %n");
+  EXPECT_FALSE(program->Link());
+  std::vector<LoggedLine> expected = {{IConsole::kError, "QV: program 'sky' link failed:\n"},
+                                      {IConsole::kError, "QV: missing main %n\n"}};
+  EXPECT_EQ(Lines(), expected);
+  m_context->DestroyProgram(program);
+  m_context->DestroyShader(shader);
+}
+
+TEST_F(QVShaderTest, ProgramDestructionNotifiesAndLeavesShadersUntouched) {
+  IQVProgram* program = m_context->CreateProgram();
+  IQVShader* shader = Compiled(IQVShader::kType_Ray, kRaySource);
+  program->AttachShader(shader);
+  std::vector<int> calls;
+  Listener programListener = {&calls, 7, false};
+  IQVProgram::Listener onDelete(&programListener, &Listener::OnProgram);
+  program->AddListenerDelete(onDelete);
+  Listener shaderListener = {&calls, 8, true};
+  IQVShader::DeleteListener onShaderDelete(&shaderListener, &Listener::OnShader);
+  shader->AddListenerDelete(onShaderDelete);
+
+  EXPECT_TRUE(m_context->DestroyProgram(program));
+  EXPECT_EQ(calls, std::vector<int>{7});
+  EXPECT_NE(shader->GetQVShader(), nullptr);
+  EXPECT_TRUE(m_context->DestroyShader(shader));
+  EXPECT_EQ(calls, (std::vector<int>{7, 8}));
+}
+
+TEST_F(QVShaderTest, ContextCompilesAndLinksHandles) {
+  const char* strings[] = {kRaySource};
+  _QVshader* shader = m_context->CompileShaderHandle(QV_RAY_SHADER, strings, 1);
+  ASSERT_NE(shader, nullptr);
+  _QVprogram* program = Imp()->LinkProgramHandle(shader);
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(Imp()->DeleteProgramHandle(program));
+  EXPECT_TRUE(m_context->DeleteShaderHandle(shader));
+  EXPECT_TRUE(m_context->DeleteShaderHandle(nullptr));
+  EXPECT_TRUE(Lines().empty());
+
+  QuarvelTestFailNextCompile("bad 10%");
+  EXPECT_EQ(m_context->CompileShaderHandle(QV_RAY_SHADER, strings, 1), nullptr);
+  std::vector<LoggedLine> expected = {{IConsole::kError, "QV: shader compilation failed...\n"},
+                                      {IConsole::kError, "QV: error log: bad 10%\n"},
+                                      {IConsole::kVerbose, std::string("shader source:\n") + kRaySource + " \n"}};
+  EXPECT_EQ(Lines(), expected);
+}
+
+}  // namespace
