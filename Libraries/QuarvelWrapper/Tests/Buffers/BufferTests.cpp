@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include <Orvex/QVBuffer.h>
+
+#include "Support/WrapperFixture.h"
+
+using namespace Orvex;
+
+namespace {
+
+class QVBufferTest : public WrapperFixture {
+ protected:
+  void TearDown() override {
+    for (IQVBuffer* buffer : m_buffers) m_context->DestroyBuffer(buffer);
+    WrapperFixture::TearDown();
+  }
+  IQVBuffer* Made(size_t size) {
+    IQVBuffer* buffer = m_context->CreateBuffer();
+    m_buffers.push_back(buffer);
+    EXPECT_TRUE(buffer->Init(IQVBuffer::kUsage_DynamicDraw, size));
+    return buffer;
+  }
+  // Fills the buffer with 1, 2, 3, ... through a mapping.
+  void Fill(IQVBuffer* buffer) {
+    QVBufferMapping mapping(buffer, QVBufferMapping::kAccess_WriteOnly);
+    ASSERT_NE(mapping.GetMap(), nullptr);
+    unsigned char* bytes = static_cast<unsigned char*>(mapping.GetMap());
+    for (size_t i = 0; i < buffer->GetSize(); ++i) bytes[i] = static_cast<unsigned char>(i + 1);
+  }
+  QuarvelTestBufferInfo Info(IQVBuffer* buffer) {
+    QuarvelTestBufferInfo info = {};
+    EXPECT_TRUE(QuarvelTestGetBufferInfo(Api(), buffer->GetQVBuffer(), &info));
+    return info;
+  }
+  std::vector<unsigned char> Contents(IQVBuffer* buffer) {
+    QuarvelTestBufferInfo info = Info(buffer);
+    const unsigned char* data = static_cast<const unsigned char*>(info.data);
+    return std::vector<unsigned char>(data, data + info.size);
+  }
+  std::vector<IQVBuffer*> m_buffers;
+};
+
+TEST_F(QVBufferTest, InitRefusesZeroAndFailedCreation) {
+  IQVBuffer* buffer = m_context->CreateBuffer();
+  m_buffers.push_back(buffer);
+  EXPECT_FALSE(buffer->Init(IQVBuffer::kUsage_StaticDraw, 0));
+  EXPECT_EQ(buffer->GetQVBuffer(), nullptr);
+  QuarvelTestFailNextBufferCreation();
+  EXPECT_FALSE(buffer->Init(IQVBuffer::kUsage_StaticDraw, 16));
+  EXPECT_EQ(buffer->GetSize(), 0u);
+  EXPECT_FALSE(buffer->Resize(IQVBuffer::kUsage_StaticDraw, 16, true));
+
+  _QVbuffer* bound = Made(4)->GetQVBuffer();
+  qvBindBuffer(QV_ARRAY_BUFFER, bound);
+  ASSERT_TRUE(buffer->Init(IQVBuffer::kUsage_StreamCopy, 16));
+  EXPECT_EQ(Info(buffer).usage, static_cast<QVenum>(QV_STREAM_COPY));
+  EXPECT_EQ(Info(buffer).size, 16);
+  EXPECT_EQ(qvGetBuffer(QV_ARRAY_BUFFER_BINDING), bound);
+}
+
+TEST_F(QVBufferTest, ResizeKeepsTheLeadingBytesOnlyWhenAsked) {
+  struct Case {
+    size_t to;
+    bool keep;
+  };
+  const Case cases[] = {{8, true}, {32, true}, {32, false}, {16, true}};
+  for (const Case& c : cases) {
+    IQVBuffer* buffer = Made(16);
+    Fill(buffer);
+    std::vector<unsigned char> before = Contents(buffer);
+    ASSERT_TRUE(buffer->Resize(IQVBuffer::kUsage_StaticRead, c.to, c.keep));
+    EXPECT_EQ(buffer->GetSize(), c.to);
+    std::vector<unsigned char> after = Contents(buffer);
+    ASSERT_EQ(after.size(), c.to);
+    EXPECT_EQ(Info(buffer).usage, static_cast<QVenum>(QV_STATIC_READ));
+    EXPECT_FALSE(Info(buffer).mapped);
+    size_t kept = c.keep ? std::min(c.to, before.size()) : 0;
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + kept, before.begin())) << c.to;
+    if (!c.keep) {
+      EXPECT_NE(after[0], before[0]);
+    }
+  }
+}
+
+TEST_F(QVBufferTest, NestedMappingsRestoreThePixelPackBinding) {
+  IQVBuffer* outer = Made(8);
+  IQVBuffer* inner = Made(8);
+  IQVBuffer* before = Made(4);
+  qvBindBuffer(QV_PIXEL_PACK_BUFFER, before->GetQVBuffer());
+  {
+    QVBufferMapping first(outer, QVBufferMapping::kAccess_ReadWrite);
+    {
+      QVBufferMapping second(inner, static_cast<QVBufferMapping::Access>(7));
+      EXPECT_EQ(Info(inner).access, static_cast<QVenum>(QV_READ_ONLY));
+      EXPECT_EQ(qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING), inner->GetQVBuffer());
+    }
+    EXPECT_FALSE(Info(inner).mapped);
+    EXPECT_TRUE(Info(outer).mapped);
+    EXPECT_EQ(Info(outer).access, static_cast<QVenum>(QV_READ_WRITE));
+    EXPECT_EQ(qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING), outer->GetQVBuffer());
+  }
+  EXPECT_FALSE(Info(outer).mapped);
+  EXPECT_EQ(qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING), before->GetQVBuffer());
+}
+
+TEST_F(QVBufferTest, MultipleMappingMapsAllAndUnmapsInReverse) {
+  std::vector<IQVBuffer*> buffers = {Made(4), Made(8), Made(12)};
+  qvBindBuffer(QV_PIXEL_PACK_BUFFER, nullptr);
+  {
+    QVBufferMappingMultiple mapping(buffers, QVBufferMapping::kAccess_WriteOnly);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(Info(buffers[i]).mapped);
+      EXPECT_EQ(mapping.GetMap(i), Info(buffers[i]).data);
+    }
+    std::memset(mapping.GetMap(1), 0xAB, 8);
+  }
+  for (IQVBuffer* buffer : buffers) EXPECT_FALSE(Info(buffer).mapped);
+  EXPECT_EQ(qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING), nullptr);
+  EXPECT_EQ(Contents(buffers[1]), std::vector<unsigned char>(8, 0xAB));
+}
+
+TEST_F(QVBufferTest, ShutdownDeletesTheApiBuffer) {
+  IQVBuffer* buffer = Made(16);
+  _QVbuffer* handle = buffer->GetQVBuffer();
+  buffer->Shutdown();
+  EXPECT_EQ(buffer->GetQVBuffer(), nullptr);
+  QuarvelTestBufferInfo info = {};
+  EXPECT_FALSE(QuarvelTestGetBufferInfo(Api(), handle, &info));
+  EXPECT_EQ(GetMgrQuarvel()->GetActiveContext(), m_context);
+}
+
+}  // namespace
