@@ -87,6 +87,7 @@ void qvBufferData(QVenum target, QVsizeiptr size, const void* data, QVenum usage
   if (buffer == nullptr) return;
   if (!IsUsage(usage)) return api.Fail(QV_INVALID_ENUM);
   if (size < 0) return api.Fail(QV_INVALID_VALUE);
+  if (static_cast<size_t>(size) > kMaxStoreBytes) return api.Fail(QV_OUT_OF_MEMORY);
   Guarded([&] {
     // A new store replaces the old one, and with it any mapping.
     std::vector<unsigned char> store(static_cast<size_t>(size), 0);

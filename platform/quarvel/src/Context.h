@@ -75,6 +75,8 @@ struct Context {
 
 inline constexpr QVint kMaxRayDepth = 32;
 inline constexpr QVint kMaxTextureSize = 16384;
+// No single store (buffer, texture image) reaches 2 GiB.
+inline constexpr size_t kMaxStoreBytes = (size_t{1} << 31) - 1;
 
 // Ids of every kind come from one process-wide counter and are never reused.
 uint32_t NewId();

@@ -130,6 +130,7 @@ class Lexer {
 };
 
 constexpr int64_t kMaxConstant = 100000000;
+constexpr int64_t kMaxArraySize = 1 << 20;  // keeps uniform storage of one array below 64 MiB
 
 const std::set<std::string> kQualifierWords = {"attribute", "varying", "transformed", "invariant", "uniform",
                                                "mutable", "rayattribute", "input", "static", "const",
@@ -299,6 +300,7 @@ class Parser {
     const Token open = Next();  // '['
     const int64_t size = Constant();
     if (size <= 0) throw Problem(open, "array size must be a positive integer");
+    if (size > kMaxArraySize) throw Problem(open, "array size above " + std::to_string(kMaxArraySize));
     Expect("]");
     return static_cast<int>(size);
   }
@@ -401,6 +403,7 @@ class Parser {
     else
       out_.structs.push_back(name);
     if (!isBlock && Peek().kind == Token::Kind::Identifier) {  // struct S { ... } s;
+      lastConst_ = false;
       Variables("", name, Identifier(), Peek().line);
       return;
     }

@@ -99,6 +99,7 @@ void qvTexImage2D(QVenum target, QVint level, QVint internalFormat, QVsizei widt
   if (level != 0 || border != 0 || width < 0 || height < 0 || width > kMaxTextureSize || height > kMaxTextureSize)
     return api.Fail(QV_INVALID_VALUE);
   const size_t bytes = static_cast<size_t>(width) * height * Channels(format) * TypeBytes(type);
+  if (bytes > kMaxStoreBytes) return api.Fail(QV_INVALID_VALUE);
   const bool keepCallerMemory = api->clientStorage && pixels != nullptr;
   Guarded([&] {
     std::vector<unsigned char> copy;

@@ -99,7 +99,8 @@ TEST_F(BufferTest, StoresNeedABoundBufferAndKnownCodes) {
   for (const Case& c : {Case{QV_ELEMENT_ARRAY_BUFFER, 4, QV_STATIC_DRAW, QV_INVALID_OPERATION},
                         Case{0x1234, 4, QV_STATIC_DRAW, QV_INVALID_ENUM},
                         Case{QV_ARRAY_BUFFER, 4, 0x1234, QV_INVALID_ENUM},
-                        Case{QV_ARRAY_BUFFER, -4, QV_STATIC_DRAW, QV_INVALID_VALUE}}) {
+                        Case{QV_ARRAY_BUFFER, -4, QV_STATIC_DRAW, QV_INVALID_VALUE},
+                        Case{QV_ARRAY_BUFFER, QVsizeiptr{1} << 31, QV_STATIC_DRAW, QV_OUT_OF_MEMORY}}) {
     qvBufferData(c.target, c.size, nullptr, c.usage);
     EXPECT_EQ(qvGetError(), c.error) << std::hex << c.target << " " << c.usage;
   }

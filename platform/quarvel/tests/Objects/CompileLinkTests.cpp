@@ -149,6 +149,7 @@ TEST_F(CompileLinkTest, TheFirstSlipIsLocatedByStringAndLine) {
       {"stray closing brace", {"uniform int x;\n}\n"}, 0, 2, "'}' without an opening bracket"},
       {"unknown type", {"uniform float a;\n\nuniform colour b;\n"}, 0, 3, "'colour' : unknown type"},
       {"array length not constant", {"uniform int n;\nuniform float a[n];\n"}, 0, 2, "constant integer"},
+      {"array longer than the limit", {"uniform float a[2];\nuniform vec4 b[2097152];\n"}, 0, 2, "array size above"},
       {"not a storage qualifier", {"\nvarying uniform float a;\n"}, 0, 2, "not a storage qualifier"},
       {"redefinition", {"uniform float a;\nuniform vec3 a;\n"}, 0, 2, "'a' : redefinition"},
       {"invalid character", {"uniform float a;\nuniform float b @;\n"}, 0, 2, "invalid character"},

@@ -70,6 +70,7 @@ TEST_F(ImageTest, ParametersAndMipmaps) {
       {"level above 0", [] { qvTexImage2D(QV_TEXTURE_2D, 1, QV_RGB, 1, 1, 0, QV_RGB, QV_FLOAT, nullptr); }, QV_INVALID_VALUE},
       {"internal format differs", [] { qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, 1, 1, 0, QV_RGB, QV_FLOAT, nullptr); }, QV_INVALID_OPERATION},
       {"unknown texel type", [] { qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGB, 1, 1, 0, QV_RGB, 0x1234, nullptr); }, QV_INVALID_ENUM},
+      {"image of 4 GiB", [] { qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, 16384, 16384, 0, QV_RGBA, QV_FLOAT, nullptr); }, QV_INVALID_VALUE},
       {"negative width", [] { qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGB, -1, 1, 0, QV_RGB, QV_FLOAT, nullptr); }, QV_INVALID_VALUE},
       {"unknown pixel store", [] { qvPixelStorei(0x1234, 1); }, QV_INVALID_ENUM},
       {"no texture bound", [] { qvBindTexture(QV_TEXTURE_2D, nullptr); qvGenerateMipmap(QV_TEXTURE_2D); }, QV_INVALID_OPERATION},
