@@ -272,7 +272,8 @@ void Console_Windows::Print(int type, int level, const char* text) {
   if (windowThread == 0) return;  // never opened yet
   Record record{text ? text : "", type, level};
   if (GetCurrentThreadId() == windowThread) {
-    DrainQueue();
+    // While the window is closed, prints from other threads keep waiting.
+    if (m_open) DrainQueue();
     Show(record);
     return;
   }

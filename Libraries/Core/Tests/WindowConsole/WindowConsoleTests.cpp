@@ -83,6 +83,16 @@ TEST_F(WindowConsoleTest, WorkerPrintsWaitForThePumpAndKeepOrderWithDirectPrints
   EXPECT_EQ(Text(), "a\nb\nc\nd\ne\n");
 }
 
+TEST_F(WindowConsoleTest, WorkerPrintsWhileClosedWaitForTheReopenedWindow) {
+  ASSERT_TRUE(ui->Open(parent, 0));
+  ASSERT_TRUE(ui->Close());
+  std::thread([this] { manager->Info("kept\n"); }).join();
+  manager->Info("dropped while closed\n");
+  ASSERT_TRUE(ui->Open(parent, 0));
+  manager->Info("after\n");
+  EXPECT_EQ(Text(), "kept\nafter\n");
+}
+
 TEST_F(WindowConsoleTest, LevelsHaveTheirColourAndWeightAndBlocksIndent) {
   ASSERT_TRUE(ui->Open(parent, 0));
   manager->SetVerbosity(IConsole::kDebug);
