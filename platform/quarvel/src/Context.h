@@ -107,6 +107,8 @@ struct TestSettings {
   std::string compileLog;
   bool failNextLink = false;
   std::string linkLog;
+  bool versionSet = false;
+  std::string version;
 };
 TestSettings& Settings();
 // One-shot flags: answers whether the flag was set and clears it.

@@ -99,7 +99,10 @@ const char* qvGetString(QVenum pname) {
   Api api;
   if (!api) return nullptr;
   switch (pname) {
-    case QV_VERSION: return kVersion;
+    case QV_VERSION: {
+      std::lock_guard<std::mutex> lock(Settings().mutex);
+      return Settings().versionSet ? Settings().version.c_str() : kVersion;
+    }
     case QV_INFO: return kInfo;
     default: api.Fail(QV_INVALID_ENUM); return nullptr;
   }

@@ -32,6 +32,14 @@ void QuarvelTestReset(void) {
   settings.failNextCompile = settings.failNextLink = false;
   settings.compileLog.clear();
   settings.linkLog.clear();
+  settings.versionSet = false;
+  settings.version.clear();
+}
+
+void QuarvelTestSetVersionString(const char* text) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().versionSet = text != nullptr;
+  Settings().version = text != nullptr ? text : "";
 }
 
 void QuarvelTestSetHardwareAcceleratorCount(int count) {

@@ -20,6 +20,9 @@ void QuarvelTestSetHardwareAcceleratorCount(int count);
 void QuarvelTestSetFrameDuration(QVcontext context, int milliseconds);
 /* The answer of qvGetIntegerv(QV_MAX_FILTER_SIZE) for contexts made later (at least 1). */
 void QuarvelTestSetMaxFilterSize(int size);
+/* The answer of qvGetString(QV_VERSION) for every context; null restores the
+ * stand-in's own. The text stays valid until the next call or reset. */
+void QuarvelTestSetVersionString(const char* text);
 /* The next qvGenTextures / qvGenBuffers of any context gives null handles. */
 void QuarvelTestFailNextTextureCreation(void);
 void QuarvelTestFailNextBufferCreation(void);

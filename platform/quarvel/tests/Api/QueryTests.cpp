@@ -80,6 +80,13 @@ TEST_F(QueryTest, VersionLimitsAndStatistics) {
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_ENUM));
 }
 
+TEST_F(QueryTest, VersionFollowsTheTestSetting) {
+  QuarvelTestSetVersionString("0.9 older");
+  EXPECT_STREQ(qvGetString(QV_VERSION), "0.9 older");
+  QuarvelTestSetVersionString(nullptr);
+  EXPECT_EQ(std::strncmp(qvGetString(QV_VERSION), "1.3 ", 4), 0);
+}
+
 TEST_F(QueryTest, MaxFilterSizeFollowsTheTestSetting) {
   QuarvelTestSetMaxFilterSize(6);
   QVcontext context = QuarvelCreateContext(nullptr, nullptr, nullptr);
