@@ -90,19 +90,19 @@ TEST_F(QVContextTest, RayDepthLimitUpToTheMaximum) {
 }
 
 TEST_F(QVContextTest, VersionCheckAgainstOneThree) {
-  int major = 0;
-  int minor = 0;
-  EXPECT_TRUE(m_context->CheckVersion(&major, &minor));
-  EXPECT_EQ(major, 1);
-  EXPECT_EQ(minor, 3);
   struct Case {
     const char* text;
     bool reaches;
   };
-  const Case cases[] = {{"1.2", false}, {"1.3", true},  {"2.0", true},        {"0.9", false},
-                        {"13", false},  {"", false},    {"1.3 stand-in", true}, {nullptr, false}};
+  const Case cases[] = {{"1.2", false}, {"1.3", true}, {"2.0", true},          {"0.9", false},
+                        {"13", false},  {"", false},   {"1.3 stand-in", true}, {nullptr, true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(QuarvelContextImp::VersionReaches(c.text, 1, 3), c.reaches) << (c.text ? c.text : "(null)");
+    QuarvelTestSetVersionString(c.text);  // null: the stand-in's own "1.3 ..."
+    int major = 0;
+    int minor = 0;
+    EXPECT_EQ(m_context->CheckVersion(&major, &minor), c.reaches) << (c.text ? c.text : "(own)");
+    EXPECT_EQ(major, 1);
+    EXPECT_EQ(minor, 3);
   }
 }
 
