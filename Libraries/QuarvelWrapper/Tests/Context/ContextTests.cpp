@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <Orvex/Color.h>
+#include <Orvex/IQVBuffer.h>
 #include <Orvex/IQVPrimitive.h>
 #include <Orvex/IQVShader.h>
 #include <Orvex/IQVTexImage2D.h>
@@ -192,6 +193,37 @@ TEST_F(QVContextTest, NullPrimitiveHasHandleZeroAndIsNotCounted) {
   // Destroying it through the context would free it twice.
   EXPECT_FALSE(m_context->DestroyPrimitive(null));
   EXPECT_EQ(m_context->GetNullPrimitive(), null);
+}
+
+TEST_F(QVContextTest, BindingsAreSavedAndRestoredUnderTheirLocks) {
+  IQVTexImage2D* textures[2] = {m_context->CreateTexImage2D(), m_context->CreateTexImage2D()};
+  IQVBuffer* buffers[2] = {m_context->CreateBuffer(), m_context->CreateBuffer()};
+  ASSERT_TRUE(buffers[0]->Init(IQVBuffer::kUsage_StaticDraw, 4) && buffers[1]->Init(IQVBuffer::kUsage_StaticDraw, 4));
+  qvBindTexture(QV_TEXTURE_2D, textures[0]->GetQVTexture());
+  qvBindBuffer(QV_PIXEL_PACK_BUFFER, buffers[0]->GetQVBuffer());
+
+  m_context->BindTexture(textures[1]->GetQVTexture());
+  m_context->BindPixelPackBuffer(buffers[1]->GetQVBuffer());
+  EXPECT_EQ(qvGetTexture(QV_TEXTURE_BINDING_2D), textures[1]->GetQVTexture());
+  EXPECT_EQ(qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING), buffers[1]->GetQVBuffer());
+  // Another thread's pair waits until this one has restored.
+  std::atomic<bool> entered(false);
+  std::thread other([&] {
+    GetMgrQuarvel()->SetActiveContext(m_context);
+    m_context->BindTexture(nullptr);
+    entered = true;
+    m_context->RestoreTexture();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered);
+  m_context->RestorePixelPackBuffer();
+  m_context->RestoreTexture();
+  other.join();
+  EXPECT_TRUE(entered);
+  EXPECT_EQ(qvGetTexture(QV_TEXTURE_BINDING_2D), textures[0]->GetQVTexture());
+  EXPECT_EQ(qvGetBuffer(QV_PIXEL_PACK_BUFFER_BINDING), buffers[0]->GetQVBuffer());
+  for (IQVTexImage2D* texture : textures) m_context->DestroyTexImage2D(texture);
+  for (IQVBuffer* buffer : buffers) m_context->DestroyBuffer(buffer);
 }
 
 TEST(QVContextManager, WrappedHandleOutlivesTheContext) {
