@@ -1,0 +1,102 @@
+#pragma once
+// The image-operation pool: per-pixel work cut into units, one per worker
+// thread, run in parallel on one process-wide set of threads. The pool lives
+// from the first AcquireImgOpWorkDispatch to the matching last
+// ReleaseImgOpWorkDispatch. ORVEX_THREADED_DISPLAY=0 switches the threads
+// off; the same work then runs on the calling thread.
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <Orvex/ConditionVariable.h>
+#include <Orvex/Mutex.h>
+#include <Orvex/MutexWaitable.h>
+#include <Orvex/SystemInfo.h>
+
+namespace Orvex::Render {
+
+// One piece of per-pixel work. Its owner fills its parameters before each
+// dispatch; Execute(index, count) does the share of the work that belongs to
+// index out of count, so any unit of a dispatch may run any index.
+class IImgOpWorkUnit {
+ public:
+  virtual ~IImgOpWorkUnit() {}
+  virtual void Execute(int first, int step) = 0;
+};
+
+class IImgOpWorkDispatch {
+ public:
+  virtual bool Init() = 0;
+  virtual void Shutdown() = 0;
+  // Runs Execute(i, count) of units[i] for every i below count and returns
+  // when all have finished. More units than threads: false, nothing runs.
+  virtual bool Dispatch(IImgOpWorkUnit** units, int count) = 0;
+  virtual int GetNumThreads() = 0;
+  virtual int GetNumPackages() = 0;
+
+ protected:
+  ~IImgOpWorkDispatch() {}
+};
+
+class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
+ public:
+  ImgOpWorkDispatch();
+  ~ImgOpWorkDispatch();
+
+  // Reads ORVEX_THREADED_DISPLAY and the processor layout, then starts
+  // cores - 1 worker threads (at least one).
+  bool Init() override;
+  // The same with the switch and the processor layout given by the caller.
+  // Without a layout (null) the pool runs unthreaded.
+  bool InitWith(bool threaded, const ProcessorInfo* processors);
+  void Shutdown() override;
+  bool Dispatch(IImgOpWorkUnit** units, int count) override;
+  int GetNumThreads() override { return m_threadCount; }
+  int GetNumPackages() override { return m_packageCount; }
+  bool IsThreaded() const { return m_threaded; }
+
+ private:
+  struct ThreadRecord {
+    IImgOpWorkUnit* unit = nullptr;  // null between dispatches
+    int index = 0;
+    int count = 0;
+  };
+
+  void WorkerLoop(ThreadRecord* record);
+  void StopThreads();
+
+  bool m_threaded = false;
+  int m_threadCount = 1;
+  int m_coreCount = 1;
+  int m_packageCount = 1;
+  std::vector<std::thread> m_threads;
+  std::unique_ptr<ThreadRecord[]> m_records;
+  MutexWaitable m_dispatchMutex;
+
+  Mutex m_poolLock;
+  ConditionVariable m_workPosted;
+  ConditionVariable m_workDone;
+  int m_pending = 0;    // indices not yet taken
+  int m_remaining = 0;  // indices not yet finished
+  bool m_stop = false;
+};
+
+// Takes one reference to the process-wide pool, creating and initialising it
+// when none exists. Null only when it could not be allocated.
+IImgOpWorkDispatch* AcquireImgOpWorkDispatch();
+// Drops one reference; the pool is shut down and deleted at zero. Answers the
+// new count (0 and nothing done when there was no reference).
+int ReleaseImgOpWorkDispatch();
+
+// The contiguous band of rows [start, end) of one unit out of unitCount for
+// an image of the given height. A negative pass samples blocks of 2^-pass
+// rows, and bands then stay multiples of the block size. A unit past the
+// last row gets start >= height.
+void ComputeImageBand(int height, int unit, int unitCount, int pass, int& start, int& end);
+
+// The side of the pixel blocks a pass samples: 2^-pass for a negative pass,
+// else 1.
+int PassBlockSize(int pass);
+
+}  // namespace Orvex::Render

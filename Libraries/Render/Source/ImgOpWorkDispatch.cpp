@@ -1,0 +1,177 @@
+// The image-operation pool and its process-wide reference count.
+
+#include <Orvex/Render/ImgOpWorkDispatch.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace Orvex::Render {
+
+namespace {
+
+// Thread names are limited to 15 characters on Linux; debuggers see the
+// leading part of the full name.
+void NameWorkerThread(std::thread& thread) {
+  static const char kName[] = "Orvex::ImgOpThread";
+  char shortName[16] = {};
+  std::copy_n(kName, sizeof(shortName) - 1, shortName);
+  pthread_setname_np(thread.native_handle(), shortName);
+}
+
+bool ThreadedDisplayFromEnvironment() {
+  const char* value = std::getenv("ORVEX_THREADED_DISPLAY");
+  return value == nullptr || std::atoi(value) != 0;
+}
+
+ImgOpWorkDispatch* g_pool = nullptr;
+int g_poolReferences = 0;
+
+}  // namespace
+
+ImgOpWorkDispatch::ImgOpWorkDispatch() {
+  m_workPosted.SetLock(&m_poolLock);
+  m_workDone.SetLock(&m_poolLock);
+}
+
+ImgOpWorkDispatch::~ImgOpWorkDispatch() { Shutdown(); }
+
+bool ImgOpWorkDispatch::Init() {
+  if (!ThreadedDisplayFromEnvironment()) return InitWith(false, nullptr);
+  ProcessorInfo processors;
+  if (!GetProcessorInfo(processors)) return InitWith(true, nullptr);
+  return InitWith(true, &processors);
+}
+
+bool ImgOpWorkDispatch::InitWith(bool threaded, const ProcessorInfo* processors) {
+  Shutdown();
+  m_threaded = false;
+  m_threadCount = m_coreCount = m_packageCount = 1;
+  if (!threaded) return true;
+  // Without a processor layout the pool stays unthreaded, so that its users
+  // still get one unit to dispatch; Init then reports the failure.
+  if (processors == nullptr) return false;
+
+  m_stop = false;
+  m_pending = m_remaining = 0;
+  m_packageCount = std::max(1, processors->processorPackageCount);
+  m_coreCount = std::max(1, processors->processorCoreCount);
+  const int threadCount = std::max(1, m_coreCount - 1);
+  m_records.reset(new (std::nothrow) ThreadRecord[threadCount]);
+  if (!m_records) return false;
+  m_threadCount = threadCount;
+  m_threaded = true;
+  m_threads.reserve(threadCount);
+  for (int i = 0; i < threadCount; ++i) {
+    m_records[i].index = i;
+    try {
+      m_threads.emplace_back(&ImgOpWorkDispatch::WorkerLoop, this, &m_records[i]);
+    } catch (...) {
+      Shutdown();
+      return false;
+    }
+    NameWorkerThread(m_threads.back());
+  }
+  return true;
+}
+
+void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
+  for (;;) {
+    m_poolLock.Acquire();
+    while (m_pending < 1) m_workPosted.Sleep(kWaitInfinite);
+    if (m_stop) {
+      m_poolLock.Release();
+      return;
+    }
+    const int index = m_pending - 1;
+    m_pending = index;
+    // The unit posted for this index; a thread whose own record is unused
+    // in a short dispatch still runs the index it took.
+    IImgOpWorkUnit* unit = m_records[index].unit;
+    const int count = m_records[index].count;
+    m_poolLock.Release();
+
+    if (unit != nullptr) unit->Execute(index, count);
+
+    m_poolLock.Acquire();
+    --m_remaining;
+    m_poolLock.Release();
+    m_workDone.Wake();
+  }
+}
+
+bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) {
+  if (!m_threaded || count <= 1) {
+    for (int i = 0; i < count; ++i) units[i]->Execute(i, count);
+    return true;
+  }
+  if (count > m_threadCount) return false;
+
+  m_dispatchMutex.Acquire(kWaitInfinite);
+  m_poolLock.Acquire();
+  for (int i = 0; i < count; ++i) {
+    m_records[i].unit = units[i];
+    m_records[i].count = count;
+  }
+  m_pending = m_remaining = count;
+  m_workPosted.WakeAll();
+  while (m_remaining > 0) m_workDone.Sleep(kWaitInfinite);
+  for (int i = 0; i < count; ++i) {
+    m_records[i].unit = nullptr;
+    m_records[i].count = 0;
+  }
+  m_poolLock.Release();
+  m_dispatchMutex.Release();
+  return true;
+}
+
+void ImgOpWorkDispatch::StopThreads() {
+  m_poolLock.Acquire();
+  m_pending = m_remaining = static_cast<int>(m_threads.size());
+  m_stop = true;
+  m_workPosted.WakeAll();
+  m_poolLock.Release();
+  for (std::thread& thread : m_threads) thread.join();
+  m_threads.clear();
+}
+
+void ImgOpWorkDispatch::Shutdown() {
+  if (!m_threads.empty()) StopThreads();
+  m_records.reset();
+  m_threaded = false;
+}
+
+IImgOpWorkDispatch* AcquireImgOpWorkDispatch() {
+  if (g_pool == nullptr) {
+    g_pool = new (std::nothrow) ImgOpWorkDispatch();
+    if (g_pool == nullptr) return nullptr;
+    g_pool->Init();
+  }
+  ++g_poolReferences;
+  return g_pool;
+}
+
+int ReleaseImgOpWorkDispatch() {
+  if (g_poolReferences == 0) return 0;
+  if (--g_poolReferences == 0) {
+    delete g_pool;
+    g_pool = nullptr;
+  }
+  return g_poolReferences;
+}
+
+int PassBlockSize(int pass) { return pass < 0 ? 1 << std::min(-pass, 30) : 1; }
+
+void ComputeImageBand(int height, int unit, int unitCount, int pass, int& start, int& end) {
+  const int block = PassBlockSize(pass);
+  unitCount = std::max(1, unitCount);
+  int rows = static_cast<int>(std::ceil(static_cast<float>(height) / static_cast<float>(unitCount)));
+  if (block >= 2) rows = rows + block - (rows % block);
+  start = unit * rows;
+  end = std::min(height, start + rows);
+}
+
+}  // namespace Orvex::Render

@@ -1,0 +1,181 @@
+#include <Orvex/Render/ImgOpWorkDispatch.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using namespace Orvex;
+using namespace Orvex::Render;
+
+namespace {
+
+// Counts how often each index ran, with which count, and on which thread.
+struct CountingUnit : IImgOpWorkUnit {
+  std::atomic<int>* runs = nullptr;
+  std::atomic<int>* wrongCount = nullptr;
+  std::atomic<int>* offCaller = nullptr;
+  std::thread::id caller;
+  int expectedCount = 0;
+  void Execute(int first, int step) override {
+    runs[first].fetch_add(1);
+    if (step != expectedCount) wrongCount->fetch_add(1);
+    if (std::this_thread::get_id() != caller) offCaller->fetch_add(1);
+  }
+};
+
+struct DispatchResult {
+  bool ok = false;
+  std::vector<int> runs;
+  int wrongCount = 0;
+  int offCaller = 0;
+};
+
+DispatchResult RunDispatch(IImgOpWorkDispatch& pool, int count, int slots) {
+  std::vector<std::atomic<int>> runs(slots);
+  std::atomic<int> wrongCount{0}, offCaller{0};
+  std::vector<CountingUnit> units(count);
+  std::vector<IImgOpWorkUnit*> pointers;
+  for (CountingUnit& unit : units) {
+    unit.runs = runs.data();
+    unit.wrongCount = &wrongCount;
+    unit.offCaller = &offCaller;
+    unit.caller = std::this_thread::get_id();
+    unit.expectedCount = count;
+    pointers.push_back(&unit);
+  }
+  DispatchResult result;
+  result.ok = pool.Dispatch(pointers.data(), count);
+  for (auto& r : runs) result.runs.push_back(r.load());
+  result.wrongCount = wrongCount.load();
+  result.offCaller = offCaller.load();
+  return result;
+}
+
+ProcessorInfo Cores(int cores) {
+  ProcessorInfo info;
+  info.processorPackageCount = 1;
+  info.processorCoreCount = cores;
+  return info;
+}
+
+}  // namespace
+
+TEST(ImageBand, BandsFollowHeightUnitsAndBlockSize) {
+  struct Case {
+    int height, unitCount, pass;
+    std::vector<std::pair<int, int>> bands;
+  };
+  const Case cases[] = {
+      {10, 4, 0, {{0, 3}, {3, 6}, {6, 9}, {9, 10}}},
+      {10, 4, -1, {{0, 4}, {4, 8}, {8, 10}, {12, 10}}},
+      {16, 2, -2, {{0, 12}, {12, 16}}},
+      {16, 2, 5, {{0, 8}, {8, 16}}},
+      {7, 1, 0, {{0, 7}}},
+  };
+  for (const Case& c : cases) {
+    for (int unit = 0; unit < c.unitCount; ++unit) {
+      int start = -1, end = -1;
+      ComputeImageBand(c.height, unit, c.unitCount, c.pass, start, end);
+      EXPECT_EQ(start, c.bands[unit].first) << c.height << "/" << c.unitCount << "/" << c.pass << " unit " << unit;
+      EXPECT_EQ(end, c.bands[unit].second) << c.height << "/" << c.unitCount << "/" << c.pass << " unit " << unit;
+    }
+  }
+}
+
+TEST(ImgOpWorkDispatch, SwitchedOffRunsEveryUnitOnTheCaller) {
+  setenv("ORVEX_THREADED_DISPLAY", "0", 1);
+  ImgOpWorkDispatch pool;
+  EXPECT_TRUE(pool.Init());
+  EXPECT_FALSE(pool.IsThreaded());
+  EXPECT_EQ(pool.GetNumThreads(), 1);
+  EXPECT_EQ(pool.GetNumPackages(), 1);
+  // Unthreaded, any number of units runs inline, in order.
+  DispatchResult r = RunDispatch(pool, 3, 3);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.runs, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(r.offCaller, 0);
+  EXPECT_EQ(r.wrongCount, 0);
+}
+
+TEST(ImgOpWorkDispatch, ThreadCountFollowsTheProcessorCores) {
+  unsetenv("ORVEX_THREADED_DISPLAY");
+  ProcessorInfo machine;
+  ASSERT_TRUE(GetProcessorInfo(machine));
+  ImgOpWorkDispatch pool;
+  EXPECT_TRUE(pool.Init());
+  EXPECT_EQ(pool.GetNumThreads(), std::max(1, machine.processorCoreCount - 1));
+
+  const std::pair<int, int> table[] = {{1, 1}, {2, 1}, {5, 4}};
+  for (const auto& [cores, threads] : table) {
+    ImgOpWorkDispatch sized;
+    ProcessorInfo info = Cores(cores);
+    EXPECT_TRUE(sized.InitWith(true, &info));
+    EXPECT_EQ(sized.GetNumThreads(), threads) << cores << " cores";
+  }
+}
+
+TEST(ImgOpWorkDispatch, ThreadedDispatchRunsEveryIndexOnceOnTheWorkers) {
+  ImgOpWorkDispatch pool;
+  ProcessorInfo info = Cores(5);
+  ASSERT_TRUE(pool.InitWith(true, &info));
+  ASSERT_EQ(pool.GetNumThreads(), 4);
+
+  for (int round = 0; round < 20; ++round) {
+    DispatchResult full = RunDispatch(pool, 4, 4);
+    EXPECT_TRUE(full.ok);
+    EXPECT_EQ(full.runs, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(full.wrongCount, 0);
+    EXPECT_EQ(full.offCaller, 4);
+  }
+  // Fewer units than threads: still every index exactly once.
+  DispatchResult partial = RunDispatch(pool, 2, 4);
+  EXPECT_TRUE(partial.ok);
+  EXPECT_EQ(partial.runs, (std::vector<int>{1, 1, 0, 0}));
+  EXPECT_EQ(partial.wrongCount, 0);
+
+  DispatchResult tooMany = RunDispatch(pool, 5, 5);
+  EXPECT_FALSE(tooMany.ok);
+  EXPECT_EQ(tooMany.runs, (std::vector<int>{0, 0, 0, 0, 0}));
+
+  EXPECT_TRUE(pool.Dispatch(nullptr, 0));
+}
+
+TEST(ImgOpWorkDispatch, DispatchesFromSeveralCallersAreSerialised) {
+  ImgOpWorkDispatch pool;
+  ProcessorInfo info = Cores(4);
+  ASSERT_TRUE(pool.InitWith(true, &info));
+  std::atomic<int> failures{0};
+  auto caller = [&] {
+    for (int round = 0; round < 50; ++round) {
+      DispatchResult r = RunDispatch(pool, 3, 3);
+      if (!r.ok || r.runs != std::vector<int>{1, 1, 1} || r.wrongCount != 0) failures.fetch_add(1);
+    }
+  };
+  std::thread a(caller), b(caller);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(ImgOpWorkDispatch, PoolLivesFromFirstAcquireToLastRelease) {
+  setenv("ORVEX_THREADED_DISPLAY", "0", 1);
+  IImgOpWorkDispatch* first = AcquireImgOpWorkDispatch();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(AcquireImgOpWorkDispatch(), first);
+  EXPECT_EQ(first->GetNumThreads(), 1);
+  EXPECT_EQ(ReleaseImgOpWorkDispatch(), 1);
+  EXPECT_EQ(ReleaseImgOpWorkDispatch(), 0);
+  EXPECT_EQ(ReleaseImgOpWorkDispatch(), 0);
+
+  // A later acquisition builds a new pool and reads the switch again.
+  unsetenv("ORVEX_THREADED_DISPLAY");
+  ProcessorInfo machine;
+  ASSERT_TRUE(GetProcessorInfo(machine));
+  IImgOpWorkDispatch* again = AcquireImgOpWorkDispatch();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetNumThreads(), std::max(1, machine.processorCoreCount - 1));
+  EXPECT_EQ(ReleaseImgOpWorkDispatch(), 0);
+}
