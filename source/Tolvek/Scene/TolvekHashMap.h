@@ -13,7 +13,7 @@
 #include <new>
 #include <type_traits>
 
-#include <ui/Guid.h>
+#include "Utilities/QFTUuid.h"
 
 namespace tolvek_hash_detail {
 
@@ -28,7 +28,7 @@ inline uint16_t CRC16(uint16_t seed, const unsigned char* bytes, size_t count) {
   return crc;
 }
 
-inline unsigned Bucket(const UUID& key) { return reinterpret_cast<const unsigned char*>(&key)[0]; }
+inline unsigned Bucket(const UUID& key) { return QFTUuidHash(key); }
 
 inline unsigned Bucket(uint32_t key) {
   const unsigned char bytes[4] = {static_cast<unsigned char>(key), static_cast<unsigned char>(key >> 8),
@@ -36,7 +36,7 @@ inline unsigned Bucket(uint32_t key) {
   return CRC16(0, bytes, 4) & 0xFF;
 }
 
-inline bool Equal(const UUID& a, const UUID& b) { return std::memcmp(&a, &b, sizeof(UUID)) == 0; }
+inline bool Equal(const UUID& a, const UUID& b) { return QFTUuidIsEqual(a, b); }
 inline bool Equal(uint32_t a, uint32_t b) { return a == b; }
 
 }  // namespace tolvek_hash_detail

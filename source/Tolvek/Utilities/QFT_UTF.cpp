@@ -16,8 +16,11 @@ bool QFTUTF16ToUTF32(const wchar_t* text, std::vector<char32_t>& out) {
   for (const wchar_t* p = text; *p; ++p) {
     const auto unit = static_cast<char32_t>(*p);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (p[1] == 0) return false;
-      const auto second = static_cast<char32_t>(*++p);
+      // The pair's second unit must be a low surrogate; taking any other
+      // character would swallow it into a made-up code point.
+      const auto second = static_cast<char32_t>(p[1]);
+      if (second < 0xDC00 || second > 0xDFFF) return false;
+      ++p;
       out.push_back((((unit & 0x3FF) << 10) | (second & 0x3FF)) + 0x10000);
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       return false;

@@ -37,6 +37,7 @@ TEST(QFTUTF, WideToUtf8ByteForms) {
       {std::wstring{0xD800, 0xDC00}, "\xF0\x90\x80\x80"},
       {std::wstring(1, 0x10000), "\xF0\x90\x80\x80"},
       {std::wstring{L'a', 0xD800}, "<none>"},
+      {std::wstring{0xD800, L'a'}, "<none>"},
       {std::wstring{0xDC00, L'a'}, "<none>"},
       {std::wstring(1, 0x10FFFE), "<none>"},
   };

@@ -1,0 +1,82 @@
+#pragma once
+// User data whose whole content is one XML tree, over the host's user-data
+// base class and archive class. In the archive the tree is one record:
+//   32-bit version (2), 32-bit byte count, that many bytes of UTF-8 XML text
+// (the root element "xml" included, as CQFT_XMLNode::WriteToText writes it).
+// Older records (version 1) hold the text in the archive's own string form.
+//
+// The archive class provides WriteInt(int32_t), WriteChar(size_t, const char*),
+// ReadInt(int32_t*), ReadChar(size_t, char*) and ReadString(WideString&), each
+// answering false on failure; WideString converts to const wchar_t*.
+
+#include <cstdint>
+#include <vector>
+
+#include "Utilities/QFT_UTF.h"
+#include "Utilities/QFT_XMLNode.h"
+
+// The largest text a record may announce; a larger count is a damaged record.
+constexpr int32_t kQFTMaxXMLRecordBytes = 64 * 1024 * 1024;
+
+template <class UserDataBase, class Archive, class WideString>
+class TQFTUl_XMLUserData : public UserDataBase {
+ public:
+  TQFTUl_XMLUserData() : m_root(new CQFT_XMLRootNode()) {}
+  // The tree is not copied here; a subclass that wants the content assigns it.
+  TQFTUl_XMLUserData(const TQFTUl_XMLUserData& other) : UserDataBase(other), m_root(new CQFT_XMLRootNode()) {}
+  TQFTUl_XMLUserData& operator=(const TQFTUl_XMLUserData&) = delete;
+  virtual ~TQFTUl_XMLUserData() { delete m_root; }
+
+  // Host base fields and a deep copy of the tree.
+  virtual void CopyFrom(const TQFTUl_XMLUserData& source) {
+    UserDataBase::operator=(source);
+    *m_root = *source.m_root;
+  }
+  virtual void SetToDefaults() = 0;
+  virtual void ReportNewerVersion() = 0;
+
+  CQFT_XMLRootNode* Root() const { return m_root; }
+
+  bool WriteXMLRecord(Archive& archive) const {
+    if (!archive.WriteInt(2)) return false;
+    CQFT_UTF utf;
+    utf.SetWide(m_root->WriteToText());
+    const char* text = utf.GetUTF8();
+    // A tree whose text has no UTF-8 form is not written with a missing text.
+    if (!text) return false;
+    const auto count = static_cast<int32_t>(utf.UTF8Count());
+    if (!archive.WriteInt(count)) return false;
+    return archive.WriteChar(static_cast<size_t>(count), text);
+  }
+
+  // False for a failed read and for a record of a newer version (after
+  // ReportNewerVersion, with the tree untouched); a record whose text does not
+  // parse still reads successfully.
+  bool ReadXMLRecord(Archive& archive) {
+    int32_t version = 0;
+    if (!archive.ReadInt(&version)) return false;
+    if (version > 2) {
+      ReportNewerVersion();
+      return false;
+    }
+    m_root->Clear();
+    if (version == 1) {
+      WideString text;
+      if (!archive.ReadString(text)) return false;
+      m_root->ReadFromTextSafe(static_cast<const wchar_t*>(text));
+      return true;
+    }
+    int32_t count = 0;
+    if (!archive.ReadInt(&count)) return false;
+    if (count < 0 || count > kQFTMaxXMLRecordBytes) return false;
+    std::vector<char> bytes(static_cast<size_t>(count) + 1, 0);
+    if (!archive.ReadChar(static_cast<size_t>(count), bytes.data())) return false;
+    CQFT_UTF utf;
+    utf.SetUTF8(bytes.data());
+    m_root->ReadFromTextSafe(utf.GetWide());
+    return true;
+  }
+
+ protected:
+  CQFT_XMLRootNode* m_root;
+};
