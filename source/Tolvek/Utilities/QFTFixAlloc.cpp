@@ -18,7 +18,6 @@ struct SizeSlot {
 // block made before it.
 class CQFTPlexChain {
  public:
-  ~CQFTPlexChain() { DestroyAll(); }
   void Link(void* block) {
     *static_cast<void**>(block) = m_head;
     m_head = block;
@@ -45,9 +44,25 @@ struct AllocatorState {
   CQFTPlexChain chain;
 };
 
+// Frees the chain's blocks when the process ends.
+struct ChainDestroyer {
+  ~ChainDestroyer();
+};
+
+// The state itself is never destroyed, so that a free arriving after the
+// blocks are gone still finds its lock and sees that they are gone. The
+// destroyer is made right after it, on the first allocation, so it runs after
+// every static object that was completed later.
 AllocatorState& State() {
-  static AllocatorState state;
-  return state;
+  static AllocatorState* state = new AllocatorState;
+  static ChainDestroyer destroyer;
+  return *state;
+}
+
+ChainDestroyer::~ChainDestroyer() {
+  AllocatorState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.chain.DestroyAll();
 }
 
 // An item's header holds the free-list link while it is free and the object's
