@@ -36,5 +36,10 @@ struct LocationRange {
   bool operator==(const LocationRange&) const = default;
 };
 
+// The prefix of a message about a source location: the source's file name
+// without its folders (cut after the last '/' or '\\'), or "<generated>"
+// when the range has no source, then ":" and the first line.
+std::string LocationRangeToString(const LocationRange& range);
+
 }  // namespace Effects
 }  // namespace Orvex
