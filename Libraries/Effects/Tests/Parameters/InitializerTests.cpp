@@ -11,7 +11,7 @@
 #include <Orvex/Effects/ParameterValueExpression.h>
 #include <Orvex/Effects/Types.h>
 
-#include "DebugLines.h"
+#include "Support/ConsoleLines.h"
 
 using namespace Orvex;
 using namespace Orvex::Effects;
@@ -56,7 +56,7 @@ class Initializers : public ::testing::Test {
     return out;
   }
 
-  DebugLines lines;
+  ConsoleLines lines;
   Result result;
   std::unique_ptr<IStorage> storage;
 

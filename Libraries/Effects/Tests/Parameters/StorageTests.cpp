@@ -4,7 +4,7 @@
 
 #include <Orvex/Effects/ParameterStorage.h>
 
-#include "DebugLines.h"
+#include "Support/ConsoleLines.h"
 #include "RecordingPrimitive.h"
 
 using namespace Orvex;
@@ -43,7 +43,7 @@ std::unique_ptr<ParameterStorage<T>> MakeStorage(int length, bool resizable, Lis
 }  // namespace
 
 TEST(ParameterStorage, WritesNotifyOnceAndRefusalsNotAtAll) {
-  DebugLines lines;
+  ConsoleLines lines;
   Listener listener;
   auto storage = MakeStorage<float>(3, false, listener);
   IStorage& s = *storage;

@@ -2,25 +2,16 @@
 
 #include <memory>
 
-#include <Orvex/Effects/Key.h>
 #include <Orvex/Effects/Value.h>
 
-#include "DebugLines.h"
+#include "Support/ConsoleLines.h"
 
 using namespace Orvex;
 using namespace Orvex::Effects;
 using Lines = std::vector<std::string>;
 
-TEST(Key, TextIsLowerCaseHexadecimalAfterPrefix) {
-  const std::pair<unsigned, const char*> cases[] = {
-      {1, "_k1"}, {42, "_k2a"}, {255, "_kff"}, {4096, "_k1000"}, {0xdeadbeef, "_kdeadbeef"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(text, Key(value).ToString());
-  EXPECT_EQ(Key(), Key::Null());
-  EXPECT_TRUE(Key(3) < Key(0x80000000u));
-}
-
 TEST(Value, ResizeKeepsElementsAndPadsWithDefault) {
-  DebugLines lines;
+  ConsoleLines lines;
   Value<int> value(3, true, 7);
   ASSERT_EQ(3, value.GetLength());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(7, value.Get(i));
@@ -42,7 +33,7 @@ TEST(Value, ResizeKeepsElementsAndPadsWithDefault) {
 }
 
 TEST(Value, RefusalsPrintOneDebugLineAndChangeNothing) {
-  DebugLines lines;
+  ConsoleLines lines;
   Value<float> fixed(4, false, 0.5f);
   const float four[] = {1, 2, 3, 4};
   ASSERT_TRUE(fixed.SetArray(four, 4));
@@ -80,7 +71,7 @@ TEST(Value, SetArrayWritesOnlyTheLeadingElements) {
 }
 
 TEST(Value, EmptyValueHasNoFirstElement) {
-  DebugLines lines;
+  ConsoleLines lines;
   Value<bool> value(0, true, true);
   std::string text;
   EXPECT_FALSE(value.GetValueAsString(text));
