@@ -36,9 +36,10 @@ class PointTree {
   bool AnyCloser(const Vector2f& q, float d) const {
     if (m_nodes.empty()) return false;
     const float d2 = d * d;
-    // The path grows with the tree's depth, so it lives on the heap rather
-    // than in a fixed buffer.
-    std::vector<int> path;
+    // The path grows with the tree's depth, so it lives in a vector rather
+    // than in a fixed buffer; it is kept between queries to save allocations.
+    std::vector<int>& path = m_path;
+    path.clear();
     int at = 0;
     for (;;) {
       while (at >= 0) {
@@ -67,6 +68,7 @@ class PointTree {
     int axis;
   };
   std::vector<Node> m_nodes;
+  mutable std::vector<int> m_path;
 };
 
 // Range of periodic offsets to test for a coordinate near an edge of the square.
