@@ -57,8 +57,8 @@ bool Upload(IQVPrimitive* primitive, const std::string& name, int location, cons
 template <class T>
 bool ParameterStorage<T>::Apply(IQVPrimitive* primitive, IQVProgram* program, const std::string& name,
                                 int location) {
-  if (_pValue == nullptr || primitive == nullptr) return false;
-  return Upload(primitive, name, location, _pValue->GetData(), _pValue->GetLength());
+  if (this->_pValue == nullptr || primitive == nullptr) return false;
+  return Upload(primitive, name, location, this->_pValue->GetData(), this->_pValue->GetLength());
 }
 
 namespace {

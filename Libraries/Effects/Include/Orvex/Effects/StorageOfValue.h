@@ -1,0 +1,74 @@
+#pragma once
+// What the storages over one owned value share: the value, the change-value
+// and change-length listener sets, and the typed operations of the element
+// type T, forwarded to the value (Value<T> or ValueBuffer<T>). Every write
+// and length change that the value accepts is told to the listeners; their
+// combined answer is the result, and the change stays either way.
+
+#include <Orvex/Effects/IStorage.h>
+#include <Orvex/Effects/NotifyListeners.h>
+
+namespace Orvex {
+namespace Effects {
+
+template <class T, class ValueClass>
+class StorageOfValue : public IStorage {
+ public:
+  using Element = T;
+
+  StorageOfValue() = default;
+  ~StorageOfValue() override {
+    delete _pValue;
+    _sListenersValue.Clear();
+    _sListenersLength.Clear();
+  }
+  StorageOfValue(const StorageOfValue&) = delete;
+  StorageOfValue& operator=(const StorageOfValue&) = delete;
+
+  bool SetLength(int length) override {
+    if (_pValue == nullptr || !_pValue->SetLength(length)) return false;
+    return NotifyListeners(_sListenersLength, length);
+  }
+  int GetLength() override { return _pValue != nullptr ? _pValue->GetLength() : 0; }
+  bool AddListenerChangeValue(ListenerValue& listener) override {
+    _sListenersValue.Add(listener);
+    return true;
+  }
+  bool RemoveListenerChangeValue(ListenerValue& listener) override {
+    _sListenersValue.Remove(listener);
+    return true;
+  }
+  bool AddListenerChangeLength(ListenerLength& listener) override {
+    _sListenersLength.Add(listener);
+    return true;
+  }
+  bool RemoveListenerChangeLength(ListenerLength& listener) override {
+    _sListenersLength.Remove(listener);
+    return true;
+  }
+  IValue* GetValue() override { return _pValue; }
+
+  using IStorage::Get;
+  using IStorage::Set;
+  bool Set(const T* values, int count) override {
+    if (_pValue == nullptr || !_pValue->SetArray(values, count)) return false;
+    return NotifyListeners(_sListenersValue);
+  }
+  bool Set(const T& value, int index) override {
+    if (_pValue == nullptr || !_pValue->Set(value, index)) return false;
+    return NotifyListeners(_sListenersValue);
+  }
+  // An index outside the elements gives the default element.
+  bool Get(T& out, int index) override {
+    if (_pValue != nullptr) out = _pValue->Get(index);
+    return true;
+  }
+
+ protected:
+  ValueClass* _pValue = nullptr;
+  ListenerSet<ListenerValue> _sListenersValue;
+  ListenerSet<ListenerLength> _sListenersLength;
+};
+
+}  // namespace Effects
+}  // namespace Orvex
