@@ -197,7 +197,7 @@ bool PhysicalSky::BakeToTexture(IQVTexImage2D* texture, int width, int height, f
       pixels[static_cast<size_t>(i) * width + j] = c * scale;
     }
   }
-  return texture->SetImage(width, height, static_cast<IQVTexImage::TextureFormat>(4), 0x2901, 0x2703, 0x2601,
+  return texture->SetImage(width, height, IQVTexImage::kTF_RGBFloat, 0x2901, 0x2703, 0x2601,
                            pixels.data(), false);
 }
 

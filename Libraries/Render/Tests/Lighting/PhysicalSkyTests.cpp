@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <Orvex/IAssertHandler.h>
+#include <Orvex/IQVTexImage2D.h>
 
 #include "Orvex/Render/PhysicalSky.h"
 
@@ -116,8 +117,57 @@ TEST_F(PhysicalSkyTest, GroundFadeSaturationAndShift) {
   EXPECT_NEAR(sky0.r, sky0.b, 1e-3f * sky0.g);
 }
 
-TEST_F(PhysicalSkyTest, BakeRefusesAMissingTexture) {
+namespace {
+
+// Records what the sky hands to a texture.
+class RecordingTexture : public IQVTexImage2D {
+ public:
+  void Shutdown() override {}
+  bool GenerateMipMaps() override { return true; }
+  bool SetImage(int w, int h, TextureFormat f, int wrap_, int minF, int magF, void* data, bool) override {
+    width = w, height = h, format = f, wrap = wrap_, minFilter = minF, magFilter = magF;
+    const Color3f* c = static_cast<const Color3f*>(data);
+    pixels.assign(c, c + static_cast<size_t>(w) * h);
+    return true;
+  }
+  void SetWrapMode(int, int) override {}
+  void SetMinFilter(int) override {}
+  void SetMagFilter(int) override {}
+  int GetWidth() override { return width; }
+  int GetHeight() override { return height; }
+  TextureFormat GetTextureFormat() override { return format; }
+  _QVtexture* GetQVTexture() override { return nullptr; }
+
+  int width = 0, height = 0, wrap = 0, minFilter = 0, magFilter = 0;
+  TextureFormat format = kTF_None;
+  std::vector<Color3f> pixels;
+};
+
+}  // namespace
+
+TEST_F(PhysicalSkyTest, BakeSamplesRowsByZenithAngleAndColumnsByAzimuth) {
   Init();
+  RecordingTexture texture;
+  ASSERT_TRUE(sky->BakeToTexture(&texture, 4, 2, 0.5f, false, PhysicalSky::kZenithZ));
+  EXPECT_EQ(texture.width, 4);
+  EXPECT_EQ(texture.height, 2);
+  EXPECT_EQ(texture.format, IQVTexImage::kTF_RGBFloat);
+  EXPECT_EQ(texture.wrap, 0x2901);
+  EXPECT_EQ(texture.minFilter, 0x2703);
+  EXPECT_EQ(texture.magFilter, 0x2601);
+  const float pi = 3.14159265f;
+  const float thetas[] = {pi / 4, 3 * pi / 4};
+  const float phis[] = {7 * pi / 4, 5 * pi / 4, 3 * pi / 4, pi / 4};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const Vector3f dir(std::sin(phis[j]) * std::sin(thetas[i]), -std::cos(phis[j]) * std::sin(thetas[i]),
+                         std::cos(thetas[i]));
+      Color3f expected;
+      sky->ComputeSkyColor(dir, expected, false);
+      const Color3f& got = texture.pixels[static_cast<size_t>(i) * 4 + j];
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], expected[k] * 0.5f, 1e-3f * (1.0f + expected[k])) << i << j;
+    }
+  }
   EXPECT_FALSE(sky->BakeToTexture(nullptr, 4, 2, 1.0f, false, PhysicalSky::kZenithZ));
 }
 
