@@ -34,7 +34,7 @@ struct FunctionBytes {
   }
 };
 
-// Shared state and ordering of the three delegate arities.
+// Shared state and ordering of the delegate arities.
 template <class Stub>
 class DelegateBase {
  public:
@@ -166,6 +166,39 @@ class FastDelegate2 : public detail::DelegateBase<R (*)(void*, const detail::Fun
 
   R operator()(P1 a, P2 b) const {
     return this->m_stub(this->m_object, this->m_function, static_cast<P1>(a), static_cast<P2>(b));
+  }
+};
+
+template <class P1, class P2, class P3, class R = bool>
+class FastDelegate3 : public detail::DelegateBase<R (*)(void*, const detail::FunctionBytes&, P1, P2, P3)> {
+ public:
+  FastDelegate3() = default;
+  template <class X, class Y>
+  FastDelegate3(Y* object, R (X::*function)(P1, P2, P3)) { Bind(object, function); }
+  template <class X, class Y>
+  FastDelegate3(const Y* object, R (X::*function)(P1, P2, P3) const) { Bind(object, function); }
+
+  template <class X, class Y>
+  void Bind(Y* object, R (X::*function)(P1, P2, P3)) {
+    using F = R (X::*)(P1, P2, P3);
+    this->m_object = static_cast<X*>(object);
+    this->m_function = detail::FunctionBytes::From(function);
+    this->m_stub = [](void* o, const detail::FunctionBytes& f, P1 a, P2 b, P3 c) {
+      return (static_cast<X*>(o)->*f.As<F>())(static_cast<P1>(a), static_cast<P2>(b), static_cast<P3>(c));
+    };
+  }
+  template <class X, class Y>
+  void Bind(const Y* object, R (X::*function)(P1, P2, P3) const) {
+    using F = R (X::*)(P1, P2, P3) const;
+    this->m_object = const_cast<X*>(static_cast<const X*>(object));
+    this->m_function = detail::FunctionBytes::From(function);
+    this->m_stub = [](void* o, const detail::FunctionBytes& f, P1 a, P2 b, P3 c) {
+      return (static_cast<const X*>(o)->*f.As<F>())(static_cast<P1>(a), static_cast<P2>(b), static_cast<P3>(c));
+    };
+  }
+
+  R operator()(P1 a, P2 b, P3 c) const {
+    return this->m_stub(this->m_object, this->m_function, static_cast<P1>(a), static_cast<P2>(b), static_cast<P3>(c));
   }
 };
 

@@ -5,8 +5,10 @@
 // receive the link to their parent's slot, through which they may hand over
 // a replacement.
 //
-// The overloads here visit nothing below the node and answer true; the
-// traversal of children in their fixed order is added with the parent links.
+// The overloads here are the default traversals: each visits the node's
+// children in a fixed order (see Visitor.cpp), stops at the first child whose
+// visit answers false and answers false then; leaves answer true. A derived
+// visitor overrides the kinds it cares about.
 
 #include <Orvex/Effects/ParentSyntax.h>
 
