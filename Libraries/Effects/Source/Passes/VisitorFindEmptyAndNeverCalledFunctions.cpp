@@ -1,0 +1,115 @@
+#include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
+
+#include <set>
+
+#include <Orvex/Effects/IGraph.h>
+#include <Orvex/Effects/IReferenceShader.h>
+#include <Orvex/Effects/NameTables.h>
+#include <Orvex/Effects/ParentSyntaxLinks.h>
+#include <Orvex/Effects/SyntaxTree.h>
+
+namespace Orvex {
+namespace Effects {
+
+namespace {
+
+// The methods through which the root shader is entered.
+const char* const kRootMethods[] = {"Init", "GetRayCount", "Shade", "Render"};
+
+std::set<std::string> CollectRoots(IGraph* graph) {
+  std::set<std::string> roots;
+  if (IReferenceShader* reference = graph->GetReferenceShader()) {
+    for (const char* method : kRootMethods) {
+      if (reference->HasMethod(method)) roots.insert(reference->GetMethodMangled(method));
+    }
+  }
+  if (graph->HasConstructor()) roots.insert(graph->GetConstructor());
+  if (graph->HasConstructorStatic()) roots.insert(graph->GetConstructorStatic());
+  return roots;
+}
+
+std::string Signature(const FunctionPrototype* prototype) {
+  std::string signature;
+  for (const FunctionParameter* parameter : prototype->GetParameters()) {
+    signature += TypeSpecifierToString(parameter->GetType()->GetTypeSpecifier());
+  }
+  return signature;
+}
+
+// A void function whose body holds no statement. A function returning a
+// value is never empty: dropping a call of it would break the expression
+// the call stands in.
+bool IsEmptyVoidFunction(const FunctionDefinition* definition) {
+  const CompoundStatement* body = definition->GetCompoundStatement();
+  const Type* returnType = definition->GetFunctionPrototype()->GetReturnType();
+  return body != nullptr && body->GetCountStatements() == 0 && returnType != nullptr &&
+         returnType->GetTypeSpecifier() == kType_Void;
+}
+
+}  // namespace
+
+bool VisitorFindEmptyAndNeverCalledFunctions::Visit(Module* module) {
+  _pModule = module;
+  const std::set<std::string> roots = CollectRoots(_pGraph);
+
+  for (FunctionPrototype* prototype : module->GetFunctionDeclarations()) {
+    if (prototype->GetName() == nullptr) continue;
+    const std::string& name = prototype->GetName()->GetString();
+    FunctionUsage usage;
+    usage.pPrototype = prototype;
+    usage.sSignature = Signature(prototype);
+    auto earlier = _mFunctions.find(name);
+    usage.bKeep = earlier != _mFunctions.end() && earlier->second.sSignature != usage.sSignature;
+    _mFunctions[name] = usage;
+  }
+
+  for (FunctionDefinition* definition : module->GetFunctionDefinitions()) {
+    const String* name = definition->GetFunctionPrototype()->GetName();
+    if (name == nullptr) continue;
+    auto entry = _mFunctions.find(name->GetString());
+    if (entry != _mFunctions.end()) entry->second.pDefinition = definition;
+  }
+
+  for (FunctionDefinition* definition : module->GetFunctionDefinitions()) {
+    const String* name = definition->GetFunctionPrototype()->GetName();
+    if (name == nullptr || !IsEmptyVoidFunction(definition) || roots.count(name->GetString()) != 0) continue;
+    auto entry = _mFunctions.find(name->GetString());
+    if (entry == _mFunctions.end() || entry->second.bKeep) continue;
+    entry->second.pDefinition = definition;
+    entry->second.pPrototype->SetOptimization(kOptimization_EmptyFunction);
+    definition->SetOptimization(kOptimization_EmptyFunction);
+  }
+
+  if (!Visitor::Visit(module)) return false;
+
+  for (auto& [name, usage] : _mFunctions) {
+    if (usage.bKeep || roots.count(name) != 0) continue;
+    if (usage.pDefinition != nullptr && usage.pDefinition->GetOptimization() == kOptimization_Keep) {
+      usage.pDefinition->SetOptimization(kOptimization_NeverCalled);
+    }
+    if (usage.pPrototype->GetOptimization() == kOptimization_Keep) {
+      usage.pPrototype->SetOptimization(kOptimization_NeverCalled);
+    }
+  }
+  return true;
+}
+
+bool VisitorFindEmptyAndNeverCalledFunctions::Visit(FunctionCall* call, TIParentSyntax<Expression>*) {
+  if (call->GetName() != nullptr) {
+    auto entry = _mFunctions.find(call->GetName()->GetString());
+    if (entry != _mFunctions.end()) {
+      if (entry->second.pPrototype->GetOptimization() == kOptimization_EmptyFunction) {
+        call->SetOptimization(kOptimization_EmptyFunction);
+      } else {
+        entry->second.bKeep = true;
+      }
+    }
+  }
+  for (Expression* argument : call->GetParameters()) {
+    if (!argument->AcceptVisitor(this, TParentSyntaxNull<Expression>::Instance())) return false;
+  }
+  return true;
+}
+
+}  // namespace Effects
+}  // namespace Orvex

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
+
+#include "FakeGraph.h"
+#include "Parser/ParseHelpers.h"
+
+namespace Orvex {
+namespace Effects {
+namespace {
+
+using Testing::FakeGraph;
+using Testing::FakeReferenceShader;
+using Testing::ParseText;
+
+// Lists the named calls of a module with their marks, in traversal order.
+class CallMarks : public Visitor {
+ public:
+  using Visitor::Visit;
+  bool Visit(const FunctionCall* call, TParentSyntaxConst<Expression>* link) override {
+    if (call->GetName() != nullptr) {
+      text += (text.empty() ? "C " : ", C ") + call->GetName()->GetString() + "=" + std::to_string(call->GetOptimization());
+    }
+    return Visitor::Visit(call, link);
+  }
+  std::string text;
+};
+
+// "P name=mark" per top-level prototype, "D name=mark" per definition, then
+// "C name=mark" per named call.
+std::string Marks(const Module* module) {
+  std::string text;
+  auto add = [&text](const char* kind, const FunctionPrototype* prototype, Optimization mark) {
+    text += (text.empty() ? "" : ", ") + std::string(kind) + prototype->GetName()->GetString() + "=" +
+            std::to_string(mark);
+  };
+  for (const FunctionPrototype* prototype : module->GetFunctionDeclarations()) {
+    add("P ", prototype, prototype->GetOptimization());
+  }
+  for (const FunctionDefinition* definition : module->GetFunctionDefinitions()) {
+    add("D ", definition->GetFunctionPrototype(), definition->GetOptimization());
+  }
+  CallMarks calls;
+  module->AcceptVisitor(&calls);
+  return text + (calls.text.empty() ? "" : ", " + calls.text);
+}
+
+struct DeadCase {
+  const char* name;
+  std::string text;
+  std::string marks;
+  // Functions left with a prototype only (their definition taken out).
+  std::set<std::string> prototypeOnly = {};
+  bool withPrototypes = true;
+};
+
+// The root shader has the methods Init and Shade (mangled C_Init_k1 and
+// C_Shade_k1), not Render; the constructors are _ctor_instance_k1 and
+// _ctor_static_k1.
+const DeadCase kDeadCases[] = {
+    {"EmptyFunctionAndItsCalls", "void C_Shade_k1() { e(); x = 1; e(); } void e() { }",
+     "P C_Shade_k1=0, P e=1, D C_Shade_k1=0, D e=1, C e=1, C e=1"},
+    {"NeverCalledFunctions", "void C_Shade_k1() { } void n() { x; } float m() { return 1.0; }",
+     "P C_Shade_k1=0, P n=2, P m=2, D C_Shade_k1=0, D n=2, D m=2"},
+    {"RootsAndConstructorsNeverMarked",
+     "void C_Init_k1() { } void _ctor_instance_k1() { } void _ctor_static_k1() { } void C_Render_k1() { }",
+     "P C_Init_k1=0, P _ctor_instance_k1=0, P _ctor_static_k1=0, P C_Render_k1=1, D C_Init_k1=0, "
+     "D _ctor_instance_k1=0, D _ctor_static_k1=0, D C_Render_k1=1"},
+    {"OverloadsKept", "float f(float a) { return a; } float f(vec3 a) { return 1.0; } void C_Shade_k1() { }",
+     "P f=0, P f=0, P C_Shade_k1=0, D f=0, D f=0, D C_Shade_k1=0"},
+    {"SameSignatureCountsOnceAndTheLastIsMarked", "void g(float a) { x; } void g(float b) { y; }",
+     "P g=0, P g=2, D g=0, D g=2"},
+    {"NoFixedPoint", "void C_Shade_k1() { } void a() { b(); } void b() { x; }",
+     "P C_Shade_k1=0, P a=2, P b=0, D C_Shade_k1=0, D a=2, D b=0, C b=0"},
+    {"ConstructorFormCallMarksNothing", "void C_Shade_k1() { vec3(h(), 1.0, 2.0); } float h() { return 1.0; }",
+     "P C_Shade_k1=0, P h=0, D C_Shade_k1=0, D h=0, C h=0"},
+    {"CallsInsideDroppedCallsCount", "void e(float v) { } float k() { return 1.0; } void C_Shade_k1() { e(k()); }",
+     "P e=1, P k=0, P C_Shade_k1=0, D e=1, D k=0, D C_Shade_k1=0, C e=1, C k=0"},
+    // An empty function that returns a value is not empty: its calls stand
+    // inside expressions and must stay.
+    {"EmptyNonVoidFunctionKept", "float z() { } void C_Shade_k1() { y = z(); }",
+     "P z=0, P C_Shade_k1=0, D z=0, D C_Shade_k1=0, C z=0"},
+    {"PrototypeWithoutDefinition", "void p() { x; } void C_Shade_k1() { }",
+     "P p=2, P C_Shade_k1=0, D C_Shade_k1=0", {"p"}},
+    {"DefinitionsWithoutPrototypesAreNoCandidates", "void a() { } void b() { x; }", "D a=0, D b=0", {}, false},
+};
+
+class DeadFunctions : public ::testing::TestWithParam<DeadCase> {};
+
+TEST_P(DeadFunctions, MarksByName) {
+  const DeadCase& c = GetParam();
+  auto parsed = ParseText(c.text);
+  ASSERT_TRUE(parsed->ok) << parsed->errors.front();
+  Module* module = parsed->module.get();
+  // The grammar has no top-level prototypes: give each definition one.
+  for (FunctionDefinition* definition : std::vector<FunctionDefinition*>(module->GetFunctionDefinitions())) {
+    if (c.withPrototypes) module->AddFunctionDeclaration(definition->GetFunctionPrototype()->Clone(module));
+    if (c.prototypeOnly.count(definition->GetFunctionPrototype()->GetName()->GetString()) != 0) {
+      module->RemoveFunctionDefinition(definition);
+    }
+  }
+
+  FakeReferenceShader root({"Init", "Shade"});
+  FakeGraph graph(&root);
+  VisitorFindEmptyAndNeverCalledFunctions pass(&graph);
+  EXPECT_TRUE(pass.Visit(module));
+  EXPECT_EQ(Marks(module), c.marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, DeadFunctions, ::testing::ValuesIn(kDeadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocationText, FileNameWithoutFoldersOrGenerated) {
+  const std::string paths[] = {"lib.orfx", "a/b/lib.orfx", "a\\b\\lib.orfx", "dir/"};
+  const std::string expected[] = {"lib.orfx:7", "lib.orfx:7", "lib.orfx:7", ":7"};
+  for (size_t i = 0; i < std::size(paths); ++i) {
+    LocationRange range;
+    range.source = &paths[i];
+    range.firstLine = 7;
+    range.lastLine = 9;
+    EXPECT_EQ(LocationRangeToString(range), expected[i]) << paths[i];
+  }
+  EXPECT_EQ(LocationRangeToString(LocationRange()), "<generated>:0");
+}
+
+}  // namespace
+}  // namespace Effects
+}  // namespace Orvex
