@@ -191,6 +191,14 @@ TEST_F(IesTest, TiltIsSkippedWhenIgnoredAndRefusedOtherwise) {
   EXPECT_NE(Load(File(head, "NONE", kQuad)), nullptr);
 }
 
+TEST_F(IesTest, DumpPassesFileTextAsDataNotFormat) {
+  translator->SetDumpToConsole(true);
+  const std::string head = "IESNA:LM-63-2002\n[K] %s%s%s%n%n\n%s%n free %x\n";
+  ASSERT_NE(Load(File(head, "INCLUDE\n1\n1\n0\n1\n", kQuad)), nullptr);
+  EXPECT_EQ(Header("K"), " %s%s%s%n%n");
+  EXPECT_EQ(Header("keyword"), "%s%n free %x");
+}
+
 TEST_F(IesTest, FailuresLeaveTheirStatus) {
   const std::string head = "IESNA:LM-63-1995\n";
   const struct {
