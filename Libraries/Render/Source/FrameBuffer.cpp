@@ -2,6 +2,7 @@
 
 #include <Orvex/Render/FrameBuffer.h>
 
+#include <algorithm>
 #include <new>
 
 #include <Orvex/IMgrConsole.h>
@@ -59,6 +60,7 @@ bool FrameBuffer::Init(IMgrConsole* console, IQuarvelContext* context, int width
     console->Error("Failed to init framebuffer (size %dx%d)", width, height);
     return false;
   }
+  m_clientPixels = ImagePixelCount(width, height);
   IQVFrameBufferAttachment* main = m_frameBuffer->CreateAttachment(
       0, IQVFrameBufferAttachment::kFormat_RGBA, IQVFrameBufferAttachment::kDataType_Float, true,
       IQVFrameBufferAttachment::kBlendMode_0, Color4f(0.0f, 0.0f, 0.0f, 0.0f));
@@ -88,6 +90,7 @@ void FrameBuffer::Shutdown() {
     if (m_context != nullptr) m_context->DestroyFrameBuffer(m_frameBuffer);
     m_frameBuffer = nullptr;
   }
+  m_clientPixels = 0;
   m_context = nullptr;
 }
 
@@ -97,6 +100,7 @@ bool FrameBuffer::Resize(int width, int height) {
   m_height = height;
   ScopedLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
   if (!m_frameBuffer->Resize(width, height)) return false;
+  m_clientPixels = ImagePixelCount(width, height);
   return m_server == nullptr || m_server->AdoptSize();
 }
 
@@ -145,7 +149,7 @@ bool FrameBuffer::CopyAttachmentNormalized(int index, Color4fSSE* destination, I
     return false;
   const auto* source = reinterpret_cast<const Color4fSSE*>(attachment->GetClientBuffer());
   if (source == nullptr) return false;
-  const size_t count = ImagePixelCount(m_width, m_height);
+  const size_t count = std::min(ImagePixelCount(m_width, m_height), m_clientPixels);
   for (size_t i = 0; i < count; ++i) destination[i] = NormalizedByAlpha(source[i]);
   if (toneMap != nullptr) {
     toneMap->InitPass(pass);

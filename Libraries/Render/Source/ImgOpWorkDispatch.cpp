@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -163,15 +164,19 @@ int ReleaseImgOpWorkDispatch() {
   return g_poolReferences;
 }
 
-int PassBlockSize(int pass) { return pass < 0 ? 1 << std::min(-pass, 30) : 1; }
+int PassBlockSize(int pass) {
+  return pass < 0 ? 1 << std::min<long long>(-static_cast<long long>(pass), 30) : 1;
+}
 
 void ComputeImageBand(int height, int unit, int unitCount, int pass, int& start, int& end) {
   const int block = PassBlockSize(pass);
   unitCount = std::max(1, unitCount);
   int rows = static_cast<int>(std::ceil(static_cast<float>(height) / static_cast<float>(unitCount)));
   if (block >= 2) rows = rows + block - (rows % block);
-  start = unit * rows;
-  end = std::min(height, start + rows);
+  // Far bands of huge blocks would overflow an int; they start past the end.
+  const long long first = static_cast<long long>(unit) * rows;
+  start = static_cast<int>(std::min<long long>(first, INT_MAX));
+  end = static_cast<int>(std::min<long long>(height, first + rows));
 }
 
 }  // namespace Orvex::Render

@@ -201,7 +201,9 @@ TEST_F(FrameBufferTest, BytesInEveryOrder) {
     uint8_t bytes[4] = {7, 7, 7, 7};
     ASSERT_TRUE(m_server->GetBytes(nullptr, 2.2f, bytes, c.format, 1));
     EXPECT_EQ(std::vector<int>(bytes, bytes + c.bytes.size()), c.bytes) << "format " << c.format;
-    if (c.bytes.size() == 3) EXPECT_EQ(bytes[3], 7) << "3-byte formats write 3 bytes";
+    if (c.bytes.size() == 3) {
+      EXPECT_EQ(bytes[3], 7) << "3-byte formats write 3 bytes";
+    }
   }
 }
 
@@ -303,4 +305,16 @@ TEST_F(FrameBufferTest, ResizeKeepsOrReplacesTheFloatImage) {
   EXPECT_EQ(m_server->GetHeight(), 5);
   EXPECT_EQ(m_server->GetFloatBuffer()[0].r, 0.0f);
   EXPECT_EQ(m_frameBuffer->GetWidth(), 4);
+
+  // A failed resize keeps the new size but not memory for it: copies stay
+  // within the attachment's old pixels and the server keeps its size.
+  RecordingAssertHandler asserts;
+  EXPECT_FALSE(m_frameBuffer->Resize(20000, 20000));
+  EXPECT_EQ(m_frameBuffer->GetWidth(), 20000);
+  EXPECT_EQ(m_server->GetWidth(), 4);
+  Accumulated()[19] = Color4fSSE(2, 2, 2, 2);
+  Image copy(4, 5);
+  EXPECT_TRUE(m_frameBuffer->CopyAttachmentNormalized(0, copy.pixels, nullptr));
+  EXPECT_EQ(copy.At(3, 4).r, 1.0f);
+  EXPECT_TRUE(m_server->NormalizeByAlpha());
 }

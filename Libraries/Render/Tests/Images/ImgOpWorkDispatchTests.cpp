@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -74,6 +75,7 @@ TEST(ImageBand, BandsFollowHeightUnitsAndBlockSize) {
       {16, 2, -2, {{0, 12}, {12, 16}}},
       {16, 2, 5, {{0, 8}, {8, 16}}},
       {7, 1, 0, {{0, 7}}},
+      {7, 3, -31, {{0, 7}, {1 << 30, 7}, {INT_MAX, 7}}},
   };
   for (const Case& c : cases) {
     for (int unit = 0; unit < c.unitCount; ++unit) {

@@ -63,6 +63,9 @@ class FrameBuffer : public IFrameBuffer {
   FrameBufferDisplayDataServer* m_server = nullptr;
   int m_width = 0;
   int m_height = 0;
+  // Pixels of the API attachments as of the last successful Init or Resize;
+  // a failed resize keeps the new size above but not the memory for it.
+  size_t m_clientPixels = 0;
   int m_maxPasses = 0;
   int m_pass = 0;
 };
