@@ -10,6 +10,7 @@
 
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrQuarvel.h>
+#include <Orvex/IQVBuffer.h>
 #include <Orvex/QuarvelContextImp.h>
 #include <Orvex/Effects/IMgrEffects.h>
 

@@ -11,25 +11,10 @@
 namespace Orvex {
 namespace Effects {
 
-template <class T, class ValueClass>
-class StorageOfValue : public IStorage {
+// The change-value and change-length listener sets of a storage; adding a
+// delegate twice keeps it once, and every listener operation answers true.
+class StorageListeners : public IStorage {
  public:
-  using Element = T;
-
-  StorageOfValue() = default;
-  ~StorageOfValue() override {
-    delete _pValue;
-    _sListenersValue.Clear();
-    _sListenersLength.Clear();
-  }
-  StorageOfValue(const StorageOfValue&) = delete;
-  StorageOfValue& operator=(const StorageOfValue&) = delete;
-
-  bool SetLength(int length) override {
-    if (_pValue == nullptr || !_pValue->SetLength(length)) return false;
-    return NotifyListeners(_sListenersLength, length);
-  }
-  int GetLength() override { return _pValue != nullptr ? _pValue->GetLength() : 0; }
   bool AddListenerChangeValue(ListenerValue& listener) override {
     _sListenersValue.Add(listener);
     return true;
@@ -46,17 +31,41 @@ class StorageOfValue : public IStorage {
     _sListenersLength.Remove(listener);
     return true;
   }
+ protected:
+  ~StorageListeners() override {
+    _sListenersValue.Clear();
+    _sListenersLength.Clear();
+  }
+  ListenerSet<ListenerValue> _sListenersValue;
+  ListenerSet<ListenerLength> _sListenersLength;
+};
+
+template <class T, class ValueClass>
+class StorageOfValue : public StorageListeners {
+ public:
+  using Element = T;
+
+  StorageOfValue() = default;
+  ~StorageOfValue() override { delete _pValue; }
+  StorageOfValue(const StorageOfValue&) = delete;
+  StorageOfValue& operator=(const StorageOfValue&) = delete;
+
+  bool SetLength(int length) override {
+    if (_pValue == nullptr || !_pValue->SetLength(length)) return false;
+    return NotifyListeners(this->_sListenersLength, length);
+  }
+  int GetLength() override { return _pValue != nullptr ? _pValue->GetLength() : 0; }
   IValue* GetValue() override { return _pValue; }
 
   using IStorage::Get;
   using IStorage::Set;
   bool Set(const T* values, int count) override {
     if (_pValue == nullptr || !_pValue->SetArray(values, count)) return false;
-    return NotifyListeners(_sListenersValue);
+    return NotifyListeners(this->_sListenersValue);
   }
   bool Set(const T& value, int index) override {
     if (_pValue == nullptr || !_pValue->Set(value, index)) return false;
-    return NotifyListeners(_sListenersValue);
+    return NotifyListeners(this->_sListenersValue);
   }
   // An index outside the elements gives the default element.
   bool Get(T& out, int index) override {
@@ -66,8 +75,6 @@ class StorageOfValue : public IStorage {
 
  protected:
   ValueClass* _pValue = nullptr;
-  ListenerSet<ListenerValue> _sListenersValue;
-  ListenerSet<ListenerLength> _sListenersLength;
 };
 
 }  // namespace Effects
