@@ -92,7 +92,7 @@ void EffectPreprocessor::SubstituteMacros(std::string& line,
 
 bool EffectPreprocessor::StreamAndProcessFile(const std::string& fileName, const std::string& text,
                                               std::string& output, PreprocessorLoad& load, Result* result) {
-  IMgrConsole* console = _rHost.GetConsole();
+  IMgrConsole* console = _rHost.GetMessageConsole();
   if (IsOpen(load, fileName)) {
     if (console)
       console->Error("Effects Manager: File '%s' includes or imports itself (from file '%s')\n", fileName.c_str(),

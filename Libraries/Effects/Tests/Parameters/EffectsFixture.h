@@ -15,6 +15,7 @@
 #include <Orvex/Effects/IMgrEffects.h>
 
 #include "Support/ConsoleLines.h"
+#include "Support/NullMgrEffects.h"
 
 // Records the expression text of every assertion raised while it is alive.
 class AssertRecorder : public Orvex::IAssertHandler {
@@ -31,7 +32,7 @@ class AssertRecorder : public Orvex::IAssertHandler {
   Orvex::IAssertHandler* _previous;
 };
 
-class TestMgrEffects : public Orvex::Effects::IMgrEffects {
+class TestMgrEffects : public Orvex::Effects::Testing::NullMgrEffects {
  public:
   Orvex::Effects::IShader* CreateShader(const std::string&, Orvex::Result*) override { return nullptr; }
   void DestroyShader(Orvex::Effects::IShader*) override {}

@@ -38,7 +38,7 @@ class FakeHost : public IPreprocessorHost {
   }
   bool HasDifferentialSupport() override { return differentials; }
   void AddLineOffset(int delta) override { lineOffset += delta; }
-  Orvex::IMgrConsole* GetConsole() override { return Orvex::GetMgrConsole(); }
+  Orvex::IMgrConsole* GetMessageConsole() override { return Orvex::GetMgrConsole(); }
 
   std::map<std::string, std::string> files;
   std::vector<std::string> imported;

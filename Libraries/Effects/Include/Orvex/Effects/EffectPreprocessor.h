@@ -40,7 +40,7 @@ class IPreprocessorHost {
   virtual bool HasDifferentialSupport() = 0;
   // Moves the correction of parser line numbers that includes accumulate.
   virtual void AddLineOffset(int delta) = 0;
-  virtual IMgrConsole* GetConsole() = 0;
+  virtual IMgrConsole* GetMessageConsole() = 0;
 };
 
 class EffectPreprocessor {
