@@ -11,6 +11,7 @@
 
 #include "Parser/ParseHelpers.h"
 #include "Passes/FakeGraph.h"
+#include "Support/NullMgrEffects.h"
 
 namespace Orvex {
 namespace Effects {
@@ -19,7 +20,7 @@ namespace {
 using Testing::ParseText;
 
 // An effects manager that knows a fixed set of outputs.
-class FakeMgrEffects : public IMgrEffects {
+class FakeMgrEffects : public Testing::NullMgrEffects {
  public:
   explicit FakeMgrEffects(std::set<std::string> outputs) : _outputs(std::move(outputs)) {}
   IShader* CreateShader(const std::string&, Result*) override { return nullptr; }
