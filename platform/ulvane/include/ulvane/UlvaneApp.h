@@ -1,0 +1,86 @@
+#pragma once
+// The host application: open documents and their views, the command line
+// (printed text is kept), running commands and scripts, the default render
+// engine, and the UI loop that delivers messages and timers and redraws the
+// views that asked for it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ui/Handles.h>
+#include <ulvane/KvBasics.h>
+
+class CUlvaneDoc;
+class CUlvaneView;
+class CUlvaneCommand;
+class KV_3dmView;
+
+class CUlvaneApp {
+ public:
+  static CUlvaneApp& Instance();
+
+  // The host's main window (made on first use).
+  static HWND MainWnd();
+
+  // Documents. The first document made or opened becomes active.
+  CUlvaneDoc* NewDocument();
+  // Opens a document file (README.md describes the format). Null on failure
+  // with the reason in `error`. Plug-ins read their data after the objects.
+  CUlvaneDoc* OpenDocument(const std::string& path, std::string& error);
+  bool SaveDocument(CUlvaneDoc& doc, const std::string& path, std::string& error, int writeMode = 1);
+  bool CloseDocument(CUlvaneDoc* doc);
+  CUlvaneDoc* ActiveDoc() const { return m_active; }
+  void SetActiveDoc(CUlvaneDoc* doc);
+  std::vector<CUlvaneDoc*> Documents() const;
+
+  // Views of documents.
+  CUlvaneView* NewView(CUlvaneDoc& doc, const KV_3dmView& view, int width, int height);
+  bool CloseView(CUlvaneView* view);
+  CUlvaneView* LookupView(const KV_UUID& viewportId) const;
+  CUlvaneView* ActiveView() const;
+  std::vector<CUlvaneView*> Views() const;
+  std::vector<CUlvaneView*> ViewsOf(const CUlvaneDoc* doc) const;
+
+  // The command line. Print takes a printf-style format (wide: %ls for wide
+  // and %s for narrow text); PrintText prints text as it is.
+  void Print(const wchar_t* format, ...);
+  void PrintText(const std::wstring& text);
+  const std::wstring& CommandLineText() const { return m_commandLine; }
+  void ClearCommandLine() { m_commandLine.clear(); }
+  // Also send printed text to standard output (the driver does).
+  void EchoCommandLine(bool on) { m_echo = on; }
+
+  // Runs a script: one command name followed by its answers per line; lines
+  // are separated by newlines. Answers whether every command ran and
+  // succeeded. Unknown commands print "Unknown command: <name>".
+  bool RunScript(const wchar_t* script, bool echo = false);
+  int RunCommand(const wchar_t* englishName);
+  const CUlvaneCommand* ActiveCommand() const { return m_activeCommand; }
+
+  KV_UUID GetDefaultRenderApp() const { return m_renderApp; }
+  void SetDefaultRenderApp(const KV_UUID& id) { m_renderApp = id; }
+
+  // UI loop: delivers posted messages and due timers of this thread and
+  // draws the views that asked for a redraw.
+  void PumpOnce();
+  void PumpFor(int milliseconds);
+  // Pumps until `done` answers true (true) or the time is up (false).
+  bool RunUntil(const std::function<bool()>& done, int timeoutMilliseconds);
+
+  // Tests: closes every view and document and forgets the command line.
+  void Reset();
+
+ private:
+  CUlvaneApp();
+  std::vector<std::unique_ptr<CUlvaneDoc>> m_docs;
+  std::vector<std::unique_ptr<CUlvaneView>> m_views;
+  CUlvaneDoc* m_active = nullptr;
+  std::wstring m_commandLine;
+  bool m_echo = false;
+  const CUlvaneCommand* m_activeCommand = nullptr;
+  KV_UUID m_renderApp;
+};
+
+inline CUlvaneApp& UlvaneApp() { return CUlvaneApp::Instance(); }

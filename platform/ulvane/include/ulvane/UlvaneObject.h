@@ -1,0 +1,163 @@
+#pragma once
+// Document objects: meshes, lights and block instances, with attributes
+// (name, layer, material), dynamic transforms while dragged, and user strings.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ulvane/KvMaterial.h>
+#include <ulvane/KvMesh.h>
+
+class CUlvaneDoc;
+
+enum UlvaneObjectType : uint32_t {
+  UL_unknown_object = 0,
+  UL_mesh_object = 0x20,
+  UL_light_object = 0x100,
+  UL_instance_reference = 0x1000,
+};
+
+class CUlvaneObjectAttributes {
+ public:
+  enum MaterialSource { material_from_layer = 0, material_from_object = 1 };
+  KV_UUID m_uuid;
+  KV_wString m_name;
+  int m_layer_index = 0;
+  int m_material_index = -1;
+  MaterialSource m_material_source = material_from_layer;
+  bool m_visible = true;
+  // Objects on a page layout rather than in the model.
+  bool m_page_space = false;
+  std::map<std::wstring, std::wstring> m_user_strings;
+};
+
+class CUlvaneObject {
+ public:
+  virtual ~CUlvaneObject() = default;
+  virtual UlvaneObjectType ObjectType() const = 0;
+  // Deep copy (same attributes and uuid) used for replacements and undo.
+  virtual std::unique_ptr<CUlvaneObject> Duplicate() const = 0;
+  // Meshes shown when the object is rendered, in object coordinates.
+  virtual void GetMeshes(std::vector<const KV_Mesh*>& meshes) const { (void)meshes; }
+  virtual KV_BoundingBox BoundingBox() const;
+
+  const CUlvaneObjectAttributes& Attributes() const { return m_attributes; }
+  CUlvaneObjectAttributes& AttributesForChange() { return m_attributes; }
+  const KV_UUID& Id() const { return m_attributes.m_uuid; }
+  CUlvaneDoc* Document() const { return m_doc; }
+  void SetDocument(CUlvaneDoc* doc) { m_doc = doc; }
+  unsigned int RuntimeSerialNumber() const { return m_serial; }
+  bool IsDeleted() const { return m_deleted; }
+  void SetDeleted(bool deleted) { m_deleted = deleted; }
+  bool IsPageObject() const { return m_attributes.m_page_space; }
+  bool IsInstanceDefinitionGeometry() const { return m_idefGeometry; }
+  void SetInstanceDefinitionGeometry(bool on) { m_idefGeometry = on; }
+  bool IsVisible() const { return m_attributes.m_visible; }
+
+  // The transform the host applies while the user drags the object.
+  bool HasDynamicTransform() const { return m_hasDynamic; }
+  bool GetDynamicTransform(KV_Xform& xform) const;
+  void SetDynamicTransform(const KV_Xform& xform);
+  void ClearDynamicTransform() { m_hasDynamic = false; }
+
+  // Grips: the number of grips that are on, and whether any is selected.
+  int GripsOn() const { return static_cast<int>(m_grips.size()); }
+  bool GripsSelected() const { return m_gripsSelected; }
+  std::vector<KV_3dPoint>& Grips() { return m_grips; }
+  void SetGripsSelected(bool on) { m_gripsSelected = on; }
+
+ protected:
+  CUlvaneObject();
+  CUlvaneObject(const CUlvaneObject& other);
+  CUlvaneObjectAttributes m_attributes;
+
+ private:
+  CUlvaneDoc* m_doc = nullptr;
+  unsigned int m_serial;
+  bool m_deleted = false;
+  bool m_idefGeometry = false;
+  bool m_hasDynamic = false;
+  KV_Xform m_dynamic;
+  std::vector<KV_3dPoint> m_grips;
+  bool m_gripsSelected = false;
+};
+
+class CUlvaneMeshObject : public CUlvaneObject {
+ public:
+  CUlvaneMeshObject() = default;
+  explicit CUlvaneMeshObject(const KV_Mesh& mesh) : m_mesh(mesh) {}
+  UlvaneObjectType ObjectType() const override { return UL_mesh_object; }
+  std::unique_ptr<CUlvaneObject> Duplicate() const override;
+  void GetMeshes(std::vector<const KV_Mesh*>& meshes) const override { meshes.push_back(&m_mesh); }
+  KV_BoundingBox BoundingBox() const override { return m_mesh.BoundingBox(); }
+  static CUlvaneMeshObject* Cast(CUlvaneObject* o);
+  static const CUlvaneMeshObject* Cast(const CUlvaneObject* o);
+  KV_Mesh& Mesh() { return m_mesh; }
+  const KV_Mesh& Mesh() const { return m_mesh; }
+
+ private:
+  KV_Mesh m_mesh;
+};
+
+class CUlvaneLight : public CUlvaneObject {
+ public:
+  CUlvaneLight() = default;
+  explicit CUlvaneLight(const KV_Light& light) : m_light(light) {}
+  UlvaneObjectType ObjectType() const override { return UL_light_object; }
+  std::unique_ptr<CUlvaneObject> Duplicate() const override;
+  KV_BoundingBox BoundingBox() const override;
+  static CUlvaneLight* Cast(CUlvaneObject* o);
+  static const CUlvaneLight* Cast(const CUlvaneObject* o);
+  const KV_Light& Light() const { return m_light; }
+  KV_Light& Light() { return m_light; }
+  // While the light is dragged: where it is drawn now.
+  bool GetDynamicLightLocation(KV_3dPoint& location) const;
+  void SetDynamicLightLocation(const KV_3dPoint& location);
+  void ClearDynamicLightLocation() { m_hasDynamicLocation = false; }
+
+ private:
+  KV_Light m_light;
+  bool m_hasDynamicLocation = false;
+  KV_3dPoint m_dynamicLocation;
+};
+
+// A block definition: named geometry that instances place with a transform.
+class CUlvaneInstanceDefinition {
+ public:
+  KV_UUID m_uuid;
+  KV_wString m_name;
+  int m_index = -1;
+  bool m_deleted = false;
+  // The definition's objects (marked as instance-definition geometry).
+  std::vector<std::unique_ptr<CUlvaneObject>> m_objects;
+};
+
+class CUlvaneInstanceObject : public CUlvaneObject {
+ public:
+  CUlvaneInstanceObject(int definitionIndex, const KV_Xform& xform) : m_definition(definitionIndex), m_xform(xform) {}
+  UlvaneObjectType ObjectType() const override { return UL_instance_reference; }
+  std::unique_ptr<CUlvaneObject> Duplicate() const override;
+  KV_BoundingBox BoundingBox() const override;
+  static CUlvaneInstanceObject* Cast(CUlvaneObject* o);
+  static const CUlvaneInstanceObject* Cast(const CUlvaneObject* o);
+  int DefinitionIndex() const { return m_definition; }
+  const CUlvaneInstanceDefinition* InstanceDefinition() const;
+  const KV_Xform& InstanceXform() const { return m_xform; }
+  void SetInstanceXform(const KV_Xform& xform) { m_xform = xform; }
+
+ private:
+  int m_definition;
+  KV_Xform m_xform;
+};
+
+class CUlvaneLayer {
+ public:
+  KV_UUID m_uuid;
+  KV_wString m_name;
+  KV_Color m_color;
+  int m_material_index = -1;
+  bool m_visible = true;
+  bool m_deleted = false;
+};

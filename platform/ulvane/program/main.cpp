@@ -1,0 +1,13 @@
+#include <cstdio>
+
+#include "Driver.h"
+
+int main(int argc, char** argv) {
+  UlvaneDriverOptions options;
+  std::string error;
+  if (!UlvaneParseDriverArguments(argc, argv, options, error)) {
+    std::fprintf(stderr, "ulvane: %s\n%s", error.c_str(), kUlvaneDriverUsage);
+    return kDriverBadArguments;
+  }
+  return UlvaneRunDriver(options);
+}

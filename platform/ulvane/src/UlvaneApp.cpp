@@ -1,0 +1,207 @@
+#include <ulvane/UlvaneApp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <sstream>
+#include <thread>
+
+#include <ui/Messages.h>
+#include <ui/Window.h>
+#include <ulvane/UlvaneCommand.h>
+#include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvaneEvents.h>
+#include <ulvane/UlvaneView.h>
+
+namespace {
+LRESULT MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+}  // namespace
+
+CUlvaneApp::CUlvaneApp() = default;
+
+CUlvaneApp& CUlvaneApp::Instance() {
+  // Never destroyed: documents and views live until the process ends, after
+  // the plug-ins that made their pipelines may be gone.
+  static CUlvaneApp* app = new CUlvaneApp();
+  return *app;
+}
+
+HWND CUlvaneApp::MainWnd() {
+  static HWND main = nullptr;
+  if (main && IsWindow(main)) return main;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &MainWindowProc;
+  wc.lpszClassName = "UlvaneMainWindow";
+  RegisterClass(&wc);  // a second registration fails harmlessly
+  main = CreateWindowEx(0, "UlvaneMainWindow", "Ulvane", 0, 0, 0, 1280, 800, nullptr, nullptr, nullptr, nullptr);
+  return main;
+}
+
+CUlvaneDoc* CUlvaneApp::NewDocument() {
+  m_docs.push_back(std::make_unique<CUlvaneDoc>());
+  CUlvaneDoc* doc = m_docs.back().get();
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnNewDocument(*doc); });
+  if (!m_active) SetActiveDoc(doc);
+  return doc;
+}
+
+bool CUlvaneApp::CloseDocument(CUlvaneDoc* doc) {
+  auto it = std::find_if(m_docs.begin(), m_docs.end(), [&](const auto& d) { return d.get() == doc; });
+  if (it == m_docs.end()) return false;
+  for (CUlvaneView* v : ViewsOf(doc)) CloseView(v);
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnCloseDocument(*doc); });
+  if (m_active == doc) SetActiveDoc(nullptr);
+  m_docs.erase(it);
+  if (!m_active && !m_docs.empty()) SetActiveDoc(m_docs.front().get());
+  return true;
+}
+
+void CUlvaneApp::SetActiveDoc(CUlvaneDoc* doc) {
+  if (m_active == doc) return;
+  m_active = doc;
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnSetActiveDocument(doc); });
+}
+
+std::vector<CUlvaneDoc*> CUlvaneApp::Documents() const {
+  std::vector<CUlvaneDoc*> out;
+  for (const auto& d : m_docs) out.push_back(d.get());
+  return out;
+}
+
+CUlvaneView* CUlvaneApp::NewView(CUlvaneDoc& doc, const KV_3dmView& view, int width, int height) {
+  m_views.push_back(std::make_unique<CUlvaneView>(&doc, view, width, height));
+  return m_views.back().get();
+}
+
+bool CUlvaneApp::CloseView(CUlvaneView* view) {
+  auto it = std::find_if(m_views.begin(), m_views.end(), [&](const auto& v) { return v.get() == view; });
+  if (it == m_views.end()) return false;
+  m_views.erase(it);
+  return true;
+}
+
+CUlvaneView* CUlvaneApp::LookupView(const KV_UUID& viewportId) const {
+  for (const auto& v : m_views)
+    if (v->MainViewport().ViewportId() == viewportId) return v.get();
+  return nullptr;
+}
+
+CUlvaneView* CUlvaneApp::ActiveView() const {
+  for (const auto& v : m_views)
+    if (v->Document() == m_active) return v.get();
+  return m_views.empty() ? nullptr : m_views.front().get();
+}
+
+std::vector<CUlvaneView*> CUlvaneApp::Views() const {
+  std::vector<CUlvaneView*> out;
+  for (const auto& v : m_views) out.push_back(v.get());
+  return out;
+}
+
+std::vector<CUlvaneView*> CUlvaneApp::ViewsOf(const CUlvaneDoc* doc) const {
+  std::vector<CUlvaneView*> out;
+  for (const auto& v : m_views)
+    if (v->Document() == doc) out.push_back(v.get());
+  return out;
+}
+
+void CUlvaneApp::Print(const wchar_t* format, ...) {
+  if (!format) return;
+  va_list args;
+  va_start(args, format);
+  std::vector<wchar_t> buf(1024);
+  for (;;) {
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vswprintf(buf.data(), buf.size(), format, copy);
+    va_end(copy);
+    if (n >= 0 && static_cast<size_t>(n) < buf.size()) break;
+    if (buf.size() >= (1u << 18)) {  // a format that cannot be printed: print nothing
+      buf[0] = 0;
+      break;
+    }
+    buf.resize(buf.size() * 4);
+  }
+  va_end(args);
+  PrintText(buf.data());
+}
+
+void CUlvaneApp::PrintText(const std::wstring& text) {
+  m_commandLine += text;
+  if (m_commandLine.size() > (1u << 20)) m_commandLine.erase(0, m_commandLine.size() - (1u << 19));
+  if (m_echo) {
+    std::fputs(KV_Narrow(text).c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+int CUlvaneApp::RunCommand(const wchar_t* englishName) {
+  CUlvaneCommand* command = UlvaneFindCommand(englishName);
+  if (!command) {
+    PrintText(L"Unknown command: " + std::wstring(englishName ? englishName : L"") + L"\n");
+    return CUlvaneCommand::failure;
+  }
+  CUlvaneCommandContext context;
+  context.m_doc = m_active;
+  const CUlvaneCommand* outer = m_activeCommand;
+  m_activeCommand = command;
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnBeginCommand(*command, context); });
+  const int result = command->RunCommand(context);
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnEndCommand(*command, context, result); });
+  m_activeCommand = outer;
+  return result;
+}
+
+bool CUlvaneApp::RunScript(const wchar_t* script, bool echo) {
+  if (!script) return false;
+  std::wistringstream lines(script);
+  std::wstring line;
+  bool ok = true;
+  while (std::getline(lines, line)) {
+    std::wistringstream words(line);
+    std::wstring name, word;
+    if (!(words >> name)) continue;
+    std::deque<std::wstring>& queue = UlvaneScriptWords();
+    const std::deque<std::wstring> saved = queue;
+    queue.clear();
+    while (words >> word) queue.push_back(word);
+    if (echo) PrintText(L"Command: " + line + L"\n");
+    ok = RunCommand(name.c_str()) == CUlvaneCommand::success && ok;
+    queue = saved;
+  }
+  return ok;
+}
+
+void CUlvaneApp::PumpOnce() {
+  PumpMessages();
+  for (CUlvaneView* v : Views())
+    if (v->NeedsRedraw()) v->DrawNow();
+}
+
+void CUlvaneApp::PumpFor(int milliseconds) {
+  RunUntil([] { return false; }, milliseconds);
+}
+
+bool CUlvaneApp::RunUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMilliseconds));
+  for (;;) {
+    PumpOnce();
+    if (done && done()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    WaitMessage(static_cast<UINT>(std::min<long long>(left, 5)));
+  }
+}
+
+void CUlvaneApp::Reset() {
+  m_views.clear();
+  while (!m_docs.empty()) CloseDocument(m_docs.back().get());
+  m_active = nullptr;
+  m_commandLine.clear();
+  m_activeCommand = nullptr;
+}

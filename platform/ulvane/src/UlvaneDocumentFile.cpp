@@ -1,0 +1,645 @@
+#include <ulvane/UlvaneDocumentFile.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include <ulvane/UlvaneDisplayAttrs.h>
+#include <ulvane/UlvaneDoc.h>
+
+namespace {
+constexpr int kMaxCount = 1 << 24;  // vertices, faces, objects of one document
+
+// Splits one line into words; "quoted text" is one word with \" and \\.
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#') break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '\\' && i < line.size()) c = line[i++];
+        else if (c == '"') {
+          closed = true;
+          break;
+        }
+        word.push_back(c);
+      }
+      if (!closed) {
+        error = "unterminated quoted text";
+        return false;
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word.push_back(line[i++]);
+    }
+    words.push_back(word);
+  }
+  return true;
+}
+
+std::string Quote(const std::wstring& text) {
+  std::string out = "\"";
+  for (char c : KV_Narrow(text)) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    if (c == '\n' || c == '\r') c = ' ';
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+class LineReader {
+ public:
+  LineReader(const std::vector<std::string>& words, std::string& error) : m_words(words), m_error(error) {}
+  bool More() const { return m_next < m_words.size(); }
+  bool Word(std::string& out) {
+    if (!More()) return Fail("a value is missing");
+    out = m_words[m_next++];
+    return true;
+  }
+  bool Double(double& out) {
+    std::string w;
+    if (!Word(w)) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(w.c_str(), &end);
+    if (w.empty() || *end || errno == ERANGE || !std::isfinite(out)) return Fail("not a number: " + w);
+    return true;
+  }
+  bool Int(int& out, long lo, long hi) {
+    std::string w;
+    if (!Word(w)) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(w.c_str(), &end, 10);
+    if (w.empty() || *end || errno == ERANGE || v < lo || v > hi) return Fail("not an integer in range: " + w);
+    out = static_cast<int>(v);
+    return true;
+  }
+  bool Point(KV_3dPoint& p) { return Double(p.x) && Double(p.y) && Double(p.z); }
+  bool Vector(KV_3dVector& v) { return Double(v.x) && Double(v.y) && Double(v.z); }
+  bool Color(KV_Color& c) {
+    int r, g, b;
+    if (!Int(r, 0, 255) || !Int(g, 0, 255) || !Int(b, 0, 255)) return false;
+    c = KV_Color(r, g, b);
+    return true;
+  }
+  bool Uuid(KV_UUID& id) {
+    std::string w;
+    if (!Word(w)) return false;
+    if (!KV_UuidParse(w, id)) return Fail("not a uuid: " + w);
+    return true;
+  }
+  bool Fail(const std::string& why) {
+    m_error = why;
+    return false;
+  }
+
+ private:
+  const std::vector<std::string>& m_words;
+  size_t m_next = 1;  // word 0 is the keyword
+  std::string& m_error;
+};
+
+bool ReadAttributes(LineReader& in, const std::string& key, CUlvaneObjectAttributes& a, const CUlvaneDoc& doc, bool& known) {
+  known = true;
+  if (key == "id") return in.Uuid(a.m_uuid);
+  if (key == "layer") return in.Int(a.m_layer_index, 0, doc.LayerCount() - 1);
+  if (key == "material") {
+    a.m_material_source = CUlvaneObjectAttributes::material_from_object;
+    return in.Int(a.m_material_index, -1, doc.MaterialCount() - 1);
+  }
+  if (key == "visible") {
+    int v;
+    if (!in.Int(v, 0, 1)) return false;
+    a.m_visible = v != 0;
+    return true;
+  }
+  known = false;
+  return true;
+}
+
+struct Reader {
+  CUlvaneDoc& doc;
+  UlvaneDocumentViews& views;
+  std::string& error;
+  // Open mesh (between "mesh" and "end") and open block.
+  std::unique_ptr<CUlvaneMeshObject> mesh;
+  bool inBlock = false;
+  std::wstring blockName;
+  std::vector<std::unique_ptr<CUlvaneObject>> blockObjects;
+  int count = 0;
+
+  bool Line(const std::vector<std::string>& w);
+  bool MeshLine(const std::vector<std::string>& w);
+  bool FinishMesh();
+};
+
+bool Reader::FinishMesh() {
+  if (!mesh->Mesh().IsValid()) return LineReader({}, error).Fail("the mesh is empty or an index is out of range");
+  if (!mesh->Mesh().HasVertexNormals()) mesh->Mesh().ComputeVertexNormals();
+  if (inBlock)
+    blockObjects.push_back(std::move(mesh));
+  else
+    doc.AddObject(std::move(mesh));
+  mesh.reset();
+  return true;
+}
+
+bool Reader::MeshLine(const std::vector<std::string>& w) {
+  LineReader in(w, error);
+  KV_Mesh& m = mesh->Mesh();
+  if (w[0] == "end") return FinishMesh();
+  if (m.VertexCount() >= kMaxCount || m.FaceCount() >= kMaxCount) return in.Fail("the mesh is too large");
+  if (w[0] == "v") {
+    KV_3dPoint p;
+    return in.Point(p) && m.SetVertex(m.VertexCount(), p) >= 0;
+  }
+  if (w[0] == "n") {
+    KV_3dVector n;
+    if (!in.Vector(n)) return false;
+    m.m_N.Append({float(n.x), float(n.y), float(n.z)});
+    return true;
+  }
+  if (w[0] == "t") {
+    double u, v;
+    if (!in.Double(u) || !in.Double(v)) return false;
+    m.m_T.Append({float(u), float(v)});
+    return true;
+  }
+  if (w[0] == "f") {
+    int idx[4];
+    const int n = static_cast<int>(w.size()) - 1;
+    if (n != 3 && n != 4) return in.Fail("a face has 3 or 4 vertex indices");
+    for (int k = 0; k < n; ++k)
+      if (!in.Int(idx[k], 0, kMaxCount)) return false;
+    return n == 3 ? m.SetTriangle(m.FaceCount(), idx[0], idx[1], idx[2]) : m.SetQuad(m.FaceCount(), idx[0], idx[1], idx[2], idx[3]);
+  }
+  return in.Fail("unknown mesh line: " + w[0]);
+}
+
+bool Reader::Line(const std::vector<std::string>& w) {
+  if (mesh) return MeshLine(w);
+  LineReader in(w, error);
+  const std::string& key = w[0];
+  if (++count > kMaxCount) return in.Fail("too many entries");
+  if (key == "render-settings") {
+    KV_3dmRenderSettings rs = doc.Properties().RenderSettings();
+    std::string k;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      bool ok = true;
+      if (k == "background") ok = in.Color(rs.m_background_color);
+      else if (k == "background-bottom") ok = in.Color(rs.m_background_bottom_color);
+      else if (k == "background-style") ok = in.Int(rs.m_background_style, 0, 3);
+      else if (k == "ambient") ok = in.Color(rs.m_ambient_light);
+      else if (k == "image-size") ok = in.Int(rs.m_image_width, 1, 16384) && in.Int(rs.m_image_height, 1, 16384);
+      else return in.Fail("unknown render setting: " + k);
+      if (!ok) return false;
+    }
+    doc.Properties().SetRenderSettings(rs);
+    return true;
+  }
+  if (key == "layer") {
+    CUlvaneLayer layer;
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    layer.m_name = KV_wString(KV_Widen(name));
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      int v = 0;
+      bool ok = true;
+      if (k == "color") ok = in.Color(layer.m_color);
+      else if (k == "visible") ok = in.Int(v, 0, 1), layer.m_visible = v != 0;
+      else if (k == "material") ok = in.Int(layer.m_material_index, -1, doc.MaterialCount() - 1);
+      else if (k == "id") ok = in.Uuid(layer.m_uuid);
+      else return in.Fail("unknown layer setting: " + k);
+      if (!ok) return false;
+    }
+    const int existing = doc.FindLayer(layer.m_name);
+    if (existing >= 0) return doc.ModifyLayer(existing, layer);
+    return doc.AddLayer(layer) >= 0 || in.Fail("the layer cannot be added");
+  }
+  if (key == "material") {
+    KV_Material m;
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    m.m_material_name = KV_wString(KV_Widen(name));
+    KV_UUID contentId;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      KV_Color c;
+      double v = 0;
+      bool ok = true;
+      if (k == "diffuse") ok = in.Color(c), m.SetDiffuse(c);
+      else if (k == "specular") ok = in.Color(c), m.SetSpecular(c);
+      else if (k == "ambient") ok = in.Color(c), m.SetAmbient(c);
+      else if (k == "emission") ok = in.Color(c), m.SetEmission(c);
+      else if (k == "shine") ok = in.Double(v), m.SetShine(v);
+      else if (k == "transparency") ok = in.Double(v), m.SetTransparency(v);
+      else if (k == "reflectivity") ok = in.Double(v), m.SetReflectivity(v);
+      else if (k == "ior") ok = in.Double(m.m_index_of_refraction);
+      else if (k == "id") ok = in.Uuid(m.m_material_id);
+      else if (k == "content") ok = in.Uuid(contentId);
+      else return in.Fail("unknown material setting: " + k);
+      if (!ok) return false;
+    }
+    // Every material renders through a basic render-kit material.
+    std::unique_ptr<CUlMpxContent> content(UlMpxNewBasicMaterial(m));
+    if (!KV_UuidIsNil(contentId)) content->SetInstanceId(contentId);
+    CUlMpxContent* attached = doc.AttachContent(std::move(content));
+    if (!attached) return in.Fail("the material's content id is taken");
+    m.m_rdk_material_instance_id = attached->InstanceId();
+    doc.AddMaterial(m);
+    return true;
+  }
+  if (key == "light") {
+    KV_Light l;
+    CUlvaneObjectAttributes a;
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    l.m_light_name = KV_wString(KV_Widen(name));
+    a.m_name = l.m_light_name;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      bool ok = true, known = false;
+      int v = 0;
+      if (k == "style") {
+        std::string s;
+        ok = in.Word(s);
+        if (s == "point") l.m_style = KV_Light::world_point_light;
+        else if (s == "directional") l.m_style = KV_Light::world_directional_light;
+        else if (s == "spot") l.m_style = KV_Light::world_spot_light;
+        else if (s == "rectangular") l.m_style = KV_Light::world_rectangular_light;
+        else if (s == "linear") l.m_style = KV_Light::world_linear_light;
+        else if (ok) return in.Fail("unknown light style: " + s);
+      } else if (k == "location") ok = in.Point(l.m_location);
+      else if (k == "direction") ok = in.Vector(l.m_direction);
+      else if (k == "length") ok = in.Vector(l.m_length);
+      else if (k == "width") ok = in.Vector(l.m_width);
+      else if (k == "color") ok = in.Color(l.m_diffuse);
+      else if (k == "intensity") ok = in.Double(l.m_intensity);
+      else if (k == "spot-angle") ok = in.Double(l.m_spot_angle);
+      else if (k == "on") ok = in.Int(v, 0, 1), l.m_bOn = v != 0;
+      else if (!ReadAttributes(in, k, a, doc, known)) return false;
+      else if (!known) return in.Fail("unknown light setting: " + k);
+      if (!ok) return false;
+    }
+    if (inBlock) return in.Fail("lights cannot be part of a block");
+    doc.AddLight(l, &a);
+    return true;
+  }
+  if (key == "mesh") {
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    mesh = std::make_unique<CUlvaneMeshObject>();
+    CUlvaneObjectAttributes& a = mesh->AttributesForChange();
+    a.m_name = KV_wString(KV_Widen(name));
+    while (in.More()) {
+      bool known = false;
+      if (!in.Word(k) || !ReadAttributes(in, k, a, doc, known)) return false;
+      if (!known) return in.Fail("unknown mesh setting: " + k);
+    }
+    return true;
+  }
+  if (key == "block") {
+    std::string name;
+    if (inBlock) return in.Fail("blocks do not nest in the file");
+    if (!in.Word(name)) return false;
+    inBlock = true;
+    blockName = KV_Widen(name);
+    blockObjects.clear();
+    return true;
+  }
+  if (key == "end-block") {
+    if (!inBlock) return in.Fail("end-block without block");
+    inBlock = false;
+    return doc.AddInstanceDefinition(blockName.c_str(), std::move(blockObjects)) >= 0 || in.Fail("the block name is taken");
+  }
+  if (key == "instance") {
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    const int def = doc.FindInstanceDefinition(KV_Widen(name).c_str());
+    if (def < 0) return in.Fail("no block named " + name);
+    CUlvaneObjectAttributes a;
+    KV_Xform xform = KV_Xform::Identity();
+    while (in.More()) {
+      bool known = false;
+      if (!in.Word(k)) return false;
+      if (k == "xform") {
+        for (int i = 0; i < 16; ++i)
+          if (!in.Double(xform.m_xform[i / 4][i % 4])) return false;
+      } else if (!ReadAttributes(in, k, a, doc, known)) {
+        return false;
+      } else if (!known) {
+        return in.Fail("unknown instance setting: " + k);
+      }
+    }
+    if (inBlock) return in.Fail("instances cannot be part of a block");
+    return doc.AddInstanceObject(def, xform, &a) != nullptr;
+  }
+  if (key == "view") {
+    KV_3dmView v;
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    v.m_name = KV_wString(KV_Widen(name));
+    KV_3dPoint location(0, -10, 5), target;
+    KV_3dVector up(0, 0, 1);
+    double lens = 50;
+    int width = 640, height = 480;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      bool ok = true;
+      if (k == "projection") {
+        std::string p;
+        ok = in.Word(p);
+        if (p != "perspective" && p != "parallel") return in.Fail("unknown projection: " + p);
+        v.m_vp.SetProjection(p == "perspective");
+      } else if (k == "location") ok = in.Point(location);
+      else if (k == "target") ok = in.Point(target);
+      else if (k == "up") ok = in.Vector(up);
+      else if (k == "lens") ok = in.Double(lens);
+      else if (k == "size") ok = in.Int(width, 1, 16384) && in.Int(height, 1, 16384);
+      else if (k == "id") ok = in.Uuid(v.m_vp.m_viewport_id);
+      else if (k == "display-mode") {
+        std::string mode;
+        ok = in.Word(mode);
+        const DisplayAttrsMgrListDesc* d = CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(KV_Widen(mode).c_str());
+        KV_UUID id;
+        if (d && d->m_pAttrs) v.m_display_mode_id = d->m_pAttrs->Uuid();
+        else if (KV_UuidParse(mode, id)) v.m_display_mode_id = id;
+      } else return in.Fail("unknown view setting: " + k);
+      if (!ok) return false;
+    }
+    if (KV_UuidIsNil(v.m_vp.m_viewport_id)) v.m_vp.m_viewport_id = KV_CreateUuid();
+    v.m_vp.SetScreenPort(0, width, height, 0);
+    if (!v.m_vp.SetCameraFrame(location, target - location, up)) return in.Fail("the camera looks along its up direction");
+    v.m_vp.SetTargetPoint(target);
+    if (v.m_vp.IsPerspectiveProjection() && !v.m_vp.SetCamera35mmLensLength(lens)) return in.Fail("bad lens length");
+    if (v.m_vp.IsParallelProjection()) {
+      const double half = (target - location).Length() * 12.0 / lens;
+      const double aspect = double(width) / height;
+      v.m_vp.SetFrustum(-half * aspect, half * aspect, -half, half, 0.01, 1.0e6);
+    }
+    views.views.push_back(v);
+    views.sizes.emplace_back(width, height);
+    return true;
+  }
+  if (key == "environment") {
+    std::string k;
+    KV_Color background(160, 160, 160);
+    KV_UUID id;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      bool ok = true;
+      if (k == "background") ok = in.Color(background);
+      else if (k == "id") ok = in.Uuid(id);
+      else return in.Fail("unknown environment setting: " + k);
+      if (!ok) return false;
+    }
+    std::unique_ptr<CUlMpxContent> env(UlMpxNewBasicEnvironment(CUlMpxColor(background)));
+    if (!KV_UuidIsNil(id)) env->SetInstanceId(id);
+    CUlMpxContent* attached = doc.AttachContent(std::move(env));
+    if (!attached) return in.Fail("the environment's id is taken");
+    doc.SetCurrentContentInstanceId(L"environment", attached->InstanceId());
+    return true;
+  }
+  if (key == "sun") {
+    std::string k;
+    CUlMpxDocSun& sun = doc.Sun();
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      int v = 0;
+      bool ok = true;
+      if (k == "on") ok = in.Int(v, 0, 1), sun.m_on = v != 0;
+      else if (k == "azimuth") ok = in.Double(sun.m_azimuth);
+      else if (k == "altitude") ok = in.Double(sun.m_altitude);
+      else if (k == "intensity") ok = in.Double(sun.m_intensity);
+      else if (k == "skylight") ok = in.Int(v, 0, 1), sun.m_skylight = v != 0;
+      else return in.Fail("unknown sun setting: " + k);
+      if (!ok) return false;
+    }
+    return true;
+  }
+  if (key == "plugin-data") {
+    KV_UUID id;
+    std::string hex;
+    if (!in.Uuid(id) || !in.Word(hex)) return false;
+    if (hex.size() % 2) return in.Fail("odd number of hexadecimal digits");
+    std::vector<uint8_t> bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+      char* end = nullptr;
+      const std::string pair = hex.substr(i, 2);
+      const long b = std::strtol(pair.c_str(), &end, 16);
+      if (*end) return in.Fail("not hexadecimal: " + pair);
+      bytes.push_back(static_cast<uint8_t>(b));
+    }
+    doc.SetPlugInData(id, bytes);
+    return true;
+  }
+  return in.Fail("unknown entry: " + key);
+}
+}  // namespace
+
+bool UlvaneReadDocumentText(const std::string& text, CUlvaneDoc& doc, UlvaneDocumentViews& views, std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<std::string> words;
+  Reader reader{doc, views, error, nullptr, false, L"", {}, 0};
+  int number = 0;
+  bool header = false;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::string why;
+    if (!SplitWords(line, words, why)) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    if (words.empty()) continue;
+    if (!header) {
+      if (words.size() != 2 || words[0] != "ulvane-document" || words[1] != "1") {
+        error = "line " + std::to_string(number) + ": not an Ulvane document (version 1)";
+        return false;
+      }
+      header = true;
+      continue;
+    }
+    if (!reader.Line(words)) {
+      error = "line " + std::to_string(number) + ": " + error;
+      return false;
+    }
+  }
+  if (!header) return error = "the file is empty", false;
+  if (reader.mesh || reader.inBlock) return error = "the file ends inside a mesh or block", false;
+  return true;
+}
+
+namespace {
+void WriteNumber(std::ostringstream& out, double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, " %.17g", v);
+  out << buf;
+}
+void WriteColor(std::ostringstream& out, const char* key, KV_Color c) {
+  out << ' ' << key << ' ' << c.Red() << ' ' << c.Green() << ' ' << c.Blue();
+}
+void WritePoint(std::ostringstream& out, const char* key, double x, double y, double z) {
+  out << ' ' << key;
+  WriteNumber(out, x), WriteNumber(out, y), WriteNumber(out, z);
+}
+
+void WriteAttributes(std::ostringstream& out, const CUlvaneObjectAttributes& a) {
+  out << " id " << KV_UuidToString(a.m_uuid) << " layer " << a.m_layer_index;
+  if (a.m_material_source == CUlvaneObjectAttributes::material_from_object) out << " material " << a.m_material_index;
+  if (!a.m_visible) out << " visible 0";
+}
+
+void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAttributes) {
+  out << "mesh " << Quote(o.Attributes().m_name.Str());
+  if (withAttributes) WriteAttributes(out, o.Attributes());
+  out << '\n';
+  const KV_Mesh& m = o.Mesh();
+  for (const KV_3fPoint& v : m.m_V) {
+    out << ' ';
+    WritePoint(out, "v", v.x, v.y, v.z);
+    out << '\n';
+  }
+  for (const KV_3fVector& n : m.m_N) {
+    out << ' ';
+    WritePoint(out, "n", n.x, n.y, n.z);
+    out << '\n';
+  }
+  for (const KV_2fPoint& t : m.m_T) {
+    out << "  t";
+    WriteNumber(out, t.x), WriteNumber(out, t.y);
+    out << '\n';
+  }
+  for (const KV_MeshFace& f : m.m_F) {
+    out << "  f " << f.vi[0] << ' ' << f.vi[1] << ' ' << f.vi[2];
+    if (f.IsQuad()) out << ' ' << f.vi[3];
+    out << '\n';
+  }
+  out << "end\n";
+}
+}  // namespace
+
+std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentViews& views) {
+  std::ostringstream out;
+  out << "ulvane-document 1\n";
+  const KV_3dmRenderSettings& rs = doc.Properties().RenderSettings();
+  out << "render-settings";
+  WriteColor(out, "background", rs.m_background_color);
+  WriteColor(out, "background-bottom", rs.m_background_bottom_color);
+  out << " background-style " << rs.m_background_style;
+  WriteColor(out, "ambient", rs.m_ambient_light);
+  out << " image-size " << rs.m_image_width << ' ' << rs.m_image_height << '\n';
+  for (int i = 0; i < doc.MaterialCount(); ++i) {
+    const KV_Material& m = *doc.Material(i);
+    out << "material " << Quote(m.m_material_name.Str()) << " id " << KV_UuidToString(m.m_material_id);
+    if (!KV_UuidIsNil(m.m_rdk_material_instance_id)) out << " content " << KV_UuidToString(m.m_rdk_material_instance_id);
+    WriteColor(out, "diffuse", m.Diffuse());
+    WriteColor(out, "specular", m.Specular());
+    WriteColor(out, "ambient", m.Ambient());
+    WriteColor(out, "emission", m.Emission());
+    out << " shine", WriteNumber(out, m.Shine());
+    out << " transparency", WriteNumber(out, m.Transparency());
+    out << " reflectivity", WriteNumber(out, m.Reflectivity());
+    out << " ior", WriteNumber(out, m.m_index_of_refraction);
+    out << '\n';
+  }
+  for (int i = 0; i < doc.LayerCount(); ++i) {
+    const CUlvaneLayer& l = *doc.Layer(i);
+    out << "layer " << Quote(l.m_name.Str()) << " id " << KV_UuidToString(l.m_uuid);
+    WriteColor(out, "color", l.m_color);
+    out << " visible " << (l.m_visible ? 1 : 0) << " material " << l.m_material_index << '\n';
+  }
+  for (int i = 0; i < doc.InstanceDefinitionCount(); ++i) {
+    const CUlvaneInstanceDefinition& d = *doc.InstanceDefinition(i);
+    out << "block " << Quote(d.m_name.Str()) << '\n';
+    for (const auto& o : d.m_objects)
+      if (const CUlvaneMeshObject* m = CUlvaneMeshObject::Cast(o.get())) WriteMesh(out, *m, false);
+    out << "end-block\n";
+  }
+  for (const auto& o : doc.AllObjects()) {
+    if (o->IsDeleted()) continue;
+    if (const CUlvaneMeshObject* m = CUlvaneMeshObject::Cast(o.get())) {
+      WriteMesh(out, *m, true);
+    } else if (const CUlvaneLight* l = CUlvaneLight::Cast(o.get())) {
+      const KV_Light& k = l->Light();
+      const char* style = k.IsDirectionalLight() ? "directional"
+                          : k.IsSpotLight()      ? "spot"
+                          : k.IsRectangularLight() ? "rectangular"
+                          : k.IsLinearLight()    ? "linear"
+                                                 : "point";
+      out << "light " << Quote(k.m_light_name.Str()) << " style " << style;
+      WritePoint(out, "location", k.m_location.x, k.m_location.y, k.m_location.z);
+      WritePoint(out, "direction", k.m_direction.x, k.m_direction.y, k.m_direction.z);
+      WritePoint(out, "length", k.m_length.x, k.m_length.y, k.m_length.z);
+      WritePoint(out, "width", k.m_width.x, k.m_width.y, k.m_width.z);
+      WriteColor(out, "color", k.m_diffuse);
+      out << " intensity", WriteNumber(out, k.m_intensity);
+      out << " spot-angle", WriteNumber(out, k.m_spot_angle);
+      out << " on " << (k.m_bOn ? 1 : 0);
+      WriteAttributes(out, l->Attributes());
+      out << '\n';
+    } else if (const CUlvaneInstanceObject* inst = CUlvaneInstanceObject::Cast(o.get())) {
+      const CUlvaneInstanceDefinition* d = inst->InstanceDefinition();
+      if (!d) continue;
+      out << "instance " << Quote(d->m_name.Str());
+      WriteAttributes(out, inst->Attributes());
+      out << " xform";
+      for (int i = 0; i < 16; ++i) WriteNumber(out, inst->InstanceXform().m_xform[i / 4][i % 4]);
+      out << '\n';
+    }
+  }
+  const KV_UUID env = doc.CurrentContentInstanceId(L"environment");
+  if (const CUlMpxContent* c = doc.FindContent(env)) {
+    out << "environment id " << KV_UuidToString(env);
+    WriteColor(out, "background", c->GetParameter(L"background-color").AsColor().OnColor());
+    out << '\n';
+  }
+  const CUlMpxDocSun& sun = doc.Sun();
+  out << "sun on " << (sun.m_on ? 1 : 0) << " azimuth";
+  WriteNumber(out, sun.m_azimuth);
+  out << " altitude", WriteNumber(out, sun.m_altitude);
+  out << " intensity", WriteNumber(out, sun.m_intensity);
+  out << " skylight " << (sun.m_skylight ? 1 : 0) << '\n';
+  for (size_t i = 0; i < views.views.size(); ++i) {
+    const KV_3dmView& v = views.views[i];
+    const KV_Viewport& vp = v.m_vp;
+    out << "view " << Quote(v.m_name.Str()) << " id " << KV_UuidToString(vp.m_viewport_id) << " projection "
+        << (vp.IsPerspectiveProjection() ? "perspective" : "parallel");
+    const KV_3dPoint loc = vp.CameraLocation(), target = vp.TargetPoint();
+    const KV_3dVector up = vp.CameraUp();
+    WritePoint(out, "location", loc.x, loc.y, loc.z);
+    WritePoint(out, "target", target.x, target.y, target.z);
+    WritePoint(out, "up", up.x, up.y, up.z);
+    double lens = vp.Camera35mmLensLength();
+    if (vp.IsParallelProjection()) {
+      double bottom = 0, top = 0;
+      vp.GetFrustum(nullptr, nullptr, &bottom, &top, nullptr, nullptr);
+      lens = (target - loc).Length() * 24.0 / (top - bottom);
+    }
+    out << " lens", WriteNumber(out, lens);
+    const auto size = i < views.sizes.size() ? views.sizes[i] : std::make_pair(vp.ScreenPortWidth(), vp.ScreenPortHeight());
+    out << " size " << size.first << ' ' << size.second;
+    if (!KV_UuidIsNil(v.m_display_mode_id)) out << " display-mode " << KV_UuidToString(v.m_display_mode_id);
+    out << '\n';
+  }
+  static const char* const kHex = "0123456789ABCDEF";
+  for (const auto& [id, bytes] : doc.AllPlugInData()) {
+    out << "plugin-data " << KV_UuidToString(id) << ' ';
+    for (uint8_t b : bytes) out << kHex[b >> 4] << kHex[b & 15];
+    out << '\n';
+  }
+  return out.str();
+}

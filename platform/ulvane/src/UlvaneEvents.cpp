@@ -1,0 +1,73 @@
+#include <ulvane/UlvaneEvents.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <ulvane/MpxPlugIn.h>
+
+namespace {
+std::vector<CUlvaneEventWatcher*>& Watchers() {
+  // Never destroyed: objects that leave it may outlive static destruction.
+  static auto* list = new std::vector<CUlvaneEventWatcher*>();
+  return *list;
+}
+std::vector<CUlMpxEventSink*>& Sinks() {
+  // Never destroyed: objects that leave it may outlive static destruction.
+  static auto* list = new std::vector<CUlMpxEventSink*>();
+  return *list;
+}
+CUlMpxRenderPlugIn*& CurrentRenderPlugIn() {
+  static CUlMpxRenderPlugIn* current = nullptr;
+  return current;
+}
+}  // namespace
+
+CUlvaneEventWatcher::~CUlvaneEventWatcher() { UnRegister(); }
+
+void CUlvaneEventWatcher::Register() {
+  if (m_registered) return;
+  Watchers().push_back(this);
+  m_registered = true;
+}
+
+void CUlvaneEventWatcher::UnRegister() {
+  if (!m_registered) return;
+  auto& list = Watchers();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  m_registered = false;
+}
+
+void UlvaneForEachWatcher(void (*call)(CUlvaneEventWatcher&, void*), void* data) {
+  // A snapshot, checked again before each call, so that watchers may leave
+  // (or be deleted by a notice) while the notice goes round.
+  const std::vector<CUlvaneEventWatcher*> snapshot = Watchers();
+  for (CUlvaneEventWatcher* w : snapshot) {
+    const auto& live = Watchers();
+    if (std::find(live.begin(), live.end(), w) == live.end()) continue;
+    if (w->IsEnabled()) call(*w, data);
+  }
+}
+
+CUlMpxEventSink::~CUlMpxEventSink() { Enable(false); }
+
+void CUlMpxEventSink::Enable(bool on) {
+  auto& list = Sinks();
+  if (on && !m_enabled) list.push_back(this);
+  if (!on && m_enabled) list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  m_enabled = on;
+}
+
+void UlMpxForEachSink(void (*call)(CUlMpxEventSinkBase&, void*), void* data) {
+  const std::vector<CUlMpxEventSink*> snapshot = Sinks();
+  for (CUlMpxEventSink* s : snapshot) {
+    const auto& live = Sinks();
+    if (std::find(live.begin(), live.end(), s) != live.end()) call(*s, data);
+  }
+}
+
+const KV_UUID uuidFeatureSun = KV_UuidFromString("A1B2C3D4-0001-4E5F-8A9B-0C1D2E3F4051");
+const KV_UUID uuidFeatureGroundPlane = KV_UuidFromString("A1B2C3D4-0002-4E5F-8A9B-0C1D2E3F4051");
+const KV_UUID uuidFeatureSkyLight = KV_UuidFromString("A1B2C3D4-0003-4E5F-8A9B-0C1D2E3F4051");
+
+CUlMpxRenderPlugIn* FindCurrentRenderPlugIn() { return CurrentRenderPlugIn(); }
+void UlMpxSetCurrentRenderPlugIn(CUlMpxRenderPlugIn* plugIn) { CurrentRenderPlugIn() = plugIn; }

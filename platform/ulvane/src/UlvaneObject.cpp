@@ -1,0 +1,94 @@
+#include <ulvane/UlvaneObject.h>
+
+#include <atomic>
+
+#include <ulvane/UlvaneDoc.h>
+
+namespace {
+std::atomic<unsigned int> g_nextSerial{1};
+}
+
+CUlvaneObject::CUlvaneObject() : m_serial(g_nextSerial++) {}
+
+CUlvaneObject::CUlvaneObject(const CUlvaneObject& o)
+    : m_attributes(o.m_attributes),
+      m_doc(nullptr),
+      m_serial(g_nextSerial++),
+      m_idefGeometry(o.m_idefGeometry),
+      m_grips(o.m_grips) {}
+
+KV_BoundingBox CUlvaneObject::BoundingBox() const {
+  std::vector<const KV_Mesh*> meshes;
+  GetMeshes(meshes);
+  KV_BoundingBox box;
+  for (const KV_Mesh* m : meshes) box.Union(m->BoundingBox());
+  return box;
+}
+
+bool CUlvaneObject::GetDynamicTransform(KV_Xform& xform) const {
+  if (!m_hasDynamic) return false;
+  xform = m_dynamic;
+  return true;
+}
+
+void CUlvaneObject::SetDynamicTransform(const KV_Xform& xform) {
+  m_dynamic = xform;
+  m_hasDynamic = true;
+}
+
+std::unique_ptr<CUlvaneObject> CUlvaneMeshObject::Duplicate() const { return std::make_unique<CUlvaneMeshObject>(*this); }
+CUlvaneMeshObject* CUlvaneMeshObject::Cast(CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_mesh_object ? static_cast<CUlvaneMeshObject*>(o) : nullptr;
+}
+const CUlvaneMeshObject* CUlvaneMeshObject::Cast(const CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_mesh_object ? static_cast<const CUlvaneMeshObject*>(o) : nullptr;
+}
+
+std::unique_ptr<CUlvaneObject> CUlvaneLight::Duplicate() const { return std::make_unique<CUlvaneLight>(*this); }
+KV_BoundingBox CUlvaneLight::BoundingBox() const {
+  KV_BoundingBox box;
+  box.Set(m_light.m_location, false);
+  return box;
+}
+CUlvaneLight* CUlvaneLight::Cast(CUlvaneObject* o) { return o && o->ObjectType() == UL_light_object ? static_cast<CUlvaneLight*>(o) : nullptr; }
+const CUlvaneLight* CUlvaneLight::Cast(const CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_light_object ? static_cast<const CUlvaneLight*>(o) : nullptr;
+}
+
+bool CUlvaneLight::GetDynamicLightLocation(KV_3dPoint& location) const {
+  if (!m_hasDynamicLocation) return false;
+  location = m_dynamicLocation;
+  return true;
+}
+
+void CUlvaneLight::SetDynamicLightLocation(const KV_3dPoint& location) {
+  m_dynamicLocation = location;
+  m_hasDynamicLocation = true;
+}
+
+std::unique_ptr<CUlvaneObject> CUlvaneInstanceObject::Duplicate() const { return std::make_unique<CUlvaneInstanceObject>(*this); }
+CUlvaneInstanceObject* CUlvaneInstanceObject::Cast(CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_instance_reference ? static_cast<CUlvaneInstanceObject*>(o) : nullptr;
+}
+const CUlvaneInstanceObject* CUlvaneInstanceObject::Cast(const CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_instance_reference ? static_cast<const CUlvaneInstanceObject*>(o) : nullptr;
+}
+
+const CUlvaneInstanceDefinition* CUlvaneInstanceObject::InstanceDefinition() const {
+  return Document() ? Document()->InstanceDefinition(m_definition) : nullptr;
+}
+
+KV_BoundingBox CUlvaneInstanceObject::BoundingBox() const {
+  KV_BoundingBox box;
+  const CUlvaneInstanceDefinition* def = InstanceDefinition();
+  if (!def) return box;
+  for (const auto& o : def->m_objects) {
+    const KV_BoundingBox b = o->BoundingBox();
+    if (!b.IsValid()) continue;
+    for (int i = 0; i < 8; ++i) {
+      const KV_3dPoint corner{(i & 1) ? b.m_max.x : b.m_min.x, (i & 2) ? b.m_max.y : b.m_min.y, (i & 4) ? b.m_max.z : b.m_min.z};
+      box.Set(m_xform * corner, true);
+    }
+  }
+  return box;
+}
