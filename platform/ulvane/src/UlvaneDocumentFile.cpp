@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <ulvane/UlvaneDisplayAttrs.h>
+#include <ulvane/KvUserData.h>
 #include <ulvane/UlvaneDoc.h>
 
 namespace {
@@ -54,6 +55,28 @@ std::string Quote(const std::wstring& text) {
     out.push_back(c);
   }
   return out + "\"";
+}
+
+std::string HexEncode(const std::vector<uint8_t>& bytes) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) out.push_back(kHex[b >> 4]), out.push_back(kHex[b & 15]);
+  return out;
+}
+
+bool HexDecode(const std::string& hex, std::vector<uint8_t>& bytes, std::string& error) {
+  if (hex.size() % 2) return error = "odd number of hexadecimal digits", false;
+  bytes.clear();
+  bytes.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = hex.substr(i, 2);
+    const long b = std::strtol(pair.c_str(), &end, 16);
+    if (*end || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return error = "not hexadecimal: " + pair, false;
+    bytes.push_back(static_cast<uint8_t>(b));
+  }
+  return true;
 }
 
 class LineReader {
@@ -432,18 +455,35 @@ bool Reader::Line(const std::vector<std::string>& w) {
   if (key == "plugin-data") {
     KV_UUID id;
     std::string hex;
-    if (!in.Uuid(id) || !in.Word(hex)) return false;
-    if (hex.size() % 2) return in.Fail("odd number of hexadecimal digits");
     std::vector<uint8_t> bytes;
-    bytes.reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-      char* end = nullptr;
-      const std::string pair = hex.substr(i, 2);
-      const long b = std::strtol(pair.c_str(), &end, 16);
-      if (*end) return in.Fail("not hexadecimal: " + pair);
-      bytes.push_back(static_cast<uint8_t>(b));
-    }
+    if (!in.Uuid(id) || !in.Word(hex)) return false;
+    if (!HexDecode(hex, bytes, error)) return false;
     doc.SetPlugInData(id, bytes);
+    return true;
+  }
+  if (key == "userdata") {
+    std::string owner, hex;
+    KV_UUID classUuid;
+    std::vector<uint8_t> bytes;
+    if (!in.Word(owner) || !in.Uuid(classUuid) || !in.Word(hex)) return false;
+    if (!HexDecode(hex, bytes, error)) return false;
+    CUlvaneObject* object = nullptr;
+    if (owner != "document") {
+      KV_UUID id;
+      if (!KV_UuidParse(owner, id) || !(object = doc.LookupObject(id))) return in.Fail("no object " + owner + " for the user data");
+    }
+    const KV_ClassId* cls = KV_ClassId::ClassId(classUuid);
+    if (!cls) {  // kept as it is until a plug-in that knows the class saves it
+      doc.UnknownUserData().push_back({owner, classUuid, bytes});
+      return true;
+    }
+    std::unique_ptr<KV_UserData> data(cls->Create());
+    KV_BinaryArchive archive(std::move(bytes));
+    if (!data || !data->Read(archive) || archive.Failed())
+      return in.Fail("the user data of class " + std::string(cls->ClassName()) + " cannot be read");
+    const bool attached = object ? object->AttachUserData(data.get()) : doc.AttachUserData(data.get());
+    if (!attached) return in.Fail("the user data of class " + std::string(cls->ClassName()) + " is there twice");
+    data.release();
     return true;
   }
   return in.Fail("unknown entry: " + key);
@@ -635,11 +675,20 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
     if (!KV_UuidIsNil(v.m_display_mode_id)) out << " display-mode " << KV_UuidToString(v.m_display_mode_id);
     out << '\n';
   }
-  static const char* const kHex = "0123456789ABCDEF";
-  for (const auto& [id, bytes] : doc.AllPlugInData()) {
-    out << "plugin-data " << KV_UuidToString(id) << ' ';
-    for (uint8_t b : bytes) out << kHex[b >> 4] << kHex[b & 15];
-    out << '\n';
-  }
+  for (const auto& [id, bytes] : doc.AllPlugInData()) out << "plugin-data " << KV_UuidToString(id) << ' ' << HexEncode(bytes) << '\n';
+  auto writeUserData = [&](const std::string& owner, const KV_UserDataList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+      const KV_UserData* d = list.At(i);
+      KV_BinaryArchive archive;
+      if (!d->Archive() || !d->Write(archive) || archive.Failed()) continue;
+      out << "userdata " << owner << ' ' << KV_UuidToString(d->m_userdata_uuid) << ' ' << HexEncode(archive.Data()) << '\n';
+    }
+  };
+  writeUserData("document", doc.UserData());
+  for (const auto& o : doc.AllObjects())
+    if (!o->IsDeleted()) writeUserData(KV_UuidToString(o->Id()), o->UserData());
+  for (const auto& u : doc.UnknownUserData())
+    if (u.owner == "document" || doc.LookupObject(KV_UuidFromString(u.owner.c_str())))
+      out << "userdata " << u.owner << ' ' << KV_UuidToString(u.classUuid) << ' ' << HexEncode(u.bytes) << '\n';
   return out.str();
 }

@@ -15,7 +15,8 @@ CUlvaneObject::CUlvaneObject(const CUlvaneObject& o)
       m_doc(nullptr),
       m_serial(g_nextSerial++),
       m_idefGeometry(o.m_idefGeometry),
-      m_grips(o.m_grips) {}
+      m_grips(o.m_grips),
+      m_userData(o.m_userData) {}
 
 KV_BoundingBox CUlvaneObject::BoundingBox() const {
   std::vector<const KV_Mesh*> meshes;

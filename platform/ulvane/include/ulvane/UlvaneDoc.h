@@ -134,6 +134,21 @@ class CUlvaneDoc {
   bool GetPlugInData(const KV_UUID& plugInId, std::vector<uint8_t>& bytes) const;
   const std::map<KV_UUID, std::vector<uint8_t>>& AllPlugInData() const { return m_plugInData; }
 
+  // Document user data of plug-ins (see CUlvaneObject for the rules).
+  bool AttachUserData(KV_UserData* data) { return m_userData.Attach(data); }
+  KV_UserData* GetUserData(const KV_UUID& classUuid) const { return m_userData.Get(classUuid); }
+  KV_UserData* DetachUserData(const KV_UUID& classUuid) { return m_userData.Detach(classUuid); }
+  const KV_UserDataList& UserData() const { return m_userData; }
+  // Saved user data whose class was not registered when the file was read;
+  // written back unchanged on save. Owner is "document" or an object uuid.
+  struct StoredUserData {
+    std::string owner;
+    KV_UUID classUuid;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<StoredUserData>& UnknownUserData() { return m_unknownUserData; }
+  const std::vector<StoredUserData>& UnknownUserData() const { return m_unknownUserData; }
+
   // Undo records. Changes made between Begin and End form one record; the
   // outermost End closes it. Answers the record's serial, 0 on refusal.
   unsigned int BeginUndoRecord(const wchar_t* description);
@@ -182,6 +197,8 @@ class CUlvaneDoc {
   CUlMpxDocSun m_sun;
   CUlMpxGroundPlane m_groundPlane;
   std::map<KV_UUID, std::vector<uint8_t>> m_plugInData;
+  KV_UserDataList m_userData;
+  std::vector<StoredUserData> m_unknownUserData;
   std::vector<UndoRecord> m_undo;
   std::vector<UndoRecord> m_redo;
   UndoRecord m_recording;

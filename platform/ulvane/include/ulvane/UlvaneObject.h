@@ -9,6 +9,7 @@
 
 #include <ulvane/KvMaterial.h>
 #include <ulvane/KvMesh.h>
+#include <ulvane/KvUserData.h>
 
 class CUlvaneDoc;
 
@@ -62,6 +63,13 @@ class CUlvaneObject {
   void SetDynamicTransform(const KV_Xform& xform);
   void ClearDynamicTransform() { m_hasDynamic = false; }
 
+  // Plug-in user data: AttachUserData takes ownership on success only;
+  // DetachUserData hands it back. Copies of the object copy it.
+  bool AttachUserData(KV_UserData* data) { return m_userData.Attach(data); }
+  KV_UserData* GetUserData(const KV_UUID& classUuid) const { return m_userData.Get(classUuid); }
+  KV_UserData* DetachUserData(const KV_UUID& classUuid) { return m_userData.Detach(classUuid); }
+  const KV_UserDataList& UserData() const { return m_userData; }
+
   // Grips: the number of grips that are on, and whether any is selected.
   int GripsOn() const { return static_cast<int>(m_grips.size()); }
   bool GripsSelected() const { return m_gripsSelected; }
@@ -82,6 +90,7 @@ class CUlvaneObject {
   KV_Xform m_dynamic;
   std::vector<KV_3dPoint> m_grips;
   bool m_gripsSelected = false;
+  KV_UserDataList m_userData;
 };
 
 class CUlvaneMeshObject : public CUlvaneObject {

@@ -59,7 +59,9 @@ TEST_F(CommandTest, ScriptWordsPickOptionsAndValues) {
     EXPECT_EQ(command.render, c.render) << KV_Narrow(c.script);
     EXPECT_EQ(command.locked, c.locked) << KV_Narrow(c.script);
     EXPECT_EQ(command.passes, c.passes) << KV_Narrow(c.script);
-    if (c.ok) EXPECT_TRUE(command.sawDocument);
+    if (c.ok) {
+      EXPECT_TRUE(command.sawDocument);
+    }
     EXPECT_TRUE(UlvaneScriptWords().empty());
   }
 }

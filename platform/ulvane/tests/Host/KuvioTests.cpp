@@ -23,7 +23,9 @@ TEST(KvUuid, ParsesTheTextFormsAndRefusesOthers) {
   for (const Case& c : cases) {
     KV_UUID id;
     EXPECT_EQ(KV_UuidParse(c.text, id), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(KV_UuidToString(id), "3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10") << c.text;
+    if (c.ok) {
+      EXPECT_EQ(KV_UuidToString(id), "3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10") << c.text;
+    }
   }
   EXPECT_EQ(KV_UuidFromString("nonsense"), KV_nil_uuid);
   const KV_UUID a = KV_CreateUuid(), b = KV_CreateUuid();
@@ -62,7 +64,9 @@ TEST(KvViewport, ProjectsTheTargetToThePortCentreAndBack) {
     vp.SetProjection(perspective);
     ASSERT_TRUE(vp.SetScreenPort(0, 400, 300, 0));
     ASSERT_TRUE(vp.SetCameraFrame({5, -5, 5}, {-1, 1, -1}, {0, 0, 1}));
-    if (!perspective) ASSERT_TRUE(vp.SetFrustum(-4, 4, -3, 3, 0.1, 100));
+    if (!perspective) {
+      ASSERT_TRUE(vp.SetFrustum(-4, 4, -3, 3, 0.1, 100));
+    }
     KV_Xform toScreen, toWorld;
     ASSERT_TRUE(vp.GetXform(KV_world_cs, KV_screen_cs, toScreen));
     ASSERT_TRUE(vp.GetXform(KV_screen_cs, KV_world_cs, toWorld));

@@ -63,7 +63,9 @@ TEST(Png, PixelsComeBackRowByRowFromTheTop) {
         EXPECT_EQ(px[0], x % 256);
         EXPECT_EQ(px[1], y);
         EXPECT_EQ(px[2], (x + y) % 256);
-        if (alpha) EXPECT_EQ(px[3], (x * 7) % 256);
+        if (alpha) {
+          EXPECT_EQ(px[3], (x * 7) % 256);
+        }
       }
   }
   EXPECT_TRUE(UlvaneEncodePng(CUlvaneUiDib()).empty());
