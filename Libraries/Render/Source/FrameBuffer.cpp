@@ -7,6 +7,7 @@
 
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQuarvelContext.h>
+#include <Orvex/MutexLock.h>
 #include <Orvex/Render/FrameBufferDisplayDataServer.h>
 #include <Orvex/Render/IToneMap.h>
 
@@ -17,22 +18,6 @@ namespace Orvex::Render {
 namespace {
 const char kMainAttachment[] = "o_color";
 const std::string kNoName;
-
-// Holds a re-entrant lock for one scope; a null lock is not taken.
-class ScopedLock {
- public:
-  explicit ScopedLock(Mutex* lock) : m_lock(lock) {
-    if (m_lock != nullptr) m_lock->Acquire();
-  }
-  ~ScopedLock() {
-    if (m_lock != nullptr) m_lock->Release();
-  }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  Mutex* m_lock;
-};
 }  // namespace
 
 IFrameBuffer* CreateFrameBuffer() { return new (std::nothrow) FrameBuffer(); }
@@ -79,7 +64,7 @@ bool FrameBuffer::Init(IMgrConsole* console, IQuarvelContext* context, int width
 }
 
 void FrameBuffer::Shutdown() {
-  ScopedLock lock(&m_attachmentLock);
+  MutexLock lock(&m_attachmentLock);
   delete m_server;
   m_server = nullptr;
   if (m_frameBuffer != nullptr) {
@@ -98,7 +83,7 @@ bool FrameBuffer::Resize(int width, int height) {
   if (m_frameBuffer == nullptr) return false;
   m_width = width;
   m_height = height;
-  ScopedLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
+  MutexLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
   if (!m_frameBuffer->Resize(width, height)) return false;
   m_clientPixels = ImagePixelCount(width, height);
   return m_server == nullptr || m_server->AdoptSize();
@@ -106,17 +91,17 @@ bool FrameBuffer::Resize(int width, int height) {
 
 bool FrameBuffer::SetFilter(IQVFrameBufferFilter* filter) {
   if (m_frameBuffer == nullptr) return false;
-  ScopedLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
+  MutexLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
   return m_frameBuffer->SetFilter(filter);
 }
 
 void FrameBuffer::Clear() {
-  ScopedLock lock(&m_attachmentLock);
+  MutexLock lock(&m_attachmentLock);
   if (m_frameBuffer != nullptr) m_frameBuffer->Clear();
 }
 
 void FrameBuffer::ClearAttachment(int index) {
-  ScopedLock lock(&m_attachmentLock);
+  MutexLock lock(&m_attachmentLock);
   if (m_frameBuffer != nullptr) m_frameBuffer->ClearAttachment(index);
 }
 
@@ -141,7 +126,7 @@ bool FrameBuffer::CopyAttachmentNormalized(int index, Color4fSSE* destination, I
   int pass = 0, maxPasses = 0;
   GetPassInfo(pass, maxPasses);
 
-  ScopedLock lock(&m_attachmentLock);
+  MutexLock lock(&m_attachmentLock);
   IQVFrameBufferAttachment* attachment = m_attachments[index];
   // Only float RGBA client memory has the pixel layout read here.
   if (attachment->Format() != IQVFrameBufferAttachment::kFormat_RGBA ||
@@ -211,7 +196,7 @@ void FrameBuffer::SetDisplayAttachment(int index) {
 }
 
 void FrameBuffer::NotifyPassCompleted() {
-  ScopedLock lock(&m_attachmentLock);
+  MutexLock lock(&m_attachmentLock);
   for (IQVFrameBufferAttachment* attachment : m_attachments) attachment->NotifyPassCompleted();
 }
 

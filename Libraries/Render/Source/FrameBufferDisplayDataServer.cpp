@@ -7,6 +7,7 @@
 #include <new>
 
 #include <Orvex/IAssertHandler.h>
+#include <Orvex/MutexLock.h>
 #include <Orvex/Render/IFrameBuffer.h>
 #include <Orvex/Render/IToneMap.h>
 #include <Orvex/Render/ImgOpWorkDispatch.h>
@@ -16,17 +17,6 @@
 namespace Orvex::Render {
 
 namespace {
-
-class ScopedLock {
- public:
-  explicit ScopedLock(Mutex& lock) : m_lock(lock) { m_lock.Acquire(); }
-  ~ScopedLock() { m_lock.Release(); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  Mutex& m_lock;
-};
 
 // Byte offsets of R, G, B and A in a pixel of each byte format (-1: none).
 struct ByteLayout {
@@ -199,7 +189,7 @@ void FrameBufferDisplayDataServer::DeleteUnits() {
 
 bool FrameBufferDisplayDataServer::Init(IFrameBuffer* frameBuffer) {
   if (frameBuffer == nullptr) return false;
-  ScopedLock lock(m_lock);
+  MutexLock lock(m_lock);
   m_frameBuffer = frameBuffer;
   m_width = frameBuffer->GetWidth();
   m_height = frameBuffer->GetHeight();
@@ -228,7 +218,7 @@ bool FrameBufferDisplayDataServer::AdoptSize() {
   if (m_frameBuffer == nullptr) return false;
   const int width = m_frameBuffer->GetWidth(), height = m_frameBuffer->GetHeight();
   if (width == m_width && height == m_height) return true;
-  ScopedLock lock(m_lock);
+  MutexLock lock(m_lock);
   m_width = width;
   m_height = height;
   return AllocateImages();
@@ -262,7 +252,7 @@ Color4fSSE* FrameBufferDisplayDataServer::ToneMapped(IToneMap* toneMap) {
 }
 
 bool FrameBufferDisplayDataServer::Refresh(bool normalize, float factor) {
-  ScopedLock lock(m_lock);
+  MutexLock lock(m_lock);
   if (m_frameBuffer == nullptr || m_floatImage == nullptr) return false;
   IQVFrameBufferAttachment* attachment = m_frameBuffer->GetAttachment(m_shownAttachment);
   if (attachment == nullptr || attachment->GetClientBuffer() == nullptr) return false;
@@ -286,7 +276,7 @@ bool FrameBufferDisplayDataServer::ScaleColors(float factor) { return Refresh(fa
 
 bool FrameBufferDisplayDataServer::GetBytes(IToneMap* toneMap, float gamma, void* destination, ByteFormat format,
                                             uint64_t rowAlignment) {
-  ScopedLock lock(m_lock);
+  MutexLock lock(m_lock);
   if (m_floatImage == nullptr || destination == nullptr) return false;
   if (gamma != m_tableGamma || std::isnan(gamma)) BuildGammaTable(gamma);
   const int pass = CurrentPass();
@@ -315,7 +305,7 @@ bool FrameBufferDisplayDataServer::GetBytes(IToneMap* toneMap, float gamma, void
 }
 
 bool FrameBufferDisplayDataServer::GetFloats(IToneMap* toneMap, float gamma, float* destination, FloatFormat format) {
-  ScopedLock lock(m_lock);
+  MutexLock lock(m_lock);
   if (m_floatImage == nullptr || destination == nullptr) return false;
   const int pass = CurrentPass();
   const int block = PassBlockSize(pass);

@@ -5,37 +5,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include <Orvex/MutexLock.h>
+
 namespace Orvex::Render {
-
-namespace {
-// Holds the chain's re-entrant lock for one scope.
-class ChainLock {
- public:
-  explicit ChainLock(Mutex& lock) : m_lock(lock) { m_lock.Acquire(); }
-  ~ChainLock() { m_lock.Release(); }
-
- private:
-  Mutex& m_lock;
-};
-}  // namespace
 
 ToneMapCascaded::~ToneMapCascaded() { Shutdown(); }
 
 bool ToneMapCascaded::AddToneMap(IToneMap* toneMap) {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   const size_t before = m_members.size();
   m_members.push_back({toneMap, true});
   return m_members.size() > before;
 }
 
 void ToneMapCascaded::RemoveToneMap(IToneMap* toneMap) {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   std::erase_if(m_members, [toneMap](const Member& m) { return m.toneMap == toneMap; });
   std::erase(m_active, toneMap);
 }
 
 void ToneMapCascaded::ClearToneMapList() {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   m_members.clear();
   m_active.clear();
 }
@@ -46,7 +36,7 @@ IToneMap* ToneMapCascaded::GetToneMap(int index) const {
 }
 
 bool ToneMapCascaded::HasToneMap(IToneMap* toneMap) {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   return std::any_of(m_members.begin(), m_members.end(),
                      [toneMap](const Member& m) { return m.toneMap == toneMap; });
 }
@@ -73,19 +63,19 @@ void ToneMapCascaded::RebuildActiveListLocked() {
 }
 
 void ToneMapCascaded::RebuildActiveToneMapList() {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   RebuildActiveListLocked();
 }
 
 void ToneMapCascaded::InitSession(int width, int height) {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   m_width = width;
   m_height = height;
   for (const Member& m : m_members) m.toneMap->InitSession(width, height);
 }
 
 void ToneMapCascaded::InitPass(int pass) {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   RebuildActiveListLocked();
   if (m_active.empty()) return;
   for (const Member& m : m_members)
@@ -93,7 +83,7 @@ void ToneMapCascaded::InitPass(int pass) {
 }
 
 void ToneMapCascaded::Shutdown() {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   for (const Member& m : m_members) m.toneMap->Shutdown();
   m_members.clear();
   m_active.clear();
@@ -101,7 +91,7 @@ void ToneMapCascaded::Shutdown() {
 
 // The first active member maps in to out, every later one maps out in place.
 void ToneMapCascaded::MapColors(Color4fSSE* in, Color4fSSE* out) {
-  ChainLock lock(m_lock);
+  MutexLock lock(m_lock);
   if (m_active.empty()) {
     if (in != out) std::memmove(out, in, ImagePixelCount(m_width, m_height) * sizeof(Color4fSSE));
     return;

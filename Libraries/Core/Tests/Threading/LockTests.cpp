@@ -6,6 +6,7 @@
 #include <Orvex/ConditionVariable.h>
 #include <Orvex/ManualTimer.h>
 #include <Orvex/Mutex.h>
+#include <Orvex/MutexLock.h>
 #include <Orvex/MutexWaitable.h>
 
 #include "WaitHelpers.h"
@@ -39,6 +40,20 @@ TEST(Mutex, IsReentrantAndHeldUntilLastRelease) {
   mutex.Release();
   EXPECT_FALSE(OtherThreadCanTake(mutex));
   mutex.Release();
+  EXPECT_TRUE(OtherThreadCanTake(mutex));
+}
+
+TEST(MutexLock, HoldsTheMutexForItsScopeAndNests) {
+  Mutex mutex;
+  {
+    MutexLock outer(mutex);
+    EXPECT_FALSE(OtherThreadCanTake(mutex));
+    {
+      MutexLock inner(&mutex);
+      EXPECT_FALSE(OtherThreadCanTake(mutex));
+    }
+    EXPECT_FALSE(OtherThreadCanTake(mutex));
+  }
   EXPECT_TRUE(OtherThreadCanTake(mutex));
 }
 
