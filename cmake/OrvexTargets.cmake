@@ -39,6 +39,7 @@ function(orvex_add_test_folders)
         gtest_discover_tests(${target}
           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
           DISCOVERY_TIMEOUT 60
+          NO_PRETTY_VALUES
           PROPERTIES TIMEOUT 120)
       endif()
     endif()

@@ -55,6 +55,8 @@ const ErrorCase kErrorCases[] = {
       ErrorLine(1, kFailure + "\"identifier\" A")}},
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class ParserErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ParserErrors, WritesExactlyTheExpectedLines) {
@@ -101,6 +103,8 @@ const AcceptCase kAcceptCases[] = {
      true},
     {"SamplerCannotBeConstructed", "{ sampler2D(1) }", false},
 };
+
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 
 class ParserAccepts : public ::testing::TestWithParam<AcceptCase> {};
 

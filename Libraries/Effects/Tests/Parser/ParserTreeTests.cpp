@@ -61,6 +61,8 @@ const TreeCase kTreeCases[] = {
      "(do { return 1 } y) }"},
 };
 
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
 class ParserTrees : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(ParserTrees, BuildsTheExpectedTree) { EXPECT_EQ(BodyOf(GetParam().body), GetParam().tree); }
@@ -92,6 +94,8 @@ const InitializerCase kInitializerCases[] = {
      "vec2[2] p = vec2[2](vec2(0), vec2(1))"},
     {"InputUserType", "input Foo bar;", "Foo bar"},
 };
+
+void PrintTo(const InitializerCase& c, std::ostream* os) { *os << c.name; }
 
 class ParserInitializers : public ::testing::TestWithParam<InitializerCase> {};
 

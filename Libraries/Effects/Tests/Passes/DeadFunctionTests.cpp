@@ -88,6 +88,8 @@ const DeadCase kDeadCases[] = {
     {"DefinitionsWithoutPrototypesAreNoCandidates", "void a() { } void b() { x; }", "D a=0, D b=0", {}, false},
 };
 
+void PrintTo(const DeadCase& c, std::ostream* os) { *os << c.name; }
+
 class DeadFunctions : public ::testing::TestWithParam<DeadCase> {};
 
 TEST_P(DeadFunctions, MarksByName) {

@@ -108,6 +108,8 @@ const StatementCase kStatementCases[] = {
     {"Jumps", "return 1; return; break; continue;", {"\treturn 1;", "\treturn ;", "\tbreak;", "\tcontinue;"}},
 };
 
+void PrintTo(const StatementCase& c, std::ostream* os) { *os << c.name; }
+
 class PrinterStatements : public ::testing::TestWithParam<StatementCase> {};
 
 TEST_P(PrinterStatements, PrintedForm) {
@@ -262,6 +264,8 @@ const AccumulateFailure kAccumulateFailures[] = {
     {"OutputWithoutLowering", "accumulate(a, 1.0)", false, "",
      "CANNOT GENERATE QVSL WITHOUT OUTPUT ATTACHMENT INDEX ARRAY\n"},
 };
+
+void PrintTo(const AccumulateFailure& c, std::ostream* os) { *os << c.name; }
 
 class PrinterAccumulateFailures : public ::testing::TestWithParam<AccumulateFailure> {};
 

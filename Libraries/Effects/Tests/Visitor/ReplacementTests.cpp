@@ -82,6 +82,8 @@ const RenameCase kRenameCases[] = {
      "j, Empty Statement, Do While Statement, Empty Statement, j"},
 };
 
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
 class Rename : public ::testing::TestWithParam<RenameCase> {};
 
 // Each replaced node is deleted with its String: the Module's string count
@@ -145,6 +147,8 @@ const SwapCase kSwapCases[] = {
     {"LoopBody", "while (c) b;", {"b", "z"}, kClass_WhileStatement, true,
      "While Statement, Condition, c, Expression Statement, z"},
 };
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 class SwapStatement : public ::testing::TestWithParam<SwapCase> {};
 

@@ -81,6 +81,8 @@ void AddTopLevel(Module* module) {
   module->AddExpression(module->CreateVariable(module->CreateString("looseExpression")));
 }
 
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class TraversalOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(TraversalOrder, MutableAndConstVisitTheSameChildrenInOrder) {

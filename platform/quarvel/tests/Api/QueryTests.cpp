@@ -6,11 +6,14 @@
 namespace {
 
 struct AttributeCase {
+  const char* name;
   std::vector<QVint64> attributes;  // pairs, the 0 key added by the test
   int accelerators;
   QVboolean hardware;
   QVboolean differentialsDisabled;
 };
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
 
 class AttributeQueries : public ::testing::TestWithParam<AttributeCase> {};
 
@@ -35,12 +38,13 @@ TEST_P(AttributeQueries, BooleanQueriesFollowTheContextAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Combinations, AttributeQueries,
-    ::testing::Values(AttributeCase{{2, 1, 6, 1, 10, 1}, 0, QV_FALSE, QV_FALSE},
-                      AttributeCase{{2, 1, 6, 1, 10, 1}, 1, QV_TRUE, QV_FALSE},
-                      AttributeCase{{2, 1, 6, 1, 10, 1, 8, 1}, 1, QV_FALSE, QV_FALSE},
-                      AttributeCase{{2, 1, 6, 1, 10, 1, 9, 1}, 1, QV_TRUE, QV_TRUE},
-                      AttributeCase{{2, 1, 6, 1, 10, 1, 8, 1, 9, 1}, 1, QV_FALSE, QV_TRUE},
-                      AttributeCase{{8, 0, 9, 0}, 1, QV_TRUE, QV_FALSE}));
+    ::testing::Values(AttributeCase{"NoAccelerator", {2, 1, 6, 1, 10, 1}, 0, QV_FALSE, QV_FALSE},
+                      AttributeCase{"OneAccelerator", {2, 1, 6, 1, 10, 1}, 1, QV_TRUE, QV_FALSE},
+                      AttributeCase{"CpuOnly", {2, 1, 6, 1, 10, 1, 8, 1}, 1, QV_FALSE, QV_FALSE},
+                      AttributeCase{"NoDifferentials", {2, 1, 6, 1, 10, 1, 9, 1}, 1, QV_TRUE, QV_TRUE},
+                      AttributeCase{"CpuOnlyNoDifferentials", {2, 1, 6, 1, 10, 1, 8, 1, 9, 1}, 1, QV_FALSE, QV_TRUE},
+                      AttributeCase{"BothSwitchedOff", {8, 0, 9, 0}, 1, QV_TRUE, QV_FALSE}),
+    [](const ::testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
 
 using QueryTest = QuarvelTest;
 
