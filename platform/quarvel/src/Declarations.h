@@ -45,9 +45,4 @@ struct DeclarationSet {
   std::vector<std::string> functions;  // defined
 };
 
-// Checks the text at the level of its top-level declarations and records them.
-// On the first problem answers false and writes "ERROR: String S Line N: text"
-// into the log; S is the index of the source string, N its 1-based line.
-bool ScanDeclarations(const std::vector<std::string>& strings, DeclarationSet& out, std::string& log);
-
 }  // namespace quarvel

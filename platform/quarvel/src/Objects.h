@@ -9,10 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quarvel {
+namespace compiler {
+struct Unit;
+}
 
 inline constexpr int kMaxColorAttachments = 17;
 inline constexpr int kMaxVertexAttribs = 32;
@@ -27,6 +31,7 @@ struct Shader {
   bool deletePending = false;  // deleted while attached: freed at the last detach
   int attachCount = 0;
   DeclarationSet declarations;
+  std::shared_ptr<const compiler::Unit> unit;  // the checked unit of the last successful compile
 };
 
 // One linked interface entry with the location it was given.

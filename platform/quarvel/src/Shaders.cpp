@@ -1,6 +1,7 @@
 // Shader objects. Calls on a deleted shader handle are silent no-ops, also
 // while the deletion waits for the shader to be detached from its programs.
 #include "Context.h"
+#include "compiler/Compiler.h"
 
 #include <cstring>
 
@@ -9,6 +10,15 @@ namespace {
 
 bool IsShaderType(QVenum type) {
   return type == QV_RAY_SHADER || type == QV_VERTEX_SHADER || type == QV_FRAME_SHADER || type == QV_PREFIX_RAY_SHADER;
+}
+
+compiler::ShaderKind KindOf(QVenum type) {
+  switch (type) {
+    case QV_VERTEX_SHADER: return compiler::ShaderKind::Vertex;
+    case QV_FRAME_SHADER: return compiler::ShaderKind::Frame;
+    case QV_PREFIX_RAY_SHADER: return compiler::ShaderKind::Prefix;
+    default: return compiler::ShaderKind::Ray;
+  }
 }
 
 // The live shader of the handle under a current context, or null (no error for dead handles).
@@ -66,10 +76,15 @@ void qvCompileShader(_QVshader* handle) {
     if (TakeFailure(&TestSettings::failNextCompile, &TestSettings::compileLog, injectedLog)) {
       shader->compiled = false;
       shader->declarations = DeclarationSet();
+      shader->unit.reset();
       shader->log = injectedLog;
       return;
     }
-    shader->compiled = ScanDeclarations(shader->strings, shader->declarations, shader->log);
+    compiler::CompileOutput output = compiler::CompileUnit(shader->strings, KindOf(shader->type));
+    shader->compiled = output.ok;
+    shader->log = std::move(output.log);
+    shader->declarations = std::move(output.declarations);
+    shader->unit = std::move(output.unit);
   });
 }
 
