@@ -26,6 +26,11 @@ class Result {
   const std::vector<std::string>& GetLines() const { return m_lines; }
   bool Empty() const { return m_lines.empty(); }
   void Clear() { m_lines.clear(); }
+  // Drops the lines added after the first numLines (a count taken earlier
+  // with GetNumLines); a count at or beyond the end changes nothing.
+  void CutBack(size_t numLines) {
+    if (numLines < m_lines.size()) m_lines.resize(numLines);
+  }
   // All lines joined, each followed by a line feed unless it ends with one.
   std::string ToString() const;
 

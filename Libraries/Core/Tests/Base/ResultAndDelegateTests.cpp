@@ -31,6 +31,27 @@ TEST(Result, KeepsLinesInOrderAndAppendsAnother) {
   EXPECT_EQ(outer.GetLine(7), "context");
 }
 
+TEST(Result, CutBackDropsOnlyTheLinesAddedSinceTheCount) {
+  struct Case {
+    size_t keep;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {1, {"before"}},
+      {3, {"before", "step 1", "step 2"}},
+      {9, {"before", "step 1", "step 2"}},
+  };
+  for (const Case& c : cases) {
+    Result result;
+    result.Add("before");
+    result.Add("step 1");
+    result.Add("step 2");
+    result.CutBack(c.keep);
+    EXPECT_EQ(result.GetLines(), c.expected) << c.keep;
+  }
+}
+
 namespace {
 struct Listener {
   std::vector<std::string>* log;

@@ -63,9 +63,11 @@ bool NegateOperand(Result* result, T& value, const UnaryOperator* op) {
 }
 
 // bool, int or float: the plain constant, then a one-argument constructor of
-// it; when both fail, only the element's location is reported.
+// it; when both fail, the lines this element added are replaced by its
+// location (what the caller's result held before stays).
 template <class T>
 bool InitializeScalar(Result* result, IStorage* storage, int index, const Expression* expression) {
+  const size_t linesBefore = result != nullptr ? result->GetNumLines() : 0;
   T value{};
   const FunctionCall* constructor = nullptr;
   bool evaluated = _GetExpressionValue(result, value, expression);
@@ -78,7 +80,7 @@ bool InitializeScalar(Result* result, IStorage* storage, int index, const Expres
     if (storage->Set(value, index)) return true;
     AddMessage(result, "Value Set failed");
   }
-  if (result != nullptr) result->Clear();
+  if (result != nullptr) result->CutBack(linesBefore);
   AddMessage(result, LocationRangeToString(expression->GetRange()) + ": Unsupported Initializer");
   return false;
 }

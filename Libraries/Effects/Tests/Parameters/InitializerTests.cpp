@@ -119,7 +119,7 @@ TEST_F(Initializers, ScalarsConvertAndNegate) {
   EXPECT_FALSE(At<bool>(1));
 }
 
-TEST_F(Initializers, FailedScalarLeavesOnlyItsLocation) {
+TEST_F(Initializers, FailedScalarReplacesOnlyItsOwnLinesByItsLocation) {
   result.Add("earlier message");
   Expression* notFalse = Not(B(false));
   const std::string source = "C:\\effects\\lib/surface.orfx";
@@ -128,11 +128,12 @@ TEST_F(Initializers, FailedScalarLeavesOnlyItsLocation) {
   range.firstLine = 12;
   notFalse->SetRange(range);
   EXPECT_FALSE(Evaluate(kType_Bool, 0, true, Array(kType_Bool, {B(true), notFalse})));
-  EXPECT_EQ(Lines{"surface.orfx:12: Unsupported Initializer"}, result.GetLines());
+  EXPECT_EQ((Lines{"earlier message", "surface.orfx:12: Unsupported Initializer"}), result.GetLines());
   EXPECT_TRUE(At<bool>(0));  // written before the failing element
 
   EXPECT_FALSE(Evaluate(kType_Int, 1, false, Var("m_other")));
-  EXPECT_EQ(Lines{"<generated>:0: Unsupported Initializer"}, result.GetLines());
+  EXPECT_EQ((Lines{"earlier message", "surface.orfx:12: Unsupported Initializer", "<generated>:0: Unsupported Initializer"}),
+            result.GetLines());
 }
 
 TEST_F(Initializers, VectorsAndMatricesFromConstructors) {
