@@ -3,9 +3,8 @@
 // delegate is ignored; firing calls the delegates in the set's order and stops
 // at the first that answers false. An empty set fires successfully.
 
-#include <set>
-#include <utility>
-#include <vector>
+#include <cstdint>
+#include <map>
 
 namespace Orvex {
 
@@ -13,7 +12,7 @@ template <class Delegate>
 class ListenerSet {
  public:
   // Answers false when the delegate was already in the set.
-  bool Add(const Delegate& listener) { return m_listeners.insert(listener).second; }
+  bool Add(const Delegate& listener) { return m_listeners.emplace(listener, ++m_addCount).second; }
   // Answers false when the delegate was not in the set.
   bool Remove(const Delegate& listener) { return m_listeners.erase(listener) > 0; }
   bool Contains(const Delegate& listener) const { return m_listeners.count(listener) > 0; }
@@ -21,23 +20,28 @@ class ListenerSet {
   size_t Size() const { return m_listeners.size(); }
   void Clear() { m_listeners.clear(); }
 
-  // Calls every listener in order with the arguments; false at the first
-  // listener that answers false. Listeners may add or remove listeners while
-  // being fired: the firing works on a snapshot.
+  // Calls the listeners in order with the arguments; false at the first
+  // listener that answers false. A listener may add or remove listeners while
+  // being fired: one removed meanwhile is not called, one added meanwhile
+  // (also one removed and added again) waits for the next firing.
   template <class... Args>
   bool Fire(Args&&... args) const {
-    std::vector<Delegate> snapshot(m_listeners.begin(), m_listeners.end());
-    for (const Delegate& listener : snapshot) {
-      if (!listener(args...)) return false;
+    const uint64_t lastPresent = m_addCount;
+    auto next = m_listeners.begin();
+    while (next != m_listeners.end()) {
+      const Delegate listener = next->first;
+      if (next->second <= lastPresent && !listener(args...)) return false;
+      // The call may have changed the set: look the successor up afresh.
+      next = m_listeners.upper_bound(listener);
     }
     return true;
   }
 
-  typename std::set<Delegate>::const_iterator begin() const { return m_listeners.begin(); }
-  typename std::set<Delegate>::const_iterator end() const { return m_listeners.end(); }
-
  private:
-  std::set<Delegate> m_listeners;
+  // Each delegate with the add count at its insertion, which tells the
+  // delegates present when a firing began from those added during it.
+  std::map<Delegate, uint64_t> m_listeners;
+  uint64_t m_addCount = 0;
 };
 
 }  // namespace Orvex

@@ -124,6 +124,60 @@ TEST(ListenerSet, FiresInOrderStopsAtFirstFalseAndIgnoresDuplicates) {
   EXPECT_EQ(log, (std::vector<std::string>{"x:7", "z:7"}));
 }
 
+namespace {
+// A listener that changes the set it is fired from.
+struct Editor {
+  enum Action { kNone, kRemoveNext, kRemoveSelf, kAddNext, kRemoveAndAddNext };
+  using Set = ListenerSet<FastDelegate1<int, bool>>;
+  Set* set;
+  std::vector<std::string>* log;
+  std::string name;
+  Action action = kNone;
+  Editor* next = nullptr;
+  FastDelegate1<int, bool> Delegate() { return FastDelegate1<int, bool>(this, &Editor::On); }
+  bool On(int value) {
+    log->push_back(name + ":" + std::to_string(value));
+    if (action == kRemoveNext || action == kRemoveAndAddNext) set->Remove(next->Delegate());
+    if (action == kRemoveSelf) set->Remove(Delegate());
+    if (action == kAddNext || action == kRemoveAndAddNext) set->Add(next->Delegate());
+    action = kNone;
+    return true;
+  }
+};
+}  // namespace
+
+TEST(ListenerSet, ChangesDuringAFiringTakeEffectForTheRestOfIt) {
+  struct Case {
+    const char* what;
+    Editor::Action action;
+    bool nextPresent;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+  };
+  const Case cases[] = {
+      {"remove the next", Editor::kRemoveNext, true, {"a:1", "c:1"}, {"a:2", "c:2"}},
+      {"remove itself", Editor::kRemoveSelf, true, {"a:1", "b:1", "c:1"}, {"b:2", "c:2"}},
+      {"add the next", Editor::kAddNext, false, {"a:1", "c:1"}, {"a:2", "b:2", "c:2"}},
+      {"remove and add again", Editor::kRemoveAndAddNext, true, {"a:1", "c:1"}, {"a:2", "b:2", "c:2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    Editor::Set set;
+    Editor editors[3] = {{&set, &log, "a"}, {&set, &log, "b"}, {&set, &log, "c"}};
+    editors[0].action = c.action;
+    editors[0].next = &editors[1];
+    for (Editor& editor : editors) {
+      if (&editor != &editors[1] || c.nextPresent) set.Add(editor.Delegate());
+    }
+    EXPECT_TRUE(set.Fire(1));
+    EXPECT_EQ(log, c.first);
+    log.clear();
+    EXPECT_TRUE(set.Fire(2));
+    EXPECT_EQ(log, c.second);
+  }
+}
+
 TEST(Version, IdentificationTexts) {
   EXPECT_STREQ(GetOrvexVersionString(), "Palvio SDK 1.3.231.0");
   EXPECT_GT(std::string(GetOrvexCopyrightString()).size(), 0u);
