@@ -57,11 +57,7 @@ IValueBuffer* NewValueBuffer(IQuarvelContext* context, int count, bool resizable
 template <class T>
 ValueBuffer<T>::ValueBuffer(IQuarvelContext* context, int length, bool resizable, const T& defaultValue)
     : _pContext(context), _bResizable(resizable), _iLength(length), _tDefault(defaultValue) {
-  if (!_SetLength(length) || _iLength < 1 || _pBuffer == nullptr) return;
-  QVBufferMapping mapping(_pBuffer, QVBufferMapping::kAccess_WriteOnly);
-  auto* bytes = static_cast<unsigned char*>(mapping.GetMap());
-  if (bytes == nullptr) return;
-  for (int i = 0; i < _iLength; ++i) Encode(_tDefault, bytes + i * ValueBufferStride<T>());
+  _SetLength(length);
 }
 
 template <class T>
@@ -73,6 +69,7 @@ template <class T>
 bool ValueBuffer<T>::_SetLength(int length) {
   const int n = std::max(length, 0);
   const size_t size = static_cast<size_t>(std::max(n, 1)) * ValueBufferStride<T>();
+  const bool wasMade = _pBuffer != nullptr;
   if (_pBuffer == nullptr) {
     _pBuffer = _pContext != nullptr ? _pContext->CreateBuffer() : nullptr;
     if (_pBuffer == nullptr) {
@@ -87,8 +84,20 @@ bool ValueBuffer<T>::_SetLength(int length) {
     GetMgrConsole()->Debug("ValueBuffer<T>::_SetLength Buffer Init\n");
     return false;
   }
+  const int kept = wasMade ? std::min(_iLength, n) : 0;
   _iLength = n;
+  // The store's new elements hold whatever the API left there.
+  _WriteDefaults(kept, n);
   return true;
+}
+
+template <class T>
+void ValueBuffer<T>::_WriteDefaults(int first, int last) {
+  if (first >= last || _pBuffer == nullptr) return;
+  QVBufferMapping mapping(_pBuffer, QVBufferMapping::kAccess_WriteOnly);
+  auto* bytes = static_cast<unsigned char*>(mapping.GetMap());
+  if (bytes == nullptr) return;
+  for (int i = first; i < last; ++i) Encode(_tDefault, bytes + i * ValueBufferStride<T>());
 }
 
 template <class T>

@@ -126,6 +126,25 @@ TEST_F(ValueBufferTest, ResizeKeepsTheLeadingElements) {
   EXPECT_EQ((std::vector<int32_t>{7, 8}), Words<int32_t>(values->GetBuffer()));
 }
 
+TEST_F(ValueBufferTest, GrownElementsHoldTheDefault) {
+  auto matrices = Make<Matrix44f>(1, true);
+  Matrix44f scaled;
+  scaled.m[0] = 2.0f;
+  ASSERT_TRUE(matrices->Set(scaled, 0));
+  ASSERT_TRUE(matrices->SetLength(3));
+  EXPECT_EQ(0, std::memcmp(scaled.m, matrices->Get(0).m, sizeof(scaled.m)));
+  const Matrix44f identity;
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(0, std::memcmp(identity.m, matrices->Get(i).m, sizeof(identity.m))) << i;
+
+  // Shrinking and growing again does not bring back the dropped values.
+  auto values = Make<int>(3, true);
+  const int three[] = {7, 8, 9};
+  ASSERT_TRUE(values->SetArray(three, 3));
+  ASSERT_TRUE(values->SetLength(1));
+  ASSERT_TRUE(values->SetLength(3));
+  EXPECT_EQ((std::vector<int32_t>{7, 0, 0}), Words<int32_t>(values->GetBuffer()));
+}
+
 TEST_F(ValueBufferTest, BufferStorageNotifiesAndBindsTheBlock) {
   using Storage = ParameterStorageApplyBuffer<ParameterStorageBuffer<NamedOwner, float>>;
   NamedOwner owner;

@@ -55,6 +55,8 @@ class ValueBuffer : public IValueBuffer {
 
  private:
   bool _SetLength(int length);
+  // Writes the default into elements first..last-1 through one mapping.
+  void _WriteDefaults(int first, int last);
 
   IQuarvelContext* _pContext;
   IQVBuffer* _pBuffer = nullptr;
