@@ -278,14 +278,14 @@ bool FrameBufferDisplayDataServer::GetBytes(IToneMap* toneMap, float gamma, void
                                             uint64_t rowAlignment) {
   MutexLock lock(m_lock);
   if (m_floatImage == nullptr || destination == nullptr) return false;
-  if (gamma != m_tableGamma || std::isnan(gamma)) BuildGammaTable(gamma);
-  const int pass = CurrentPass();
-  const Color4fSSE* source = ToneMapped(toneMap);
   const ByteLayout* layout = LayoutOf(format);
   if (layout == nullptr) {
     ORVEX_ASSERT_FAIL("Unimplemented kByteFormat");
-    return true;
+    return false;
   }
+  if (gamma != m_tableGamma || std::isnan(gamma)) BuildGammaTable(gamma);
+  const int pass = CurrentPass();
+  const Color4fSSE* source = ToneMapped(toneMap);
   const uint64_t stride = RowStride(format, m_width, rowAlignment);
   auto* bytes = static_cast<uint8_t*>(destination);
   for (IImgOpWorkUnit* unit : m_convertUnits) {

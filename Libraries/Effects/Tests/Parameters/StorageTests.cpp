@@ -4,6 +4,7 @@
 
 #include <Orvex/Effects/ParameterStorage.h>
 
+#include "EffectsFixture.h"
 #include "Support/ConsoleLines.h"
 #include "RecordingPrimitive.h"
 
@@ -73,6 +74,33 @@ TEST(ParameterStorage, WritesNotifyOnceAndRefusalsNotAtAll) {
     EXPECT_EQ(expected[i], out);
   }
   EXPECT_EQ(3, s.GetLength());
+}
+
+TEST(ParameterStorage, GetOutsideTheElementsOrWithoutAValueIsRefused) {
+  Listener listener;
+  auto storage = MakeStorage<int>(2, false, listener);
+  ASSERT_TRUE(storage->Set(5, 1));
+
+  AssertRecorder asserts;
+  ParameterStorage<int> unmade;
+  EXPECT_FALSE(unmade.Init(nullptr, -1, false));
+  EXPECT_EQ(Lines{"nValues >=0"}, asserts.expressions);
+
+  struct Case {
+    IStorage* storage;
+    int index;
+    bool answer;
+    int out;
+  };
+  const Case cases[] = {
+      {storage.get(), 1, true, 5}, {storage.get(), 2, false, -7}, {storage.get(), -1, false, -7},
+      {&unmade, 0, false, -7},
+  };
+  for (const Case& c : cases) {
+    int out = -7;
+    EXPECT_EQ(c.answer, c.storage->Get(out, c.index)) << c.index;
+    EXPECT_EQ(c.out, out) << c.index;
+  }
 }
 
 TEST(ParameterStorage, ListenerAnswerIsTheResultButTheChangeStays) {

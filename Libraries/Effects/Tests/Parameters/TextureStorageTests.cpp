@@ -70,7 +70,13 @@ TEST_F(TextureStorageTest, ElementsLandInTexelsUpToTheCapacity) {
   EXPECT_EQ(0.0f, static_cast<Value<Vector3f>*>(storage.GetValue())->Get(2).z);
 
   EXPECT_TRUE(storage.Set(Vector2f(3, 3), 7));  // a spare texel
+  EXPECT_TRUE(storage.Get(back, 7));
+  EXPECT_EQ(Vector2f(3, 3), back);
   EXPECT_FALSE(storage.Set(Vector2f(3, 3), 8));
+  for (int outside : {8, -1}) {
+    EXPECT_FALSE(storage.Get(back, outside));
+    EXPECT_EQ(Vector2f(3, 3), back);
+  }
   const Vector2f nine[9] = {};
   EXPECT_FALSE(storage.Set(nine, 9));
   EXPECT_EQ((Lines{"Value::Set Index Out of Bounds\n", "Value::SetArray Array Out of Bounds\n"}), lines.Lines());
@@ -102,6 +108,10 @@ TEST_F(TextureStorageTest, LengthChangesRespecifyOnlyWhenTheSizeChanges) {
   float out = 0;
   storage.Get(out, 1);
   EXPECT_EQ(4.0f, out);
+  EXPECT_FALSE(storage.SetLength(-1));
+  EXPECT_EQ(600, storage.GetLength());
+  EXPECT_EQ(512, storage.GetTexture()->GetWidth());
+  EXPECT_EQ((std::vector<int>{6, 600}), lengths);
 
   TextureStorage<Vector4f> fixed;
   ASSERT_TRUE(fixed.Init(&manager, &owner, 3, false));

@@ -217,7 +217,10 @@ TEST_F(FrameBufferTest, ComponentsAreClampedAndAlphaHalved) {
   EXPECT_EQ(std::vector<int>(bytes + 12, bytes + 16), (std::vector<int>{255, 0, 0, 127}));
 
   RecordingAssertHandler asserts;
-  EXPECT_TRUE(m_server->GetBytes(nullptr, 1.0f, bytes, static_cast<Server::ByteFormat>(6), 4));
+  uint8_t untouched[16];
+  std::fill(std::begin(untouched), std::end(untouched), uint8_t{0xAB});
+  EXPECT_FALSE(m_server->GetBytes(nullptr, 1.0f, untouched, static_cast<Server::ByteFormat>(6), 4));
+  EXPECT_EQ(std::vector<int>(untouched, untouched + 16), std::vector<int>(16, 0xAB));
   ASSERT_EQ(asserts.expressions.size(), 1u);
   EXPECT_EQ(asserts.expressions[0], "false");
 }

@@ -18,12 +18,13 @@ class ParameterStorage : public StorageOfValue<T, Value<T>> {
   bool Apply(IQVPrimitive* primitive, IQVProgram* program, const std::string& name,
              int location) override;
 
+  // False when no value could be made (a negative length).
   bool Init(IMgrEffects* manager, int length, bool resizable) {
     _pMgrEffects = manager;
     delete this->_pValue;
     this->_pValue = static_cast<Value<T>*>(
         CreateValue(manager, ValueTraits<T>::kTypeSpecifier, length, resizable));
-    return true;
+    return this->_pValue != nullptr;
   }
   virtual bool Shutdown() {
     delete this->_pValue;

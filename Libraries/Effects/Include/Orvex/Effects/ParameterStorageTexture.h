@@ -48,7 +48,8 @@ class ParameterStorageTexture : public StorageListeners {
 
   using IStorage::Get;
   using IStorage::Set;
-  // Any texel below the capacity (width * height) may be written.
+  // Any texel below the capacity (width * height) may be written and read;
+  // Get answers false (out untouched) outside it.
   bool Set(const T* values, int count) override;
   bool Set(const T& value, int index) override;
   bool Get(T& out, int index) override;

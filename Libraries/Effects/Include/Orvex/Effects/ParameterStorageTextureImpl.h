@@ -88,7 +88,7 @@ bool ParameterStorageTexture<Owner, T>::Shutdown() {
 template <class Owner, class T>
 bool ParameterStorageTexture<Owner, T>::SetLength(int length) {
   if (length == _iLength) return true;
-  if (_pValue == nullptr || _pTexture == nullptr) return false;
+  if (length < 0 || _pValue == nullptr || _pTexture == nullptr) return false;
   int width = 0;
   int height = 0;
   TextureSizeForLength(length, width, height);
@@ -127,7 +127,8 @@ bool ParameterStorageTexture<Owner, T>::Set(const T& value, int index) {
 
 template <class Owner, class T>
 bool ParameterStorageTexture<Owner, T>::Get(T& out, int index) {
-  if (_pValue != nullptr) out = TextureStorageDetail::FromTexel<T, Texel>(_pValue->Get(index));
+  if (_pValue == nullptr || index < 0 || index >= _pValue->GetLength()) return false;
+  out = TextureStorageDetail::FromTexel<T, Texel>(_pValue->Get(index));
   return true;
 }
 

@@ -67,9 +67,10 @@ class StorageOfValue : public StorageListeners {
     if (_pValue == nullptr || !_pValue->Set(value, index)) return false;
     return NotifyListeners(this->_sListenersValue);
   }
-  // An index outside the elements gives the default element.
+  // False, out untouched, without a value or for an index outside it.
   bool Get(T& out, int index) override {
-    if (_pValue != nullptr) out = _pValue->Get(index);
+    if (_pValue == nullptr || index < 0 || index >= _pValue->GetLength()) return false;
+    out = _pValue->Get(index);
     return true;
   }
 
