@@ -18,6 +18,7 @@ bool KV_BinaryArchive::WriteBytes(const void* data, size_t size) {
 
 bool KV_BinaryArchive::ReadBytes(void* data, size_t size) {
   if (m_writing || m_failed || size > Remaining()) return Fail();
+  if (size == 0) return true;
   std::memcpy(data, m_data.data() + m_pos, size);
   m_pos += size;
   return true;
@@ -75,23 +76,31 @@ bool KV_BinaryArchive::ReadInt(uint32_t& v) {
 }
 
 bool KV_BinaryArchive::WriteString(const std::wstring& text) {
-  std::vector<uint8_t> units;
-  for (wchar_t wc : text) {
-    uint32_t cp = static_cast<uint32_t>(wc);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
-    auto put = [&](uint32_t u) {
-      units.push_back(static_cast<uint8_t>(u & 0xff));
-      units.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put(0xD800 | (cp >> 10));
-      put(0xDC00 | (cp & 0x3ff));
-    } else {
-      put(cp);
-    }
-  }
+  const std::vector<uint8_t> units = KV_ToUtf16LE(text);
   return WriteInt(static_cast<int32_t>(units.size() / 2)) && WriteBytes(units.data(), units.size());
+}
+
+bool KV_BinaryArchive::WriteString(const KV_wString& text) { return WriteString(text.Str()); }
+
+bool KV_BinaryArchive::ReadString(KV_wString& text) {
+  std::wstring read;
+  if (!ReadString(read)) return false;
+  text = KV_wString(read);
+  return true;
+}
+
+bool KV_BinaryArchive::ReadInt(int32_t* v) { return v ? ReadInt(*v) : Fail(); }
+
+bool KV_BinaryArchive::WriteChar(size_t count, const char* bytes) {
+  if (count == 0) return m_writing && !m_failed ? true : Fail();
+  if (!bytes) return Fail();
+  return WriteBytes(bytes, count);
+}
+
+bool KV_BinaryArchive::ReadChar(size_t count, char* bytes) {
+  if (count == 0) return !m_writing && !m_failed ? true : Fail();
+  if (!bytes) return Fail();
+  return ReadBytes(bytes, count);
 }
 
 bool KV_BinaryArchive::ReadString(std::wstring& text) {

@@ -169,11 +169,55 @@ void KV_BoundingBox::Union(const KV_BoundingBox& other) {
   Set(other.m_max, true);
 }
 
+bool KV_BoundingBox::Includes(const KV_BoundingBox& o, bool proper) const {
+  if (!IsValid() || !o.IsValid()) return false;
+  const bool inside = m_min.x <= o.m_min.x && m_min.y <= o.m_min.y && m_min.z <= o.m_min.z && o.m_max.x <= m_max.x &&
+                      o.m_max.y <= m_max.y && o.m_max.z <= m_max.z;
+  if (!inside) return false;
+  return !proper || !(m_min == o.m_min && m_max == o.m_max);
+}
+
+double KV_BoundingBox::MaximumDistanceTo(const KV_3dPoint& p) const {
+  if (!IsValid()) return 0.0;
+  double largest = 0.0;
+  for (int i = 0; i < 8; ++i) {
+    const KV_3dPoint corner{(i & 1) ? m_max.x : m_min.x, (i & 2) ? m_max.y : m_min.y, (i & 4) ? m_max.z : m_min.z};
+    largest = std::max(largest, corner.DistanceTo(p));
+  }
+  return largest;
+}
+
 KV_3dPoint KV_BoundingBox::Center() const {
   return {(m_min.x + m_max.x) / 2, (m_min.y + m_max.y) / 2, (m_min.z + m_max.z) / 2};
 }
 
 double KV_BoundingBox::Diagonal() const { return IsValid() ? (m_max - m_min).Length() : 0.0; }
+
+std::vector<uint8_t> KV_ToUtf16LE(const std::wstring& text) {
+  std::vector<uint8_t> units;
+  units.reserve(text.size() * 2);
+  auto put = [&](uint32_t u) {
+    units.push_back(static_cast<uint8_t>(u & 0xff));
+    units.push_back(static_cast<uint8_t>(u >> 8));
+  };
+  for (wchar_t wc : text) {
+    uint32_t cp = static_cast<uint32_t>(wc);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 | (cp >> 10));
+      put(0xDC00 | (cp & 0x3ff));
+    } else {
+      put(cp);
+    }
+  }
+  return units;
+}
+
+uint32_t KV_wString::DataCRC(uint32_t crc) const {
+  const std::vector<uint8_t> units = KV_ToUtf16LE(m_text);
+  return units.empty() ? crc : KV_CRC32(crc, units.size(), units.data());
+}
 
 uint32_t KV_CRC32(uint32_t current, size_t size, const void* data) {
   static uint32_t table[256];

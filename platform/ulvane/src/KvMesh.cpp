@@ -1,19 +1,38 @@
 #include <ulvane/KvMesh.h>
 
+#include <cmath>
+#include <vector>
+
 int KV_Mesh::TriangleCount() const {
   int n = 0;
   for (const KV_MeshFace& f : m_F) n += f.IsQuad() ? 2 : 1;
   return n;
 }
 
+int KV_Mesh::QuadCount() const {
+  int n = 0;
+  for (const KV_MeshFace& f : m_F) n += f.IsQuad() ? 1 : 0;
+  return n;
+}
+
 int KV_Mesh::SetVertex(int index, const KV_3dPoint& p) {
   if (index < 0 || index > m_V.Count()) return -1;
+  const bool keepDouble = m_dV.Count() == m_V.Count();
   const KV_3fPoint fp{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-  if (index == m_V.Count())
+  if (index == m_V.Count()) {
     m_V.Append(fp);
-  else
+    if (keepDouble) m_dV.Append(p);
+  } else {
     m_V[index] = fp;
+    if (keepDouble) m_dV[index] = p;
+  }
   return index;
+}
+
+KV_3dPoint KV_Mesh::Vertex(int index) const {
+  if (HasDoublePrecisionVertices()) return m_dV[index];
+  const KV_3fPoint& v = m_V[index];
+  return {v.x, v.y, v.z};
 }
 
 bool KV_Mesh::SetTriangle(int face, int a, int b, int c) { return SetQuad(face, a, b, c, c); }
@@ -29,6 +48,17 @@ bool KV_Mesh::SetQuad(int face, int a, int b, int c, int d) {
   return true;
 }
 
+void KV_Mesh::Reserve(int vertexCount, int faceCount) {
+  if (vertexCount > 0) m_V.Reserve(vertexCount), m_dV.Reserve(vertexCount);
+  if (faceCount > 0) m_F.Reserve(faceCount);
+}
+
+void KV_Mesh::Destroy() {
+  m_V.Destroy(), m_dV.Destroy(), m_F.Destroy(), m_N.Destroy(), m_FN.Destroy();
+  m_T.Destroy(), m_TC.Destroy(), m_C.Destroy();
+  m_userStrings.clear();
+}
+
 bool KV_Mesh::IsValid() const {
   if (m_V.Count() == 0 || m_F.Count() == 0) return false;
   for (const KV_MeshFace& f : m_F)
@@ -41,57 +71,110 @@ bool KV_Mesh::IsValid() const {
 }
 
 namespace {
-KV_3dPoint P(const KV_3fPoint& p) { return {p.x, p.y, p.z}; }
+KV_3fVector ToFloat(const KV_3dVector& v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
+
+// Area-weighted normal sums of the vertices of a valid mesh.
+std::vector<KV_3dVector> NormalSums(const KV_Mesh& m) {
+  std::vector<KV_3dVector> sum(static_cast<size_t>(m.VertexCount()));
+  for (const KV_MeshFace& f : m.m_F) {
+    const int tris = f.IsQuad() ? 2 : 1;
+    for (int t = 0; t < tris; ++t) {
+      const int a = f.vi[0], b = f.vi[t == 0 ? 1 : 2], c = f.vi[t == 0 ? 2 : 3];
+      const KV_3dVector n = KV_CrossProduct(m.Vertex(b) - m.Vertex(a), m.Vertex(c) - m.Vertex(a));
+      for (int v : {a, b, c}) sum[static_cast<size_t>(v)] = sum[static_cast<size_t>(v)] + n;
+    }
+  }
+  return sum;
+}
+
+bool UnitFinite(KV_3dVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.Unitize(); }
 }  // namespace
 
 bool KV_Mesh::ComputeVertexNormals() {
   if (!IsValid()) return false;
-  std::vector<KV_3dVector> sum(static_cast<size_t>(m_V.Count()));
-  for (const KV_MeshFace& f : m_F) {
-    const int tris = f.IsQuad() ? 2 : 1;
-    for (int t = 0; t < tris; ++t) {
-      const int a = f.vi[0], b = f.vi[t == 0 ? 1 : 2], c = f.vi[t == 0 ? 2 : 3];
-      const KV_3dVector n = KV_CrossProduct(P(m_V[b]) - P(m_V[a]), P(m_V[c]) - P(m_V[a]));
-      for (int v : {a, b, c}) sum[static_cast<size_t>(v)] = sum[static_cast<size_t>(v)] + n;
-    }
-  }
+  const std::vector<KV_3dVector> sum = NormalSums(*this);
   m_N.SetCount(m_V.Count());
   for (int i = 0; i < m_V.Count(); ++i) {
     KV_3dVector n = sum[static_cast<size_t>(i)];
-    if (!n.Unitize()) n = {0, 0, 1};
-    m_N[i] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+    if (!UnitFinite(n)) n = {0, 0, 1};
+    m_N[i] = ToFloat(n);
   }
   return true;
 }
 
+bool KV_Mesh::ComputeFaceNormal(int face) {
+  if (face < 0 || face >= m_F.Count()) return false;
+  const KV_MeshFace& f = m_F[face];
+  for (int k = 0; k < 4; ++k)
+    if (f.vi[k] < 0 || f.vi[k] >= m_V.Count()) return false;
+  if (m_FN.Count() < m_F.Count()) m_FN.SetCount(m_F.Count());
+  // A quad's normal is the cross product of its diagonals.
+  const KV_3dPoint v0 = Vertex(f.vi[0]), v1 = Vertex(f.vi[1]), v2 = Vertex(f.vi[2]), v3 = Vertex(f.vi[3]);
+  KV_3dVector n = f.IsTriangle() ? KV_CrossProduct(v1 - v0, v2 - v0) : KV_CrossProduct(v2 - v0, v3 - v1);
+  if (!UnitFinite(n)) n = {0, 0, 1};
+  m_FN[face] = ToFloat(n);
+  return true;
+}
+
+bool KV_Mesh::ComputeFaceNormals() {
+  if (!IsValid()) return false;
+  m_FN.SetCount(m_F.Count());
+  for (int i = 0; i < m_F.Count(); ++i) ComputeFaceNormal(i);
+  return true;
+}
+
 bool KV_Mesh::Transform(const KV_Xform& xform) {
-  for (KV_3fPoint& v : m_V) {
-    const KV_3dPoint p = xform * P(v);
-    v = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+  for (int i = 0; i < m_V.Count(); ++i) {
+    const KV_3dPoint p = xform * Vertex(i);
+    if (m_dV.Count() == m_V.Count()) m_dV[i] = p;
+    m_V[i] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
   }
   if (m_N.Count()) {
-    KV_Xform normalXform = xform;
-    if (!normalXform.Invert()) return false;
-    for (KV_3fVector& n : m_N) {
-      // Normals go through the inverse transpose.
-      const KV_3dVector v{n.x, n.y, n.z};
-      KV_3dVector t{normalXform[0][0] * v.x + normalXform[1][0] * v.y + normalXform[2][0] * v.z,
-                    normalXform[0][1] * v.x + normalXform[1][1] * v.y + normalXform[2][1] * v.z,
-                    normalXform[0][2] * v.x + normalXform[1][2] * v.y + normalXform[2][2] * v.z};
-      t.Unitize();
-      n = {static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z)};
+    // Cofactors of the linear part: the inverse transpose times the
+    // determinant, defined for singular transforms too.
+    const auto& a = xform.m_xform;
+    double c[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) {
+        const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        c[r][k] = a[r1][k1] * a[r2][k2] - a[r1][k2] * a[r2][k1];
+      }
+    const double det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+    const double sign = det < 0.0 ? -1.0 : 1.0;
+    std::vector<KV_3dVector> fallback;
+    for (int i = 0; i < m_N.Count(); ++i) {
+      const KV_3fVector& n = m_N[i];
+      KV_3dVector t{sign * (c[0][0] * n.x + c[0][1] * n.y + c[0][2] * n.z),
+                    sign * (c[1][0] * n.x + c[1][1] * n.y + c[1][2] * n.z),
+                    sign * (c[2][0] * n.x + c[2][1] * n.y + c[2][2] * n.z)};
+      if (!UnitFinite(t)) {
+        // The transform flattened this normal away: take the faces' normal.
+        if (fallback.empty() && IsValid()) fallback = NormalSums(*this);
+        t = i < static_cast<int>(fallback.size()) ? fallback[static_cast<size_t>(i)] : KV_3dVector(0, 0, 0);
+        if (!UnitFinite(t)) t = {0, 0, 1};
+      }
+      m_N[i] = ToFloat(t);
     }
   }
+  if (HasFaceNormals()) ComputeFaceNormals();
   return true;
 }
 
 KV_BoundingBox KV_Mesh::BoundingBox() const {
   KV_BoundingBox box;
-  for (const KV_3fPoint& v : m_V) box.Set(P(v), true);
+  for (int i = 0; i < m_V.Count(); ++i) box.Set(Vertex(i), true);
   return box;
 }
 
-bool KV_Mesh::SetUserString(const wchar_t* key, const wchar_t* value) {
+uint32_t KV_Mesh::DataCRC(uint32_t crc) const {
+  crc = KV_CRC32(crc, sizeof(KV_3fPoint) * size_t(m_V.Count()), m_V.Array());
+  crc = KV_CRC32(crc, sizeof(KV_MeshFace) * size_t(m_F.Count()), m_F.Array());
+  crc = KV_CRC32(crc, sizeof(KV_3fVector) * size_t(m_N.Count()), m_N.Array());
+  crc = KV_CRC32(crc, sizeof(KV_2fPoint) * size_t(m_T.Count()), m_T.Array());
+  return KV_CRC32(crc, sizeof(KV_Color) * size_t(m_C.Count()), m_C.Array());
+}
+
+bool KV_Mesh::SetUserString(const wchar_t* key, const wchar_t* value) const {
   if (!key || !*key) return false;
   if (!value || !*value)
     m_userStrings.erase(key);

@@ -81,6 +81,21 @@ KV_UserData* KV_UserDataList::Detach(const KV_UUID& classUuid) {
   return nullptr;
 }
 
+int KV_UserDataList::MoveFrom(KV_UserDataList& other) {
+  if (&other == this) return 0;
+  int moved = 0;
+  for (auto it = other.m_items.begin(); it != other.m_items.end();) {
+    if (Get((*it)->m_userdata_uuid)) {
+      ++it;
+      continue;
+    }
+    m_items.push_back(std::move(*it));
+    it = other.m_items.erase(it);
+    ++moved;
+  }
+  return moved;
+}
+
 void KV_UserDataList::CopyFrom(const KV_UserDataList& other) {
   m_items.clear();
   // Data of a class that is no longer registered cannot be copied and stays behind.

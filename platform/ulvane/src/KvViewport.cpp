@@ -75,23 +75,20 @@ void KV_Viewport::GetScreenPort(int* l, int* r, int* b, int* t) const {
 
 int KV_Viewport::ScreenPortHeight() const { return std::abs(m_portBottom - m_portTop); }
 
-namespace {
-KV_Xform WorldToCamera(const KV_3dPoint& loc, const KV_3dVector& x, const KV_3dVector& y, const KV_3dVector& z) {
-  KV_Xform m(1.0);
-  const KV_3dVector axes[3] = {x, y, z};
-  for (int r = 0; r < 3; ++r) {
-    m[r][0] = axes[r].x, m[r][1] = axes[r].y, m[r][2] = axes[r].z;
-    m[r][3] = -(axes[r].x * loc.x + axes[r].y * loc.y + axes[r].z * loc.z);
-  }
-  return m;
+KV_3dVector KV_Viewport::CameraY() const { return m_up; }
+KV_3dVector KV_Viewport::CameraZ() const { return -m_direction; }
+
+double KV_Viewport::TargetDistance(bool useFrustumCenter) const {
+  const double along = KV_DotProduct(m_target - m_location, m_direction);
+  if (along > 0.0) return along;
+  return useFrustumCenter ? (m_near + m_far) / 2 : 0.0;
 }
-}  // namespace
 
 bool KV_Viewport::GetXform(KV_CoordinateSystem from, KV_CoordinateSystem to, KV_Xform& xform) const {
   if (from < KV_world_cs || from > KV_screen_cs || to < KV_world_cs || to > KV_screen_cs) return false;
   // Steps going up the chain world -> camera -> clip -> screen.
   KV_Xform steps[3];
-  steps[0] = WorldToCamera(m_location, CameraX(), m_up, -m_direction);
+  steps[0].WorldToCamera(m_location, CameraX(), CameraY(), CameraZ());
   KV_Xform clip;
   const double l = m_left, r = m_right, b = m_bottom, t = m_top, n = m_near, f = m_far;
   if (m_perspective) {
@@ -137,7 +134,8 @@ uint32_t KV_3dmRenderSettings::DataCRC(uint32_t crc) const {
   crc = KV_CRC32(crc, sizeof colours, colours);
   const int32_t ints[] = {m_background_style, m_bUseHiddenLights, m_bDepthCue, m_bFlatShade, m_bRenderBackfaces,
                           m_bRenderPoints, m_bRenderCurves, m_bRenderAnnotation, m_antialias_style, m_shadowmap_style,
-                          m_image_width, m_image_height, m_bCustomImageSize};
+                          m_image_width, m_image_height, m_bCustomImageSize, m_bScaleBackgroundToFit};
   crc = KV_CRC32(crc, sizeof ints, ints);
+  crc = m_background_bitmap_filename.DataCRC(crc);
   return KV_CRC32(crc, sizeof m_image_dpi, &m_image_dpi);
 }

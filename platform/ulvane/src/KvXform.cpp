@@ -30,6 +30,22 @@ KV_Xform KV_Xform::Rotation(double a, const KV_3dVector& axisIn, const KV_3dPoin
   return Translation({c.x, c.y, c.z}) * r * Translation({-c.x, -c.y, -c.z});
 }
 
+void KV_Xform::CameraToWorld(const KV_3dPoint& loc, const KV_3dVector& x, const KV_3dVector& y, const KV_3dVector& z) {
+  *this = Identity();
+  const KV_3dVector axes[3] = {x, y, z};
+  for (int c = 0; c < 3; ++c) m_xform[0][c] = axes[c].x, m_xform[1][c] = axes[c].y, m_xform[2][c] = axes[c].z;
+  m_xform[0][3] = loc.x, m_xform[1][3] = loc.y, m_xform[2][3] = loc.z;
+}
+
+void KV_Xform::WorldToCamera(const KV_3dPoint& loc, const KV_3dVector& x, const KV_3dVector& y, const KV_3dVector& z) {
+  *this = Identity();
+  const KV_3dVector axes[3] = {x, y, z};
+  for (int r = 0; r < 3; ++r) {
+    m_xform[r][0] = axes[r].x, m_xform[r][1] = axes[r].y, m_xform[r][2] = axes[r].z;
+    m_xform[r][3] = -(axes[r].x * loc.x + axes[r].y * loc.y + axes[r].z * loc.z);
+  }
+}
+
 bool KV_Xform::IntervalChange(int axis, double a0, double a1, double b0, double b1) {
   if (axis < 0 || axis > 2 || a0 == a1) return false;
   *this = Identity();

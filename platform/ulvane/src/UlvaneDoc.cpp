@@ -260,6 +260,23 @@ bool CUlvaneDoc::ModifyMaterial(int index, const KV_Material& material) {
   return true;
 }
 
+int CUlvaneDoc::AddTextureMapping(const KV_TextureMapping& mapping) {
+  if (KV_UuidIsNil(mapping.m_mapping_id) || FindTextureMapping(mapping.m_mapping_id) >= 0) return -1;
+  m_mappings.push_back(mapping);
+  Changed();
+  return TextureMappingCount() - 1;
+}
+
+const KV_TextureMapping* CUlvaneDoc::TextureMapping(int index) const {
+  return index >= 0 && index < TextureMappingCount() ? &m_mappings[static_cast<size_t>(index)] : nullptr;
+}
+
+int CUlvaneDoc::FindTextureMapping(const KV_UUID& id) const {
+  for (int i = 0; i < TextureMappingCount(); ++i)
+    if (m_mappings[static_cast<size_t>(i)].m_mapping_id == id) return i;
+  return -1;
+}
+
 const KV_Material* CUlvaneDoc::Material(int index) const {
   return index >= 0 && index < MaterialCount() ? &m_materials[static_cast<size_t>(index)] : nullptr;
 }

@@ -107,6 +107,30 @@ class LineReader {
     out = static_cast<int>(v);
     return true;
   }
+  // Consumes the next word when it is `word`.
+  bool Next(const char* word) {
+    if (!More() || m_words[m_next] != word) return false;
+    ++m_next;
+    return true;
+  }
+  bool Flag(bool& out) {
+    int v = 0;
+    if (!Int(v, 0, 1)) return false;
+    out = v != 0;
+    return true;
+  }
+  bool Text(KV_wString& out) {
+    std::string w;
+    if (!Word(w)) return false;
+    out = KV_wString(KV_Widen(w));
+    return true;
+  }
+  bool Interval(KV_Interval& i) { return Double(i.m_t[0]) && Double(i.m_t[1]); }
+  bool Xform(KV_Xform& x) {
+    for (int i = 0; i < 16; ++i)
+      if (!Double(x.m_xform[i / 4][i % 4])) return false;
+    return true;
+  }
   bool Point(KV_3dPoint& p) { return Double(p.x) && Double(p.y) && Double(p.z); }
   bool Vector(KV_3dVector& v) { return Double(v.x) && Double(v.y) && Double(v.z); }
   bool Color(KV_Color& c) {
@@ -147,6 +171,65 @@ bool ReadAttributes(LineReader& in, const std::string& key, CUlvaneObjectAttribu
     return true;
   }
   known = false;
+  return true;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct NamedValue {
+  const char* name;
+  int value;
+};
+const NamedValue kTextureTypes[] = {{"bitmap", KV_Texture::bitmap_texture},
+                                    {"bump", KV_Texture::bump_texture},
+                                    {"transparency", KV_Texture::transparency_texture},
+                                    {"environment", KV_Texture::environment_texture}};
+const NamedValue kMappingTypes[] = {{"none", KV_TextureMapping::no_mapping},
+                                    {"surface", KV_TextureMapping::surface_mapping},
+                                    {"planar", KV_TextureMapping::planar_mapping},
+                                    {"cylindrical", KV_TextureMapping::cylindrical_mapping},
+                                    {"spherical", KV_TextureMapping::spherical_mapping},
+                                    {"box", KV_TextureMapping::box_mapping},
+                                    {"mesh", KV_TextureMapping::mesh_mapping},
+                                    {"projection", KV_TextureMapping::projection_mapping},
+                                    {"object", KV_TextureMapping::object_mapping}};
+
+template <size_t N>
+const char* NameOf(const NamedValue (&table)[N], int value) {
+  for (const NamedValue& n : table)
+    if (n.value == value) return n.name;
+  return nullptr;
+}
+template <size_t N>
+bool ValueOf(const NamedValue (&table)[N], const std::string& name, int& value) {
+  for (const NamedValue& n : table)
+    if (name == n.name) return value = n.value, true;
+  return false;
+}
+
+// texture bitmap|bump|transparency|environment "file" [on 0|1] [amount A]
+bool ReadTexture(LineReader& in, KV_Material& m) {
+  std::string kind;
+  int type = 0;
+  KV_Texture t;
+  if (!in.Word(kind)) return false;
+  if (!ValueOf(kTextureTypes, kind, type)) return in.Fail("unknown texture kind: " + kind);
+  t.m_type = static_cast<KV_Texture::Type>(type);
+  if (!in.Text(t.m_image_file_name)) return false;
+  if (in.Next("on") && !in.Flag(t.m_bOn)) return false;
+  if (in.Next("amount") && !in.Double(t.m_blend_constant_A)) return false;
+  if (m.m_textures.Count() >= 64) return in.Fail("too many textures");
+  t.m_texture_id = KV_CreateUuid();
+  m.m_textures.Append(t);
+  return true;
+}
+
+bool ReadMappingType(LineReader& in, KV_TextureMapping::Type& type) {
+  std::string name;
+  int value = 0;
+  if (!in.Word(name)) return false;
+  if (!ValueOf(kMappingTypes, name, value)) return in.Fail("unknown mapping type: " + name);
+  type = static_cast<KV_TextureMapping::Type>(value);
   return true;
 }
 
@@ -225,6 +308,9 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "background-style") ok = in.Int(rs.m_background_style, 0, 3);
       else if (k == "ambient") ok = in.Color(rs.m_ambient_light);
       else if (k == "image-size") ok = in.Int(rs.m_image_width, 1, 16384) && in.Int(rs.m_image_height, 1, 16384);
+      else if (k == "background-bitmap") ok = in.Text(rs.m_background_bitmap_filename);
+      else if (k == "background-fit") ok = in.Flag(rs.m_bScaleBackgroundToFit);
+      else if (k == "antialias") ok = in.Int(rs.m_antialias_style, 0, 3);
       else return in.Fail("unknown render setting: " + k);
       if (!ok) return false;
     }
@@ -272,6 +358,10 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "ior") ok = in.Double(m.m_index_of_refraction);
       else if (k == "id") ok = in.Uuid(m.m_material_id);
       else if (k == "content") ok = in.Uuid(contentId);
+      else if (k == "reflection") ok = in.Color(m.m_reflection);
+      else if (k == "transparent") ok = in.Color(m.m_transparent);
+      else if (k == "library") ok = in.Text(m.m_material_library);
+      else if (k == "texture") ok = ReadTexture(in, m);
       else return in.Fail("unknown material setting: " + k);
       if (!ok) return false;
     }
@@ -295,6 +385,7 @@ bool Reader::Line(const std::vector<std::string>& w) {
       if (!in.Word(k)) return false;
       bool ok = true, known = false;
       int v = 0;
+      double degrees = 0, v01 = 0;
       if (k == "style") {
         std::string s;
         ok = in.Word(s);
@@ -309,8 +400,19 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "length") ok = in.Vector(l.m_length);
       else if (k == "width") ok = in.Vector(l.m_width);
       else if (k == "color") ok = in.Color(l.m_diffuse);
+      else if (k == "ambient") ok = in.Color(l.m_ambient);
+      else if (k == "specular") ok = in.Color(l.m_specular);
       else if (k == "intensity") ok = in.Double(l.m_intensity);
-      else if (k == "spot-angle") ok = in.Double(l.m_spot_angle);
+      else if (k == "power") ok = in.Double(l.m_watts);
+      else if (k == "attenuation") ok = in.Vector(l.m_attenuation);
+      else if (k == "hotspot") {
+        ok = in.Double(v01) && ((v01 >= 0 && v01 <= 1) || in.Fail("the hot spot runs from 0 to 1"));
+        l.SetHotSpot(v01);
+      }
+      else if (k == "spot-exponent") ok = in.Double(l.m_spot_exponent);
+      else if (k == "shadow-intensity") ok = in.Double(l.m_shadow_intensity);
+      else if (k == "spot-angle")
+        ok = in.Double(degrees) && (l.SetSpotAngleRadians(degrees * kPi / 180.0) || in.Fail("the spot angle runs above 0 up to 90 degrees"));
       else if (k == "on") ok = in.Int(v, 0, 1), l.m_bOn = v != 0;
       else if (!ReadAttributes(in, k, a, doc, known)) return false;
       else if (!known) return in.Fail("unknown light setting: " + k);
@@ -358,8 +460,7 @@ bool Reader::Line(const std::vector<std::string>& w) {
       bool known = false;
       if (!in.Word(k)) return false;
       if (k == "xform") {
-        for (int i = 0; i < 16; ++i)
-          if (!in.Double(xform.m_xform[i / 4][i % 4])) return false;
+        if (!in.Xform(xform)) return false;
       } else if (!ReadAttributes(in, k, a, doc, known)) {
         return false;
       } else if (!known) {
@@ -451,6 +552,30 @@ bool Reader::Line(const std::vector<std::string>& w) {
       if (!ok) return false;
     }
     return true;
+  }
+  if (key == "mapping") {
+    KV_TextureMapping mapping;
+    if (!in.Text(mapping.m_mapping_name)) return false;
+    std::string k;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      bool ok = true;
+      if (k == "id") ok = in.Uuid(mapping.m_mapping_id);
+      else if (k == "type") ok = ReadMappingType(in, mapping.m_type);
+      else if (k == "plane") {
+        KV_3dPoint origin;
+        KV_3dVector x, y;
+        ok = in.Point(origin) && in.Vector(x) && in.Vector(y) &&
+             (mapping.m_plane.CreateFromFrame(origin, x, y) || in.Fail("the mapping plane's axes are parallel"));
+      } else if (k == "x-interval") ok = in.Interval(mapping.m_x_interval);
+      else if (k == "y-interval") ok = in.Interval(mapping.m_y_interval);
+      else if (k == "z-interval") ok = in.Interval(mapping.m_z_interval);
+      else if (k == "xform") ok = in.Xform(mapping.m_uvw);
+      else return in.Fail("unknown mapping setting: " + k);
+      if (!ok) return false;
+    }
+    if (KV_UuidIsNil(mapping.m_mapping_id)) mapping.m_mapping_id = KV_CreateUuid();
+    return doc.AddTextureMapping(mapping) >= 0 || in.Fail("the mapping id is taken");
   }
   if (key == "plugin-data") {
     KV_UUID id;
@@ -581,7 +706,9 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
   WriteColor(out, "background-bottom", rs.m_background_bottom_color);
   out << " background-style " << rs.m_background_style;
   WriteColor(out, "ambient", rs.m_ambient_light);
-  out << " image-size " << rs.m_image_width << ' ' << rs.m_image_height << '\n';
+  out << " image-size " << rs.m_image_width << ' ' << rs.m_image_height;
+  if (!rs.m_background_bitmap_filename.IsEmpty()) out << " background-bitmap " << Quote(rs.m_background_bitmap_filename.Str());
+  out << " background-fit " << (rs.ScaleBackgroundToFit() ? 1 : 0) << " antialias " << rs.m_antialias_style << '\n';
   for (int i = 0; i < doc.MaterialCount(); ++i) {
     const KV_Material& m = *doc.Material(i);
     out << "material " << Quote(m.m_material_name.Str()) << " id " << KV_UuidToString(m.m_material_id);
@@ -594,6 +721,32 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
     out << " transparency", WriteNumber(out, m.Transparency());
     out << " reflectivity", WriteNumber(out, m.Reflectivity());
     out << " ior", WriteNumber(out, m.m_index_of_refraction);
+    WriteColor(out, "reflection", m.m_reflection);
+    WriteColor(out, "transparent", m.m_transparent);
+    if (!m.m_material_library.IsEmpty()) out << " library " << Quote(m.m_material_library.Str());
+    for (const KV_Texture& t : m.m_textures) {
+      const char* kind = NameOf(kTextureTypes, t.m_type);
+      if (!kind) continue;
+      out << " texture " << kind << ' ' << Quote(t.m_image_file_name.Str()) << " on " << (t.m_bOn ? 1 : 0) << " amount";
+      WriteNumber(out, t.m_blend_constant_A);
+    }
+    out << '\n';
+  }
+  for (int i = 0; i < doc.TextureMappingCount(); ++i) {
+    const KV_TextureMapping& m = *doc.TextureMapping(i);
+    const KV_Plane& p = m.m_plane;
+    out << "mapping " << Quote(m.m_mapping_name.Str()) << " id " << KV_UuidToString(m.m_mapping_id);
+    if (const char* type = NameOf(kMappingTypes, m.m_type)) out << " type " << type;
+    WritePoint(out, "plane", p.origin.x, p.origin.y, p.origin.z);
+    WriteNumber(out, p.xaxis.x), WriteNumber(out, p.xaxis.y), WriteNumber(out, p.xaxis.z);
+    WriteNumber(out, p.yaxis.x), WriteNumber(out, p.yaxis.y), WriteNumber(out, p.yaxis.z);
+    out << " x-interval", WriteNumber(out, m.m_x_interval.m_t[0]), WriteNumber(out, m.m_x_interval.m_t[1]);
+    out << " y-interval", WriteNumber(out, m.m_y_interval.m_t[0]), WriteNumber(out, m.m_y_interval.m_t[1]);
+    out << " z-interval", WriteNumber(out, m.m_z_interval.m_t[0]), WriteNumber(out, m.m_z_interval.m_t[1]);
+    if (!m.m_uvw.IsIdentity()) {
+      out << " xform";
+      for (int k = 0; k < 16; ++k) WriteNumber(out, m.m_uvw.m_xform[k / 4][k % 4]);
+    }
     out << '\n';
   }
   for (int i = 0; i < doc.LayerCount(); ++i) {
@@ -626,8 +779,18 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
       WritePoint(out, "length", k.m_length.x, k.m_length.y, k.m_length.z);
       WritePoint(out, "width", k.m_width.x, k.m_width.y, k.m_width.z);
       WriteColor(out, "color", k.m_diffuse);
+      WriteColor(out, "ambient", k.m_ambient);
+      WriteColor(out, "specular", k.m_specular);
       out << " intensity", WriteNumber(out, k.m_intensity);
-      out << " spot-angle", WriteNumber(out, k.m_spot_angle);
+      out << " power", WriteNumber(out, k.m_watts);
+      WritePoint(out, "attenuation", k.m_attenuation.x, k.m_attenuation.y, k.m_attenuation.z);
+      out << " hotspot", WriteNumber(out, k.m_hotspot);
+      out << " spot-exponent", WriteNumber(out, k.m_spot_exponent);
+      out << " shadow-intensity", WriteNumber(out, k.m_shadow_intensity);
+      // Degrees to 15 digits, so that writing what was read gives the same text.
+      char degrees[40];
+      std::snprintf(degrees, sizeof degrees, " %.15g", k.SpotAngleDegrees());
+      out << " spot-angle" << degrees;
       out << " on " << (k.m_bOn ? 1 : 0);
       WriteAttributes(out, l->Attributes());
       out << '\n';

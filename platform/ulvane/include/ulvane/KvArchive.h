@@ -26,6 +26,10 @@ class KV_BinaryArchive {
   bool WriteDouble(double v);
   bool WriteFloat(float v);
   bool WriteString(const std::wstring& text);
+  bool WriteString(const KV_wString& text);
+  bool WriteString(const wchar_t* text) { return WriteString(std::wstring(text ? text : L"")); }
+  // `count` bytes as they are (no length is written).
+  bool WriteChar(size_t count, const char* bytes);
   bool WriteUuid(const KV_UUID& id);
   bool WriteBytes(const void* data, size_t size);
 
@@ -37,6 +41,10 @@ class KV_BinaryArchive {
   bool ReadDouble(double& v);
   bool ReadFloat(float& v);
   bool ReadString(std::wstring& text);
+  bool ReadString(KV_wString& text);
+  bool ReadInt(int32_t* v);
+  // `count` bytes as they are; fails when fewer remain.
+  bool ReadChar(size_t count, char* bytes);
   bool ReadUuid(KV_UUID& id);
   bool ReadBytes(void* data, size_t size);
 

@@ -45,6 +45,9 @@ class KV_wString {
   bool operator<(const KV_wString& other) const { return m_text < other.m_text; }
   // Case-insensitive comparison, <0, 0, >0.
   int CompareNoCase(const wchar_t* other) const;
+  // CRC-32 of the text as UTF-16LE code units, continued from `current`; an
+  // empty text leaves `current` as it is.
+  uint32_t DataCRC(uint32_t current) const;
 
  private:
   std::wstring m_text;
@@ -53,6 +56,8 @@ class KV_wString {
 // UTF-8 <-> wide conversions used throughout the host.
 std::wstring KV_Widen(const std::string& utf8);
 std::string KV_Narrow(const std::wstring& wide);
+// UTF-16LE bytes of a text; code points that have no UTF-16 form become U+FFFD.
+std::vector<uint8_t> KV_ToUtf16LE(const std::wstring& text);
 
 struct KV_2dPoint {
   double x = 0, y = 0;
@@ -124,6 +129,13 @@ class KV_BoundingBox {
   bool IsValid() const { return m_min.x <= m_max.x && m_min.y <= m_max.y && m_min.z <= m_max.z; }
   void Set(const KV_3dPoint& p, bool grow);
   void Union(const KV_BoundingBox& other);
+  // Whether `other` lies inside this box (faces may touch). With `proper`,
+  // `other` must also differ from this box. Invalid boxes include nothing and
+  // are included in nothing.
+  bool Includes(const KV_BoundingBox& other, bool proper = false) const;
+  // The largest distance from `point` to a corner of the box; 0 for an
+  // invalid box.
+  double MaximumDistanceTo(const KV_3dPoint& point) const;
   KV_3dPoint Center() const;
   double Diagonal() const;
   KV_3dPoint m_min{1, 1, 1};

@@ -1,7 +1,9 @@
 #pragma once
-// Document materials and lights of the geometry library.
+// Document materials of the geometry library, with their textures.
 
 #include <ulvane/KvBasics.h>
+#include <ulvane/KvLight.h>
+#include <ulvane/KvTexture.h>
 
 class KV_Material {
  public:
@@ -23,6 +25,9 @@ class KV_Material {
   KV_Color Diffuse() const { return m_diffuse; }
   KV_Color Specular() const { return m_specular; }
   KV_Color Emission() const { return m_emission; }
+  // Index of the first texture of that type (and, when `file` is given, of
+  // that file, compared without regard to case); -1 when there is none.
+  int FindTexture(KV_Texture::Type type, const wchar_t* file = nullptr) const;
   uint32_t DataCRC(uint32_t current) const;
 
   int m_material_index = -1;
@@ -31,8 +36,15 @@ class KV_Material {
   // Instance id of the render-kit content that renders this material; nil
   // when the material has none.
   KV_UUID m_rdk_material_instance_id;
+  // The plug-in whose material this is; nil for the host's own.
+  KV_UUID m_plugin_id;
   bool m_bDisableLighting = false;
   double m_index_of_refraction = 1.0;
+  KV_Color m_reflection{255, 255, 255};
+  KV_Color m_transparent{255, 255, 255};
+  // Reference into a material library; empty when the material has none.
+  KV_wString m_material_library;
+  KV_SimpleArray<KV_Texture> m_textures;
 
  private:
   explicit KV_Material(std::nullptr_t);
@@ -43,42 +55,4 @@ class KV_Material {
   double m_shine = 0.0;
   double m_transparency = 0.0;
   double m_reflectivity = 0.0;
-};
-
-class KV_Light {
- public:
-  enum Style {
-    unknown_light_style = 0,
-    camera_directional_light = 4,
-    camera_point_light = 5,
-    camera_spot_light = 6,
-    world_directional_light = 7,
-    world_point_light = 8,
-    world_spot_light = 9,
-    ambient_light = 10,
-    world_linear_light = 11,
-    world_rectangular_light = 12,
-  };
-  bool IsPointLight() const;
-  bool IsDirectionalLight() const;
-  bool IsSpotLight() const;
-  bool IsRectangularLight() const { return m_style == world_rectangular_light; }
-  bool IsLinearLight() const { return m_style == world_linear_light; }
-  uint32_t DataCRC(uint32_t current) const;
-
-  Style m_style = world_point_light;
-  bool m_bOn = true;
-  KV_wString m_light_name;
-  KV_UUID m_light_id;
-  int m_light_index = -1;
-  KV_3dPoint m_location;
-  KV_3dVector m_direction{0, 0, -1};
-  KV_3dVector m_length;  // rectangular and linear lights
-  KV_3dVector m_width;   // rectangular lights
-  KV_Color m_diffuse{255, 255, 255};
-  KV_Color m_specular{255, 255, 255};
-  double m_intensity = 1.0;
-  double m_spot_angle = 45.0;  // degrees
-  double m_spot_exponent = 0.0;
-  double m_shadow_intensity = 1.0;
 };

@@ -67,6 +67,11 @@ class KV_UserDataList {
   KV_UserData* Get(const KV_UUID& classUuid) const;
   // Hands the data back to the caller; null when none is attached.
   KV_UserData* Detach(const KV_UUID& classUuid);
+  // Deletes every item.
+  void Purge() { m_items.clear(); }
+  // Moves the items of `other` here; items whose class is already attached
+  // here stay in `other`. Answers how many moved.
+  int MoveFrom(KV_UserDataList& other);
   int Count() const { return static_cast<int>(m_items.size()); }
   KV_UserData* At(int index) const { return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr; }
 

@@ -10,6 +10,7 @@
 #include <ulvane/KvXform.h>
 
 enum KV_CoordinateSystem { KV_world_cs = 0, KV_camera_cs = 1, KV_clip_cs = 2, KV_screen_cs = 3 };
+enum KV_ViewProjection { KV_unknown_view = 0, KV_parallel_view = 1, KV_perspective_view = 2 };
 
 class KV_Viewport {
  public:
@@ -17,6 +18,7 @@ class KV_Viewport {
   bool IsPerspectiveProjection() const { return m_perspective; }
   bool IsParallelProjection() const { return !m_perspective; }
   void SetProjection(bool perspective) { m_perspective = perspective; }
+  KV_ViewProjection Projection() const { return m_perspective ? KV_perspective_view : KV_parallel_view; }
 
   // Direction and up must not be parallel; up is made perpendicular.
   bool SetCameraFrame(const KV_3dPoint& location, const KV_3dVector& direction, const KV_3dVector& up);
@@ -24,11 +26,23 @@ class KV_Viewport {
   KV_3dVector CameraDirection() const { return m_direction; }
   KV_3dVector CameraUp() const { return m_up; }
   KV_3dVector CameraX() const;  // right
+  KV_3dVector CameraY() const;  // up
+  KV_3dVector CameraZ() const;  // backwards (the camera looks down -z)
   KV_3dPoint TargetPoint() const { return m_target; }
+  // Distance from the camera to the target along the view direction. A target
+  // that is not in front of the camera gives the middle of the near and far
+  // distances when `useFrustumCenter` is set, else 0.
+  double TargetDistance(bool useFrustumCenter) const;
   void SetTargetPoint(const KV_3dPoint& target) { m_target = target; }
 
   bool SetFrustum(double left, double right, double bottom, double top, double nearDist, double farDist);
   void GetFrustum(double* left, double* right, double* bottom, double* top, double* nearDist, double* farDist) const;
+  double FrustumLeft() const { return m_left; }
+  double FrustumRight() const { return m_right; }
+  double FrustumBottom() const { return m_bottom; }
+  double FrustumTop() const { return m_top; }
+  double FrustumNear() const { return m_near; }
+  double FrustumFar() const { return m_far; }
   // Perspective frustum from a 35 mm lens length and the port's aspect.
   bool SetCamera35mmLensLength(double lensLength);
   double Camera35mmLensLength() const;
@@ -84,6 +98,11 @@ class KV_3dmRenderSettings {
   bool m_bRenderCurves = false;
   bool m_bRenderAnnotation = false;
   int m_antialias_style = 1;
+  // Picture shown behind the scene with background style 1.
+  KV_wString m_background_bitmap_filename;
+  bool m_bScaleBackgroundToFit = false;
+  bool ScaleBackgroundToFit() const { return m_bScaleBackgroundToFit; }
+  void SetScaleBackgroundToFit(bool on) { m_bScaleBackgroundToFit = on; }
   int m_shadowmap_style = 1;
   int m_image_width = 640;
   int m_image_height = 480;

@@ -12,6 +12,12 @@ class KV_Xform {
   static KV_Xform Scale(double sx, double sy, double sz);
   static KV_Xform Rotation(double angleRadians, const KV_3dVector& axis, const KV_3dPoint& center);
 
+  // Camera-to-world transform of a camera at `location` with the (unit,
+  // perpendicular) axes x, y and z: camera points map to world points.
+  void CameraToWorld(const KV_3dPoint& location, const KV_3dVector& x, const KV_3dVector& y, const KV_3dVector& z);
+  // The inverse: world points map to camera points.
+  void WorldToCamera(const KV_3dPoint& location, const KV_3dVector& x, const KV_3dVector& y, const KV_3dVector& z);
+
   // Maps [a0, a1] onto [b0, b1] along one axis (0, 1 or 2), leaves the others.
   bool IntervalChange(int axis, double a0, double a1, double b0, double b1);
   bool IsIdentity(double tolerance = 0.0) const;

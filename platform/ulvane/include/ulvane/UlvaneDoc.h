@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <ulvane/KvTextureMapping.h>
 #include <ulvane/KvViewport.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxPlugIn.h>
@@ -105,6 +106,11 @@ class CUlvaneDoc {
   const KV_Material& DefaultMaterial() const { return m_defaultMaterial; }
   // The material an object renders with (object or layer source).
   const KV_Material& ObjectMaterial(const CUlvaneObject& object) const;
+  // Texture mappings. Adding answers the index, -1 when the id is nil or taken.
+  int AddTextureMapping(const KV_TextureMapping& mapping);
+  const KV_TextureMapping* TextureMapping(int index) const;
+  int TextureMappingCount() const { return static_cast<int>(m_mappings.size()); }
+  int FindTextureMapping(const KV_UUID& id) const;
   // Lights (light objects) in the order added.
   std::vector<CUlvaneLight*> Lights() const;
   bool ModifyLight(CUlvaneLight* light, const KV_Light& newLight);
@@ -190,6 +196,7 @@ class CUlvaneDoc {
   std::vector<std::unique_ptr<CUlvaneInstanceDefinition>> m_idefs;
   std::vector<CUlvaneLayer> m_layers;
   std::vector<KV_Material> m_materials;
+  std::vector<KV_TextureMapping> m_mappings;
   KV_Material m_defaultMaterial;
   std::vector<std::unique_ptr<CUlMpxContent>> m_contents;
   std::map<std::wstring, KV_UUID> m_currentContent;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <ulvane/KvLight.h>
 #include <ulvane/KvMaterial.h>
 #include <ulvane/KvMesh.h>
 #include <ulvane/KvUserData.h>
@@ -65,10 +66,10 @@ class CUlvaneObject {
 
   // Plug-in user data: AttachUserData takes ownership on success only;
   // DetachUserData hands it back. Copies of the object copy it.
-  bool AttachUserData(KV_UserData* data) { return m_userData.Attach(data); }
-  KV_UserData* GetUserData(const KV_UUID& classUuid) const { return m_userData.Get(classUuid); }
-  KV_UserData* DetachUserData(const KV_UUID& classUuid) { return m_userData.Detach(classUuid); }
-  const KV_UserDataList& UserData() const { return m_userData; }
+  bool AttachUserData(KV_UserData* data) { return UserDataStore().Attach(data); }
+  KV_UserData* GetUserData(const KV_UUID& classUuid) const { return UserDataStore().Get(classUuid); }
+  KV_UserData* DetachUserData(const KV_UUID& classUuid) { return UserDataStore().Detach(classUuid); }
+  const KV_UserDataList& UserData() const { return UserDataStore(); }
 
   // Grips: the number of grips that are on, and whether any is selected.
   int GripsOn() const { return static_cast<int>(m_grips.size()); }
@@ -79,6 +80,9 @@ class CUlvaneObject {
  protected:
   CUlvaneObject();
   CUlvaneObject(const CUlvaneObject& other);
+  // Where the object's user data lives (a light keeps it on its KV_Light).
+  virtual KV_UserDataList& UserDataStore() { return m_userData; }
+  virtual const KV_UserDataList& UserDataStore() const { return m_userData; }
   CUlvaneObjectAttributes m_attributes;
 
  private:
@@ -125,6 +129,11 @@ class CUlvaneLight : public CUlvaneObject {
   bool GetDynamicLightLocation(KV_3dPoint& location) const;
   void SetDynamicLightLocation(const KV_3dPoint& location);
   void ClearDynamicLightLocation() { m_hasDynamicLocation = false; }
+
+ protected:
+  // The user data of a light object is its light's: one list for both.
+  KV_UserDataList& UserDataStore() override { return m_light.UserDataList(); }
+  const KV_UserDataList& UserDataStore() const override { return m_light.UserDataList(); }
 
  private:
   KV_Light m_light;

@@ -52,6 +52,15 @@ TEST_F(DocumentFileTest, ErrorsNameTheLine) {
       {header + "layer \"L\" color 300 0 0\n", "line 2: not an integer in range: 300"},
       {header + "plugin-data 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10 ABC\n", "line 2: odd number"},
       {header + "view \"v\" location 0 0 5 target 0 0 0 up 0 0 1\n", "line 2: the camera looks along its up direction"},
+      {header + "material \"m\" texture glow \"a.png\"\n", "line 2: unknown texture kind: glow"},
+      {header + "material \"m\" texture bump \"a.png\" on 2\n", "line 2: not an integer in range: 2"},
+      {header + "light \"l\" hotspot 1.5\n", "line 2: the hot spot runs from 0 to 1"},
+      {header + "light \"l\" spot-angle 95\n", "line 2: the spot angle runs above 0 up to 90 degrees"},
+      {header + "mapping \"p\" type planar plane 0 0 0 1 0 0 2 0 0\n", "line 2: the mapping plane's axes are parallel"},
+      {header + "mapping \"p\" type warped\n", "line 2: unknown mapping type: warped"},
+      {header + "mapping \"p\" id 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10\nmapping \"q\" id 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10\n",
+       "line 3: the mapping id is taken"},
+      {header + "render-settings background-fit yes\n", "line 2: not an integer in range: yes"},
   };
   for (const Case& c : cases) {
     CUlvaneDoc doc;
@@ -100,4 +109,68 @@ TEST_F(DocumentFileTest, SaveAndOpenKeepObjectsViewsAndPlugInData) {
   rmdir(dir);
   EXPECT_EQ(UlvaneApp().OpenDocument(path, error), nullptr);
   EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST_F(DocumentFileTest, LightMaterialMappingAndRenderSettingFieldsSurviveSaveAndOpen) {
+  const std::string text =
+      "ulvane-document 1\n"
+      "render-settings background-bitmap \"sky \\\"blue\\\".png\" background-fit 1 antialias 2\n"
+      "material \"Wood\" reflection 10 20 30 transparent 40 50 60 library \"lib/woods\""
+      " texture bitmap \"Wood.png\" texture bump \"grain.png\" on 0 amount 0.25 texture environment \"env.hdr\"\n"
+      "mapping \"Floor\" id 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10 type spherical plane 1 2 3 0 1 0 -1 0 0"
+      " x-interval 0 2 y-interval 1 -1 z-interval -3 3 xform 2 0 0 0 0 2 0 0 0 0 1 0 0 0 0 1\n"
+      "light \"Spot\" style spot spot-angle 30 hotspot 0.4 ambient 1 2 3 specular 4 5 6 power 60"
+      " attenuation 1 0.5 0.25 spot-exponent 8 shadow-intensity 0.7\n";
+  std::string error;
+  CUlvaneDoc first;
+  UlvaneDocumentViews views;
+  ASSERT_TRUE(UlvaneReadDocumentText(text, first, views, error)) << error;
+  const std::string written = UlvaneWriteDocumentText(first, views);
+  CUlvaneDoc doc;
+  ASSERT_TRUE(UlvaneReadDocumentText(written, doc, views, error)) << error << "\n" << written;
+  EXPECT_EQ(UlvaneWriteDocumentText(doc, views), written);
+
+  const KV_3dmRenderSettings& rs = doc.Properties().RenderSettings();
+  EXPECT_EQ(rs.m_background_bitmap_filename, KV_wString(L"sky \"blue\".png"));
+  EXPECT_TRUE(rs.ScaleBackgroundToFit());
+  EXPECT_EQ(rs.m_antialias_style, 2);
+
+  ASSERT_EQ(doc.MaterialCount(), 1);
+  const KV_Material& m = *doc.Material(0);
+  EXPECT_EQ(m.m_reflection, KV_Color(10, 20, 30));
+  EXPECT_EQ(m.m_transparent, KV_Color(40, 50, 60));
+  EXPECT_EQ(m.m_material_library, KV_wString(L"lib/woods"));
+  ASSERT_EQ(m.m_textures.Count(), 3);
+  EXPECT_EQ(m.FindTexture(KV_Texture::bitmap_texture, L"WOOD.PNG"), 0);
+  EXPECT_EQ(m.FindTexture(KV_Texture::bitmap_texture, L"other.png"), -1);
+  const int bump = m.FindTexture(KV_Texture::bump_texture);
+  ASSERT_EQ(bump, 1);
+  EXPECT_FALSE(m.m_textures[bump].m_bOn);
+  EXPECT_EQ(m.m_textures[bump].m_blend_constant_A, 0.25);
+  EXPECT_TRUE(m.m_textures[0].m_bOn);
+  EXPECT_EQ(m.FindTexture(KV_Texture::environment_texture), 2);
+  EXPECT_EQ(m.FindTexture(KV_Texture::transparency_texture), -1);
+
+  ASSERT_EQ(doc.TextureMappingCount(), 1);
+  const KV_TextureMapping& mapping = *doc.TextureMapping(0);
+  EXPECT_EQ(doc.FindTextureMapping(KV_UuidFromString("3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10")), 0);
+  EXPECT_EQ(mapping.m_mapping_name, KV_wString(L"Floor"));
+  EXPECT_EQ(mapping.m_type, KV_TextureMapping::spherical_mapping);
+  EXPECT_EQ(mapping.m_plane.origin, KV_3dPoint(1, 2, 3));
+  EXPECT_EQ(mapping.m_plane.zaxis, KV_3dVector(0, 0, 1));
+  EXPECT_EQ(mapping.m_y_interval, KV_Interval(1, -1));
+  EXPECT_EQ(mapping.m_uvw, KV_Xform::Scale(2, 2, 1));
+  EXPECT_EQ(mapping.MappingCRC(), first.TextureMapping(0)->MappingCRC());
+
+  const std::vector<CUlvaneLight*> lights = doc.Lights();
+  ASSERT_EQ(lights.size(), 1u);
+  const KV_Light& l = lights[0]->Light();
+  EXPECT_NEAR(l.m_spot_angle, 3.14159265358979323846 / 6, 1e-12);  // radians in the record
+  EXPECT_EQ(l.m_hotspot, 0.4);
+  EXPECT_EQ(l.m_ambient, KV_Color(1, 2, 3));
+  EXPECT_EQ(l.m_specular, KV_Color(4, 5, 6));
+  EXPECT_EQ(l.m_watts, 60);
+  EXPECT_EQ(l.m_attenuation, KV_3dVector(1, 0.5, 0.25));
+  EXPECT_EQ(l.m_spot_exponent, 8);
+  EXPECT_EQ(l.m_shadow_intensity, 0.7);
 }

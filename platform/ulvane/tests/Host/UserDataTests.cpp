@@ -96,6 +96,53 @@ TEST_F(UserDataTest, SavedDataComesBackAndUnknownClassesAreKept) {
   EXPECT_NE(error.find("line 2: the user data of class ShadowData cannot be read"), std::string::npos) << error;
 }
 
+TEST_F(UserDataTest, ALightObjectAndItsLightShareOneListAndCopiesKeepIt) {
+  KV_ClassId cls("ShadowData", "KV_UserData", &CreateShadow, &CopyShadow, kClassUuid);
+  CUlvaneDoc* doc = UlvaneApp().NewDocument();
+  CUlvaneLight* light = doc->AddLight(KV_Light());
+  ShadowData* onObject = NewShadow(cls, 30);
+  ASSERT_TRUE(light->AttachUserData(onObject));
+  EXPECT_EQ(light->Light().GetUserData(cls.Uuid()), onObject);
+  std::unique_ptr<KV_UserData> back(light->Light().DetachUserData(cls.Uuid()));
+  EXPECT_EQ(light->GetUserData(cls.Uuid()), nullptr);
+  ASSERT_TRUE(light->Light().AttachUserData(back.release()));
+  EXPECT_EQ(light->GetUserData(cls.Uuid()), onObject);
+
+  // A copied light record duplicates the data through its class id.
+  const KV_Light copy = light->Light();
+  auto* copied = static_cast<ShadowData*>(copy.GetUserData(cls.Uuid()));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, onObject);
+  EXPECT_EQ(copied->softness, 30);
+  KV_Light assigned;
+  assigned = copy;
+  ASSERT_NE(assigned.GetUserData(cls.Uuid()), nullptr);
+  EXPECT_EQ(static_cast<ShadowData*>(assigned.GetUserData(cls.Uuid()))->softness, 30);
+}
+
+TEST_F(UserDataTest, MovingAndPurgingUserData) {
+  KV_ClassId cls("ShadowData", "KV_UserData", &CreateShadow, &CopyShadow, kClassUuid);
+  KV_Light holder, target;
+  ShadowData* data = NewShadow(cls, 7);
+  ASSERT_TRUE(holder.AttachUserData(data));
+  EXPECT_EQ(target.MoveUserData(holder), 1);
+  EXPECT_EQ(target.GetUserData(cls.Uuid()), data);
+  EXPECT_EQ(holder.UserDataList().Count(), 0);
+
+  // A class already on the target stays with the source.
+  ASSERT_TRUE(holder.AttachUserData(NewShadow(cls, 8)));
+  EXPECT_EQ(target.MoveUserData(holder), 0);
+  EXPECT_EQ(holder.UserDataList().Count(), 1);
+  EXPECT_EQ(static_cast<ShadowData*>(target.GetUserData(cls.Uuid()))->softness, 7);
+  EXPECT_EQ(target.MoveUserData(target), 0);
+
+  target.PurgeUserData();
+  EXPECT_EQ(target.GetUserData(cls.Uuid()), nullptr);
+  // Records made in one module and deleted in another share the host's allocator.
+  std::unique_ptr<KV_Light> made(new KV_Light(holder));
+  EXPECT_EQ(made->UserDataList().Count(), 1);
+}
+
 namespace {
 class ClickCounter : public CUlvaneMouseCallback {
  public:

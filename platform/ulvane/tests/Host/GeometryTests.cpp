@@ -1,0 +1,157 @@
+// Geometry-library values the translators read: boxes, camera transforms,
+// viewport queries, mesh bookkeeping and transforms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <ulvane/KvMesh.h>
+#include <ulvane/KvViewport.h>
+#include <ulvane/KvXform.h>
+
+#include "HostFixture.h"
+
+namespace {
+KV_BoundingBox Box(double x0, double y0, double z0, double x1, double y1, double z1) { return {{x0, y0, z0}, {x1, y1, z1}}; }
+const KV_BoundingBox kInvalid;
+}  // namespace
+
+TEST(KvBoundingBox, IncludesAndUnion) {
+  const KV_BoundingBox a = Box(0, 0, 0, 2, 2, 2);
+  const struct {
+    const char* name;
+    KV_BoundingBox outer, inner;
+    bool includes, properlyIncludes;
+  } includes[] = {
+      {"inside touching", a, Box(1, 1, 1, 2, 2, 2), true, true},
+      {"itself", a, a, true, false},
+      {"sticking out", a, Box(1, 1, 1, 3, 2, 2), false, false},
+      {"disjoint", a, Box(5, 5, 5, 6, 6, 6), false, false},
+      {"invalid outer", kInvalid, a, false, false},
+      {"invalid inner", a, kInvalid, false, false},
+  };
+  for (const auto& c : includes) {
+    EXPECT_EQ(c.outer.Includes(c.inner), c.includes) << c.name;
+    EXPECT_EQ(c.outer.Includes(c.inner, true), c.properlyIncludes) << c.name;
+  }
+  const struct {
+    const char* name;
+    KV_BoundingBox first, second, expected;
+  } unions[] = {
+      {"overlapping", a, Box(1, -1, 1, 3, 1, 3), Box(0, -1, 0, 3, 2, 3)},
+      {"with invalid", a, kInvalid, a},
+      {"invalid with box", kInvalid, a, a},
+  };
+  for (const auto& c : unions) {
+    KV_BoundingBox box = c.first;
+    box.Union(c.second);
+    EXPECT_EQ(box.m_min, c.expected.m_min) << c.name;
+    EXPECT_EQ(box.m_max, c.expected.m_max) << c.name;
+  }
+  EXPECT_DOUBLE_EQ(Box(-1, -2, -2, 1, 2, 2).MaximumDistanceTo({0, 0, 0}), 3.0);
+  EXPECT_DOUBLE_EQ(Box(1, 2, 2, 1, 2, 2).MaximumDistanceTo({1, 0, 0}), std::sqrt(8.0));
+  EXPECT_EQ(kInvalid.MaximumDistanceTo({0, 0, 0}), 0.0);
+}
+
+TEST(KvViewport, CameraToWorldInvertsTheWorldToCameraTransform) {
+  KV_Viewport vp;
+  ASSERT_TRUE(vp.SetCameraFrame({1, 2, 3}, {3, -3, -3}, {0, 0, 1}));
+  KV_Xform worldToCamera, cameraToWorld;
+  ASSERT_TRUE(vp.GetXform(KV_world_cs, KV_camera_cs, worldToCamera));
+  cameraToWorld.CameraToWorld(vp.CameraLocation(), vp.CameraX(), vp.CameraY(), vp.CameraZ());
+  EXPECT_TRUE((cameraToWorld * worldToCamera).IsIdentity(1e-12));
+  EXPECT_TRUE((worldToCamera * cameraToWorld).IsIdentity(1e-12));
+  // The camera looks down its -z axis.
+  const KV_3dPoint ahead = cameraToWorld * KV_3dPoint(0, 0, -2);
+  const KV_3dPoint expected = vp.CameraLocation() + vp.CameraDirection() * 2;
+  EXPECT_NEAR(ahead.DistanceTo(expected), 0.0, 1e-12);
+  KV_Xform built;
+  built.WorldToCamera(vp.CameraLocation(), vp.CameraX(), vp.CameraY(), vp.CameraZ());
+  EXPECT_EQ(built, worldToCamera);
+}
+
+TEST(KvViewport, FrustumProjectionAndTargetDistance) {
+  KV_Viewport vp;
+  ASSERT_TRUE(vp.SetFrustum(-2, 3, -1, 4, 0.5, 100));
+  double l, r, b, t, n, f;
+  vp.GetFrustum(&l, &r, &b, &t, &n, &f);
+  EXPECT_EQ((std::vector<double>{vp.FrustumLeft(), vp.FrustumRight(), vp.FrustumBottom(), vp.FrustumTop(), vp.FrustumNear(),
+                                 vp.FrustumFar()}),
+            (std::vector<double>{l, r, b, t, n, f}));
+  EXPECT_EQ(vp.Projection(), KV_perspective_view);
+  vp.SetProjection(false);
+  EXPECT_EQ(vp.Projection(), KV_parallel_view);
+
+  ASSERT_TRUE(vp.SetCameraFrame({0, 0, 10}, {0, 0, -1}, {0, 1, 0}));
+  vp.SetTargetPoint({3, 0, 5});  // 5 ahead, off to the side
+  EXPECT_DOUBLE_EQ(vp.TargetDistance(false), 5.0);
+  vp.SetTargetPoint({0, 0, 12});  // behind the camera
+  EXPECT_EQ(vp.TargetDistance(false), 0.0);
+  EXPECT_DOUBLE_EQ(vp.TargetDistance(true), 50.25);
+  EXPECT_EQ(vp.CameraZ(), KV_3dVector(0, 0, 1));
+  EXPECT_EQ(vp.CameraY(), KV_3dVector(0, 1, 0));
+}
+
+TEST(KvMesh, TransformsKeepNormalsFiniteAndUnit) {
+  const struct {
+    const char* name;
+    KV_Xform xform;
+    KV_3dVector topNormal;  // the normal of a vertex on the cube's top, seen from +z
+  } cases[] = {
+      {"rotation", KV_Xform::Rotation(0.7, {1, 0, 0}, {0, 0, 0}), {0, -std::sin(0.7), std::cos(0.7)}},
+      {"mirror in z", KV_Xform::Scale(1, 1, -1), {0, 0, -1}},
+      {"flattened to z = 0", KV_Xform::Scale(1, 1, 0), {0, 0, 1}},
+      {"squashed to a line", KV_Xform::Scale(0, 0, 2), {0, 0, 1}},
+      {"everything to a point", KV_Xform(0.0), {0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    KV_Mesh cube = CubeMesh(0, 0, 0, 1);
+    // Vertex 4 (0, 0, 1) gets a face-based normal; give the top an exact one.
+    ASSERT_TRUE(cube.ComputeVertexNormals());
+    cube.m_N[4] = {0, 0, 1};
+    ASSERT_TRUE(cube.Transform(c.xform)) << c.name;
+    for (const KV_3fVector& n : cube.m_N) {
+      ASSERT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << c.name;
+      EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 1e-6) << c.name;
+    }
+    EXPECT_NEAR(cube.m_N[4].x, c.topNormal.x, 1e-6) << c.name;
+    EXPECT_NEAR(cube.m_N[4].y, c.topNormal.y, 1e-6) << c.name;
+    EXPECT_NEAR(cube.m_N[4].z, c.topNormal.z, 1e-6) << c.name;
+  }
+}
+
+TEST(KvMesh, BookkeepingOfCountsPrecisionCrcAndStrings) {
+  KV_Mesh mesh = CubeMesh(0, 0, 0, 1);
+  ASSERT_TRUE(mesh.ComputeFaceNormals());
+  EXPECT_EQ(mesh.m_FN[1].z, 1.0f);  // face 1 is the top, wound counter-clockwise from above
+  EXPECT_EQ(mesh.m_FN[0].z, -1.0f);
+  ASSERT_TRUE(mesh.SetTriangle(mesh.FaceCount(), 0, 1, 2));
+  EXPECT_EQ(mesh.QuadCount(), 6);
+  EXPECT_EQ(mesh.TriangleCount(), 13);
+
+  // Vertices set through SetVertex keep their double-precision value.
+  ASSERT_TRUE(mesh.HasDoublePrecisionVertices());
+  ASSERT_EQ(mesh.SetVertex(0, {0.1, 0.2, 0.3}), 0);
+  EXPECT_EQ(mesh.Vertex(0), KV_3dPoint(0.1, 0.2, 0.3));
+  mesh.m_dV.Empty();
+  EXPECT_EQ(mesh.Vertex(0).x, static_cast<double>(0.1f));
+
+  const uint32_t crc = mesh.DataCRC(7);
+  EXPECT_EQ(mesh.DataCRC(7), crc);
+  mesh.m_V[3].z += 0.5f;
+  EXPECT_NE(mesh.DataCRC(7), crc);
+
+  const KV_Mesh& drawn = mesh;
+  EXPECT_TRUE(drawn.SetUserString(L"drawn-by", L"pipeline"));
+  KV_wString value;
+  ASSERT_TRUE(mesh.GetUserString(L"drawn-by", value));
+  EXPECT_EQ(value, KV_wString(L"pipeline"));
+
+  mesh.m_parent_object_id = KV_CreateUuid();
+  mesh.Reserve(100, 100);
+  mesh.Destroy();
+  EXPECT_EQ(mesh.VertexCount() + mesh.FaceCount() + mesh.m_N.Count() + mesh.m_FN.Count(), 0);
+  EXPECT_FALSE(mesh.GetUserString(L"drawn-by", value));
+  EXPECT_FALSE(KV_UuidIsNil(mesh.m_parent_object_id));
+}
