@@ -2,26 +2,17 @@
 
 #include <Orvex/Render/ImgOpWorkDispatch.h>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
+#include "ThreadName.h"
+
 namespace Orvex::Render {
 
 namespace {
-
-// Thread names are limited to 15 characters on Linux; debuggers see the
-// leading part of the full name.
-void NameWorkerThread(std::thread& thread) {
-  static const char kName[] = "Orvex::ImgOpThread";
-  char shortName[16] = {};
-  std::copy_n(kName, sizeof(shortName) - 1, shortName);
-  pthread_setname_np(thread.native_handle(), shortName);
-}
 
 bool ThreadedDisplayFromEnvironment() {
   const char* value = std::getenv("ORVEX_THREADED_DISPLAY");
@@ -74,7 +65,7 @@ bool ImgOpWorkDispatch::InitWith(bool threaded, const ProcessorInfo* processors)
       Shutdown();
       return false;
     }
-    NameWorkerThread(m_threads.back());
+    NameThreadForDebuggers(m_threads.back(), "Orvex::ImgOpThread");
   }
   return true;
 }

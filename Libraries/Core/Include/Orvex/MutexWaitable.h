@@ -24,6 +24,8 @@ class MutexWaitable : private Uncopyable {
   // Gives up one level of ownership; does nothing for a thread that does not
   // own the mutex.
   void Release();
+  // Whether the calling thread owns the mutex right now.
+  bool IsOwnedByCallingThread() const;
 
   bool IsValid() const { return m_state != nullptr; }
 

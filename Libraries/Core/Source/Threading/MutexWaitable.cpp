@@ -50,4 +50,10 @@ void MutexWaitable::Release() {
   }
 }
 
+bool MutexWaitable::IsOwnedByCallingThread() const {
+  if (!m_state) return false;
+  std::lock_guard<std::mutex> hold(m_state->guard);
+  return m_state->depth > 0 && m_state->owner == std::this_thread::get_id();
+}
+
 }  // namespace Orvex

@@ -90,6 +90,21 @@ TEST(MutexWaitable, WaiterGetsItWhenOwnerReleases) {
   EXPECT_TRUE(took);
 }
 
+TEST(MutexWaitable, KnowsWhetherTheCallingThreadOwnsIt) {
+  MutexWaitable mutex;
+  EXPECT_FALSE(mutex.IsOwnedByCallingThread());
+  ASSERT_TRUE(mutex.Acquire(0));
+  ASSERT_TRUE(mutex.Acquire(0));
+  EXPECT_TRUE(mutex.IsOwnedByCallingThread());
+  bool otherOwns = true;
+  std::thread([&] { otherOwns = mutex.IsOwnedByCallingThread(); }).join();
+  EXPECT_FALSE(otherOwns);
+  mutex.Release();
+  EXPECT_TRUE(mutex.IsOwnedByCallingThread());
+  mutex.Release();
+  EXPECT_FALSE(mutex.IsOwnedByCallingThread());
+}
+
 TEST(ConditionVariable, WakeReachesSleeperAndSleepTimesOutHoldingTheMutex) {
   Mutex mutex;
   ConditionVariable condition;

@@ -1,0 +1,87 @@
+#include "RenderThread.h"
+
+#include <system_error>
+
+#include <Orvex/IMgrQuarvel.h>
+#include <Orvex/MutexLock.h>
+#include <Orvex/WaitTime.h>
+
+#include "ThreadName.h"
+
+namespace Orvex::Render {
+
+RenderThread::RenderThread(const char* name, IQuarvelContext* context, std::function<void()> passLoop)
+    : m_name(name), m_context(context), m_passLoop(std::move(passLoop)) {
+  m_woken.SetLock(&m_lock);
+}
+
+RenderThread::~RenderThread() { Stop(); }
+
+bool RenderThread::Start() {
+  if (m_thread.joinable()) return false;
+  {
+    MutexLock hold(m_lock);
+    m_command = kWait;
+  }
+  try {
+    m_thread = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  NameThreadForDebuggers(m_thread, m_name.c_str());
+  return true;
+}
+
+void RenderThread::Stop() {
+  if (!m_thread.joinable()) return;
+  SetCommandAndWake(kExit);
+  m_thread.join();
+}
+
+RenderThread::Command RenderThread::GetCommand() {
+  MutexLock hold(m_lock);
+  return m_command;
+}
+
+void RenderThread::SetCommandAndWake(Command command) {
+  MutexLock hold(m_lock);
+  m_command = command;
+  m_woken.WakeAll();
+}
+
+bool RenderThread::ReplaceCommand(Command from, Command to) {
+  MutexLock hold(m_lock);
+  if (m_command != from) return false;
+  m_command = to;
+  m_woken.WakeAll();
+  return true;
+}
+
+bool RenderThread::ClaimRun() {
+  MutexLock hold(m_lock);
+  if (m_command != kRun && m_command != kRunAgain) return false;
+  m_command = kRun;
+  return true;
+}
+
+void RenderThread::CancelRun() {
+  MutexLock hold(m_lock);
+  if (m_command == kRun || m_command == kRunAgain) m_command = kWait;
+}
+
+void RenderThread::Run() {
+  GetMgrQuarvel()->SetActiveContext(m_context);
+  for (;;) {
+    {
+      MutexLock hold(m_lock);
+      while (m_command == kWait || m_command == kNone) m_woken.Sleep(kWaitInfinite);
+      if (m_command == kExit) return;
+    }
+    m_passLoop();
+    MutexLock hold(m_lock);
+    if (m_command == kExit) return;
+    if (m_command == kRun) m_command = kWait;
+  }
+}
+
+}  // namespace Orvex::Render

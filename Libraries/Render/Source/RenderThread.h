@@ -1,0 +1,68 @@
+#pragma once
+// The render thread of a render control and its record: the command that
+// tells the thread what to do next, guarded by the record's lock, and the
+// condition the thread sleeps on while it waits for work.
+//
+// The thread makes the session's context current, then waits while the
+// command is kWait. kRun and kRunAgain run the pass loop once; afterwards
+// kRun goes back to waiting and kRunAgain runs the loop again. kExit ends
+// the thread.
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <Orvex/ConditionVariable.h>
+#include <Orvex/Mutex.h>
+
+namespace Orvex {
+class IQuarvelContext;
+}
+
+namespace Orvex::Render {
+
+class RenderThread {
+ public:
+  enum Command : int { kNone = 0, kWait = 1, kRun = 2, kRunAgain = 3, kExit = 4 };
+
+  RenderThread(const char* name, IQuarvelContext* context, std::function<void()> passLoop);
+  // Stops the thread when it still runs.
+  ~RenderThread();
+  RenderThread(const RenderThread&) = delete;
+  RenderThread& operator=(const RenderThread&) = delete;
+
+  // Starts the thread, waiting; false when the system refused a thread.
+  bool Start();
+  // Sets kExit, wakes the thread and waits until it ended (the pass loop in
+  // progress finishes first).
+  void Stop();
+  bool IsRunning() const { return m_thread.joinable(); }
+  bool IsCallingThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+  const std::string& GetName() const { return m_name; }
+
+  Command GetCommand();
+  // Sets the command and wakes the thread.
+  void SetCommandAndWake(Command command);
+  // Replaces the command when it is from, then wakes the thread; whether it
+  // was replaced.
+  bool ReplaceCommand(Command from, Command to);
+  // Called by the pass loop when it begins: true, with the command kRun, when
+  // a run is still asked for; false when it was cancelled meanwhile.
+  bool ClaimRun();
+  // Withdraws a run that was asked for (kRun or kRunAgain become kWait); a
+  // pass loop that already claimed its run is not affected.
+  void CancelRun();
+
+ private:
+  void Run();
+
+  std::string m_name;
+  IQuarvelContext* m_context;
+  std::function<void()> m_passLoop;
+  std::thread m_thread;
+  Mutex m_lock;
+  ConditionVariable m_woken;
+  Command m_command = kWait;
+};
+
+}  // namespace Orvex::Render
