@@ -24,11 +24,20 @@ namespace {
 
 const char* const kOutputColor = "o_color";
 
+constexpr int kMaxPadInts = 64;
+
 // The number of int ray attributes KRM_RAY_ATTRIBUTE_PAD_INTS asks for: its
-// leading decimal digits, 0 when unset, empty or not a positive number.
-int PadIntsFromEnvironment() {
+// leading decimal digits, 0 when unset, empty or not a positive number. More
+// than kMaxPadInts is cut to that, with a warning.
+int PadIntsFromEnvironment(IMgrConsole* console) {
   const char* value = std::getenv("KRM_RAY_ATTRIBUTE_PAD_INTS");
-  return value != nullptr ? std::max(0, std::atoi(value)) : 0;
+  if (value == nullptr) return 0;
+  const long asked = std::strtol(value, nullptr, 10);
+  if (asked <= kMaxPadInts) return static_cast<int>(std::max(0L, asked));
+  if (console != nullptr)
+    console->Warning("Effects Manager: KRM_RAY_ATTRIBUTE_PAD_INTS asks for more than %d int ray attributes; %d used\n",
+                     kMaxPadInts, kMaxPadInts);
+  return kMaxPadInts;
 }
 
 bool VisitNamedTypes(const MgrEffectsImpl::NamedTypes& list, IMgrEffects::DelegateTypeName& visitor) {
@@ -66,7 +75,7 @@ bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelCon
     _vecRayAttributes.emplace_back(kType_Float, "dP");
     _vecRayAttributes.emplace_back(kType_Float, "dPdT");
   }
-  const int padInts = PadIntsFromEnvironment();
+  const int padInts = PadIntsFromEnvironment(console);
   for (int i = 0; i < padInts; ++i) _vecRayAttributes.emplace_back(kType_Int, FormatString("rayPad%d", i));
 
   _vecVariablesGlobal = {{kType_Float, "g_rayMinContrib"},

@@ -51,7 +51,9 @@ MgrStats* MgrStats::GetMgrStats() {
       const char* address = std::getenv("MGR_STATS_DUMP_ADDRESS");
       instance.StartServer(kServerPort, kServerPort, address && *address ? address : "127.0.0.1");
     } else if (const char* file = std::getenv("MGR_STATS_DUMP_FILE")) {
-      instance._pDumpFile = std::fopen(file, "wb");
+      // Opened for appending: nothing is written to it, and a path that
+      // names an existing file must not cost that file its contents.
+      instance._pDumpFile = std::fopen(file, "ab");
     }
     return &instance;
   }();

@@ -92,12 +92,20 @@ TEST_F(ManagerTest, RayAttributesFollowTheContextAndThePadSetting) {
     bool differentials;
     const char* pad;  // null: unset
     int padInts;
-  } cases[] = {{true, nullptr, 0}, {false, nullptr, 0}, {true, "3", 3}, {false, "2x", 2},
-               {true, "0", 0},     {true, "-2", 0},     {true, "", 0},  {true, "abc", 0}};
+    bool cut;  // more than the limit asked for: warned
+  } cases[] = {{true, nullptr, 0, false}, {false, nullptr, 0, false}, {true, "3", 3, false},
+               {false, "2x", 2, false},   {true, "0", 0, false},      {true, "-2", 0, false},
+               {true, "", 0, false},      {true, "abc", 0, false},    {true, "64", 64, false},
+               {true, "65", 64, true},    {false, "1000", 64, true},  {true, "99999999999999999999", 64, true}};
+  const std::vector<std::string> warned = {
+      "Effects Manager: KRM_RAY_ATTRIBUTE_PAD_INTS asks for more than 64 int ray attributes; 64 used\n"};
   for (const Case& c : cases) {
     if (c.pad != nullptr) ::setenv("KRM_RAY_ATTRIBUTE_PAD_INTS", c.pad, 1);
     else ::unsetenv("KRM_RAY_ATTRIBUTE_PAD_INTS");
+    console.Clear();
     ASSERT_TRUE(InitWith(c.differentials));
+    EXPECT_EQ(console.Lines(IConsole::kWarning), c.cut ? warned : std::vector<std::string>{})
+        << (c.pad ? c.pad : "unset");
     Entries expected = kCommonRayAttributes;
     if (!c.differentials) expected.insert(expected.end(), {{kType_Float, "dP"}, {kType_Float, "dPdT"}});
     for (int i = 0; i < c.padInts; ++i) expected.emplace_back(kType_Int, "rayPad" + std::to_string(i));

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -215,18 +218,33 @@ TEST_F(StatsTest, ServerWithNoStatisticsSendsNothingAndShutdownReleasesAnIdleLis
   EXPECT_EQ(stats.GetServerPort(), -1);
 }
 
-TEST(StatsRegistry, DumpFileFromTheEnvironmentIsCreated) {
+// True when one of this process's open files is the one at path.
+bool ProcessHasOpen(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(entry.path(), linkError) == path) return true;
+  }
+  return false;
+}
+
+TEST(StatsRegistry, DumpFileFromTheEnvironmentIsOpenedWithoutTruncating) {
   char folder[] = "/tmp/statsXXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string file = std::string(folder) + "/dump.bin";
+  {
+    std::ofstream existing(file, std::ios::binary);
+    existing << "kept";
+  }
   ::unsetenv("MGR_STATS_DUMP_TCPIP");
   ::setenv("MGR_STATS_DUMP_FILE", file.c_str(), 1);
   MgrStats* registry = MgrStats::GetMgrStats();
   EXPECT_EQ(registry, MgrStats::GetMgrStats());
   registry->Dump();
-  struct stat info{};
-  EXPECT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_size, 0);
+  EXPECT_TRUE(ProcessHasOpen(file));
+  std::ifstream stored(file, std::ios::binary);
+  const std::string contents((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, "kept");
   registry->Shutdown();
   ::unlink(file.c_str());
   ::rmdir(folder);
