@@ -100,9 +100,12 @@ bool EffectPreprocessor::StreamAndProcessFile(const std::string& fileName, const
     return false;
   }
   OpenFileScope open(load, fileName);
-  if (_rHost.HasDifferentialSupport()) {
-    load.setDefined.insert(kSymbolDifferentialSupport);
-    load.vecMacros.emplace_back(kSymbolDifferentialSupport, "1");
+  if (!load.bPredefined) {
+    load.bPredefined = true;
+    if (_rHost.HasDifferentialSupport()) {
+      load.setDefined.insert(kSymbolDifferentialSupport);
+      load.vecMacros.emplace_back(kSymbolDifferentialSupport, "1");
+    }
   }
   std::vector<bool> conditions{true};
   bool failed = false;

@@ -139,6 +139,31 @@ TEST_F(PreprocessorTest, DifferentialSupportDefinesItsSymbol) {
   EXPECT_EQ(output, "1\n");
 }
 
+TEST_F(PreprocessorTest, DifferentialSymbolIsDefinedOncePerLoadSoUndefHolds) {
+  host.differentials = true;
+  host.files["inc.orfx"] = "x\n";
+  host.files["lib.orfx"] = "#ifdef _HAS_DIFFERENTIAL_SUPPORT\n#define SEEN 1\n#endif\n";
+  const std::string probe = "#ifdef _HAS_DIFFERENTIAL_SUPPORT\nyes\n#endif\n_HAS_DIFFERENTIAL_SUPPORT SEEN\n";
+  struct Case {
+    const char* what;
+    std::string text, expected;
+  } cases[] = {
+      {"undef alone", "#undef _HAS_DIFFERENTIAL_SUPPORT\n" + probe, "\n\n\n\n_HAS_DIFFERENTIAL_SUPPORT SEEN\n"},
+      {"undef after an include", "#include \"inc.orfx\"\n#undef _HAS_DIFFERENTIAL_SUPPORT\n" + probe,
+       "x\n\n\n\n\n_HAS_DIFFERENTIAL_SUPPORT SEEN\n"},
+      {"include after the undef", "#undef _HAS_DIFFERENTIAL_SUPPORT\n#include \"inc.orfx\"\n" + probe,
+       "\nx\n\n\n\n_HAS_DIFFERENTIAL_SUPPORT SEEN\n"},
+      {"import after the undef", "#undef _HAS_DIFFERENTIAL_SUPPORT\n#import \"lib.orfx\"\n" + probe,
+       "\n\n\n\n\n_HAS_DIFFERENTIAL_SUPPORT SEEN\n"},
+      {"kept with an include", "#include \"inc.orfx\"\n" + probe, "x\n\nyes\n\n1 SEEN\n"},
+  };
+  for (const Case& c : cases) {
+    load = PreprocessorLoad();
+    EXPECT_TRUE(Run(c.text)) << c.what;
+    EXPECT_EQ(output, c.expected) << c.what;
+  }
+}
+
 TEST_F(PreprocessorTest, IncludeReplacesTheLineAndShiftsTheLineOffset) {
   std::string tenLines;
   for (int i = 0; i < 9; ++i) tenLines += "line" + std::to_string(i) + "\n";

@@ -18,13 +18,16 @@ class Result;
 namespace Effects {
 
 // What one load of a library shares with every file it includes or imports:
-// the defined symbols, the macros in order of definition, and the files being
+// the defined symbols, the macros in order of definition, the files being
 // processed right now (so that a file reached again through its own includes
-// or imports is reported instead of recursing without end).
+// or imports is reported instead of recursing without end), and whether the
+// symbols the system predefines were defined already (once per load, so that
+// an #undef of one holds for the rest of the load).
 struct PreprocessorLoad {
   std::set<std::string> setDefined;
   std::vector<std::pair<std::string, std::string>> vecMacros;
   std::vector<std::string> vecOpenFiles;
+  bool bPredefined = false;
 };
 
 // What the preprocessor needs of the effects manager.
