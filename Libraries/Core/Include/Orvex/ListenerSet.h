@@ -3,6 +3,7 @@
 // delegate is ignored; firing calls the delegates in the set's order and stops
 // at the first that answers false. An empty set fires successfully.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 

@@ -39,8 +39,13 @@ class TestMgrEffects : public Orvex::Effects::Testing::NullMgrEffects {
   bool HasOutput(const std::string&) override { return false; }
   Orvex::IMgrConsole* GetConsole() const override { return Orvex::GetMgrConsole(); }
   Orvex::IQuarvelContext* GetQuarvelContext() const override { return context; }
+  // Keys from nextKey on; every key given back is recorded.
+  Orvex::Effects::Key CreateKey() override { return Orvex::Effects::Key(nextKey++); }
+  void DestroyKey(Orvex::Effects::Key& key) override { destroyedKeys.push_back(key.GetValue()); }
 
   Orvex::IQuarvelContext* context = nullptr;
+  unsigned nextKey = 1;
+  std::vector<unsigned> destroyedKeys;
 };
 
 class EffectsFixture : public ::testing::Test {

@@ -6,7 +6,7 @@
 
 #include "EffectsFixture.h"
 #include "Support/ConsoleLines.h"
-#include "RecordingPrimitive.h"
+#include "Support/RecordingPrimitive.h"
 
 using namespace Orvex;
 using namespace Orvex::Effects;

@@ -4,7 +4,7 @@
 #include <Orvex/Effects/ParameterStorageTexture.h>
 
 #include "EffectsFixture.h"
-#include "RecordingPrimitive.h"
+#include "Support/RecordingPrimitive.h"
 
 using namespace Orvex;
 using namespace Orvex::Effects;

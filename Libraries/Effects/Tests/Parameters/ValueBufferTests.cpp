@@ -8,7 +8,7 @@
 #include <Orvex/Effects/ValueBuffer.h>
 
 #include "EffectsFixture.h"
-#include "RecordingPrimitive.h"
+#include "Support/RecordingPrimitive.h"
 
 using namespace Orvex;
 using namespace Orvex::Effects;

@@ -5,7 +5,7 @@
 
 #include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
 
-#include "FakeGraph.h"
+#include "Support/FakeGraph.h"
 #include "Parser/ParseHelpers.h"
 
 namespace Orvex {

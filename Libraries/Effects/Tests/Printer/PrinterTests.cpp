@@ -10,7 +10,7 @@
 #include <Orvex/Effects/VisitorPrintQvsl.h>
 
 #include "Parser/ParseHelpers.h"
-#include "Passes/FakeGraph.h"
+#include "Support/FakeGraph.h"
 #include "Support/NullMgrEffects.h"
 
 namespace Orvex {

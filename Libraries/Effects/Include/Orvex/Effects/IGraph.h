@@ -1,47 +1,138 @@
 #pragma once
-// The compiled form of one tree of shader instances. The operations declared
-// here are those the syntax-tree passes and the parameters use.
+// The compiled form of one tree of shader instances: its root shader and
+// every shader bound below it, compiled into one API shader. The per-graph
+// records of shaders, prototypes, parameters and members register code,
+// attributes, outputs and apply delegates with it, and relay value changes
+// through it.
 
+#include <set>
 #include <string>
 
 #include <Orvex/FastDelegate.h>
+#include <Orvex/IQVShader.h>
+#include <Orvex/Effects/Key.h>
 #include <Orvex/Effects/SyntaxEnums.h>
 
 namespace Orvex {
 
 class IQVPrimitive;
 class IQVProgram;
+class Result;
 
 namespace Effects {
 
+class IEffect;
 class IMgrEffects;
+class IPrototypeInterface;
+class IPrototypeShader;
+class IReferenceGraph;
 class IReferenceShader;
+class IShader;
+class Module;
+class ReferencePrototypeInterface;
+class ReferencePrototypeShader;
 
 class IGraph {
  public:
+  // A per-vertex attribute that the graph's code reads.
+  struct Attribute {
+    TypeSpecifier type = kType_Void;
+    std::string name;
+    TransformationCoord transformation = kTransformation_Coord;
+  };
+
+  using Listener = fastdelegate::FastDelegate1<IGraph*, bool>;
+  using DelegateCollect = fastdelegate::FastDelegate1<Module*, bool>;
+  using ListenerAttribute = fastdelegate::FastDelegate1<Attribute, bool>;
+  using ListenerAddOutput = fastdelegate::FastDelegate2<TypeSpecifier, const std::string&, bool>;
+  using ListenerRemoveOutput = fastdelegate::FastDelegate1<const std::string&, bool>;
+  using DelegateStopCompile = fastdelegate::FastDelegate2<const Key&, const std::string&, bool>;
+  // Applies something to one primitive drawn with the graph's program.
   using DelegateApply = fastdelegate::FastDelegate2<IQVPrimitive*, IQVProgram*, bool>;
+  // Told of one pending upload: the graph and the delegate that performs it.
+  using ListenerChangeValue = fastdelegate::FastDelegate2<IGraph*, DelegateApply&, bool>;
 
   virtual ~IGraph() = default;
 
+  virtual bool SetName(const std::string& name) = 0;
+  virtual std::string GetName() const = 0;
+  // The name followed by the graph's key text.
+  virtual std::string GetNameMangled() const = 0;
+  virtual IShader* GetShader() const = 0;
   // The record of the graph's root shader; never null for a graph being compiled.
   virtual IReferenceShader* GetReferenceShader() const = 0;
+
+  virtual IReferenceGraph* CreateReference(IEffect* effect) = 0;
+  virtual bool DestroyReference(IReferenceGraph* reference) = 0;
+
+  virtual bool AddListenerDelete(Listener& listener) = 0;
+  virtual bool RemoveListenerDelete(Listener& listener) = 0;
+
+  virtual bool AddReferencePrototypeShader(IPrototypeShader* prototype, ReferencePrototypeShader* reference) = 0;
+  virtual bool RemoveReferencePrototypeShader(IPrototypeShader* prototype) = 0;
+  virtual bool AddReferencePrototypeInterface(IPrototypeInterface* prototype,
+                                              ReferencePrototypeInterface* reference) = 0;
+  virtual bool RemoveReferencePrototypeInterface(IPrototypeInterface* prototype) = 0;
+
+  virtual bool AddDelegateCollectShader(DelegateCollect& collect) = 0;
+  virtual bool RemoveDelegateCollectShader(DelegateCollect& collect) = 0;
 
   // Acquires the per-vertex attribute of that name for the graph; each
   // acquisition is given back with ReleaseAttribute.
   virtual bool AcquireAttribute(TypeSpecifier type, const std::string& name, TransformationCoord transformation) = 0;
   virtual bool ReleaseAttribute(const std::string& name) = 0;
+  virtual int GetCountAttributes() = 0;
+  virtual bool AddListenerAddAttribute(ListenerAttribute& listener) = 0;
+  virtual bool RemoveListenerAddAttribute(ListenerAttribute& listener) = 0;
+  virtual bool AddListenerRemoveAttribute(ListenerAttribute& listener) = 0;
+  virtual bool RemoveListenerRemoveAttribute(ListenerAttribute& listener) = 0;
+  virtual bool VisitAttributes(ListenerAttribute& visitor) = 0;
+
+  virtual bool AcquireOutput(TypeSpecifier type, const std::string& name) = 0;
+  virtual bool ReleaseOutput(const std::string& name) = 0;
+  virtual int GetCountOutputs() = 0;
+  virtual const std::set<std::string>& GetOutputsUsed() const = 0;
+  virtual bool AddListenerAddOutput(ListenerAddOutput& listener) = 0;
+  virtual bool RemoveListenerAddOutput(ListenerAddOutput& listener) = 0;
+  virtual bool AddListenerRemoveOutput(ListenerRemoveOutput& listener) = 0;
+  virtual bool RemoveListenerRemoveOutput(ListenerRemoveOutput& listener) = 0;
+
+  virtual bool Compile(Result* result) = 0;
+  virtual bool AddListenerCompile(Listener& listener) = 0;
+  virtual bool RemoveListenerCompile(Listener& listener) = 0;
+
+  // A graph keeps no stop-compile requests unless it says otherwise.
+  virtual Key CreateStopCompile(const std::string&) { return Key::Null(); }
+  virtual bool DestroyStopCompile(Key&) { return true; }
+  virtual bool VisitStopsCompile(DelegateStopCompile&) { return true; }
+
+  virtual bool IsComplete() = 0;
+  virtual bool IsCompiled() = 0;
 
   // The graph's two generated constructor functions: "_ctor_static" and
   // "_ctor_instance" followed by the graph's key text. A graph has both.
   virtual bool HasConstructorStatic() const = 0;
   virtual std::string GetConstructorStatic() const = 0;
+  virtual bool CollectDeclarationConstructorStatic(Module* module) const = 0;
   virtual bool HasConstructor() const = 0;
   virtual std::string GetConstructor() const = 0;
+  virtual bool CollectDeclarationConstructor(Module* module) const = 0;
 
-  // One pending value upload, run for every primitive at the next update.
+  virtual bool AddDelegateApply(DelegateApply& apply) = 0;
+  virtual bool RemoveDelegateApply(DelegateApply& apply) = 0;
+  virtual bool Apply(IQVPrimitive* primitive, IQVProgram* program, Result* result) = 0;
+
+  // Announces one pending value upload to the change-value listeners, which
+  // run it for every primitive at the next update.
   virtual bool AddDelegateUpdate(DelegateApply& update) = 0;
+  virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
+  virtual bool AddListenerChangeStructure(Listener& listener) = 0;
+  virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
 
   virtual IMgrEffects* GetMgrEffects() = 0;
+  virtual IQVShader* GetQVShader() = 0;
+  virtual IQVShader::Type GetType() = 0;
 };
 
 }  // namespace Effects
