@@ -149,9 +149,12 @@ int CUlvaneApp::RunCommand(const wchar_t* englishName) {
   context.m_doc = m_active;
   const CUlvaneCommand* outer = m_activeCommand;
   m_activeCommand = command;
+  const bool fromScript = m_scriptDepth > 0;
+  if (fromScript) ++m_scriptCommandDepth;
   UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnBeginCommand(*command, context); });
   const int result = command->RunCommand(context);
   UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnEndCommand(*command, context, result); });
+  if (fromScript) --m_scriptCommandDepth;
   m_activeCommand = outer;
   return result;
 }
@@ -170,10 +173,24 @@ bool CUlvaneApp::RunScript(const wchar_t* script, bool echo) {
     queue.clear();
     while (words >> word) queue.push_back(word);
     if (echo) PrintText(L"Command: " + line + L"\n");
+    ++m_scriptDepth;
     ok = RunCommand(name.c_str()) == CUlvaneCommand::success && ok;
+    --m_scriptDepth;
     queue = saved;
   }
   return ok;
+}
+
+bool CUlvaneApp::InCommand(int ignoreScriptCommands) const {
+  if (!m_activeCommand) return false;
+  return !ignoreScriptCommands || m_scriptCommandDepth == 0;
+}
+
+KV_UUID CUlvaneApp::GetDefaultRenderApp() const { return m_active ? m_active->RenderEngine() : m_renderApp; }
+
+void CUlvaneApp::SetDefaultRenderApp(const KV_UUID& id) {
+  m_renderApp = id;
+  if (m_active) m_active->SetRenderEngine(id);
 }
 
 void CUlvaneApp::PumpOnce() {
@@ -204,4 +221,7 @@ void CUlvaneApp::Reset() {
   m_active = nullptr;
   m_commandLine.clear();
   m_activeCommand = nullptr;
+  m_scriptDepth = m_scriptCommandDepth = 0;
+  m_renderApp = KV_UUID();
+  CUlvaneAppSettings::Reset();
 }

@@ -16,7 +16,7 @@ std::vector<CUlvaneDoc*>& LiveDocs() {
 }
 }  // namespace
 
-CUlvaneDoc::CUlvaneDoc() : m_serial(g_nextDocSerial++) {
+CUlvaneDoc::CUlvaneDoc() : m_serial(g_nextDocSerial++), m_renderEngine(UlvaneApp().ApplicationRenderApp()) {
   LiveDocs().push_back(this);
   CUlvaneLayer layer;
   layer.m_uuid = KV_CreateUuid();
@@ -191,7 +191,7 @@ int CUlvaneDoc::AddInstanceDefinition(const wchar_t* name, std::vector<std::uniq
   m_idefs.push_back(std::move(def));
   const int index = InstanceDefinitionCount() - 1;
   Changed();
-  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.InstanceDefinitionTableEvent(CUlvaneEventWatcher::table_added, *this, index); });
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.InstanceDefinitionTableEvent(CUlvaneEventWatcher::table_added, *this, index, nullptr); });
   return index;
 }
 
@@ -207,6 +207,7 @@ int CUlvaneDoc::FindInstanceDefinition(const wchar_t* name) const {
 
 int CUlvaneDoc::AddLayer(const CUlvaneLayer& layer) {
   if (layer.m_name.IsEmpty() || FindLayer(layer.m_name) >= 0) return -1;
+  if (layer.m_parent_index != -1 && !Layer(layer.m_parent_index)) return -1;
   m_layers.push_back(layer);
   if (KV_UuidIsNil(m_layers.back().m_uuid)) m_layers.back().m_uuid = KV_CreateUuid();
   const int index = LayerCount() - 1;
@@ -217,6 +218,9 @@ int CUlvaneDoc::AddLayer(const CUlvaneLayer& layer) {
 
 bool CUlvaneDoc::ModifyLayer(int index, const CUlvaneLayer& layer) {
   if (!Layer(index)) return false;
+  // The new parent must exist and must not sit below the layer itself.
+  for (int p = layer.m_parent_index, steps = 0; p != -1; p = m_layers[static_cast<size_t>(p)].m_parent_index, ++steps)
+    if (p == index || !Layer(p) || steps > LayerCount()) return false;
   const CUlvaneLayer old = m_layers[static_cast<size_t>(index)];
   m_layers[static_cast<size_t>(index)] = layer;
   if (KV_UuidIsNil(layer.m_uuid)) m_layers[static_cast<size_t>(index)].m_uuid = old.m_uuid;
@@ -264,7 +268,9 @@ int CUlvaneDoc::AddTextureMapping(const KV_TextureMapping& mapping) {
   if (KV_UuidIsNil(mapping.m_mapping_id) || FindTextureMapping(mapping.m_mapping_id) >= 0) return -1;
   m_mappings.push_back(mapping);
   Changed();
-  return TextureMappingCount() - 1;
+  const int index = TextureMappingCount() - 1;
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.TextureMappingTableEvent(CUlvaneEventWatcher::table_added, *this, index); });
+  return index;
 }
 
 const KV_TextureMapping* CUlvaneDoc::TextureMapping(int index) const {
@@ -380,8 +386,9 @@ unsigned int CUlvaneDoc::BeginUndoRecord(const wchar_t* description) {
   if (m_recordDepth++ == 0) {
     m_recording = UndoRecord{};
     m_recording.serial = m_nextUndoSerial++;
+    m_recording.command = UlvaneApp().ActiveCommand();
     m_recording.description = description ? description : L"";
-    UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(CUlvaneEventWatcher::begin_recording, m_recording.serial, nullptr); });
+    UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(CUlvaneEventWatcher::begin_recording, m_recording.serial, m_recording.command); });
   }
   return m_recording.serial;
 }
@@ -390,12 +397,13 @@ bool CUlvaneDoc::EndUndoRecord(unsigned int serial) {
   if (m_recordDepth == 0 || serial != m_recording.serial) return false;
   if (--m_recordDepth > 0) return true;
   const unsigned int s = m_recording.serial;
+  const CUlvaneCommand* command = m_recording.command;
   if (!m_recording.steps.empty()) {
     m_undo.push_back(std::move(m_recording));
     m_redo.clear();
   }
   m_recording = UndoRecord{};
-  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(CUlvaneEventWatcher::end_recording, s, nullptr); });
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(CUlvaneEventWatcher::end_recording, s, command); });
   return true;
 }
 
@@ -409,10 +417,10 @@ bool CUlvaneDoc::AddCustomUndoEvent(CUlvaneUndoEventHandler* handler) {
 void CUlvaneDoc::RunRecord(UndoRecord& record, bool undo) {
   m_replaying = true;
   const auto event = undo ? CUlvaneEventWatcher::begin_undo : CUlvaneEventWatcher::begin_redo;
-  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(event, record.serial, nullptr); });
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(event, record.serial, record.command); });
   auto run = [&](UndoStep& step) {
     if (step.custom)
-      step.custom->Undo(UlvaneApp(), *this, undo);
+      step.custom->Undo(*this, record.command, undo, record.serial);
     else if (step.apply)
       step.apply(undo);
   };
@@ -421,7 +429,7 @@ void CUlvaneDoc::RunRecord(UndoRecord& record, bool undo) {
   else
     for (auto& step : record.steps) run(step);
   const auto end = undo ? CUlvaneEventWatcher::end_undo : CUlvaneEventWatcher::end_redo;
-  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(end, record.serial, nullptr); });
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.UndoEvent(end, record.serial, record.command); });
   m_replaying = false;
   Regen();
 }
@@ -451,8 +459,11 @@ void CUlvaneDoc::Regen() {
 }
 
 CUlvaneObjectIterator::CUlvaneObjectIterator(const CUlvaneDoc& doc, int stateFilter, int categoryFilter)
-    : m_doc(doc), m_category(categoryFilter) {
-  (void)stateFilter;  // objects are never locked here
+    : m_doc(doc), m_state(stateFilter), m_category(categoryFilter) {}
+
+int CUlvaneObjectIterator::ObjectState(const CUlvaneObject& o) {
+  if (!o.IsVisible()) return 4;
+  return o.IsLocked() ? 2 : 1;
 }
 
 CUlvaneObject* CUlvaneObjectIterator::First() {
@@ -467,6 +478,7 @@ CUlvaneObject* CUlvaneObjectIterator::Next() {
     if (o->IsDeleted()) continue;
     if (!m_lights && o->ObjectType() == UL_light_object) continue;
     if (o->IsPageObject() ? !(m_category & 2) : !(m_category & 1)) continue;
+    if (!(m_state & ObjectState(*o))) continue;
     return o;
   }
   return nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <ulvane/MpxPlugIn.h>
+#include <ulvane/UlvaneApp.h>
 
 namespace {
 std::vector<CUlvaneEventWatcher*>& Watchers() {
@@ -16,11 +17,41 @@ std::vector<CUlMpxEventSink*>& Sinks() {
   static auto* list = new std::vector<CUlMpxEventSink*>();
   return *list;
 }
-CUlMpxRenderPlugIn*& CurrentRenderPlugIn() {
-  static CUlMpxRenderPlugIn* current = nullptr;
-  return current;
+std::vector<CUlvaneEventWatcherEx*>& WatchersEx() {
+  // Never destroyed: objects that leave it may outlive static destruction.
+  static auto* list = new std::vector<CUlvaneEventWatcherEx*>();
+  return *list;
+}
+std::vector<CUlMpxRenderPlugIn*>& RenderPlugIns() {
+  static auto* list = new std::vector<CUlMpxRenderPlugIn*>();
+  return *list;
 }
 }  // namespace
+
+CUlvaneEventWatcherEx::~CUlvaneEventWatcherEx() { UnRegister(); }
+
+void CUlvaneEventWatcherEx::Register() {
+  if (m_registered) return;
+  WatchersEx().push_back(this);
+  m_registered = true;
+}
+
+void CUlvaneEventWatcherEx::UnRegister() {
+  if (!m_registered) return;
+  auto& list = WatchersEx();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  m_registered = false;
+}
+
+void UlvaneNotifyWatchersEx(CUlvaneEventWatcherEx::Kind kind, const CUlvaneTransformObjectsParams& params) {
+  // A copy, so that a watcher may unregister itself from inside.
+  const std::vector<CUlvaneEventWatcherEx*> snapshot = WatchersEx();
+  for (CUlvaneEventWatcherEx* w : snapshot) {
+    const auto& now = WatchersEx();
+    if (std::find(now.begin(), now.end(), w) == now.end()) continue;
+    if (w->IsEnabled() && w->WatcherKind() == kind) w->Notify(params);
+  }
+}
 
 CUlvaneEventWatcher::~CUlvaneEventWatcher() { UnRegister(); }
 
@@ -69,5 +100,21 @@ const KV_UUID uuidFeatureSun = KV_UuidFromString("A1B2C3D4-0001-4E5F-8A9B-0C1D2E
 const KV_UUID uuidFeatureGroundPlane = KV_UuidFromString("A1B2C3D4-0002-4E5F-8A9B-0C1D2E3F4051");
 const KV_UUID uuidFeatureSkyLight = KV_UuidFromString("A1B2C3D4-0003-4E5F-8A9B-0C1D2E3F4051");
 
-CUlMpxRenderPlugIn* FindCurrentRenderPlugIn() { return CurrentRenderPlugIn(); }
-void UlMpxSetCurrentRenderPlugIn(CUlMpxRenderPlugIn* plugIn) { CurrentRenderPlugIn() = plugIn; }
+bool UlMpxRegisterRenderPlugIn(CUlMpxRenderPlugIn* plugIn) {
+  if (!plugIn || UlMpxFindRenderPlugIn(plugIn->PlugInId())) return false;
+  RenderPlugIns().push_back(plugIn);
+  return true;
+}
+
+void UlMpxUnregisterRenderPlugIn(CUlMpxRenderPlugIn* plugIn) {
+  auto& list = RenderPlugIns();
+  list.erase(std::remove(list.begin(), list.end(), plugIn), list.end());
+}
+
+CUlMpxRenderPlugIn* UlMpxFindRenderPlugIn(const KV_UUID& plugInId) {
+  for (CUlMpxRenderPlugIn* p : RenderPlugIns())
+    if (p->PlugInId() == plugInId) return p;
+  return nullptr;
+}
+
+CUlMpxRenderPlugIn* FindCurrentRenderPlugIn() { return UlMpxFindRenderPlugIn(UlvaneApp().GetDefaultRenderApp()); }

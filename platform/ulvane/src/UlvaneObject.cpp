@@ -51,6 +51,14 @@ KV_BoundingBox CUlvaneLight::BoundingBox() const {
   box.Set(m_light.m_location, false);
   return box;
 }
+bool CUlvaneLight::Transform(const KV_Xform& xform) {
+  m_light.m_location = xform * m_light.m_location;
+  m_light.m_direction = xform * m_light.m_direction;
+  m_light.m_length = xform * m_light.m_length;
+  m_light.m_width = xform * m_light.m_width;
+  return true;
+}
+
 CUlvaneLight* CUlvaneLight::Cast(CUlvaneObject* o) { return o && o->ObjectType() == UL_light_object ? static_cast<CUlvaneLight*>(o) : nullptr; }
 const CUlvaneLight* CUlvaneLight::Cast(const CUlvaneObject* o) {
   return o && o->ObjectType() == UL_light_object ? static_cast<const CUlvaneLight*>(o) : nullptr;

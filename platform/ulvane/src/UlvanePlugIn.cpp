@@ -129,6 +129,12 @@ UlvanePlugInRecord* CUlvanePlugInManager::LoadPlugIn(const std::string& pathIn, 
   return Records().back().get();
 }
 
+bool CUlvanePlugInManager::LoadPlugIn(const KV_UUID& id, bool quietly, bool ignoreStartupSetting) {
+  (void)quietly, (void)ignoreStartupSetting;
+  const UlvanePlugInRecord* r = FindPlugIn(id);
+  return r && r->plugIn && r->plugIn->IsLoaded();
+}
+
 bool CUlvanePlugInManager::UnloadPlugIn(const KV_UUID& id) {
   UlvanePlugInRecord* r = FindPlugIn(id);
   if (!r || !r->plugIn || !r->plugIn->m_loaded) return false;

@@ -25,10 +25,13 @@ extern const KV_UUID uuidFeatureSun;
 extern const KV_UUID uuidFeatureGroundPlane;
 extern const KV_UUID uuidFeatureSkyLight;
 
-// The render plug-in of the current render engine; null when the engine has
-// none registered. Set by whoever provides one (tests, plug-ins).
+// Render plug-ins registered with the render kit, one per plug-in id. The
+// render plug-in of the current render engine (the active document's) is the
+// one registered under the engine's id; null when there is none.
+bool UlMpxRegisterRenderPlugIn(CUlMpxRenderPlugIn* plugIn);  // false for a taken id
+void UlMpxUnregisterRenderPlugIn(CUlMpxRenderPlugIn* plugIn);
+CUlMpxRenderPlugIn* UlMpxFindRenderPlugIn(const KV_UUID& plugInId);
 CUlMpxRenderPlugIn* FindCurrentRenderPlugIn();
-void UlMpxSetCurrentRenderPlugIn(CUlMpxRenderPlugIn* plugIn);
 
 class CUlMpxGroundPlane {
  public:

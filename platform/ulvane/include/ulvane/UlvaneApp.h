@@ -11,6 +11,7 @@
 
 #include <ui/Handles.h>
 #include <ulvane/KvBasics.h>
+#include <ulvane/KvLight.h>
 
 class CUlvaneDoc;
 class CUlvaneView;
@@ -58,9 +59,16 @@ class CUlvaneApp {
   bool RunScript(const wchar_t* script, bool echo = false);
   int RunCommand(const wchar_t* englishName);
   const CUlvaneCommand* ActiveCommand() const { return m_activeCommand; }
+  // Whether a command runs; with `ignoreScriptCommands` set, commands that a
+  // script runs do not count.
+  bool InCommand(int ignoreScriptCommands) const;
 
-  KV_UUID GetDefaultRenderApp() const { return m_renderApp; }
-  void SetDefaultRenderApp(const KV_UUID& id) { m_renderApp = id; }
+  // The render engine of the active document (the application's default
+  // when no document is active). Setting it sets the active document's
+  // engine too; new documents start with the application's default.
+  KV_UUID GetDefaultRenderApp() const;
+  void SetDefaultRenderApp(const KV_UUID& id);
+  KV_UUID ApplicationRenderApp() const { return m_renderApp; }
 
   // UI loop: delivers posted messages and due timers of this thread and
   // draws the views that asked for a redraw.
@@ -80,7 +88,22 @@ class CUlvaneApp {
   std::wstring m_commandLine;
   bool m_echo = false;
   const CUlvaneCommand* m_activeCommand = nullptr;
+  int m_scriptDepth = 0;
+  int m_scriptCommandDepth = 0;
   KV_UUID m_renderApp;
 };
 
 inline CUlvaneApp& UlvaneApp() { return CUlvaneApp::Instance(); }
+
+// Application settings that renderers read.
+class CUlvaneAppSettings {
+ public:
+  // The colour of viewports with a plain background.
+  static KV_Color ViewportBackgroundColor();
+  static void SetViewportBackgroundColor(KV_Color color);
+  // The light that lights documents without lights of their own.
+  static const KV_Light& DefaultLight();
+  static void SetDefaultLight(const KV_Light& light);
+  // Back to the host's defaults.
+  static void Reset();
+};

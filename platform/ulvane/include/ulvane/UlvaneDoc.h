@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <ulvane/KvInstanceDefinition.h>
 #include <ulvane/KvTextureMapping.h>
 #include <ulvane/KvViewport.h>
 #include <ulvane/MpxContent.h>
@@ -16,39 +17,65 @@
 
 class CUlvaneDoc;
 class CUlvaneApp;
+class CUlvaneCommand;
+
+enum UlvaneUnitSystem { UL_no_unit = 0, UL_millimeters = 2, UL_centimeters = 3, UL_meters = 4, UL_inches = 8, UL_feet = 9 };
 
 class CUlvaneDocProperties {
  public:
   const KV_3dmRenderSettings& RenderSettings() const { return m_render; }
   void SetRenderSettings(const KV_3dmRenderSettings& settings) { m_render = settings; }
+  UlvaneUnitSystem ModelUnits() const { return m_model_units; }
   // Linear workflow of the render kit.
   bool m_linear_workflow = false;
   float m_linear_workflow_gamma = 2.2f;
+  UlvaneUnitSystem m_model_units = UL_meters;
 
  private:
   KV_3dmRenderSettings m_render;
 };
 
 // A custom step of an undo record: called with bUndo true on undo, false on
-// redo. Owned by the record.
+// redo, with the command that made the record (null outside commands) and
+// the record's serial. Owned by the record.
 class CUlvaneUndoEventHandler {
  public:
   virtual ~CUlvaneUndoEventHandler() = default;
-  virtual void Undo(const CUlvaneApp& app, CUlvaneDoc& doc, bool bUndo) = 0;
+  virtual void Undo(CUlvaneDoc& doc, const CUlvaneCommand* command, bool bUndo, unsigned int undoRecordSerial) = 0;
 };
 
-// Iterates live objects of a document. State filter: 1 normal, 2 locked,
-// 3 both; category filter: 1 model, 2 page, 3 both. Lights are included only
-// when `includeLights` is set.
+// The document's lights by light index (deleted ones included).
+class CUlvaneLightTable {
+ public:
+  explicit CUlvaneLightTable(CUlvaneDoc& doc) : m_doc(doc) {}
+  CUlvaneDoc& Document() const { return m_doc; }
+  int LightCount() const;
+  // Null for an index without a light.
+  CUlvaneLight* Light(int index) const;
+  // Replaces the light at `index` by `light` (its user data included; index
+  // and id stay). `quiet` leaves the views alone. The undo serial is that of
+  // the record the change belongs to, 0 for the open one.
+  bool ModifyLight(const KV_Light& light, int index, bool quiet, unsigned int undoSerial);
+
+ private:
+  CUlvaneDoc& m_doc;
+};
+
+// Iterates live objects of a document. State filter (bits): 1 normal,
+// 2 locked, 4 hidden; category filter: 1 model, 2 page, 3 both. Lights are
+// included only when `includeLights` is set.
 class CUlvaneObjectIterator {
  public:
   CUlvaneObjectIterator(const CUlvaneDoc& doc, int stateFilter = 3, int categoryFilter = 3);
+  // The state bit of an object (1, 2 or 4).
+  static int ObjectState(const CUlvaneObject& object);
   void IncludeLights(bool on) { m_lights = on; }
   CUlvaneObject* First();
   CUlvaneObject* Next();
 
  private:
   const CUlvaneDoc& m_doc;
+  int m_state;
   int m_category;
   bool m_lights = false;
   size_t m_next = 0;
@@ -77,6 +104,12 @@ class CUlvaneDoc {
   // stays in the document, deleted, for undo. Answers the new object.
   CUlvaneObject* ReplaceObject(CUlvaneObject* object, std::unique_ptr<CUlvaneObject> replacement);
   bool ModifyObjectAttributes(CUlvaneObject* object, const CUlvaneObjectAttributes& attributes);
+  // Moves objects by one transform: extended watchers hear one
+  // before-transform notice (count and array) and one after-transform notice
+  // around the replacements. Answers how many objects moved.
+  int TransformObjects(const std::vector<CUlvaneObject*>& objects, const KV_Xform& xform);
+  // Selected live objects in document order.
+  std::vector<CUlvaneObject*> SelectedObjects() const;
   // Tells the watchers that the object's render mesh changed.
   void UpdateObjectMesh(CUlvaneObject* object);
   CUlvaneObject* LookupObject(const KV_UUID& id) const;  // live objects only
@@ -89,6 +122,12 @@ class CUlvaneDoc {
   const CUlvaneInstanceDefinition* InstanceDefinition(int index) const;
   int InstanceDefinitionCount() const { return static_cast<int>(m_idefs.size()); }
   int FindInstanceDefinition(const wchar_t* name) const;
+  // Renames a definition; watchers get the record from before.
+  bool ModifyInstanceDefinition(int index, const wchar_t* name);
+  // Marks a definition deleted (its index stays taken); refused while a
+  // live instance uses it.
+  bool DeleteInstanceDefinition(int index);
+  static KV_InstanceDefinition DefinitionRecord(const CUlvaneInstanceDefinition& definition);
 
   // Layers.
   int AddLayer(const CUlvaneLayer& layer);
@@ -96,6 +135,9 @@ class CUlvaneDoc {
   const CUlvaneLayer* Layer(int index) const;
   int LayerCount() const { return static_cast<int>(m_layers.size()); }
   int FindLayer(const wchar_t* name) const;
+  // Marks a layer deleted; its child layers move to the root. The default
+  // layer (0) and layers that hold live objects are not deleted.
+  bool DeleteLayer(int index);
 
   // Materials; index -1 is the default material.
   int AddMaterial(const KV_Material& material);
@@ -111,9 +153,19 @@ class CUlvaneDoc {
   const KV_TextureMapping* TextureMapping(int index) const;
   int TextureMappingCount() const { return static_cast<int>(m_mappings.size()); }
   int FindTextureMapping(const KV_UUID& id) const;
+  bool ModifyTextureMapping(int index, const KV_TextureMapping& mapping);
   // Lights (light objects) in the order added.
   std::vector<CUlvaneLight*> Lights() const;
   bool ModifyLight(CUlvaneLight* light, const KV_Light& newLight);
+  CUlvaneLightTable& LightTable() { return m_lightTable; }
+
+  // The render engine (a render plug-in's id). A change tells the render
+  // kit's sinks that the render plug-in changed.
+  const KV_UUID& RenderEngine() const { return m_renderEngine; }
+  void SetRenderEngine(const KV_UUID& plugInId);
+  // Document properties; a change tells the watchers.
+  void SetModelUnits(UlvaneUnitSystem units);
+  void SetLinearWorkflow(bool on, float gamma);
 
   // Render-kit contents at the top level of the document (owned).
   CUlMpxContent* AttachContent(std::unique_ptr<CUlMpxContent> content);
@@ -160,6 +212,8 @@ class CUlvaneDoc {
   unsigned int BeginUndoRecord(const wchar_t* description);
   bool EndUndoRecord(unsigned int serial);
   bool IsRecordingUndo() const { return m_recordDepth > 0; }
+  // Serial of the record being recorded; 0 when none is.
+  unsigned int RecordingUndoSerial() const { return m_recordDepth > 0 ? m_recording.serial : 0; }
   // Adds a custom step to the record being recorded; false (and the handler
   // deleted) when nothing is being recorded.
   bool AddCustomUndoEvent(CUlvaneUndoEventHandler* handler);
@@ -182,6 +236,7 @@ class CUlvaneDoc {
   };
   struct UndoRecord {
     unsigned int serial = 0;
+    const CUlvaneCommand* command = nullptr;
     std::wstring description;
     std::vector<UndoStep> steps;
   };
@@ -206,6 +261,8 @@ class CUlvaneDoc {
   std::map<KV_UUID, std::vector<uint8_t>> m_plugInData;
   KV_UserDataList m_userData;
   std::vector<StoredUserData> m_unknownUserData;
+  CUlvaneLightTable m_lightTable{*this};
+  KV_UUID m_renderEngine;
   std::vector<UndoRecord> m_undo;
   std::vector<UndoRecord> m_redo;
   UndoRecord m_recording;

@@ -3,6 +3,7 @@
 // notices they want. A watcher hears notices only while it is registered and
 // enabled. Notices arrive on the UI thread in registration order.
 
+#include <ulvane/KvInstanceDefinition.h>
 #include <ulvane/KvMaterial.h>
 #include <ulvane/UlvaneObject.h>
 
@@ -14,7 +15,15 @@ class CUlMpxContent;
 class CUlvaneEventWatcher {
  public:
   enum TableEvent { table_added = 0, table_deleted = 1, table_undeleted = 2, table_modified = 3, table_sorted = 4 };
-  enum UndoEventKind { begin_recording = 0, end_recording = 1, begin_undo = 2, end_undo = 3, begin_redo = 4, end_redo = 5, purge_record = 6 };
+  enum UndoEventKind {
+    begin_recording = 0,
+    end_recording = 1,
+    purge_record = 2,
+    begin_undo = 4,
+    end_undo = 5,
+    begin_redo = 6,
+    end_redo = 7,
+  };
 
   CUlvaneEventWatcher() = default;
   virtual ~CUlvaneEventWatcher();
@@ -43,7 +52,10 @@ class CUlvaneEventWatcher {
   virtual void OnModifyObjectAttributes(CUlvaneDoc& doc, CUlvaneObject& object, const CUlvaneObjectAttributes& oldAttributes) { (void)doc, (void)object, (void)oldAttributes; }
   virtual void OnUpdateObjectMesh(CUlvaneDoc& doc, CUlvaneObject& object) { (void)doc, (void)object; }
   virtual void LayerTableEvent(TableEvent event, CUlvaneDoc& doc, int index, const CUlvaneLayer* oldLayer) { (void)event, (void)doc, (void)index, (void)oldLayer; }
-  virtual void InstanceDefinitionTableEvent(TableEvent event, CUlvaneDoc& doc, int index) { (void)event, (void)doc, (void)index; }
+  // Modify and delete notices carry the definition's record from before.
+  virtual void InstanceDefinitionTableEvent(TableEvent event, CUlvaneDoc& doc, int index, const KV_InstanceDefinition* oldDefinition) {
+    (void)event, (void)doc, (void)index, (void)oldDefinition;
+  }
   virtual void LightTableEvent(TableEvent event, CUlvaneDoc& doc, int index, const KV_Light* oldLight) { (void)event, (void)doc, (void)index, (void)oldLight; }
   virtual void MaterialTableEvent(TableEvent event, CUlvaneDoc& doc, int index, const KV_Material* oldMaterial) { (void)event, (void)doc, (void)index, (void)oldMaterial; }
   virtual void TextureMappingTableEvent(TableEvent event, CUlvaneDoc& doc, int index) { (void)event, (void)doc, (void)index; }
@@ -65,6 +77,38 @@ template <typename F>
 void UlvaneNotifyWatchers(F notify) {
   UlvaneForEachWatcher([](CUlvaneEventWatcher& w, void* data) { (*static_cast<F*>(data))(w); }, &notify);
 }
+
+// Watchers of one kind of extended notice: the objects of a TransformObjects
+// edit, before and after they move.
+class CUlvaneTransformObjectsParams {
+ public:
+  CUlvaneDoc* m_doc = nullptr;
+  int m_objectCount = 0;
+  CUlvaneObject* const* m_objects = nullptr;
+  KV_Xform m_xform;
+};
+
+class CUlvaneEventWatcherEx {
+ public:
+  enum Kind { before_transform_objects = 1, after_transform_objects = 2 };
+  explicit CUlvaneEventWatcherEx(Kind kind) : m_kind(kind) {}
+  virtual ~CUlvaneEventWatcherEx();
+  CUlvaneEventWatcherEx(const CUlvaneEventWatcherEx&) = delete;
+  CUlvaneEventWatcherEx& operator=(const CUlvaneEventWatcherEx&) = delete;
+  Kind WatcherKind() const { return m_kind; }
+  void Register();
+  void UnRegister();
+  void Enable(bool on) { m_enabled = on; }
+  bool IsEnabled() const { return m_enabled; }
+  virtual void Notify(const CUlvaneTransformObjectsParams& params) = 0;
+
+ private:
+  Kind m_kind;
+  bool m_enabled = false;
+  bool m_registered = false;
+};
+// Runs Notify on every registered, enabled extended watcher of that kind.
+void UlvaneNotifyWatchersEx(CUlvaneEventWatcherEx::Kind kind, const CUlvaneTransformObjectsParams& params);
 
 // Render-kit notices. Sinks hear them while enabled.
 class CUlMpxEventSinkBase {

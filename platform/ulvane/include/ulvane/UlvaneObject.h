@@ -30,6 +30,9 @@ class CUlvaneObjectAttributes {
   int m_material_index = -1;
   MaterialSource m_material_source = material_from_layer;
   bool m_visible = true;
+  bool m_locked = false;
+  // Objects of a linked (reference) document.
+  bool m_reference = false;
   // Objects on a page layout rather than in the model.
   bool m_page_space = false;
   std::map<std::wstring, std::wstring> m_user_strings;
@@ -44,6 +47,8 @@ class CUlvaneObject {
   // Meshes shown when the object is rendered, in object coordinates.
   virtual void GetMeshes(std::vector<const KV_Mesh*>& meshes) const { (void)meshes; }
   virtual KV_BoundingBox BoundingBox() const;
+  // Moves the object's geometry; false for objects that cannot move.
+  virtual bool Transform(const KV_Xform& xform) { (void)xform; return false; }
 
   const CUlvaneObjectAttributes& Attributes() const { return m_attributes; }
   CUlvaneObjectAttributes& AttributesForChange() { return m_attributes; }
@@ -57,6 +62,10 @@ class CUlvaneObject {
   bool IsInstanceDefinitionGeometry() const { return m_idefGeometry; }
   void SetInstanceDefinitionGeometry(bool on) { m_idefGeometry = on; }
   bool IsVisible() const { return m_attributes.m_visible; }
+  bool IsLocked() const { return m_attributes.m_locked; }
+  bool IsReference() const { return m_attributes.m_reference; }
+  bool IsSelected() const { return m_selected; }
+  void Select(bool on) { m_selected = on; }
 
   // The transform the host applies while the user drags the object.
   bool HasDynamicTransform() const { return m_hasDynamic; }
@@ -94,6 +103,7 @@ class CUlvaneObject {
   KV_Xform m_dynamic;
   std::vector<KV_3dPoint> m_grips;
   bool m_gripsSelected = false;
+  bool m_selected = false;
   KV_UserDataList m_userData;
 };
 
@@ -105,6 +115,7 @@ class CUlvaneMeshObject : public CUlvaneObject {
   std::unique_ptr<CUlvaneObject> Duplicate() const override;
   void GetMeshes(std::vector<const KV_Mesh*>& meshes) const override { meshes.push_back(&m_mesh); }
   KV_BoundingBox BoundingBox() const override { return m_mesh.BoundingBox(); }
+  bool Transform(const KV_Xform& xform) override { return m_mesh.Transform(xform); }
   static CUlvaneMeshObject* Cast(CUlvaneObject* o);
   static const CUlvaneMeshObject* Cast(const CUlvaneObject* o);
   KV_Mesh& Mesh() { return m_mesh; }
@@ -121,10 +132,13 @@ class CUlvaneLight : public CUlvaneObject {
   UlvaneObjectType ObjectType() const override { return UL_light_object; }
   std::unique_ptr<CUlvaneObject> Duplicate() const override;
   KV_BoundingBox BoundingBox() const override;
+  bool Transform(const KV_Xform& xform) override;
   static CUlvaneLight* Cast(CUlvaneObject* o);
   static const CUlvaneLight* Cast(const CUlvaneObject* o);
   const KV_Light& Light() const { return m_light; }
   KV_Light& Light() { return m_light; }
+  int LightIndex() const { return m_light.m_light_index; }
+  bool IsEnabled() const { return m_light.m_bOn; }
   // While the light is dragged: where it is drawn now.
   bool GetDynamicLightLocation(KV_3dPoint& location) const;
   void SetDynamicLightLocation(const KV_3dPoint& location);
@@ -158,6 +172,10 @@ class CUlvaneInstanceObject : public CUlvaneObject {
   UlvaneObjectType ObjectType() const override { return UL_instance_reference; }
   std::unique_ptr<CUlvaneObject> Duplicate() const override;
   KV_BoundingBox BoundingBox() const override;
+  bool Transform(const KV_Xform& xform) override {
+    m_xform = xform * m_xform;
+    return true;
+  }
   static CUlvaneInstanceObject* Cast(CUlvaneObject* o);
   static const CUlvaneInstanceObject* Cast(const CUlvaneObject* o);
   int DefinitionIndex() const { return m_definition; }
@@ -174,6 +192,8 @@ class CUlvaneLayer {
  public:
   KV_UUID m_uuid;
   KV_wString m_name;
+  // Index of the parent layer; -1 for a layer at the root.
+  int m_parent_index = -1;
   KV_Color m_color;
   int m_material_index = -1;
   bool m_visible = true;

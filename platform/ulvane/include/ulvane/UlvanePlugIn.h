@@ -100,6 +100,10 @@ class CUlvanePlugInManager {
   // live until the process ends).
   static bool UnloadPlugIn(const KV_UUID& id);
   static UlvanePlugInRecord* FindPlugIn(const KV_UUID& id);
+  // Whether a plug-in of that id is loaded. The host loads plug-ins only from
+  // the paths it is given, so this never loads anything; the two flags (quiet,
+  // ignore load-at-startup) are accepted for callers that pass them.
+  static bool LoadPlugIn(const KV_UUID& id, bool quietly, bool ignoreStartupSetting);
   static std::vector<UlvanePlugInRecord*> PlugIns();
   // Plug-in objects constructed and not yet claimed by LoadPlugIn (tests may
   // construct plug-in objects directly and load them with this).

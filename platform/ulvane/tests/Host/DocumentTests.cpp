@@ -5,16 +5,14 @@
 using Notices = std::vector<std::string>;
 
 namespace {
-CUlvaneObjectAttributes Named(const wchar_t* name) {
-  CUlvaneObjectAttributes a;
-  a.m_name = KV_wString(name);
-  return a;
-}
 
 class CountingUndo : public CUlvaneUndoEventHandler {
  public:
   explicit CountingUndo(std::vector<std::string>& log) : m_log(log) {}
-  void Undo(const CUlvaneApp&, CUlvaneDoc&, bool bUndo) override { m_log.push_back(bUndo ? "custom undo" : "custom redo"); }
+  void Undo(CUlvaneDoc&, const CUlvaneCommand* command, bool bUndo, unsigned int serial) override {
+    m_log.push_back(std::string(bUndo ? "custom undo" : "custom redo") + (command ? " in command" : "") + " of record " +
+                    std::to_string(serial));
+  }
 
  private:
   std::vector<std::string>& m_log;
@@ -40,15 +38,16 @@ TEST_F(DocumentTest, EditsNotifyWatchersAndUndoReplaysThemBackwards) {
 
   watcher.notices.clear();
   ASSERT_TRUE(doc->Undo());
-  EXPECT_EQ(watcher.notices, (Notices{"undo-event 2", "custom undo", "attributes Box was Crate", "delete Key", "light 1 0",
-                                      "delete Box", "undo-event 3"}));
+  const std::string custom = " of record " + std::to_string(record);
+  EXPECT_EQ(watcher.notices, (Notices{"undo-event 4", "custom undo" + custom, "attributes Box was Crate", "delete Key", "light 1 0",
+                                      "delete Box", "undo-event 5"}));
   EXPECT_EQ(doc->ObjectCount(), 0);
   EXPECT_EQ(doc->UndoRecordCount(), 0);
 
   watcher.notices.clear();
   ASSERT_TRUE(doc->Redo());
-  EXPECT_EQ(watcher.notices, (Notices{"undo-event 4", "undelete Box", "undelete Key", "light 2 0", "attributes Crate was Box",
-                                      "custom redo", "undo-event 5"}));
+  EXPECT_EQ(watcher.notices, (Notices{"undo-event 6", "undelete Box", "undelete Key", "light 2 0", "attributes Crate was Box",
+                                      "custom redo" + custom, "undo-event 7"}));
   EXPECT_EQ(doc->LookupObject(box->Id()), box);
   EXPECT_EQ(KV_Narrow(box->Attributes().m_name.Str()), "Crate");
 }

@@ -2,6 +2,12 @@
 
 #include <ulvane/UlvaneCommand.h>
 
+CUlvaneObjectAttributes Named(const wchar_t* name) {
+  CUlvaneObjectAttributes a;
+  a.m_name = KV_wString(name);
+  return a;
+}
+
 KV_Mesh CubeMesh(double x, double y, double z, double s) {
   KV_Mesh m;
   for (int i = 0; i < 8; ++i) m.SetVertex(i, {x + ((i & 1) ? s : 0), y + ((i & 2) ? s : 0), z + ((i & 4) ? s : 0)});

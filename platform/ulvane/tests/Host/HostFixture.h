@@ -20,6 +20,9 @@ class HostTest : public ::testing::Test {
   void TearDown() override { UlvaneApp().Reset(); }
 };
 
+// Object attributes with only a name.
+CUlvaneObjectAttributes Named(const wchar_t* name);
+
 // A unit cube mesh from (x, y, z) with side `size`.
 KV_Mesh CubeMesh(double x, double y, double z, double size);
 
