@@ -137,7 +137,10 @@ void RendererControlMultiPass::RunPassLoop() {
 
 bool RendererControlMultiPass::RenderOnePass(int pass, int initialPass, int& increment, double& renderMs,
                                              double& passMs, bool& exit) {
-  m_renderLock.Acquire(kWaitInfinite);
+  if (!TakeRenderLockForPass()) {
+    exit = ShouldRenderLoopExit();
+    return false;
+  }
   exit = ShouldRenderLoopExit();
   bool succeeded = false;
   if (!exit) {
@@ -156,6 +159,14 @@ bool RendererControlMultiPass::RenderOnePass(int pass, int initialPass, int& inc
   }
   m_renderLock.Release();
   return succeeded;
+}
+
+bool RendererControlMultiPass::TakeRenderLockForPass() {
+  // A client that holds the render lock may shut the thread down: the wait
+  // gives up once the thread is told to end.
+  while (!m_renderLock.Acquire(kRenderLockWaitSliceMs))
+    if (m_thread->GetCommand() == RenderThread::kExit) return false;
+  return true;
 }
 
 void RendererControlMultiPass::NormalizeAfterPass(int pass) {

@@ -137,6 +137,18 @@ TEST_F(RendererControlTest, ShutdownFinishesThePassInFlightAndJoins) {
   EXPECT_EQ(m_control.GetState(), IRendererControl::kRenderState_Idle);
 }
 
+TEST_F(RendererControlTest, ShutdownByTheHolderOfTheRenderLockEndsAThreadWaitingForIt) {
+  ASSERT_TRUE(m_control.AcquireRenderLock(0));
+  ASSERT_TRUE(m_control.RenderFrame(false));
+  ASSERT_TRUE(m_journal.WaitForCount("prePass", 1));
+
+  ASSERT_TRUE(FinishesInTime([&] { EXPECT_TRUE(m_control.ShutdownRenderThread()); }));
+  m_control.ReleaseRenderLock();
+  EXPECT_EQ(RenderedPasses(), std::vector<int>{});
+  EXPECT_EQ(m_journal.Count("postFrame"), 1);
+  EXPECT_EQ(m_control.GetState(), IRendererControl::kRenderState_Shutdown);
+}
+
 TEST_F(RendererControlTest, ShutdownWithoutThreadAnswersFalseAndIdle) {
   EXPECT_FALSE(m_control.ShutdownRenderThread());
   EXPECT_EQ(m_control.GetState(), IRendererControl::kRenderState_Idle);

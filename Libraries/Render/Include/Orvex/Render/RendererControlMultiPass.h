@@ -13,6 +13,7 @@
 // have locks of their own that are held only for their own data.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include <Orvex/Mutex.h>
@@ -35,6 +36,9 @@ class RendererControlMultiPass : public IRendererControl {
   // First passes that go by after a change (and after Init) before the next.
   static constexpr int kDegradationCoolDown = 2;
   static constexpr int kDefaultTargetInitialPassMs = 100;
+  // How often a render thread waiting for the render lock looks whether it
+  // is to end.
+  static constexpr uint32_t kRenderLockWaitSliceMs = 20;
   // The debugger name of the render thread; the system keeps its first 15
   // characters.
   static constexpr const char* kRenderThreadName = "Orvex::MultiPassThread";
@@ -83,6 +87,9 @@ class RendererControlMultiPass : public IRendererControl {
   // under the render lock. False when the pass failed; exit when the frame
   // ended while the pass waited for the render lock.
   bool RenderOnePass(int pass, int initialPass, int& increment, double& renderMs, double& passMs, bool& exit);
+  // The render lock for a pass; false when the thread was told to end while
+  // it waited.
+  bool TakeRenderLockForPass();
   void NormalizeAfterPass(int pass);
   // Whether the pass loop ends now; calls OnPostRenderFrame when it does.
   bool ShouldRenderLoopExit();
