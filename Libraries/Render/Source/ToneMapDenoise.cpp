@@ -22,6 +22,12 @@ void ToneMapDenoise::InitSession(int width, int height) {
 void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
   if (!m_wavelet || m_wavelet->GetData() == nullptr) return;
   const int width = m_wavelet->GetWidth(), height = m_wavelet->GetHeight();
+  if (m_pass < 0) {
+    // A sub-sampled pass holds fresh values only in the corners of its
+    // blocks; filtering would smear stale pixels into them.
+    if (in != out) std::memmove(static_cast<void*>(out), in, sizeof(Color4fSSE) * ImagePixelCount(width, height));
+    return;
+  }
   const int stride = m_wavelet->GetPaddedWidth(), paddedHeight = m_wavelet->GetPaddedHeight();
   Color4fSSE* data = m_wavelet->GetData();
   const Color4fSSE padding(0.0f, 0.0f, 0.0f, 1.0f);

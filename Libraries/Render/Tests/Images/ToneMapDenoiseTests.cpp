@@ -114,6 +114,32 @@ TEST(ToneMapDenoise, ThresholdRemovesNoiseButKeepsFlatImages) {
   EXPECT_LT(MeanSquaredError(noisy, clean), before / 4.0);
 }
 
+TEST(ToneMapDenoise, SubSampledPassesPassTheImageThroughAndFullPassesFilter) {
+  const int w = 20, h = 12;
+  Image noisy(w, h);
+  FillRandom(noisy, 11, 0.0f, 1.0f);
+  struct Case {
+    int pass;
+    bool inPlace;
+    bool filtered;
+  } cases[] = {{-1, false, false}, {-4, false, false}, {-2, true, false}, {0, false, true}};
+  for (const Case& c : cases) {
+    ToneMapDenoise denoise;
+    denoise.SetThreshold(0.5f);
+    denoise.InitSession(w, h);
+    denoise.InitPass(c.pass);
+    Image in(w, h), out(w, h, Color4fSSE(9, 9, 9, 9));
+    for (int i = 0; i < w * h; ++i) in.pixels[i] = noisy.pixels[i];
+    denoise.MapColors(in.pixels, c.inPlace ? in.pixels : out.pixels);
+    const double change = MeanSquaredError(c.inPlace ? in : out, noisy);
+    if (c.filtered) {
+      EXPECT_GT(change, 0.0) << c.pass;
+    } else {
+      EXPECT_EQ(change, 0.0) << c.pass;
+    }
+  }
+}
+
 TEST(ToneMapDenoise, SessionLifecycle) {
   ToneMapDenoise denoise;
   EXPECT_EQ(denoise.GetLevels(), 6);

@@ -27,7 +27,8 @@ class ToneMapDenoise : public IToneMap {
   void InitSession(int width, int height) override;
   void InitPass(int pass) override { m_pass = pass; }
   void Shutdown() override { m_wavelet.reset(); }
-  // Nothing happens before the first InitSession.
+  // Nothing happens before the first InitSession; a sub-sampled (negative)
+  // pass copies in to out unchanged.
   void MapColors(Color4fSSE* in, Color4fSSE* out) override;
 
  private:
