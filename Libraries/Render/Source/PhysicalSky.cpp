@@ -153,7 +153,8 @@ bool PhysicalSky::ComputeColour(const Vector3f& direction, const Coefficients& k
   const float gamma = std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosGamma)));
   const float z = RemapHeight(direction.z);
   const float fade = m_horizonFade;
-  if (z > -fade) {
+  // At and above the horizon, and within the fade below it, the sky colour.
+  if (z >= 0.0f || z > -fade) {
     const float c = std::fmax(z, 0.001f);
     const float y = PerezRatio(k.perezYChroma, c, gamma, cosGamma, m_thetaS, m_cosThetaS, k.zenith_y);
     if (y > 0.0f) {

@@ -92,16 +92,24 @@ TEST_F(PhysicalSkyTest, GroundFadeSaturationAndShift) {
       // Far below the horizon: the ground radiance.
       {0.1f, 0.0f, below, Color3f(), Color3f(0.2f, 0.3f, 0.4f) * zenithY},
       {0.1f, 0.5f, below, Color3f(), Color3f(0.2f * 1.5f, 0.3f, 0.4f * 0.5f) * zenithY},
-      // Without a fade a direction at the horizon is neither sky nor ground:
-      // only the shift changes the caller's colour.
-      {0.0f, 0.5f, atHorizon, Color3f(1, 1, 1), Color3f(1.5f, 1.0f, 0.5f)},
-      {0.0f, -0.5f, atHorizon, Color3f(1, 1, 1), Color3f(0.5f, 1.0f, 1.5f)},
+      {0.0f, 0.0f, below, Color3f(1, 1, 1), Color3f(0.2f, 0.3f, 0.4f) * zenithY},
   };
   for (const auto& c : cases) {
     Init(0.0f, c.fade, 1.0f, c.shift);
     Color3f colour = c.given;
     EXPECT_FALSE(sky->ComputeSkyColor(c.direction, colour, true));
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], c.expected[i], 1e-4f * (1.0f + std::fabs(c.expected[i])));
+  }
+  // A direction at the horizon is sky, with a fade or without one.
+  for (float shift : {0.5f, -0.5f}) {
+    Init(0.0f, 0.1f, 1.0f, shift);
+    Color3f faded;
+    sky->ComputeSkyColor(atHorizon, faded, true);
+    Init(0.0f, 0.0f, 1.0f, shift);
+    Color3f sharp(1, 1, 1);
+    sky->ComputeSkyColor(atHorizon, sharp, true);
+    EXPECT_GT(faded.g, 0.0f) << shift;
+    EXPECT_EQ(sharp, faded) << shift;
   }
   // Inside the fade the colour lies between sky and ground.
   Init(0.0f, 0.5f);
