@@ -28,13 +28,15 @@ FrameBuffer::~FrameBuffer() { Shutdown(); }
 
 bool FrameBuffer::Init(IMgrConsole* console, IQuarvelContext* context, int width, int height) {
   if (console == nullptr || context == nullptr) return false;
+  {
+    // A second Init replaces what the first made, in the context that made it.
+    MutexLock lock(&m_attachmentLock);
+    DestroyApiFrameBuffer();
+  }
   m_console = console;
   m_context = context;
   m_width = width;
   m_height = height;
-  m_attachments.clear();
-  m_names.clear();
-  m_nameTable.clear();
 
   m_frameBuffer = context->CreateFrameBuffer();
   if (m_frameBuffer == nullptr) {
@@ -58,7 +60,7 @@ bool FrameBuffer::Init(IMgrConsole* console, IQuarvelContext* context, int width
   m_nameTable[kMainAttachment] = 0;
   m_frameBuffer->Bind();
 
-  if (m_server != nullptr) return true;
+  if (m_server != nullptr) return m_server->AdoptSize();
   m_server = new (std::nothrow) FrameBufferDisplayDataServer();
   return m_server != nullptr && m_server->Init(this);
 }
@@ -67,16 +69,20 @@ void FrameBuffer::Shutdown() {
   MutexLock lock(&m_attachmentLock);
   delete m_server;
   m_server = nullptr;
+  DestroyApiFrameBuffer();
+  m_context = nullptr;
+}
+
+void FrameBuffer::DestroyApiFrameBuffer() {
   if (m_frameBuffer != nullptr) {
     for (IQVFrameBufferAttachment* attachment : m_attachments) m_frameBuffer->DestroyAttachment(attachment);
-    m_attachments.clear();
-    m_names.clear();
-    m_nameTable.clear();
     if (m_context != nullptr) m_context->DestroyFrameBuffer(m_frameBuffer);
     m_frameBuffer = nullptr;
   }
+  m_attachments.clear();
+  m_names.clear();
+  m_nameTable.clear();
   m_clientPixels = 0;
-  m_context = nullptr;
 }
 
 bool FrameBuffer::Resize(int width, int height) {

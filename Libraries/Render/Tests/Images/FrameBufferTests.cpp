@@ -15,6 +15,7 @@
 #include <Orvex/IMgrQuarvel.h>
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/MgrConsole.h>
+#include <Orvex/QuarvelContextImp.h>
 
 #include "ToneMapTestSupport.h"
 
@@ -134,6 +135,26 @@ TEST_F(FrameBufferTest, InitFailuresAreReported) {
   EXPECT_NE(std::find(m_recorder.lines.begin(), m_recorder.lines.end(), "Failed to create main framebuffer attachment"),
             m_recorder.lines.end());
   EXPECT_EQ(m_frameBuffer->GetDisplayDataServer(), nullptr);
+}
+
+TEST_F(FrameBufferTest, SecondInitReplacesTheApiFrameBufferAndItsAttachments) {
+  Make(4, 2);
+  ASSERT_TRUE(m_frameBuffer->AddAttachment("o_normal", Attachment::kFormat_RGBA, Attachment::kDataType_Float, false,
+                                           Attachment::kBlendMode_0, Color4f(0, 0, 0, 0)));
+  const QVcontext api = static_cast<QuarvelContextImp*>(m_context)->GetApiContext();
+  std::vector<_QVtexture*> before;
+  for (int i = 0; i < 2; ++i) before.push_back(m_frameBuffer->GetAttachment(i)->GetQVTexture());
+
+  ASSERT_TRUE(m_frameBuffer->Init(&m_consoles, m_context, 3, 1));
+  QuarvelTestTextureInfo info{};
+  for (_QVtexture* texture : before) EXPECT_FALSE(QuarvelTestGetTextureInfo(api, texture, &info));
+  EXPECT_EQ(m_frameBuffer->GetNumAttachments(), 1);
+  EXPECT_EQ(m_frameBuffer->GetAttachmentIndex("o_normal"), -1);
+  ASSERT_TRUE(QuarvelTestGetTextureInfo(api, m_frameBuffer->GetAttachment(0)->GetQVTexture(), &info));
+  EXPECT_EQ(info.width, 3);
+  EXPECT_EQ(m_frameBuffer->GetDisplayDataServer(), m_server);
+  EXPECT_EQ(m_server->GetWidth(), 3);
+  EXPECT_EQ(m_server->GetHeight(), 1);
 }
 
 TEST_F(FrameBufferTest, CopyAttachmentNormalizedDividesByAlpha) {

@@ -50,6 +50,9 @@ class FrameBuffer : public IFrameBuffer {
   void NotifyPassCompleted() override;
 
  private:
+  // Destroys the API frame buffer and its attachments and forgets their
+  // names; the caller holds the attachment lock.
+  void DestroyApiFrameBuffer();
   bool IsIndex(int index) const { return index >= 0 && index < static_cast<int>(m_attachments.size()); }
 
   IMgrConsole* m_console = nullptr;
