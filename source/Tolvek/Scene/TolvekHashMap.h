@@ -2,8 +2,8 @@
 // CTolvekHashMap: the plug-in's fixed-size hash map. 256 buckets, never
 // rehashed; nodes (next, key, value) come from zero-filled pools of 1024 that
 // are released only all at once. A uuid key goes to the bucket of its first
-// byte; a 32-bit key to the low byte of a CRC-16 (seed 0) of its four
-// little-endian bytes. Values are stored by copy and never destroyed by the
+// byte; a 32-bit key to the low byte of the host's CRC-16 (KV_CRC16, seed 0)
+// of its four little-endian bytes. Values are stored by copy and never destroyed by the
 // map: an owner of pointer values deletes them itself.
 
 #include <cstddef>
@@ -13,27 +13,18 @@
 #include <new>
 #include <type_traits>
 
+#include <ulvane/KvBasics.h>
+
 #include "Utilities/QFTUuid.h"
 
 namespace tolvek_hash_detail {
-
-// CRC-16 with the polynomial 0x1021, most significant bit first.
-inline uint16_t CRC16(uint16_t seed, const unsigned char* bytes, size_t count) {
-  uint16_t crc = seed;
-  for (size_t i = 0; i < count; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (static_cast<uint16_t>(bytes[i]) << 8));
-    for (int k = 0; k < 8; ++k)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
-}
 
 inline unsigned Bucket(const UUID& key) { return QFTUuidHash(key); }
 
 inline unsigned Bucket(uint32_t key) {
   const unsigned char bytes[4] = {static_cast<unsigned char>(key), static_cast<unsigned char>(key >> 8),
                                   static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 24)};
-  return CRC16(0, bytes, 4) & 0xFF;
+  return KV_CRC16(0, sizeof bytes, bytes) & 0xFF;
 }
 
 inline bool Equal(const UUID& a, const UUID& b) { return QFTUuidIsEqual(a, b); }

@@ -44,6 +44,25 @@ TEST(TolvekHashMap, InsertReplaceRemoveAndPools) {
   EXPECT_EQ(map.PoolCount(), 1u);
 }
 
+TEST(TolvekHashMap, IntegerKeysGoToTheHostCrc16Bucket) {
+  struct Case {
+    uint32_t key;
+    unsigned char bytes[4];  // little-endian
+  } cases[] = {
+      {0, {0, 0, 0, 0}},
+      {1, {1, 0, 0, 0}},
+      {0x12345678, {0x78, 0x56, 0x34, 0x12}},
+      {0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    CTolvekHashMap<uint32_t, int> map;
+    map.SetAt(c.key, 5);
+    const auto* head = map.BucketHead(KV_CRC16(0, 4, c.bytes) & 0xFF);
+    ASSERT_NE(head, nullptr) << c.key;
+    EXPECT_EQ(head->key, c.key);
+  }
+}
+
 TEST(TolvekHashMap, UuidKeysShareTheBucketOfTheirFirstByte) {
   CTolvekHashMap<UUID, int*> map;
   UUID a{0x12345678, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
