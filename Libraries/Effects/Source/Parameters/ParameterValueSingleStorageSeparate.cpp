@@ -18,6 +18,7 @@
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
 
+#include "Parameters/GeneratedCode.h"
 #include "Parameters/SingleValueStorage.h"
 
 namespace Orvex {
@@ -105,10 +106,7 @@ bool ParameterValueSingleStorageSeparate::DestroyReference(IReferenceParameter* 
 
 bool ParameterValueSingleStorageSeparate::CollectShader(Module* module) {
   if (module == nullptr) return false;
-  VariableDeclaration* declaration = module->CreateVariableDeclaration(
-      module->CreateType(GetTypeSpecifier()), module->CreateString(_sNameMangled.c_str()), nullptr);
-  declaration->SetStorageQualifier(kStorage_Uniform);
-  module->AddVariableDeclaration(module->CreateDeclarationStatement(declaration));
+  AddGlobalVariable(module, module->CreateType(GetTypeSpecifier()), _sNameMangled, kStorage_Uniform);
   return true;
 }
 
@@ -138,10 +136,8 @@ bool ParameterValueSingleStorageSeparate::_ReplaceReference(Variable* variable, 
     return true;
   Variable* clone = variable->Clone(variable->GetModule());
   clone->GetIdentifier()->SetString(_sNameMangled);
-  if (parent->SetReplacement(clone) && parent->GetReplacement() == clone) return true;
   // A link that cannot take the replacement: rename the reference where it is.
-  delete clone;
-  identifier->SetString(_sNameMangled);
+  if (!ReplaceThrough(parent, clone)) identifier->SetString(_sNameMangled);
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <Orvex/Effects/IStorage.h>
 #include <Orvex/Effects/ParameterStorage.h>
 
+#include "Parameters/ValueTypeSwitch.h"
+
 namespace Orvex {
 namespace Effects {
 
@@ -35,22 +37,9 @@ IStorage* CreateSingleValueStorage(IMgrEffects* manager, TypeSpecifier type, int
 }
 
 bool CopyElements(TypeSpecifier type, IParameter* source, IStorage* destination, int length) {
-  switch (type) {
-    case kType_Float: return CopyElementsOf<float>(source, destination, length);
-    case kType_Int: return CopyElementsOf<int>(source, destination, length);
-    case kType_Bool: return CopyElementsOf<bool>(source, destination, length);
-    case kType_Vec2: return CopyElementsOf<Vector2f>(source, destination, length);
-    case kType_Vec3: return CopyElementsOf<Vector3f>(source, destination, length);
-    case kType_Vec4: return CopyElementsOf<Vector4f>(source, destination, length);
-    case kType_IVec2: return CopyElementsOf<Vector2i>(source, destination, length);
-    case kType_IVec3: return CopyElementsOf<Vector3i>(source, destination, length);
-    case kType_IVec4: return CopyElementsOf<Vector4i>(source, destination, length);
-    case kType_Mat3: return CopyElementsOf<Matrix33f>(source, destination, length);
-    case kType_Mat4: return CopyElementsOf<Matrix44f>(source, destination, length);
-    case kType_Sampler2D: return CopyElementsOf<QVtexture>(source, destination, length);
-    case kType_Primitive: return CopyElementsOf<QVprimitive>(source, destination, length);
-    default: return false;
-  }
+  return WithValueType(type, [&](auto tag) {
+    return CopyElementsOf<typename decltype(tag)::Type>(source, destination, length);
+  });
 }
 
 }  // namespace Effects

@@ -14,9 +14,11 @@
 
 #include "ClassMembers.h"
 #include "EffectsFixture.h"
+#include "ValueSamples.h"
 
 using namespace Orvex;
 using namespace Orvex::Effects;
+using Testing::Sample;
 
 namespace {
 
@@ -129,30 +131,6 @@ TEST_F(SingleValueParameter, RewriteRenamesEveryReferenceAndNothingElse) {
   EXPECT_EQ("m_fAmount", members.Member("m_fAmount")->GetIdentifier()->GetString());
 }
 
-// One sample value per value type, read back through the parameter.
-template <class T>
-T Sample();
-template <> QVprimitive Sample() { return 9u; }
-template <> QVtexture Sample() { return reinterpret_cast<QVtexture>(static_cast<uintptr_t>(0x40)); }
-template <> Matrix44f Sample() {
-  Matrix44f m;
-  m.m[1] = 7.0f;
-  return m;
-}
-template <> Matrix33f Sample() {
-  Matrix33f m;
-  m.m[2] = 5.0f;
-  return m;
-}
-template <> Vector4f Sample() { return Vector4f(1, 2, 3, 4); }
-template <> Vector3f Sample() { return Vector3f(1, 2, 3); }
-template <> Vector2f Sample() { return Vector2f(1, 2); }
-template <> float Sample() { return 2.5f; }
-template <> Vector4i Sample() { return Vector4i(1, 2, 3, 4); }
-template <> Vector3i Sample() { return Vector3i(1, 2, 3); }
-template <> Vector2i Sample() { return Vector2i(1, 2); }
-template <> int Sample() { return 3; }
-template <> bool Sample() { return true; }
 
 // Every typed form of one value type against a parameter: the answers of
 // Set(v), Set(v, 0), Get(out), Get(out, 0) and whether Get gave v back; the

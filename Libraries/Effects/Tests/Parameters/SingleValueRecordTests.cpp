@@ -5,20 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <Orvex/IQVPrimitive.h>
-#include <Orvex/IQVProgram.h>
-#include <Orvex/IQVShader.h>
-#include <Orvex/IQuarvelContext.h>
-#include <Orvex/Result.h>
 #include <Orvex/Effects/LocalParameterValueSingle.h>
 #include <Orvex/Effects/PolicyAccessorStorage.h>
-#include <Orvex/Effects/QvslParser.h>
 #include <Orvex/Effects/ReferenceParameterValueSingle.h>
 #include <Orvex/Effects/SyntaxTree.h>
-#include <Orvex/Effects/VisitorPrintQvsl.h>
 
 #include "ClassMembers.h"
-#include "EffectsFixture.h"
+#include "StandInFixture.h"
 #include "Support/RecordingGraph.h"
 
 using namespace Orvex;
@@ -52,78 +45,36 @@ struct Counter {
   fastdelegate::FastDelegate1<Subject*, bool> delegate{this, &Counter::On};
 };
 
-class SingleValueRecord : public EffectsFixture {
+class SingleValueRecord : public StandInFixture {
  protected:
   void SetUp() override {
-    EffectsFixture::SetUp();
+    StandInFixture::SetUp();
     manager.nextKey = 0x1f;
     ASSERT_TRUE(amount.Init(&manager, members.Member("m_fAmount"), "m_fAmount_k3", nullptr));
-    _program = Link(amount);
+    std::unique_ptr<Module> module(Module::Create());
+    ASSERT_TRUE(amount.CollectShader(module.get()));
+    _program = Link(module.get(), kMain);
     ASSERT_NE(nullptr, _program);
-    for (IQVPrimitive*& primitive : primitives) {
-      primitive = manager.context->CreatePrimitive();
-      ASSERT_NE(nullptr, primitive);
-      primitive->Bind();
-      qvUseProgram(_program->GetQVProgram());
-    }
+    for (IQVPrimitive*& primitive : primitives) primitive = NewPrimitive(_program);
     location = _program->GetUniformLocation("m_fAmount_k3_k1f");
     ASSERT_GE(location, 0);
   }
-  void TearDown() override {
-    for (IQVPrimitive* primitive : primitives)
-      if (primitive != nullptr) manager.context->DestroyPrimitive(primitive);
-    for (IQVProgram* program : _programs) manager.context->DestroyProgram(program);
-    for (IQVShader* shader : _shaders) manager.context->DestroyShader(shader);
-    EffectsFixture::TearDown();
-  }
 
-  // A linked program whose module declares the parameter's uniform and reads it.
-  IQVProgram* Link(Parameter& parameter, const char* main = kMain) {
-    std::unique_ptr<Module> module(Module::Create());
-    EXPECT_TRUE(parameter.CollectShader(module.get()));
-    VariableDeclaration* color = module->CreateVariableDeclaration(module->CreateType(kType_Vec3),
-                                                                   module->CreateString("ray_color"), nullptr);
-    color->SetStorageQualifier(kStorage_RayAttribute);
-    module->AddVariableDeclaration(module->CreateDeclarationStatement(color));
-    std::vector<std::string> errors;
-    EXPECT_TRUE(QvslParser::Parse(module.get(), errors, "<graph>", main, 0)) << errors.front();
-    VisitorPrintQvsl printer(nullptr, nullptr, false);
-    EXPECT_TRUE(printer.Visit(module.get()));
-    std::string source = printer.result();
-    IQVShader* shader = manager.context->CreateShader(IQVShader::kType_Ray);
-    Result result;
-    EXPECT_TRUE(shader->SetString(source, &result)) << result.ToString() << source;
-    IQVProgram* program = manager.context->CreateProgram();
-    program->AttachShader(shader);
-    EXPECT_TRUE(program->Link());
-    _shaders.push_back(shader);
-    _programs.push_back(program);
-    return program;
-  }
-  // The float the primitive holds at the parameter's location.
-  float Uniform(IQVPrimitive* primitive) {
-    float value = -1.0f;
-    QVint size = QuarvelTestGetUniform(static_cast<QuarvelContextImp*>(manager.context)->GetApiContext(),
-                                       primitive->GetHandle(), location, &value, sizeof value);
-    EXPECT_EQ(static_cast<QVint>(sizeof value), size);
-    return value;
-  }
+  float Uniform(IQVPrimitive* primitive) { return StandInFixture::Uniform<float>(primitive, location); }
   std::unique_ptr<IReferenceParameter> Record(IParameter& parameter) {
     return std::unique_ptr<IReferenceParameter>(parameter.CreateReference(&graph));
   }
+  // The program that reads the parameter's uniform.
+  IQVProgram* program() { return _program; }
 
   ClassMembers members{kLibrary};
   Parameter amount;
   Testing::RecordingGraph graph{&manager};
   IQVPrimitive* primitives[2] = {nullptr, nullptr};
   int location = -1;
-  // The program that reads the parameter's uniform.
-  IQVProgram* program() { return _programs.front(); }
 
  private:
   IQVProgram* _program = nullptr;
-  std::vector<IQVShader*> _shaders;
-  std::vector<IQVProgram*> _programs;
 };
 
 TEST_F(SingleValueRecord, ApplyWritesTheSharedValuePerPrimitive) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/Effects/ParameterStorageTexture.h>
 
@@ -16,8 +18,8 @@ struct NamedOwner {
   std::string GetNameMangled() const { return "m_ramp_k2"; }
 };
 
-// A program whose only answer is the location of one uniform.
-class OneUniformProgram : public IQVProgram {
+// A program that knows the uniforms listed in it, at locations 9, 10, ...
+class KnownUniformsProgram : public IQVProgram {
  public:
   bool AddListenerDelete(Listener&) override { return true; }
   bool RemoveListenerDelete(Listener&) override { return true; }
@@ -27,11 +29,15 @@ class OneUniformProgram : public IQVProgram {
   bool AddListenerLink(Listener&) override { return true; }
   bool RemoveListenerLink(Listener&) override { return true; }
   bool Link() override { return true; }
-  int GetUniformLocation(const char* name) override { return name == known ? 9 : -1; }
+  int GetUniformLocation(const char* name) override {
+    for (size_t i = 0; i < known.size(); ++i)
+      if (known[i] == name) return 9 + static_cast<int>(i);
+    return -1;
+  }
   int GetUniformBlockIndex(const char*) override { return -1; }
   int GetAttribLocation(const char*) override { return -1; }
   _QVprogram* GetQVProgram() override { return nullptr; }
-  std::string known;
+  std::vector<std::string> known;
 };
 
 template <class T>
@@ -120,17 +126,21 @@ TEST_F(TextureStorageTest, LengthChangesRespecifyOnlyWhenTheSizeChanges) {
   EXPECT_EQ(4, fixed.GetLength());
 }
 
-TEST_F(TextureStorageTest, ApplyBindsTheTextureAndItsWidth) {
+TEST_F(TextureStorageTest, ApplyBindsTheTextureAndItsSize) {
   TextureStorage<Vector3f> storage;
   ASSERT_TRUE(storage.Init(&manager, &owner, 20, false));
   RecordingPrimitive primitive;
-  OneUniformProgram program;
+  KnownUniformsProgram program;
   EXPECT_FALSE(storage.Apply(&primitive, &program, "ignored", 4));  // no width uniform
-  program.known = "m_ramp_k2Width";
+  program.known = {"m_ramp_k2Width"};
+  EXPECT_FALSE(storage.Apply(&primitive, &program, "ignored", 4));  // no height uniform
+  primitive.calls.clear();
+  program.known = {"m_ramp_k2Width", "m_ramp_k2Height"};
   EXPECT_TRUE(storage.Apply(&primitive, &program, "ignored", 4));
   ASSERT_EQ(3u, primitive.calls.size());
   EXPECT_EQ(0u, primitive.calls[0].find("m_ramp_k2@4 texture 1 0x"));
-  EXPECT_EQ("m_ramp_k2Width@9 int 1 32", primitive.calls[2]);
+  EXPECT_EQ("m_ramp_k2Width@9 int 1 32", primitive.calls[1]);
+  EXPECT_EQ("m_ramp_k2Height@10 int 1 1", primitive.calls[2]);
 
   AssertRecorder asserts;
   TextureStorage<float> negative;

@@ -75,7 +75,7 @@ class ParameterStorageTexture : public StorageListeners {
 };
 
 // Binds the texture to the sampler named by the owner's mangled name and sets
-// the width uniform (that name followed by "Width").
+// the width and height uniforms (that name followed by "Width" and "Height").
 template <class Storage>
 class ParameterStorageApplyTexture : public Storage {
  public:

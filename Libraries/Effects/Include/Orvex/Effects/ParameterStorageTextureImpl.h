@@ -143,8 +143,11 @@ bool ParameterStorageApplyTexture<Storage>::Apply(IQVPrimitive* primitive, IQVPr
   }
   const std::string widthName = mangled + "Width";
   const int widthLocation = program->GetUniformLocation(widthName.c_str());
-  if (widthLocation < 0) return false;
-  return primitive->SetUniform(widthName, widthLocation, this->_pTexture->GetWidth());
+  if (widthLocation < 0 || !primitive->SetUniform(widthName, widthLocation, this->_pTexture->GetWidth())) return false;
+  const std::string heightName = mangled + "Height";
+  const int heightLocation = program->GetUniformLocation(heightName.c_str());
+  if (heightLocation < 0) return false;
+  return primitive->SetUniform(heightName, heightLocation, this->_pTexture->GetHeight());
 }
 
 }  // namespace Effects
