@@ -127,5 +127,5 @@ CUlvaneGet::result CUlvaneGet::Ask() {
     return m_result = number;
   }
   m_string = word;
-  return m_result = cancel;
+  return m_result = m_acceptString ? string : cancel;
 }

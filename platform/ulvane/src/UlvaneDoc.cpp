@@ -1,5 +1,7 @@
 #include <ulvane/UlvaneDoc.h>
 
+#include <ulvane/MpxObjectData.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -149,6 +151,8 @@ bool CUlvaneDoc::ModifyObjectAttributes(CUlvaneObject* object, const CUlvaneObje
   Changed();
   Record([this, object, old, fresh](bool undo) { ModifyObjectAttributes(object, undo ? old : fresh); });
   UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnModifyObjectAttributes(*this, *object, old); });
+  if (UlvaneObjectDataDiffers(old, fresh))
+    UlMpxNotifySinks([&](CUlMpxEventSinkBase& s) { s.OnCustomEvent(uuidUlMpxObjectDataChangedEvent, object); });
   return true;
 }
 
@@ -296,7 +300,7 @@ int CUlvaneDoc::FindMaterial(const wchar_t* name) const {
 const KV_Material& CUlvaneDoc::ObjectMaterial(const CUlvaneObject& object) const {
   const CUlvaneObjectAttributes& a = object.Attributes();
   int index = a.m_material_index;
-  if (a.m_material_source == CUlvaneObjectAttributes::material_from_layer) {
+  if (a.m_material_source != CUlvaneObjectAttributes::material_from_object) {
     const CUlvaneLayer* layer = Layer(a.m_layer_index);
     index = layer ? layer->m_material_index : -1;
   }

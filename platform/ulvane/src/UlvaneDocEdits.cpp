@@ -60,6 +60,43 @@ std::vector<CUlvaneObject*> CUlvaneDoc::SelectedObjects() const {
   return selected;
 }
 
+namespace {
+// An empty value removes the key.
+void SetOrErase(std::map<std::wstring, std::wstring>& strings, const wchar_t* key, const wchar_t* value) {
+  if (!value || !*value)
+    strings.erase(key);
+  else
+    strings[key] = value;
+}
+}  // namespace
+
+bool CUlvaneDoc::SetDocumentUserString(const wchar_t* key, const wchar_t* value) {
+  if (!key || !*key) return false;
+  SetOrErase(m_userStrings, key, value);
+  Changed();
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnUserStringChanged(*this, nullptr, key); });
+  return true;
+}
+
+bool CUlvaneDoc::GetDocumentUserString(const wchar_t* key, std::wstring& value) const {
+  auto it = key ? m_userStrings.find(key) : m_userStrings.end();
+  if (it == m_userStrings.end()) return false;
+  value = it->second;
+  return true;
+}
+
+bool CUlvaneDoc::SetObjectUserString(CUlvaneObject* object, const wchar_t* key, const wchar_t* value) {
+  if (!object || !Slot(object) || object->IsDeleted() || !key || !*key) return false;
+  SetOrErase(object->AttributesForChange().m_user_strings, key, value);
+  Changed();
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnUserStringChanged(*this, object, key); });
+  return true;
+}
+
+void CUlvaneDoc::RequestRestart() {
+  UlMpxNotifySinks([](CUlMpxEventSinkBase& s) { s.OnRestartRequested(); });
+}
+
 int CUlvaneLightTable::LightCount() const { return static_cast<int>(m_doc.Lights().size()); }
 
 CUlvaneLight* CUlvaneLightTable::Light(int index) const {

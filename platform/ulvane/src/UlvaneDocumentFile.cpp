@@ -9,6 +9,11 @@
 #include <ulvane/KvUserData.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include <ulvane/UlvaneMeshing.h>
+#include <ulvane/UlvanePlugIn.h>
+
+#include "UlvaneArchiveLiteral.h"
+
 namespace {
 constexpr int kMaxCount = 1 << 24;  // vertices, faces, objects of one document
 
@@ -156,9 +161,51 @@ class LineReader {
   std::string& m_error;
 };
 
-bool ReadAttributes(LineReader& in, const std::string& key, CUlvaneObjectAttributes& a, const CUlvaneDoc& doc, bool& known) {
+constexpr size_t kMaxPerObject = 64;  // mapping channels, decals, user strings
+
+bool ReadAttributes(LineReader& in, const std::string& key, CUlvaneObjectAttributes& a, const CUlvaneDoc& doc, bool& known,
+                    bool& selected) {
   known = true;
   if (key == "id") return in.Uuid(a.m_uuid);
+  if (key == "cast-shadows") return in.Flag(a.m_cast_shadows);
+  if (key == "receive-shadows") return in.Flag(a.m_receive_shadows);
+  if (key == "draw-color") return in.Color(a.m_color);
+  if (key == "page") return a.m_page_space = true;
+  if (key == "selected") return selected = true;
+  if (key == "locked") return a.m_locked = true;
+  if (key == "hidden") return !(a.m_visible = false);
+  if (key == "material-source") {
+    std::string source;
+    if (!in.Word(source)) return false;
+    if (source == "layer") a.m_material_source = CUlvaneObjectAttributes::material_from_layer;
+    else if (source == "object") a.m_material_source = CUlvaneObjectAttributes::material_from_object;
+    else if (source == "parent") a.m_material_source = CUlvaneObjectAttributes::material_from_parent;
+    else return in.Fail("unknown material source: " + source);
+    return true;
+  }
+  if (key == "user-string") {
+    KV_wString k, v;
+    if (!in.Text(k) || !in.Text(v)) return false;
+    if (k.IsEmpty()) return in.Fail("a user string needs a key");
+    if (a.m_user_strings.size() >= kMaxPerObject) return in.Fail("too many user strings");
+    a.m_user_strings[k.Str()] = v.Str();
+    return true;
+  }
+  if (key == "mapping") {
+    CUlvaneMappingChannel c;
+    if (!in.Int(c.m_channel, 1, 0x7fffffff) || !in.Uuid(c.m_mapping_id)) return false;
+    if (in.Next("xform") && !in.Xform(c.m_object_xform)) return false;
+    if (a.m_rendering.m_mappings.size() >= kMaxPerObject) return in.Fail("too many mapping channels");
+    a.m_rendering.m_mappings.push_back(c);
+    return true;
+  }
+  if (key == "decal") {
+    KV_UUID id;
+    if (!in.Uuid(id)) return false;
+    if (a.m_rendering.m_decals.size() >= kMaxPerObject) return in.Fail("too many decals");
+    a.m_rendering.m_decals.push_back(id);
+    return true;
+  }
   if (key == "layer") return in.Int(a.m_layer_index, 0, doc.LayerCount() - 1);
   if (key == "material") {
     a.m_material_source = CUlvaneObjectAttributes::material_from_object;
@@ -224,6 +271,18 @@ bool ReadTexture(LineReader& in, KV_Material& m) {
   return true;
 }
 
+const NamedValue kUnits[] = {{"none", UL_no_unit},     {"millimeters", UL_millimeters}, {"centimeters", UL_centimeters},
+                             {"meters", UL_meters},    {"inches", UL_inches},           {"feet", UL_feet}};
+const char* UnitsName(UlvaneUnitSystem units) { return NameOf(kUnits, units); }
+bool ReadUnits(LineReader& in, UlvaneUnitSystem& units) {
+  std::string name;
+  int value = 0;
+  if (!in.Word(name)) return false;
+  if (!ValueOf(kUnits, name, value)) return in.Fail("unknown units: " + name);
+  units = static_cast<UlvaneUnitSystem>(value);
+  return true;
+}
+
 bool ReadMappingType(LineReader& in, KV_TextureMapping::Type& type) {
   std::string name;
   int value = 0;
@@ -234,12 +293,19 @@ bool ReadMappingType(LineReader& in, KV_TextureMapping::Type& type) {
 }
 
 struct Reader {
+  Reader(CUlvaneDoc& d, UlvaneDocumentViews& v, std::string& e) : doc(d), views(v), error(e) {}
   CUlvaneDoc& doc;
   UlvaneDocumentViews& views;
   std::string& error;
   // Open mesh (between "mesh" and "end") and open block.
   std::unique_ptr<CUlvaneMeshObject> mesh;
   bool inBlock = false;
+  bool selected = false;  // of the entry being read
+  int line = 0;
+  struct LayerParent {
+    int layer, parent, line;
+  };
+  std::vector<LayerParent> layerParents;  // set once every layer is there
   std::wstring blockName;
   std::vector<std::unique_ptr<CUlvaneObject>> blockObjects;
   int count = 0;
@@ -247,16 +313,35 @@ struct Reader {
   bool Line(const std::vector<std::string>& w);
   bool MeshLine(const std::vector<std::string>& w);
   bool FinishMesh();
+  bool AddObject(std::unique_ptr<CUlvaneObject> object);
+  bool Finish();
 };
+
+bool Reader::Finish() {
+  for (const LayerParent& p : layerParents) {
+    const CUlvaneLayer* l = doc.Layer(p.layer);
+    if (!l) continue;
+    CUlvaneLayer changed = *l;
+    changed.m_parent_index = p.parent;
+    if (!doc.ModifyLayer(p.layer, changed))
+      return error = "line " + std::to_string(p.line) + ": the layer cannot have parent " + std::to_string(p.parent), false;
+  }
+  return true;
+}
 
 bool Reader::FinishMesh() {
   if (!mesh->Mesh().IsValid()) return LineReader({}, error).Fail("the mesh is empty or an index is out of range");
   if (!mesh->Mesh().HasVertexNormals()) mesh->Mesh().ComputeVertexNormals();
-  if (inBlock)
-    blockObjects.push_back(std::move(mesh));
-  else
-    doc.AddObject(std::move(mesh));
-  mesh.reset();
+  return AddObject(std::move(mesh));
+}
+
+bool Reader::AddObject(std::unique_ptr<CUlvaneObject> object) {
+  if (inBlock) {
+    blockObjects.push_back(std::move(object));
+  } else if (CUlvaneObject* added = doc.AddObject(std::move(object))) {
+    added->Select(selected);
+  }
+  selected = false;
   return true;
 }
 
@@ -273,6 +358,12 @@ bool Reader::MeshLine(const std::vector<std::string>& w) {
     KV_3dVector n;
     if (!in.Vector(n)) return false;
     m.m_N.Append({float(n.x), float(n.y), float(n.z)});
+    return true;
+  }
+  if (w[0] == "c") {
+    KV_Color c;
+    if (!in.Color(c)) return false;
+    m.m_C.Append(c);
     return true;
   }
   if (w[0] == "t") {
@@ -299,6 +390,9 @@ bool Reader::Line(const std::vector<std::string>& w) {
   if (++count > kMaxCount) return in.Fail("too many entries");
   if (key == "render-settings") {
     KV_3dmRenderSettings rs = doc.Properties().RenderSettings();
+    bool linear = doc.Properties().m_linear_workflow;
+    double gamma = doc.Properties().m_linear_workflow_gamma;
+    UlvaneUnitSystem units = doc.Properties().ModelUnits();
     std::string k;
     while (in.More()) {
       if (!in.Word(k)) return false;
@@ -311,14 +405,20 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "background-bitmap") ok = in.Text(rs.m_background_bitmap_filename);
       else if (k == "background-fit") ok = in.Flag(rs.m_bScaleBackgroundToFit);
       else if (k == "antialias") ok = in.Int(rs.m_antialias_style, 0, 3);
+      else if (k == "linear-workflow") ok = in.Flag(linear);
+      else if (k == "gamma") ok = in.Double(gamma) && ((gamma > 0 && gamma <= 10) || in.Fail("the gamma runs above 0 up to 10"));
+      else if (k == "units") ok = ReadUnits(in, units);
       else return in.Fail("unknown render setting: " + k);
       if (!ok) return false;
     }
     doc.Properties().SetRenderSettings(rs);
+    doc.SetLinearWorkflow(linear, static_cast<float>(gamma));
+    doc.SetModelUnits(units);
     return true;
   }
   if (key == "layer") {
     CUlvaneLayer layer;
+    int parent = -1;
     std::string name, k;
     if (!in.Word(name)) return false;
     layer.m_name = KV_wString(KV_Widen(name));
@@ -330,12 +430,15 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "visible") ok = in.Int(v, 0, 1), layer.m_visible = v != 0;
       else if (k == "material") ok = in.Int(layer.m_material_index, -1, doc.MaterialCount() - 1);
       else if (k == "id") ok = in.Uuid(layer.m_uuid);
+      else if (k == "parent") ok = in.Int(parent, -1, kMaxCount);
       else return in.Fail("unknown layer setting: " + k);
       if (!ok) return false;
     }
     const int existing = doc.FindLayer(layer.m_name);
-    if (existing >= 0) return doc.ModifyLayer(existing, layer);
-    return doc.AddLayer(layer) >= 0 || in.Fail("the layer cannot be added");
+    const int index = existing >= 0 ? (doc.ModifyLayer(existing, layer) ? existing : -1) : doc.AddLayer(layer);
+    if (index < 0) return in.Fail("the layer cannot be added");
+    if (parent != -1) layerParents.push_back({index, parent, line});
+    return true;
   }
   if (key == "material") {
     KV_Material m;
@@ -414,12 +517,13 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "spot-angle")
         ok = in.Double(degrees) && (l.SetSpotAngleRadians(degrees * kPi / 180.0) || in.Fail("the spot angle runs above 0 up to 90 degrees"));
       else if (k == "on") ok = in.Int(v, 0, 1), l.m_bOn = v != 0;
-      else if (!ReadAttributes(in, k, a, doc, known)) return false;
+      else if (!ReadAttributes(in, k, a, doc, known, selected)) return false;
       else if (!known) return in.Fail("unknown light setting: " + k);
       if (!ok) return false;
     }
     if (inBlock) return in.Fail("lights cannot be part of a block");
-    doc.AddLight(l, &a);
+    if (CUlvaneLight* added = doc.AddLight(l, &a)) added->Select(selected);
+    selected = false;
     return true;
   }
   if (key == "mesh") {
@@ -430,7 +534,7 @@ bool Reader::Line(const std::vector<std::string>& w) {
     a.m_name = KV_wString(KV_Widen(name));
     while (in.More()) {
       bool known = false;
-      if (!in.Word(k) || !ReadAttributes(in, k, a, doc, known)) return false;
+      if (!in.Word(k) || !ReadAttributes(in, k, a, doc, known, selected)) return false;
       if (!known) return in.Fail("unknown mesh setting: " + k);
     }
     return true;
@@ -461,14 +565,17 @@ bool Reader::Line(const std::vector<std::string>& w) {
       if (!in.Word(k)) return false;
       if (k == "xform") {
         if (!in.Xform(xform)) return false;
-      } else if (!ReadAttributes(in, k, a, doc, known)) {
+      } else if (!ReadAttributes(in, k, a, doc, known, selected)) {
         return false;
       } else if (!known) {
         return in.Fail("unknown instance setting: " + k);
       }
     }
     if (inBlock) return in.Fail("instances cannot be part of a block");
-    return doc.AddInstanceObject(def, xform, &a) != nullptr;
+    CUlvaneInstanceObject* added = doc.AddInstanceObject(def, xform, &a);
+    if (added) added->Select(selected);
+    selected = false;
+    return added != nullptr;
   }
   if (key == "view") {
     KV_3dmView v;
@@ -493,6 +600,9 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "lens") ok = in.Double(lens);
       else if (k == "size") ok = in.Int(width, 1, 16384) && in.Int(height, 1, 16384);
       else if (k == "id") ok = in.Uuid(v.m_vp.m_viewport_id);
+      else if (k == "image") ok = in.Text(v.m_image_file_name);
+      else if (k == "gray") v.m_image_gray = true;
+      else if (k == "hidden") v.m_image_hidden = true;
       else if (k == "display-mode") {
         std::string mode;
         ok = in.Word(mode);
@@ -548,7 +658,61 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "altitude") ok = in.Double(sun.m_altitude);
       else if (k == "intensity") ok = in.Double(sun.m_intensity);
       else if (k == "skylight") ok = in.Int(v, 0, 1), sun.m_skylight = v != 0;
+      else if (k == "id") ok = in.Uuid(sun.m_id);
+      else if (k == "color") ok = in.Color(sun.m_color);
       else return in.Fail("unknown sun setting: " + k);
+      if (!ok) return false;
+    }
+    return true;
+  }
+  if (key == "sphere") {
+    std::string name, k;
+    if (!in.Word(name)) return false;
+    CUlvaneObjectAttributes a;
+    a.m_name = KV_wString(KV_Widen(name));
+    KV_3dPoint center;
+    double radius = 1;
+    int segments = 32;
+    while (in.More()) {
+      bool known = false, ok = true;
+      if (!in.Word(k)) return false;
+      if (k == "center") ok = in.Point(center);
+      else if (k == "radius") ok = in.Double(radius) && (radius > 0 || in.Fail("the radius must be above 0"));
+      else if (k == "segments") ok = in.Int(segments, 4, kUlvaneMaxMeshDivisions);
+      else if (!ReadAttributes(in, k, a, doc, known, selected)) return false;
+      else if (!known) return in.Fail("unknown sphere setting: " + k);
+      if (!ok) return false;
+    }
+    auto sphere = std::make_unique<CUlvaneSphereObject>(center, radius, segments);
+    sphere->AttributesForChange() = a;
+    return AddObject(std::move(sphere));
+  }
+  if (key == "render-engine") {
+    KV_UUID id;
+    if (!in.Uuid(id)) return false;
+    doc.SetRenderEngine(id);
+    return true;
+  }
+  if (key == "doc-string") {
+    KV_wString k, v;
+    if (!in.Text(k) || !in.Text(v)) return false;
+    if (k.IsEmpty()) return in.Fail("a user string needs a key");
+    return doc.SetDocumentUserString(k, v);
+  }
+  if (key == "ground-plane") {
+    CUlMpxGroundPlane& g = doc.GroundPlane();
+    std::string k;
+    while (in.More()) {
+      if (!in.Word(k)) return false;
+      bool ok = true;
+      if (k == "on") ok = in.Flag(g.m_on);
+      else if (k == "altitude") ok = in.Double(g.m_altitude);
+      else if (k == "material") ok = in.Uuid(g.m_material);
+      else if (k == "texture-size") ok = in.Double(g.m_texture_size[0]) && in.Double(g.m_texture_size[1]);
+      else if (k == "texture-offset") ok = in.Double(g.m_texture_offset[0]) && in.Double(g.m_texture_offset[1]);
+      else if (k == "texture-rotation") ok = in.Double(g.m_texture_rotation);
+      else if (k == "show-underside") ok = in.Flag(g.m_show_underside);
+      else return in.Fail("unknown ground-plane setting: " + k);
       if (!ok) return false;
     }
     return true;
@@ -582,7 +746,18 @@ bool Reader::Line(const std::vector<std::string>& w) {
     std::string hex;
     std::vector<uint8_t> bytes;
     if (!in.Uuid(id) || !in.Word(hex)) return false;
-    if (!HexDecode(hex, bytes, error)) return false;
+    if (hex == "archive") {
+      // The plug-in's own bytes, wrapped in the host's chunk as saving does.
+      std::vector<uint8_t> inner;
+      if (!UlvaneArchiveFromWords(w, 3, inner, error)) return false;
+      KV_BinaryArchive wrapped;
+      wrapped.BeginWrite3dmChunk(kUlvanePlugInDataChunk, 1, 0);
+      wrapped.WriteBytes(inner.data(), inner.size());
+      wrapped.EndWrite3dmChunk();
+      bytes = wrapped.Data();
+    } else if (!HexDecode(hex, bytes, error)) {
+      return false;
+    }
     doc.SetPlugInData(id, bytes);
     return true;
   }
@@ -591,7 +766,7 @@ bool Reader::Line(const std::vector<std::string>& w) {
     KV_UUID classUuid;
     std::vector<uint8_t> bytes;
     if (!in.Word(owner) || !in.Uuid(classUuid) || !in.Word(hex)) return false;
-    if (!HexDecode(hex, bytes, error)) return false;
+    if (hex == "archive" ? !UlvaneArchiveFromWords(w, 4, bytes, error) : !HexDecode(hex, bytes, error)) return false;
     CUlvaneObject* object = nullptr;
     if (owner != "document") {
       KV_UUID id;
@@ -619,7 +794,7 @@ bool UlvaneReadDocumentText(const std::string& text, CUlvaneDoc& doc, UlvaneDocu
   std::istringstream lines(text);
   std::string line;
   std::vector<std::string> words;
-  Reader reader{doc, views, error, nullptr, false, L"", {}, 0};
+  Reader reader(doc, views, error);
   int number = 0;
   bool header = false;
   while (std::getline(lines, line)) {
@@ -638,6 +813,7 @@ bool UlvaneReadDocumentText(const std::string& text, CUlvaneDoc& doc, UlvaneDocu
       header = true;
       continue;
     }
+    reader.line = number;
     if (!reader.Line(words)) {
       error = "line " + std::to_string(number) + ": " + error;
       return false;
@@ -645,7 +821,7 @@ bool UlvaneReadDocumentText(const std::string& text, CUlvaneDoc& doc, UlvaneDocu
   }
   if (!header) return error = "the file is empty", false;
   if (reader.mesh || reader.inBlock) return error = "the file ends inside a mesh or block", false;
-  return true;
+  return reader.Finish();
 }
 
 namespace {
@@ -662,15 +838,32 @@ void WritePoint(std::ostringstream& out, const char* key, double x, double y, do
   WriteNumber(out, x), WriteNumber(out, y), WriteNumber(out, z);
 }
 
-void WriteAttributes(std::ostringstream& out, const CUlvaneObjectAttributes& a) {
+void WriteAttributes(std::ostringstream& out, const CUlvaneObject& o) {
+  const CUlvaneObjectAttributes& a = o.Attributes();
   out << " id " << KV_UuidToString(a.m_uuid) << " layer " << a.m_layer_index;
   if (a.m_material_source == CUlvaneObjectAttributes::material_from_object) out << " material " << a.m_material_index;
+  if (a.m_material_source == CUlvaneObjectAttributes::material_from_parent) out << " material-source parent";
   if (!a.m_visible) out << " visible 0";
+  if (a.m_locked) out << " locked";
+  if (a.m_page_space) out << " page";
+  if (o.IsSelected()) out << " selected";
+  if (!a.m_cast_shadows) out << " cast-shadows 0";
+  if (!a.m_receive_shadows) out << " receive-shadows 0";
+  if (a.m_color != KV_Color(0, 0, 0)) WriteColor(out, "draw-color", a.m_color);
+  for (const auto& [k, v] : a.m_user_strings) out << " user-string " << Quote(k) << ' ' << Quote(v);
+  for (const CUlvaneMappingChannel& c : a.m_rendering.m_mappings) {
+    out << " mapping " << c.m_channel << ' ' << KV_UuidToString(c.m_mapping_id);
+    if (!c.m_object_xform.IsIdentity()) {
+      out << " xform";
+      for (int i = 0; i < 16; ++i) WriteNumber(out, c.m_object_xform.m_xform[i / 4][i % 4]);
+    }
+  }
+  for (const KV_UUID& d : a.m_rendering.m_decals) out << " decal " << KV_UuidToString(d);
 }
 
 void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAttributes) {
   out << "mesh " << Quote(o.Attributes().m_name.Str());
-  if (withAttributes) WriteAttributes(out, o.Attributes());
+  if (withAttributes) WriteAttributes(out, o);
   out << '\n';
   const KV_Mesh& m = o.Mesh();
   for (const KV_3fPoint& v : m.m_V) {
@@ -683,6 +876,7 @@ void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAtt
     WritePoint(out, "n", n.x, n.y, n.z);
     out << '\n';
   }
+  for (const KV_Color& c : m.m_C) out << "  c " << c.Red() << ' ' << c.Green() << ' ' << c.Blue() << '\n';
   for (const KV_2fPoint& t : m.m_T) {
     out << "  t";
     WriteNumber(out, t.x), WriteNumber(out, t.y);
@@ -708,7 +902,13 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
   WriteColor(out, "ambient", rs.m_ambient_light);
   out << " image-size " << rs.m_image_width << ' ' << rs.m_image_height;
   if (!rs.m_background_bitmap_filename.IsEmpty()) out << " background-bitmap " << Quote(rs.m_background_bitmap_filename.Str());
-  out << " background-fit " << (rs.ScaleBackgroundToFit() ? 1 : 0) << " antialias " << rs.m_antialias_style << '\n';
+  out << " background-fit " << (rs.ScaleBackgroundToFit() ? 1 : 0) << " antialias " << rs.m_antialias_style;
+  out << " linear-workflow " << (doc.Properties().m_linear_workflow ? 1 : 0) << " gamma";
+  WriteNumber(out, doc.Properties().m_linear_workflow_gamma);
+  if (const char* units = UnitsName(doc.Properties().ModelUnits())) out << " units " << units;
+  out << '\n';
+  if (!KV_UuidIsNil(doc.RenderEngine())) out << "render-engine " << KV_UuidToString(doc.RenderEngine()) << '\n';
+  for (const auto& [k, v] : doc.DocumentUserStrings()) out << "doc-string " << Quote(k) << ' ' << Quote(v) << '\n';
   for (int i = 0; i < doc.MaterialCount(); ++i) {
     const KV_Material& m = *doc.Material(i);
     out << "material " << Quote(m.m_material_name.Str()) << " id " << KV_UuidToString(m.m_material_id);
@@ -753,7 +953,9 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
     const CUlvaneLayer& l = *doc.Layer(i);
     out << "layer " << Quote(l.m_name.Str()) << " id " << KV_UuidToString(l.m_uuid);
     WriteColor(out, "color", l.m_color);
-    out << " visible " << (l.m_visible ? 1 : 0) << " material " << l.m_material_index << '\n';
+    out << " visible " << (l.m_visible ? 1 : 0) << " material " << l.m_material_index;
+    if (l.m_parent_index != -1) out << " parent " << l.m_parent_index;
+    out << '\n';
   }
   for (int i = 0; i < doc.InstanceDefinitionCount(); ++i) {
     const CUlvaneInstanceDefinition& d = *doc.InstanceDefinition(i);
@@ -792,15 +994,23 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
       std::snprintf(degrees, sizeof degrees, " %.15g", k.SpotAngleDegrees());
       out << " spot-angle" << degrees;
       out << " on " << (k.m_bOn ? 1 : 0);
-      WriteAttributes(out, l->Attributes());
+      WriteAttributes(out, *l);
       out << '\n';
     } else if (const CUlvaneInstanceObject* inst = CUlvaneInstanceObject::Cast(o.get())) {
       const CUlvaneInstanceDefinition* d = inst->InstanceDefinition();
       if (!d) continue;
-      out << "instance " << Quote(d->m_name.Str());
-      WriteAttributes(out, inst->Attributes());
-      out << " xform";
+      // The instance's own transform comes first: a mapping channel may
+      // carry an xform too.
+      out << "instance " << Quote(d->m_name.Str()) << " xform";
       for (int i = 0; i < 16; ++i) WriteNumber(out, inst->InstanceXform().m_xform[i / 4][i % 4]);
+      WriteAttributes(out, *inst);
+      out << '\n';
+    } else if (const CUlvaneSphereObject* sphere = CUlvaneSphereObject::Cast(o.get())) {
+      out << "sphere " << Quote(sphere->Attributes().m_name.Str());
+      WritePoint(out, "center", sphere->Center().x, sphere->Center().y, sphere->Center().z);
+      out << " radius", WriteNumber(out, sphere->Radius());
+      out << " segments " << sphere->Segments();
+      WriteAttributes(out, *sphere);
       out << '\n';
     }
   }
@@ -815,7 +1025,18 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
   WriteNumber(out, sun.m_azimuth);
   out << " altitude", WriteNumber(out, sun.m_altitude);
   out << " intensity", WriteNumber(out, sun.m_intensity);
-  out << " skylight " << (sun.m_skylight ? 1 : 0) << '\n';
+  out << " skylight " << (sun.m_skylight ? 1 : 0);
+  if (!KV_UuidIsNil(sun.m_id)) out << " id " << KV_UuidToString(sun.m_id);
+  WriteColor(out, "color", sun.m_color);
+  out << '\n';
+  const CUlMpxGroundPlane& g = doc.GroundPlane();
+  out << "ground-plane on " << (g.m_on ? 1 : 0) << " altitude";
+  WriteNumber(out, g.m_altitude);
+  if (!KV_UuidIsNil(g.m_material)) out << " material " << KV_UuidToString(g.m_material);
+  out << " texture-size", WriteNumber(out, g.m_texture_size[0]), WriteNumber(out, g.m_texture_size[1]);
+  out << " texture-offset", WriteNumber(out, g.m_texture_offset[0]), WriteNumber(out, g.m_texture_offset[1]);
+  out << " texture-rotation", WriteNumber(out, g.m_texture_rotation);
+  out << " show-underside " << (g.m_show_underside ? 1 : 0) << '\n';
   for (size_t i = 0; i < views.views.size(); ++i) {
     const KV_3dmView& v = views.views[i];
     const KV_Viewport& vp = v.m_vp;
@@ -836,6 +1057,9 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
     const auto size = i < views.sizes.size() ? views.sizes[i] : std::make_pair(vp.ScreenPortWidth(), vp.ScreenPortHeight());
     out << " size " << size.first << ' ' << size.second;
     if (!KV_UuidIsNil(v.m_display_mode_id)) out << " display-mode " << KV_UuidToString(v.m_display_mode_id);
+    if (!v.m_image_file_name.IsEmpty()) out << " image " << Quote(v.m_image_file_name.Str());
+    if (v.m_image_gray) out << " gray";
+    if (v.m_image_hidden) out << " hidden";
     out << '\n';
   }
   for (const auto& [id, bytes] : doc.AllPlugInData()) out << "plugin-data " << KV_UuidToString(id) << ' ' << HexEncode(bytes) << '\n';

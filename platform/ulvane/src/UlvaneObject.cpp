@@ -1,8 +1,10 @@
 #include <ulvane/UlvaneObject.h>
 
 #include <atomic>
+#include <cmath>
 
 #include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvaneMeshing.h>
 
 namespace {
 std::atomic<unsigned int> g_nextSerial{1};
@@ -70,9 +72,51 @@ bool CUlvaneLight::GetDynamicLightLocation(KV_3dPoint& location) const {
   return true;
 }
 
+bool CUlvaneLight::GetDynamicLightLocation(KV_Light& light) const {
+  light = m_light;
+  if (!m_hasDynamicLocation) return false;
+  light.m_location = m_dynamicLocation;
+  return true;
+}
+
 void CUlvaneLight::SetDynamicLightLocation(const KV_3dPoint& location) {
   m_dynamicLocation = location;
   m_hasDynamicLocation = true;
+}
+
+std::unique_ptr<CUlvaneObject> CUlvaneSphereObject::Duplicate() const { return std::make_unique<CUlvaneSphereObject>(*this); }
+
+void CUlvaneSphereObject::GetMeshes(std::vector<const KV_Mesh*>& meshes) const {
+  if (m_mesh) meshes.push_back(m_mesh.get());
+}
+
+KV_BoundingBox CUlvaneSphereObject::BoundingBox() const {
+  const KV_3dVector r(m_radius, m_radius, m_radius);
+  return {m_center + -r, m_center + r};
+}
+
+bool CUlvaneSphereObject::Transform(const KV_Xform& xform) {
+  const double scale = std::cbrt(std::fabs(xform.Determinant()));
+  if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+  m_center = xform * m_center;
+  m_radius *= scale;
+  m_mesh.reset();
+  return true;
+}
+
+bool CUlvaneSphereObject::CreateRenderMeshes() {
+  std::unique_ptr<KV_Mesh> mesh(UlvaneMeshSphere(m_center, m_radius, m_segments));
+  if (!mesh) return false;
+  mesh->m_parent_object_id = Id();
+  m_mesh = std::move(mesh);
+  return true;
+}
+
+CUlvaneSphereObject* CUlvaneSphereObject::Cast(CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_surface_object ? static_cast<CUlvaneSphereObject*>(o) : nullptr;
+}
+const CUlvaneSphereObject* CUlvaneSphereObject::Cast(const CUlvaneObject* o) {
+  return o && o->ObjectType() == UL_surface_object ? static_cast<const CUlvaneSphereObject*>(o) : nullptr;
 }
 
 std::unique_ptr<CUlvaneObject> CUlvaneInstanceObject::Duplicate() const { return std::make_unique<CUlvaneInstanceObject>(*this); }

@@ -31,8 +31,6 @@ const char* const kDeveloperExports[] = {"UlvanePlugInDeveloperOrganization", "U
                                          "UlvanePlugInDeveloperFax",          "UlvanePlugInDeveloperEmail",
                                          "UlvanePlugInUpdateURL"};
 
-// Chunk type of one plug-in's block in a document's plug-in data.
-constexpr uint32_t kPlugInDataChunk = 0x40000000;
 }  // namespace
 
 CUlvanePlugIn::CUlvanePlugIn() { Constructed().push_back(this); }
@@ -162,7 +160,7 @@ void UlvaneWritePlugInData(CUlvaneDoc& doc, const CUlvaneFileWriteOptions& optio
   for (UlvanePlugInRecord* r : CUlvanePlugInManager::PlugIns()) {
     if (!r->plugIn || !r->plugIn->IsLoaded() || !r->plugIn->CallWriteDocument(options)) continue;
     KV_BinaryArchive archive;
-    archive.BeginWrite3dmChunk(kPlugInDataChunk, 1, 0);
+    archive.BeginWrite3dmChunk(kUlvanePlugInDataChunk, 1, 0);
     const bool ok = r->plugIn->WriteDocument(doc, archive, options);
     archive.EndWrite3dmChunk();
     if (ok && !archive.Failed()) doc.SetPlugInData(r->plugIn->PlugInID(), archive.Data());
@@ -176,7 +174,7 @@ void UlvaneReadPlugInData(CUlvaneDoc& doc, const CUlvaneFileReadOptions& options
     KV_BinaryArchive archive(std::move(bytes));
     uint32_t type = 0;
     int major = 0, minor = 0;
-    if (!archive.BeginRead3dmChunk(type, major, minor) || type != kPlugInDataChunk) continue;
+    if (!archive.BeginRead3dmChunk(type, major, minor) || type != kUlvanePlugInDataChunk) continue;
     if (!r->plugIn->ReadDocument(doc, archive, options))
       UlvaneApp().PrintText(L"Could not read the document data of " + r->name + L"\n");
     archive.EndRead3dmChunk();

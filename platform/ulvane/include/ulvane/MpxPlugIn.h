@@ -1,7 +1,10 @@
 #pragma once
 // Render-kit plug-in objects, the current render plug-in and its features.
 
+#include <cstddef>
+
 #include <ulvane/KvBasics.h>
+#include <ulvane/KvLight.h>
 
 class CUlMpxPlugIn {
  public:
@@ -33,14 +36,28 @@ void UlMpxUnregisterRenderPlugIn(CUlMpxRenderPlugIn* plugIn);
 CUlMpxRenderPlugIn* UlMpxFindRenderPlugIn(const KV_UUID& plugInId);
 CUlMpxRenderPlugIn* FindCurrentRenderPlugIn();
 
+// The document's ground plane. A default-constructed record is a copy of the
+// active document's (the host's defaults without an active document).
 class CUlMpxGroundPlane {
  public:
+  CUlMpxGroundPlane();
+  explicit CUlMpxGroundPlane(std::nullptr_t) {}  // the host's defaults
   bool On() const { return m_on; }
   double Altitude() const { return m_altitude; }
   KV_UUID MaterialInstanceId() const { return m_material; }
+  double TextureSizeX() const { return m_texture_size[0]; }
+  double TextureSizeY() const { return m_texture_size[1]; }
+  double TextureOffsetX() const { return m_texture_offset[0]; }
+  double TextureOffsetY() const { return m_texture_offset[1]; }
+  double TextureRotation() const { return m_texture_rotation; }  // degrees
+  bool ShowUnderside() const { return m_show_underside; }
   bool m_on = false;
   double m_altitude = 0.0;
   KV_UUID m_material;
+  double m_texture_size[2] = {1.0, 1.0};
+  double m_texture_offset[2] = {0.0, 0.0};
+  double m_texture_rotation = 0.0;
+  bool m_show_underside = false;
 };
 
 class CUlMpxDocSun {
@@ -52,6 +69,12 @@ class CUlMpxDocSun {
   bool SkylightOn() const { return m_skylight; }
   bool UseCustomSkylightEnvironment() const { return m_customEnvironmentOn; }
   KV_UUID CustomSkylightEnvironmentId() const { return m_customEnvironment; }
+  // The sun as a directional light: its id, the direction its light travels
+  // (from azimuth, clockwise from +y, and altitude above the horizon), its
+  // colour and intensity; on when the sun is.
+  KV_Light Light() const;
+  KV_UUID m_id;
+  KV_Color m_color{255, 255, 255};
   bool m_on = false;
   double m_azimuth = 0.0;
   double m_altitude = 45.0;

@@ -71,6 +71,8 @@ class CUlvaneGet {
   const std::wstring& CommandPrompt() const { return m_prompt; }
   void AcceptNothing(bool on = true) { m_acceptNothing = on; }
   void AcceptNumber(bool on = true) { m_acceptNumber = on; }
+  // Any other word answers `string` (with String()) instead of cancel.
+  void AcceptString(bool on = true) { m_acceptString = on; }
   int AddCommandOptionToggle(const wchar_t* englishName, const wchar_t* offValue, const wchar_t* onValue, bool initial, bool* bound);
   int AddCommandOptionNumber(const wchar_t* englishName, double* bound, const wchar_t* prompt = nullptr, bool integerOnly = false,
                              double lower = -1.0e300, double upper = 1.0e300);
@@ -90,6 +92,7 @@ class CUlvaneGet {
   std::wstring m_prompt;
   bool m_acceptNothing = false;
   bool m_acceptNumber = false;
+  bool m_acceptString = false;
   std::vector<CUlvaneCommandOption> m_options;
   result m_result = no_result;
   int m_picked = -1;
@@ -100,6 +103,12 @@ class CUlvaneGet {
 class CUlvaneGetOption : public CUlvaneGet {
  public:
   result GetOption() { return Ask(); }
+};
+
+class CUlvaneGetString : public CUlvaneGet {
+ public:
+  CUlvaneGetString() { AcceptString(true); }
+  result GetString() { return Ask(); }
 };
 
 // Words left in the running script (tests may look).

@@ -103,7 +103,17 @@ class CUlvaneDoc {
   // Replaces the object by a copy of `replacement` (same uuid); the old one
   // stays in the document, deleted, for undo. Answers the new object.
   CUlvaneObject* ReplaceObject(CUlvaneObject* object, std::unique_ptr<CUlvaneObject> replacement);
+  // Changing the material assignment, mapping channels or decals also fires
+  // the render kit's object-data custom event with the object.
   bool ModifyObjectAttributes(CUlvaneObject* object, const CUlvaneObjectAttributes& attributes);
+  // User strings of the document and of objects; an empty value removes the
+  // key. Watchers hear every change.
+  bool SetDocumentUserString(const wchar_t* key, const wchar_t* value);
+  bool GetDocumentUserString(const wchar_t* key, std::wstring& value) const;
+  const std::map<std::wstring, std::wstring>& DocumentUserStrings() const { return m_userStrings; }
+  bool SetObjectUserString(CUlvaneObject* object, const wchar_t* key, const wchar_t* value);
+  // Asks the render kit's sinks to restart rendering.
+  void RequestRestart();
   // Moves objects by one transform: extended watchers hear one
   // before-transform notice (count and array) and one after-transform notice
   // around the replacements. Answers how many objects moved.
@@ -257,12 +267,13 @@ class CUlvaneDoc {
   std::map<std::wstring, KV_UUID> m_currentContent;
   CUlvaneDocProperties m_properties;
   CUlMpxDocSun m_sun;
-  CUlMpxGroundPlane m_groundPlane;
+  CUlMpxGroundPlane m_groundPlane{nullptr};
   std::map<KV_UUID, std::vector<uint8_t>> m_plugInData;
   KV_UserDataList m_userData;
   std::vector<StoredUserData> m_unknownUserData;
   CUlvaneLightTable m_lightTable{*this};
   KV_UUID m_renderEngine;
+  std::map<std::wstring, std::wstring> m_userStrings;
   std::vector<UndoRecord> m_undo;
   std::vector<UndoRecord> m_redo;
   UndoRecord m_recording;

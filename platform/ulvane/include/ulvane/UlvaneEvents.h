@@ -61,6 +61,8 @@ class CUlvaneEventWatcher {
   virtual void TextureMappingTableEvent(TableEvent event, CUlvaneDoc& doc, int index) { (void)event, (void)doc, (void)index; }
   virtual void UndoEvent(UndoEventKind event, unsigned int recordSerial, const CUlvaneCommand* command) { (void)event, (void)recordSerial, (void)command; }
   virtual void OnSetActiveDocument(CUlvaneDoc* doc) { (void)doc; }
+  // A user string of the document (object null) or of an object changed.
+  virtual void OnUserStringChanged(CUlvaneDoc& doc, CUlvaneObject* object, const wchar_t* key) { (void)doc, (void)object, (void)key; }
 
  private:
   bool m_enabled = false;

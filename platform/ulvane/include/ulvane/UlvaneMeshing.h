@@ -16,3 +16,9 @@ constexpr int kUlvaneMaxMeshDivisions = 4096;
 // (i / nx, j / ny). Null for a count below 1 or above kUlvaneMaxMeshDivisions,
 // an invalid plane and an interval of length 0 or with an infinite end.
 KV_Mesh* UlvaneMeshPlane(const KV_Plane& plane, const KV_Interval& x, const KV_Interval& y, int nx, int ny);
+
+// A new mesh (the caller deletes it) of a sphere: `segments` quads around
+// (4 to kUlvaneMaxMeshDivisions) and segments / 2 bands from pole to pole,
+// with unit normals pointing outwards. Null for a radius that is not
+// positive and finite, or a count out of range.
+KV_Mesh* UlvaneMeshSphere(const KV_3dPoint& center, double radius, int segments);

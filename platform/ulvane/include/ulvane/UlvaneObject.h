@@ -16,14 +16,32 @@ class CUlvaneDoc;
 
 enum UlvaneObjectType : uint32_t {
   UL_unknown_object = 0,
+  UL_surface_object = 0x10,
   UL_mesh_object = 0x20,
   UL_light_object = 0x100,
   UL_instance_reference = 0x1000,
 };
 
+// A texture-mapping channel of an object: the mapping (by id, from the
+// document's mapping table) and the transform from object to mapping space.
+struct CUlvaneMappingChannel {
+  int m_channel = 1;
+  KV_UUID m_mapping_id;
+  KV_Xform m_object_xform = KV_Xform::Identity();
+};
+
+// What renderers read beyond the display: mapping channels and decals (the
+// instance ids of the texture contents they project).
+struct CUlvaneRenderingAttributes {
+  std::vector<CUlvaneMappingChannel> m_mappings;
+  std::vector<KV_UUID> m_decals;
+};
+
 class CUlvaneObjectAttributes {
  public:
-  enum MaterialSource { material_from_layer = 0, material_from_object = 1 };
+  // From the parent: the material of the block instance the object is seen
+  // through (at the top level, the layer's).
+  enum MaterialSource { material_from_layer = 0, material_from_object = 1, material_from_parent = 3 };
   KV_UUID m_uuid;
   KV_wString m_name;
   int m_layer_index = 0;
@@ -31,6 +49,10 @@ class CUlvaneObjectAttributes {
   MaterialSource m_material_source = material_from_layer;
   bool m_visible = true;
   bool m_locked = false;
+  bool m_cast_shadows = true;
+  bool m_receive_shadows = true;
+  KV_Color m_color{0, 0, 0};  // draw colour
+  CUlvaneRenderingAttributes m_rendering;
   // Objects of a linked (reference) document.
   bool m_reference = false;
   // Objects on a page layout rather than in the model.
@@ -49,6 +71,10 @@ class CUlvaneObject {
   virtual KV_BoundingBox BoundingBox() const;
   // Moves the object's geometry; false for objects that cannot move.
   virtual bool Transform(const KV_Xform& xform) { (void)xform; return false; }
+  // Render meshes (kind 1): objects that are not meshes themselves make them
+  // on request.
+  virtual bool IsMeshableForRendering() const { return false; }
+  virtual bool CreateRenderMeshes() { return false; }
 
   const CUlvaneObjectAttributes& Attributes() const { return m_attributes; }
   CUlvaneObjectAttributes& AttributesForChange() { return m_attributes; }
@@ -125,6 +151,33 @@ class CUlvaneMeshObject : public CUlvaneObject {
   KV_Mesh m_mesh;
 };
 
+// A sphere: a surface without meshes until it is meshed for rendering.
+class CUlvaneSphereObject : public CUlvaneObject {
+ public:
+  CUlvaneSphereObject(const KV_3dPoint& center, double radius, int segments) : m_center(center), m_radius(radius), m_segments(segments) {}
+  UlvaneObjectType ObjectType() const override { return UL_surface_object; }
+  std::unique_ptr<CUlvaneObject> Duplicate() const override;
+  void GetMeshes(std::vector<const KV_Mesh*>& meshes) const override;
+  KV_BoundingBox BoundingBox() const override;
+  // Moves the centre; the radius scales with the transform's volume change.
+  // Render meshes are made again on request.
+  bool Transform(const KV_Xform& xform) override;
+  bool IsMeshableForRendering() const override { return true; }
+  bool CreateRenderMeshes() override;
+  bool HasRenderMeshes() const { return m_mesh != nullptr; }
+  static CUlvaneSphereObject* Cast(CUlvaneObject* o);
+  static const CUlvaneSphereObject* Cast(const CUlvaneObject* o);
+  const KV_3dPoint& Center() const { return m_center; }
+  double Radius() const { return m_radius; }
+  int Segments() const { return m_segments; }
+
+ private:
+  KV_3dPoint m_center;
+  double m_radius;
+  int m_segments;
+  std::shared_ptr<const KV_Mesh> m_mesh;
+};
+
 class CUlvaneLight : public CUlvaneObject {
  public:
   CUlvaneLight() = default;
@@ -141,6 +194,9 @@ class CUlvaneLight : public CUlvaneObject {
   bool IsEnabled() const { return m_light.m_bOn; }
   // While the light is dragged: where it is drawn now.
   bool GetDynamicLightLocation(KV_3dPoint& location) const;
+  // The light as it is drawn now (at its dynamic location while dragged);
+  // answers whether it is being dragged.
+  bool GetDynamicLightLocation(KV_Light& light) const;
   void SetDynamicLightLocation(const KV_3dPoint& location);
   void ClearDynamicLightLocation() { m_hasDynamicLocation = false; }
 

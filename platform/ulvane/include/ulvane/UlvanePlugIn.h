@@ -23,6 +23,9 @@
 
 class CUlvaneDoc;
 
+// Chunk type of one plug-in's block in a document's plug-in data.
+constexpr uint32_t kUlvanePlugInDataChunk = 0x40000000;
+
 constexpr int ULVANE_SDK_VERSION = 201103035;
 constexpr int ULVANE_SDK_SERVICE_RELEASE = 201307045;
 

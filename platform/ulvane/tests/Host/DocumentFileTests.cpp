@@ -61,6 +61,10 @@ TEST_F(DocumentFileTest, ErrorsNameTheLine) {
       {header + "mapping \"p\" id 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10\nmapping \"q\" id 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10\n",
        "line 3: the mapping id is taken"},
       {header + "render-settings background-fit yes\n", "line 2: not an integer in range: yes"},
+      {header + "layer \"A\" parent 1\n", "line 2: the layer cannot have parent 1"},
+      {header + "sphere \"s\" radius 0\n", "line 2: the radius must be above 0"},
+      {header + "mesh \"m\" material-source nowhere\n", "line 2: unknown material source: nowhere"},
+      {header + "userdata document 3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10 archive int\n", "line 2: the archive literal ends early"},
   };
   for (const Case& c : cases) {
     CUlvaneDoc doc;
