@@ -23,14 +23,18 @@ class QuarvelTest : public ::testing::Test {
     QuarvelTestReset();
   }
 
-  // A shader of the type with text as its source, compiled whatever the outcome.
-  static _QVshader* CompileAny(QVenum type, const std::string& text) {
+  // A shader of the type with the texts as its source strings, compiled
+  // whatever the outcome.
+  static _QVshader* CompileStrings(QVenum type, const std::vector<std::string>& texts) {
     _QVshader* shader = qvCreateShader(type);
-    const char* strings[] = {text.c_str()};
-    qvShaderSource(shader, 1, strings, nullptr);
+    std::vector<const char*> strings;
+    for (const std::string& text : texts) strings.push_back(text.c_str());
+    qvShaderSource(shader, static_cast<QVsizei>(strings.size()), strings.data(), nullptr);
     qvCompileShader(shader);
     return shader;
   }
+
+  static _QVshader* CompileAny(QVenum type, const std::string& text) { return CompileStrings(type, {text}); }
 
   // Compiles one shader of the type from text; the test fails when it does not compile.
   _QVshader* Compile(QVenum type, const std::string& text) {

@@ -154,16 +154,12 @@ std::optional<ConstantValue> FoldBinary(const std::string& op, const ConstantVal
   const Type& lt = left.type;
   const Type& rt = right.type;
   if (op == "==" || op == "!=") {
+    // Every component holds its value in the field of its kind and zero in
+    // the others, so comparing all fields compares structs of mixed kinds too.
     bool equal = left.values.size() == right.values.size();
-    const BaseType base = lt.ComponentBase();
     for (size_t i = 0; equal && i < left.values.size(); ++i) {
       const Scalar &a = left.values[i], &b = right.values[i];
-      equal = base == BaseType::Float ? a.f == b.f : base == BaseType::Bool ? a.b == b.b : a.i == b.i;
-    }
-    // Structs mix kinds; compare their bits when the kinds differ per member.
-    if (lt.base == BaseType::Struct || lt.IsArray()) {
-      equal = left.values.size() == right.values.size() &&
-              (left.values.empty() || std::memcmp(left.values.data(), right.values.data(), left.values.size() * sizeof(Scalar)) == 0);
+      equal = a.i == b.i && a.f == b.f && a.b == b.b;
     }
     return ConstantValue{result, {BoolScalar(op == "==" ? equal : !equal)}};
   }

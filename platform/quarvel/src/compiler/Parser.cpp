@@ -495,10 +495,10 @@ class Parser {
   }
 
   std::unique_ptr<Expr> Unary() {
-    Nest nest(*this, Peek().at);
     const Token& token = Peek();
     if (token.kind == Token::Kind::Punct &&
         (token.text == "-" || token.text == "+" || token.text == "!" || token.text == "~" || token.text == "++" || token.text == "--")) {
+      Nest nest(*this, token.at);
       auto node = Node(Expr::Kind::Unary, token.at);
       node->op = Next().text;
       if (node->op == "-" && Peek().kind == Token::Kind::Int && Peek().intValue == 2147483648U) {

@@ -157,11 +157,7 @@ TEST_F(CompileLinkTest, TheFirstSlipIsLocatedByStringAndLine) {
       {"slip in the second string", {"uniform float a;\n", "\nuniform float b = (1;\n"}, 1, 2, "'(' is not closed"},
   };
   for (const Slip& slip : slips) {
-    _QVshader* shader = qvCreateShader(QV_RAY_SHADER);
-    std::vector<const char*> strings;
-    for (const std::string& s : slip.strings) strings.push_back(s.c_str());
-    qvShaderSource(shader, static_cast<QVsizei>(strings.size()), strings.data(), nullptr);
-    qvCompileShader(shader);
+    _QVshader* shader = CompileStrings(QV_RAY_SHADER, slip.strings);
     QVint status = 1;
     qvGetShaderiv(shader, QV_COMPILE_STATUS, &status);
     EXPECT_EQ(status, 0) << slip.what;
