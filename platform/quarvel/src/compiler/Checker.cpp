@@ -287,10 +287,15 @@ class Checker {
         other->definition = &function;
       }
       function.definition = other->definition;
+      Record(function);
       return;
     }
     if (function.body) function.definition = &function;
     overloads.push_back(&function);
+    Record(function);
+  }
+
+  void Record(const Function& function) {
     (function.body ? declarations_.functions : declarations_.prototypes).push_back(function.name);
   }
 
