@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Objects.h"
+#include "compiler/RayAttributeRegistry.h"
 
 #include <atomic>
 #include <chrono>
@@ -63,6 +64,7 @@ struct Context {
   std::vector<float> filterTable{1.0f};
 
   FrameState frame;
+  compiler::RayAttributeRegistry rayAttributes;  // grows with every link, lives as long as the context
 
   QVint64 Attribute(QVint64 key) const;
   Buffer* FindBuffer(uint32_t id);

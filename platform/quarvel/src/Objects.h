@@ -16,6 +16,8 @@
 namespace quarvel {
 namespace compiler {
 struct Unit;
+struct LinkedProgram;
+enum class ShaderKind;
 }
 
 inline constexpr int kMaxColorAttachments = 17;
@@ -53,7 +55,12 @@ struct Program {
   std::map<int, LinkedUniform> uniforms;
   std::map<int, BlockDeclaration> blocks;
   std::map<int, Declaration> attributes;
+  // The last successful link; it holds its checked units, so it outlives the shaders.
+  std::shared_ptr<const compiler::LinkedProgram> code;
 };
+
+// The compiler's kind of a shader type (QV_RAY_SHADER for unknown types).
+compiler::ShaderKind ShaderKindOf(QVenum type);
 
 struct VertexAttrib {
   bool isConstant = false;

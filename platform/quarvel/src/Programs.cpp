@@ -2,6 +2,8 @@
 // Linking keeps every declared uniform, uniform block and attribute; a name
 // keeps the location it was given over later links of the same program.
 #include "Context.h"
+#include "compiler/LinkedProgram.h"
+#include "compiler/Linker.h"
 
 #include <algorithm>
 
@@ -74,7 +76,7 @@ bool Link(Context& ctx, Program& program) {
   std::vector<BlockDeclaration> blocks;
   for (uint32_t id : program.shaders) {
     const Shader& shader = ctx.shaders.at(id);
-    if (!shader.compiled) {
+    if (!shader.compiled || !shader.unit) {
       program.log = "ERROR: Link: shader '" + shader.name + "' is not compiled\n";
       return false;
     }
@@ -92,6 +94,21 @@ bool Link(Context& ctx, Program& program) {
       }
     }
   }
+  // Locations are given for good only when the link succeeds.
+  std::map<std::string, int> uniformLocations = program.uniformLocations;
+  for (const Declaration& d : uniforms) LocationFor(uniformLocations, d.name);
+  std::vector<compiler::LinkInput> inputs;
+  for (uint32_t id : program.shaders) {
+    const Shader& shader = ctx.shaders.at(id);
+    inputs.push_back(compiler::LinkInput{shader.name, ShaderKindOf(shader.type), shader.source, shader.unit});
+  }
+  compiler::LinkOutput output = compiler::LinkUnits(inputs, uniformLocations, ctx.rayAttributes);
+  if (!output.program) {
+    program.log = std::move(output.log);
+    return false;
+  }
+  program.code = std::move(output.program);
+  program.uniformLocations = std::move(uniformLocations);
   program.uniforms.clear();
   program.attributes.clear();
   program.blocks.clear();
@@ -171,6 +188,7 @@ void qvLinkProgram(_QVprogram* handle) {
   Guarded([&] {
     program->linked = Link(*api, *program);
     if (!program->linked) {
+      program->code.reset();
       program->uniforms.clear();
       program->attributes.clear();
       program->blocks.clear();

@@ -12,7 +12,12 @@ bool IsShaderType(QVenum type) {
   return type == QV_RAY_SHADER || type == QV_VERTEX_SHADER || type == QV_FRAME_SHADER || type == QV_PREFIX_RAY_SHADER;
 }
 
-compiler::ShaderKind KindOf(QVenum type) {
+// The live shader of the handle under a current context, or null (no error for dead handles).
+Shader* LiveShader(const Api& api, _QVshader* handle) { return api ? api->FindLiveShader(FromHandle(handle)) : nullptr; }
+
+}  // namespace
+
+compiler::ShaderKind ShaderKindOf(QVenum type) {
   switch (type) {
     case QV_VERTEX_SHADER: return compiler::ShaderKind::Vertex;
     case QV_FRAME_SHADER: return compiler::ShaderKind::Frame;
@@ -21,10 +26,6 @@ compiler::ShaderKind KindOf(QVenum type) {
   }
 }
 
-// The live shader of the handle under a current context, or null (no error for dead handles).
-Shader* LiveShader(const Api& api, _QVshader* handle) { return api ? api->FindLiveShader(FromHandle(handle)) : nullptr; }
-
-}  // namespace
 }  // namespace quarvel
 
 using namespace quarvel;
@@ -80,7 +81,7 @@ void qvCompileShader(_QVshader* handle) {
       shader->log = injectedLog;
       return;
     }
-    compiler::CompileOutput output = compiler::CompileUnit(shader->strings, KindOf(shader->type));
+    compiler::CompileOutput output = compiler::CompileUnit(shader->strings, ShaderKindOf(shader->type));
     shader->compiled = output.ok;
     shader->log = std::move(output.log);
     shader->declarations = std::move(output.declarations);

@@ -220,4 +220,20 @@ QVboolean QuarvelTestShaderExists(QVcontext handle, _QVshader* shader) {
   return WithContext(handle, [&](Context& ctx) { return ctx.shaders.count(FromHandle(shader)) != 0; });
 }
 
+QVboolean QuarvelTestGetRayAttribute(QVcontext handle, const char* name, char* typeName, size_t typeSize,
+                                     QVint* offset) {
+  return WithContext(handle, [&](Context& ctx) {
+    if (name == nullptr) return false;
+    const compiler::RayAttributeRegistry::Entry* entry = ctx.rayAttributes.Find(name);
+    if (entry == nullptr) return false;
+    if (typeName != nullptr && typeSize > 0) {
+      const size_t length = std::min(entry->typeName.size(), typeSize - 1);
+      std::memcpy(typeName, entry->typeName.data(), length);
+      typeName[length] = '\0';
+    }
+    if (offset != nullptr) *offset = static_cast<QVint>(entry->offset);
+    return true;
+  });
+}
+
 }  // extern "C"

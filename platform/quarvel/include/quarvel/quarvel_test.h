@@ -115,6 +115,12 @@ QVboolean QuarvelTestGetAttachmentInfo(QVcontext context, QVframebuffer framebuf
 /* Whether a shader handle still names a shader (a deferred deletion keeps it). */
 QVboolean QuarvelTestShaderExists(QVcontext context, _QVshader* shader);
 
+/* The context's ray-attribute registry entry of name: its type name (copied
+   into typeName, at most typeSize bytes with the terminating zero) and its
+   byte offset in the payload. False for an unknown name or context. */
+QVboolean QuarvelTestGetRayAttribute(QVcontext context, const char* name, char* typeName, size_t typeSize,
+                                     QVint* offset);
+
 #ifdef __cplusplus
 }
 #endif

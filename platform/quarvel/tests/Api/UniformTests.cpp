@@ -17,7 +17,8 @@ const char* kRayUnit =
     "uniform sampler2D u_image;\n"
     "uniform primitive u_target;\n"
     "uniformblock b_weights\n{\n\tfloat a[1];\n};\n"
-    "void shade() { }\n";
+    "void shade() { }\n"
+    "void main() { shade(); }\n";
 
 class UniformTest : public QuarvelTest {
  protected:

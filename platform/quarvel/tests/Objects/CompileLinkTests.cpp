@@ -191,7 +191,7 @@ TEST_F(CompileLinkTest, ShaderStringsAndSourceLengths) {
 
 TEST_F(CompileLinkTest, InjectedFailuresCarryTheirLogs) {
   QuarvelTestFailNextCompile("ERROR: String 0 Line 7: injected");
-  _QVshader* shader = CompileAny(QV_RAY_SHADER, "uniform float a;\n");
+  _QVshader* shader = CompileAny(QV_RAY_SHADER, "uniform float a;\nvoid main() { }\n");
   QVint status = 1;
   qvGetShaderiv(shader, QV_COMPILE_STATUS, &status);
   EXPECT_EQ(status, 0);
@@ -221,9 +221,9 @@ TEST_F(CompileLinkTest, LinkRefusesConflictsAndUncompiledShaders) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"uniform declared with two types", {"uniform float x;\n", "uniform vec3 x;\n"}, "uniform 'x' is declared as float and as vec3"},
-      {"uniform declared with two lengths", {"uniform float x[2];\n", "uniform float x[3];\n"}, "float[2] and as float[3]"},
-      {"block declared differently", {"uniformblock b { float a[1]; };\n", "uniformblock b { int a[1]; };\n"}, "uniform block 'b'"},
+      {"uniform declared with two types", {"uniform float x;\nvoid main() { }\n", "uniform vec3 x;\n"}, "uniform 'x' is declared as float and as vec3"},
+      {"uniform declared with two lengths", {"uniform float x[2];\nvoid main() { }\n", "uniform float x[3];\n"}, "float[2] and as float[3]"},
+      {"block declared differently", {"uniformblock b { float a[1]; };\nvoid main() { }\n", "uniformblock b { int a[1]; };\n"}, "uniform block 'b'"},
       {"shader that did not compile", {"uniform float x;\n", "uniform float;\n"}, "is not compiled"},
       {"no shader", {}, "no shaders attached"},
   };
@@ -241,11 +241,11 @@ TEST_F(CompileLinkTest, LinkRefusesConflictsAndUncompiledShaders) {
 }
 
 TEST_F(CompileLinkTest, ANameKeepsItsLocationOverRelinks) {
-  _QVshader* first = Compile(QV_RAY_SHADER, "uniform float a;\nuniform float b;\n");
+  _QVshader* first = Compile(QV_RAY_SHADER, "uniform float a;\nuniform float b;\nvoid main() { }\n");
   _QVprogram* program = Link({first});
   const QVint b = qvGetUniformLocation(program, "b");
   qvDetachShader(program, first);
-  _QVshader* second = Compile(QV_RAY_SHADER, "uniform vec2 c;\nuniform float b;\n");
+  _QVshader* second = Compile(QV_RAY_SHADER, "uniform vec2 c;\nuniform float b;\nvoid main() { }\n");
   qvAttachShader(program, second);
   qvLinkProgram(program);
   EXPECT_EQ(qvGetUniformLocation(program, "b"), b);

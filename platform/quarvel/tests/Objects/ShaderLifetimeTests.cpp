@@ -6,7 +6,7 @@ namespace {
 using ShaderLifetimeTest = QuarvelTest;
 
 TEST_F(ShaderLifetimeTest, DeletingAnAttachedShaderWaitsForItsDetach) {
-  _QVshader* shader = Compile(QV_RAY_SHADER, "uniform float a;\n");
+  _QVshader* shader = Compile(QV_RAY_SHADER, "uniform float a;\nvoid main() { }\n");
   _QVprogram* program = Link({shader});
   qvDeleteShader(shader);
   EXPECT_EQ(QuarvelTestShaderExists(context_, shader), QV_TRUE);
@@ -39,7 +39,7 @@ TEST_F(ShaderLifetimeTest, DeletingAnAttachedShaderWaitsForItsDetach) {
 }
 
 TEST_F(ShaderLifetimeTest, AShaderOnTwoProgramsIsFreedAtTheLastDetach) {
-  _QVshader* shader = Compile(QV_RAY_SHADER, "uniform float a;\n");
+  _QVshader* shader = Compile(QV_RAY_SHADER, "uniform float a;\nvoid main() { }\n");
   _QVprogram* first = Link({shader});
   _QVprogram* second = Link({shader});
   qvDeleteShader(shader);
@@ -58,7 +58,7 @@ TEST_F(ShaderLifetimeTest, AShaderNotAttachedIsFreedAtOnce) {
 }
 
 TEST_F(ShaderLifetimeTest, DeletingAProgramTakesItOffItsPrimitives) {
-  _QVprogram* program = Link({Compile(QV_RAY_SHADER, "uniform float a;\n")});
+  _QVprogram* program = Link({Compile(QV_RAY_SHADER, "uniform float a;\nvoid main() { }\n")});
   const QVprimitive primitive = NewBoundPrimitive();
   qvUseProgram(program);
   qvDeleteProgram(program);

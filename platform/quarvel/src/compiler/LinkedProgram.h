@@ -1,0 +1,58 @@
+// What a successful link produces: both stages' checked units, the resolved
+// calls and entry points, the layouts of globals, uniforms, varyings and ray
+// attributes, and the facts the runtime needs. Shared and never changed after
+// the link; it holds the checked units itself, so deleting the shaders later
+// does not touch it.
+#pragma once
+
+#include "compiler/Ast.h"
+#include "compiler/Builtins.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarvel::compiler {
+
+// One variable of the program with its place in its storage area.
+struct VariableLayout {
+  std::string name;
+  Type type;
+  std::string typeName;
+  long long offset = 0;  // bytes from the start of its area
+  long long size = 0;    // bytes
+  int location = -1;     // uniforms: the program's uniform location
+  const Symbol* symbol = nullptr;  // the declaration that gives the initialiser (or the first one)
+};
+
+struct LinkedStage {
+  bool present = false;
+  ShaderKind kind = ShaderKind::Ray;
+  std::vector<std::shared_ptr<const Unit>> units;
+  std::vector<std::string> shaderNames;  // parallel to units
+  const Function* main = nullptr;
+  const Function* setup = nullptr;       // tracing stage only; may be null
+  // Every declaration of a function that some unit calls, to the one definition it runs.
+  std::map<const Function*, const Function*> definitionOf;
+  std::vector<VariableLayout> globals;   // plain globals and mutable uniforms, packed
+  long long globalBytes = 0;
+  // The slot in globals of every unit's declaration of a global.
+  std::map<const Symbol*, size_t> globalSlot;
+  long long deepestCallChainBytes = 0;   // locals along the deepest call chain
+};
+
+struct LinkedProgram {
+  LinkedStage vertex;   // present only with ray programs
+  LinkedStage tracing;  // always present
+  std::vector<VariableLayout> uniforms;   // in location order, packed
+  long long uniformBytes = 0;
+  std::vector<VariableLayout> varyings;   // the tracing stage's varyings, packed
+  std::vector<VariableLayout> rayAttributes;  // offsets are the context's payload offsets
+  uint64_t contentHash = 0;
+  bool setupWritesGlobals = false;
+  bool setupReadsFrameBuiltins = false;
+};
+
+}  // namespace quarvel::compiler

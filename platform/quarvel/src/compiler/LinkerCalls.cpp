@@ -1,0 +1,242 @@
+// Entry points, call resolution, recursion and call-chain storage of a stage.
+#include "compiler/LinkerCalls.h"
+
+#include "compiler/LinkerWalk.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace quarvel::compiler {
+namespace {
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string ParameterMode(const Parameter& parameter) {
+  return parameter.qualifiers.parameter == "in" ? "" : parameter.qualifiers.parameter;
+}
+
+// "f(vec3,float)": the name and parameter types that identify a function.
+std::string SignatureKey(const Function& function) {
+  std::string key = function.name + "(";
+  for (size_t i = 0; i < function.parameterTypes.size(); ++i)
+    key += (i ? "," : "") + TypeName(function.parameterTypes[i]);
+  return key + ")";
+}
+
+struct Declared {
+  const Function* function;
+  size_t unit;
+};
+
+// Every unit function a definition calls, as the declarations the calls name.
+std::vector<const Function*> CallsOf(const Function& definition) {
+  std::vector<const Function*> calls;
+  auto visit = [&](const Expr& e) {
+    if (e.kind == Expr::Kind::Call && e.function != nullptr &&
+        std::find(calls.begin(), calls.end(), e.function) == calls.end())
+      calls.push_back(e.function);
+  };
+  WalkStmt(definition.body.get(), visit);
+  return calls;
+}
+
+long long LocalBytes(const Function& definition) {
+  long long bytes = 0;
+  for (const Type& type : definition.parameterTypes) bytes += SizeInBytes(type);
+  auto visit = [&](const Declarator& d) { bytes += SizeInBytes(d.type); };
+  WalkLocals(definition.body.get(), visit);
+  return bytes;
+}
+
+class StageCalls {
+ public:
+  StageCalls(LinkedStage& stage, std::string stageName) : stage_(stage), stageName_(std::move(stageName)) {}
+
+  void Run(bool allowSetup) {
+    Collect();
+    CheckAgreement();
+    stage_.main = Entry("main");
+    if (stage_.main == nullptr) throw LinkError("the " + stageName_ + " stage has no 'main'");
+    stage_.setup = Entry("setup");
+    if (stage_.setup != nullptr && !allowSetup) throw LinkError("the " + stageName_ + " stage may not define 'setup'");
+    Resolve();
+    CheckRecursion();
+    stage_.deepestCallChainBytes = std::max(ChainBytes(stage_.main), stage_.setup ? ChainBytes(stage_.setup) : 0);
+    if (stage_.deepestCallChainBytes > kChainLimit)
+      throw LinkError("the call chain " + DeepestChain() + " of the " + stageName_ + " stage needs " +
+                      std::to_string(stage_.deepestCallChainBytes) + " bytes of locals, more than 256 KiB");
+  }
+
+ private:
+  static constexpr long long kChainLimit = 256 * 1024;
+
+  const std::string& ShaderOf(const Function* f) const { return stage_.shaderNames[unitOf_.at(f)]; }
+
+  void Collect() {
+    for (size_t u = 0; u < stage_.units.size(); ++u)
+      for (const TopLevel& item : stage_.units[u]->items) {
+        if (item.kind != TopLevel::Kind::Function) continue;
+        const Function* f = item.function.get();
+        unitOf_[f] = u;
+        bySignature_[SignatureKey(*f)].push_back(f);
+      }
+  }
+
+  // Prototypes and definitions of one signature agree; one definition at most.
+  void CheckAgreement() {
+    for (const auto& [key, declarations] : bySignature_) {
+      const Function* first = declarations.front();
+      const Function* definition = nullptr;
+      for (const Function* f : declarations) {
+        if (f->returnType.IsVoid() != first->returnType.IsVoid() || TypeName(f->returnType) != TypeName(first->returnType))
+          throw LinkError(Quote(f->name) + " : return type " + TypeName(f->returnType) + " in shader " +
+                          Quote(ShaderOf(f)) + " differs from " + TypeName(first->returnType) + " in shader " +
+                          Quote(ShaderOf(first)));
+        for (size_t i = 0; i < f->parameters.size(); ++i)
+          if (ParameterMode(f->parameters[i]) != ParameterMode(first->parameters[i]))
+            throw LinkError(Quote(f->name) + " : parameter qualifiers differ between shaders " + Quote(ShaderOf(first)) +
+                            " and " + Quote(ShaderOf(f)));
+        if (f->body == nullptr) continue;
+        if (definition != nullptr) {
+          const bool entry = f->name == "main" || f->name == "setup";
+          throw LinkError(entry ? "the " + stageName_ + " stage defines " + Quote(f->name) + " twice (shaders " +
+                                      Quote(ShaderOf(definition)) + " and " + Quote(ShaderOf(f)) + ")"
+                                : Quote(f->name) + " : defined twice (shaders " + Quote(ShaderOf(definition)) +
+                                      " and " + Quote(ShaderOf(f)) + ")");
+        }
+        definition = f;
+      }
+      if (definition != nullptr) definitionOfKey_[key] = definition;
+    }
+  }
+
+  const Function* Entry(const std::string& name) const {
+    auto it = definitionOfKey_.find(name + "()");
+    return it == definitionOfKey_.end() ? nullptr : it->second;
+  }
+
+  // Every call in every definition of the stage goes to exactly one definition.
+  void Resolve() {
+    for (const auto& [key, definition] : definitionOfKey_) {
+      std::vector<const Function*>& callees = callees_[definition];
+      for (const Function* called : CallsOf(*definition)) {
+        auto target = definitionOfKey_.find(SignatureKey(*called));
+        if (target == definitionOfKey_.end())
+          throw LinkError(Quote(called->name) + " : called in shader " + Quote(ShaderOf(definition)) +
+                          " but defined in no shader of the " + stageName_ + " stage");
+        stage_.definitionOf[called] = target->second;
+        if (std::find(callees.begin(), callees.end(), target->second) == callees.end())
+          callees.push_back(target->second);
+      }
+    }
+  }
+
+  void CheckRecursion() {
+    std::map<const Function*, int> state;  // 1 on the path, 2 done
+    std::vector<const Function*> path;
+    std::function<void(const Function*)> visit = [&](const Function* f) {
+      state[f] = 1;
+      path.push_back(f);
+      for (const Function* callee : callees_[f]) {
+        if (state[callee] == 2) continue;
+        if (state[callee] == 1) {
+          std::string chain;
+          std::set<std::string> shaders;
+          for (auto it = std::find(path.begin(), path.end(), callee); it != path.end(); ++it) {
+            chain += (*it)->name + " -> ";
+            shaders.insert(ShaderOf(*it));
+          }
+          std::string where;
+          for (const std::string& shader : shaders) where += (where.empty() ? "" : ", ") + Quote(shader);
+          throw LinkError("recursion: " + chain + callee->name + " (shaders " + where + ")");
+        }
+        visit(callee);
+      }
+      path.pop_back();
+      state[f] = 2;
+    };
+    for (const auto& [key, definition] : definitionOfKey_)
+      if (state[definition] == 0) visit(definition);
+  }
+
+  long long ChainBytes(const Function* f) {
+    auto known = chainBytes_.find(f);
+    if (known != chainBytes_.end()) return known->second;
+    long long deepest = 0;
+    for (const Function* callee : callees_[f]) deepest = std::max(deepest, ChainBytes(callee));
+    return chainBytes_[f] = LocalBytes(*f) + deepest;
+  }
+
+  std::string DeepestChain() {
+    const Function* f = stage_.setup && ChainBytes(stage_.setup) > ChainBytes(stage_.main) ? stage_.setup : stage_.main;
+    std::string chain = f->name;
+    while (!callees_[f].empty()) {
+      const Function* next = callees_[f].front();
+      for (const Function* callee : callees_[f])
+        if (ChainBytes(callee) > ChainBytes(next)) next = callee;
+      f = next;
+      chain += " -> " + f->name;
+    }
+    return chain;
+  }
+
+  LinkedStage& stage_;
+  std::string stageName_;
+  std::map<const Function*, size_t> unitOf_;
+  std::map<std::string, std::vector<const Function*>> bySignature_;
+  std::map<std::string, const Function*> definitionOfKey_;
+  std::map<const Function*, std::vector<const Function*>> callees_;
+  std::map<const Function*, long long> chainBytes_;
+};
+
+// The variable an l-value expression finally names.
+const Symbol* BaseSymbol(const Expr* e) {
+  while (e != nullptr && (e->kind == Expr::Kind::Field || e->kind == Expr::Kind::Index || e->kind == Expr::Kind::Convert))
+    e = e->args.empty() ? nullptr : e->args[0].get();
+  return e != nullptr && e->kind == Expr::Kind::Name ? e->symbol : nullptr;
+}
+
+bool IsGlobal(const Symbol* symbol) {
+  return symbol != nullptr &&
+         (symbol->storage == Symbol::Storage::Global || symbol->storage == Symbol::Storage::MutableUniform);
+}
+
+}  // namespace
+
+void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup) {
+  StageCalls(stage, stageName).Run(allowSetup);
+}
+
+SetupFacts FactsOfSetup(const LinkedStage& stage) {
+  SetupFacts facts;
+  if (stage.setup == nullptr) return facts;
+  std::set<const Function*> seen;
+  std::vector<const Function*> pending{stage.setup};
+  while (!pending.empty()) {
+    const Function* f = pending.back();
+    pending.pop_back();
+    if (!seen.insert(f).second) continue;
+    auto visit = [&](const Expr& e) {
+      if (e.kind == Expr::Kind::Assign || e.kind == Expr::Kind::Postfix ||
+          (e.kind == Expr::Kind::Unary && (e.op == "++" || e.op == "--")))
+        facts.writesGlobals |= IsGlobal(BaseSymbol(e.args.empty() ? nullptr : e.args[0].get()));
+      if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr && !e.symbol->constant)
+        facts.readsFrameBuiltins = true;
+      if (e.kind != Expr::Kind::Call) return;
+      for (size_t i = 0; i < e.args.size(); ++i) {
+        const bool output = e.function != nullptr ? ParameterMode(e.function->parameters[i]) != ""
+                            : e.builtin != nullptr && i < e.builtin->output.size() && e.builtin->output[i];
+        if (output) facts.writesGlobals |= IsGlobal(BaseSymbol(e.args[i].get()));
+      }
+      if (e.function != nullptr) {
+        auto target = stage.definitionOf.find(e.function);
+        if (target != stage.definitionOf.end()) pending.push_back(target->second);
+      }
+    };
+    WalkStmt(f->body.get(), visit);
+  }
+  return facts;
+}
+
+}  // namespace quarvel::compiler

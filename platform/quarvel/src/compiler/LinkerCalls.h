@@ -1,0 +1,28 @@
+// The function side of a link, one stage at a time: entry points, calls
+// resolved to definitions across units, recursion and the call-chain limit.
+#pragma once
+
+#include "compiler/LinkedProgram.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace quarvel::compiler {
+
+// A link problem; what() is the text after "ERROR: Link: ".
+struct LinkError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Fills main, setup, definitionOf and deepestCallChainBytes of the stage
+// (units and shaderNames already set). stageName: "vertex", "ray", ...
+void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup);
+
+struct SetupFacts {
+  bool writesGlobals = false;
+  bool readsFrameBuiltins = false;
+};
+// What setup and the functions it calls do (nothing without setup).
+SetupFacts FactsOfSetup(const LinkedStage& stage);
+
+}  // namespace quarvel::compiler

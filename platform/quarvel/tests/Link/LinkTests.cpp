@@ -1,0 +1,263 @@
+// Linking across units: the generated shapes, the error table, the ray
+// attribute registry and programs that outlive their shaders.
+#include "QuarvelFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kVertex =
+    "attribute vec3 a_Position;\n"
+    "transformed varying vec3 Normal;\n"
+    "varying vec2 Coord;\n"
+    "uniform float u_scale;\n"
+    "void main() { qv_Position = vec4(a_Position * u_scale, 1.0); Normal = a_Position; Coord = vec2(0.0); }\n";
+
+// A root that declares what its graph defines, as the SDK writes them.
+const char* kSurfaceRoot =
+    "rayattribute int depthInfo;\n"
+    "rayattribute vec3 color;\n"
+    "varying vec3 Normal;\n"
+    "static float g_rayMinContrib;\n"
+    "void Shade_k1f(vec3 n);\n"
+    "int GetRayCount_k1f(int i);\n"
+    "void Unused_k1f();\n"
+    "void setup() { g_rayMinContrib = 0.25; qv_OutputRayCount[0] = GetRayCount_k1f(0); }\n"
+    "void main() { Shade_k1f(Normal); }\n";
+
+const char* kSurfaceGraph =
+    "rayattribute vec3 color;\n"
+    "uniform float u_scale;\n"
+    "static float g_rayMinContrib;\n"
+    "void Shade_k1f(vec3 n) { color = n * u_scale * g_rayMinContrib; }\n"
+    "int GetRayCount_k1f(int i) { return i + 1; }\n";
+
+const char* kFrameRoot =
+    "rayattribute vec3 color;\n"
+    "static float g_rayMinContrib;\n"
+    "void Begin_k2();\n"
+    "void main() { Begin_k2(); }\n";
+
+const char* kFrameGraph =
+    "rayattribute vec3 color;\n"
+    "rayattribute float weight;\n"
+    "static float g_rayMinContrib;\n"
+    "void Begin_k2() { color = vec3(g_rayMinContrib); weight = 1.0; }\n";
+
+const char* kPrefixRoot =
+    "rayattribute int depthInfo;\n"
+    "void Filter_k3();\n"
+    "void main() { Filter_k3(); }\n";
+
+const char* kPrefixGraph =
+    "rayattribute int depthInfo;\n"
+    "void Filter_k3() { depthInfo = depthInfo + 1; }\n";
+
+class LinkTest : public QuarvelTest {
+ protected:
+  struct Unit {
+    QVenum type;
+    std::string text;
+    std::string name;
+  };
+
+  // Links the units (named) and gives the log; status tells whether it linked.
+  std::string LinkLog(const std::vector<Unit>& units, QVint* status = nullptr, _QVprogram** out = nullptr) {
+    _QVprogram* program = qvCreateProgram();
+    for (const Unit& unit : units) {
+      _QVshader* shader = Compile(unit.type, unit.text);
+      if (!unit.name.empty()) qvShaderString(shader, QV_SHADER_NAME, unit.name.c_str());
+      qvAttachShader(program, shader);
+    }
+    qvLinkProgram(program);
+    QVint linked = 0;
+    qvGetProgramiv(program, QV_LINK_STATUS, &linked);
+    if (status != nullptr) *status = linked;
+    if (out != nullptr) *out = program;
+    return qvGetProgramString(program, QV_PROGRAM_LOG);
+  }
+
+  static std::string TypeOf(QVcontext context, const char* name, QVint* offset) {
+    char type[32] = {0};
+    if (!QuarvelTestGetRayAttribute(context, name, type, sizeof type, offset)) return "";
+    return type;
+  }
+};
+
+TEST_F(LinkTest, GeneratedShapesLink) {
+  struct Shape {
+    const char* what;
+    std::vector<Unit> units;
+  };
+  const std::vector<Shape> shapes = {
+      {"vertex + surface root + graph",
+       {{QV_VERTEX_SHADER, kVertex, "v"}, {QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, kSurfaceGraph, "graph"}}},
+      {"surface root + graph", {{QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, kSurfaceGraph, "graph"}}},
+      {"frame root + graph", {{QV_FRAME_SHADER, kFrameRoot, "root"}, {QV_FRAME_SHADER, kFrameGraph, "graph"}}},
+      {"prefix root + graph", {{QV_PREFIX_RAY_SHADER, kPrefixRoot, "root"}, {QV_PREFIX_RAY_SHADER, kPrefixGraph, "graph"}}},
+  };
+  for (const Shape& shape : shapes) {
+    QVint status = 0;
+    const std::string log = LinkLog(shape.units, &status);
+    EXPECT_EQ(status, 1) << shape.what << ": " << log;
+    EXPECT_EQ(log, "") << shape.what;
+  }
+}
+
+TEST_F(LinkTest, RayAttributesTakeRegistryOffsetsInDeclarationOrderAndKeepThem) {
+  LinkLog({{QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, kSurfaceGraph, "graph"}});
+  // A later program adds attributes at the end; known ones keep their offsets.
+  LinkLog({{QV_FRAME_SHADER, kFrameRoot, "root"}, {QV_FRAME_SHADER, kFrameGraph, "graph"}});
+  struct Expected {
+    const char* name;
+    const char* type;
+    QVint offset;
+  };
+  for (const Expected& e : std::vector<Expected>{{"depthInfo", "int", 0}, {"color", "vec3", 4}, {"weight", "float", 16}}) {
+    QVint offset = -1;
+    EXPECT_EQ(TypeOf(context_, e.name, &offset), e.type) << e.name;
+    EXPECT_EQ(offset, e.offset) << e.name;
+  }
+  QVint offset = -1;
+  EXPECT_EQ(TypeOf(context_, "missing", &offset), "");
+
+  // Another context has a registry of its own.
+  QVcontext other = QuarvelCreateContext(nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(QuarvelSetCurrentContext(other), QV_TRUE);
+  LinkLog({{QV_FRAME_SHADER, kFrameGraph + std::string("void main() { }\n"), "graph"}});
+  EXPECT_EQ(TypeOf(other, "color", &offset), "vec3");
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(TypeOf(other, "depthInfo", &offset), "");
+  ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+  QuarvelDestroyContext(other);
+  EXPECT_EQ(TypeOf(context_, "color", &offset), "vec3");
+  EXPECT_EQ(offset, 4);
+}
+
+TEST_F(LinkTest, ARejectedProgramLeavesTheRegistryAlone) {
+  QVint status = 1;
+  LinkLog({{QV_RAY_SHADER, "rayattribute float late;\nvoid f();\nvoid main() { f(); }\n", "a"}}, &status);
+  EXPECT_EQ(status, 0);
+  QVint offset = -1;
+  EXPECT_EQ(TypeOf(context_, "late", &offset), "");
+}
+
+struct ErrorCase {
+  const char* what;
+  std::vector<std::pair<QVenum, std::string>> units;  // named "a", "b", "c" in order
+  std::string log;
+};
+
+TEST_F(LinkTest, ErrorsNameWhatTheyAreAbout) {
+  const std::string bigLocals = "float big[15000]; big[0] = 1.0; ";
+  const std::vector<ErrorCase> cases = {
+      {"no main", {{QV_RAY_SHADER, "void f() { }\n"}}, "ERROR: Link: the ray stage has no 'main'\n"},
+      {"no main in the vertex stage",
+       {{QV_VERTEX_SHADER, "void f() { }\n"}, {QV_RAY_SHADER, "void main() { }\n"}},
+       "ERROR: Link: the vertex stage has no 'main'\n"},
+      {"two mains",
+       {{QV_RAY_SHADER, "void main() { }\n"}, {QV_RAY_SHADER, "void main() { }\n"}},
+       "ERROR: Link: the ray stage defines 'main' twice (shaders 'a' and 'b')\n"},
+      {"two setups",
+       {{QV_FRAME_SHADER, "void setup() { }\nvoid main() { }\n"}, {QV_FRAME_SHADER, "void setup() { }\n"}},
+       "ERROR: Link: the frame stage defines 'setup' twice (shaders 'a' and 'b')\n"},
+      {"called but undefined",
+       {{QV_RAY_SHADER, "float f(float x);\nvoid main() { f(1.0); }\n"}, {QV_RAY_SHADER, "float f(int x) { return 0.0; }\n"}},
+       "ERROR: Link: 'f' : called in shader 'a' but defined in no shader of the ray stage\n"},
+      {"return types disagree",
+       {{QV_RAY_SHADER, "float f();\nvoid main() { f(); }\n"}, {QV_RAY_SHADER, "int f() { return 1; }\n"}},
+       "ERROR: Link: 'f' : return type int in shader 'b' differs from float in shader 'a'\n"},
+      {"parameter qualifiers disagree",
+       {{QV_RAY_SHADER, "void f(out float x);\nvoid main() { float y; f(y); }\n"},
+        {QV_RAY_SHADER, "void f(inout float x) { x = 1.0; }\n"}},
+       "ERROR: Link: 'f' : parameter qualifiers differ between shaders 'a' and 'b'\n"},
+      {"two definitions",
+       {{QV_RAY_SHADER, "void f() { }\nvoid main() { f(); }\n"}, {QV_RAY_SHADER, "void f() { }\n"}},
+       "ERROR: Link: 'f' : defined twice (shaders 'a' and 'b')\n"},
+      {"ray and frame mixed",
+       {{QV_RAY_SHADER, "void main() { }\n"}, {QV_FRAME_SHADER, "void f() { }\n"}},
+       "ERROR: Link: shaders of different kinds (ray and frame) in one program\n"},
+      {"vertex with frame",
+       {{QV_VERTEX_SHADER, "void main() { }\n"}, {QV_FRAME_SHADER, "void main() { }\n"}},
+       "ERROR: Link: a vertex shader goes only with ray shaders, not with frame shaders\n"},
+      {"vertex alone",
+       {{QV_VERTEX_SHADER, "void main() { }\n"}},
+       "ERROR: Link: the program has no ray, frame or prefix ray shader\n"},
+      {"a global with two types",
+       {{QV_RAY_SHADER, "float g;\nvoid main() { }\n"}, {QV_RAY_SHADER, "int g;\n"}},
+       "ERROR: Link: global 'g' is float in shader 'a' and int in shader 'b'\n"},
+      {"a global and a ray attribute of one name",
+       {{QV_RAY_SHADER, "float g;\nvoid main() { }\n"}, {QV_RAY_SHADER, "rayattribute float g;\n"}},
+       "ERROR: Link: 'g' is a global in shader 'a' and a ray attribute in shader 'b'\n"},
+      {"a global initialised differently",
+       {{QV_RAY_SHADER, "float g = 1.0;\nvoid main() { }\n"}, {QV_RAY_SHADER, "float g = 2.0;\n"}},
+       "ERROR: Link: 'g' : initialized differently in shaders 'a' and 'b'\n"},
+      {"varying types differ between stages",
+       {{QV_VERTEX_SHADER, "varying vec3 n;\nvoid main() { }\n"}, {QV_RAY_SHADER, "varying vec4 n;\nvoid main() { }\n"}},
+       "ERROR: Link: varying 'n' is vec3 in shader 'a' and vec4 in shader 'b'\n"},
+      {"direct recursion",
+       {{QV_RAY_SHADER, "int f(int n) { return f(n - 1); }\nvoid main() { f(3); }\n"}},
+       "ERROR: Link: recursion: f -> f (shaders 'a')\n"},
+      {"recursion through three functions",
+       {{QV_RAY_SHADER, "void g();\nvoid f() { g(); }\nvoid main() { f(); }\n"},
+        {QV_RAY_SHADER, "void h();\nvoid g() { h(); }\n"},
+        {QV_RAY_SHADER, "void f();\nvoid h() { f(); }\n"}},
+       "ERROR: Link: recursion: f -> g -> h -> f (shaders 'a', 'b', 'c')\n"},
+      {"call chain over the storage limit",
+       {{QV_RAY_SHADER, "void f1() { " + bigLocals + "}\nvoid f2() { " + bigLocals + "f1(); }\n"
+                        "void f3() { " + bigLocals + "f2(); }\nvoid f4() { " + bigLocals + "f3(); }\n"
+                        "void main() { " + bigLocals + "f4(); }\n"}},
+       "ERROR: Link: the call chain main -> f4 -> f3 -> f2 -> f1 of the ray stage needs 300000 bytes of locals, "
+       "more than 256 KiB\n"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::vector<Unit> units;
+    for (const auto& [type, text] : c.units) units.push_back({type, text, std::string(1, char('a' + units.size()))});
+    QVint status = 1;
+    EXPECT_EQ(LinkLog(units, &status), c.log) << c.what;
+    EXPECT_EQ(status, 0) << c.what;
+  }
+}
+
+TEST_F(LinkTest, ARayAttributeOfAnotherTypeInAnotherProgramIsRefused) {
+  QVint status = 0;
+  LinkLog({{QV_RAY_SHADER, "rayattribute vec3 color;\nvoid main() { }\n", "a"}}, &status);
+  ASSERT_EQ(status, 1);
+  EXPECT_EQ(LinkLog({{QV_FRAME_SHADER, "rayattribute vec4 color;\nvoid main() { }\n", "b"}}, &status),
+            "ERROR: Link: ray attribute 'color' is vec3 in another program of this context\n");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(LinkTest, UncalledPrototypesAndEqualInitialisersAreAccepted) {
+  QVint status = 0;
+  const std::string log = LinkLog({{QV_RAY_SHADER, "float g = 1.0;\nvoid unused(int x);\nvoid main() { }\n", "a"},
+                                   {QV_RAY_SHADER, "float g = 1.0;\nvoid unused(float x);\n", "b"}},
+                                  &status);
+  EXPECT_EQ(status, 1) << log;
+}
+
+TEST_F(LinkTest, AProgramOutlivesItsDeletedShadersAndRelinks) {
+  _QVshader* root = Compile(QV_RAY_SHADER, kSurfaceRoot);
+  _QVshader* graph = Compile(QV_RAY_SHADER, kSurfaceGraph);
+  _QVprogram* program = Link({root, graph});
+  const QVint location = qvGetUniformLocation(program, "u_scale");
+  ASSERT_GE(location, 0);
+  // The wrapper deletes the handles right after the link, and may do so again.
+  for (int round = 0; round < 2; ++round) {
+    qvDeleteShader(root);
+    qvDeleteShader(graph);
+  }
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  qvLinkProgram(program);
+  QVint status = 0;
+  qvGetProgramiv(program, QV_LINK_STATUS, &status);
+  EXPECT_EQ(status, 1) << qvGetProgramString(program, QV_PROGRAM_LOG);
+  EXPECT_EQ(qvGetUniformLocation(program, "u_scale"), location);
+  EXPECT_EQ(qvGetUniformLocation(program, "unknown"), -1);
+  qvDeleteProgram(program);
+  EXPECT_EQ(QuarvelTestShaderExists(context_, root), QV_FALSE);
+}
+
+}  // namespace
