@@ -52,7 +52,7 @@ struct LinkedProgram {
   std::vector<VariableLayout> rayAttributes;  // offsets are the context's payload offsets
   uint64_t contentHash = 0;
   bool setupWritesGlobals = false;
-  bool setupReadsFrameBuiltins = false;
+  bool setupReadsFrameBuiltins = false;  // frame number, viewport, frame buffer size, ray depth limit
 };
 
 }  // namespace quarvel::compiler

@@ -202,6 +202,13 @@ bool IsGlobal(const Symbol* symbol) {
          (symbol->storage == Symbol::Storage::Global || symbol->storage == Symbol::Storage::MutableUniform);
 }
 
+// The built-ins that describe the frame rather than a ray or a vertex.
+bool IsFrameBuiltin(const std::string& name) {
+  static const std::set<std::string> kFrame = {"qv_FrameNumber", "qv_ViewportOrigin", "qv_ViewportSize",
+                                               "qv_FrameBufferSize", "qv_MaxRayDepth"};
+  return kFrame.count(name) != 0;
+}
+
 }  // namespace
 
 void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup) {
@@ -221,8 +228,8 @@ SetupFacts FactsOfSetup(const LinkedStage& stage) {
       if (e.kind == Expr::Kind::Assign || e.kind == Expr::Kind::Postfix ||
           (e.kind == Expr::Kind::Unary && (e.op == "++" || e.op == "--")))
         facts.writesGlobals |= IsGlobal(BaseSymbol(e.args.empty() ? nullptr : e.args[0].get()));
-      if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr && !e.symbol->constant)
-        facts.readsFrameBuiltins = true;
+      if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr)
+        facts.readsFrameBuiltins |= IsFrameBuiltin(e.symbol->builtin->name);
       if (e.kind != Expr::Kind::Call) return;
       for (size_t i = 0; i < e.args.size(); ++i) {
         const bool output = e.function != nullptr ? ParameterMode(e.function->parameters[i]) != ""

@@ -22,7 +22,8 @@ struct SetupFacts {
   bool writesGlobals = false;
   bool readsFrameBuiltins = false;
 };
-// What setup and the functions it calls do (nothing without setup).
+// What setup and the functions it calls do (nothing without setup): write
+// globals or mutable uniforms, read the frame's built-ins.
 SetupFacts FactsOfSetup(const LinkedStage& stage);
 
 }  // namespace quarvel::compiler

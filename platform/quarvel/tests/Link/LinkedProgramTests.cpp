@@ -1,0 +1,118 @@
+// The linked program itself: layouts, resolved calls, setup facts and the
+// content hash, made from compiled units without the API in between.
+#include "compiler/Compiler.h"
+#include "compiler/Linker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quarvel::compiler {
+namespace {
+
+struct Source {
+  ShaderKind kind;
+  std::string text;
+};
+
+LinkOutput LinkSources(const std::vector<Source>& sources, RayAttributeRegistry& registry,
+                       const std::map<std::string, int>& locations = {}) {
+  std::vector<LinkInput> inputs;
+  for (const Source& source : sources) {
+    CompileOutput compiled = CompileUnit({source.text}, source.kind);
+    EXPECT_TRUE(compiled.ok) << compiled.log;
+    inputs.push_back({"s" + std::to_string(inputs.size()), source.kind, source.text, compiled.unit});
+  }
+  return LinkUnits(inputs, locations, registry);
+}
+
+std::vector<std::string> Names(const std::vector<VariableLayout>& layouts) {
+  std::vector<std::string> names;
+  for (const VariableLayout& layout : layouts) names.push_back(layout.name + "@" + std::to_string(layout.offset));
+  return names;
+}
+
+TEST(LinkedProgramTest, LayoutsMergeAcrossUnitsAndFollowLocations) {
+  RayAttributeRegistry registry;
+  const LinkOutput out = LinkSources(
+      {{ShaderKind::Vertex, "varying vec3 n;\nuniform float b;\nvoid main() { n = vec3(b); }\n"},
+       {ShaderKind::Ray, "uniform vec3 a;\nuniform float b;\nfloat g;\nvarying vec3 n;\nvoid f();\n"
+                         "void main() { g = a.x + b; f(); }\n"},
+       {ShaderKind::Ray, "float g;\nmutable uniform int m;\nfloat h[2];\nrayattribute int depth;\nvoid f() { h[0] = g; }\n"}},
+      registry, {{"a", 1}, {"b", 0}, {"m", 2}});
+  ASSERT_TRUE(out.program) << out.log;
+  const LinkedProgram& p = *out.program;
+  EXPECT_TRUE(p.vertex.present);
+  EXPECT_EQ(p.tracing.kind, ShaderKind::Ray);
+  EXPECT_EQ(Names(p.uniforms), (std::vector<std::string>{"b@0", "a@4", "m@16"}));
+  EXPECT_EQ(Names(p.tracing.globals), (std::vector<std::string>{"g@0", "m@4", "h@8"}));
+  EXPECT_EQ(p.tracing.globalBytes, 16);
+  EXPECT_EQ(Names(p.varyings), std::vector<std::string>{"n@0"});
+  EXPECT_EQ(Names(p.rayAttributes), std::vector<std::string>{"depth@0"});
+  // Both units' g are one slot; the call in the first unit reaches the second unit's definition.
+  ASSERT_EQ(p.tracing.units.size(), 2u);
+  EXPECT_EQ(p.tracing.globalSlot.size(), 4u);
+  ASSERT_NE(p.tracing.main, nullptr);
+  ASSERT_EQ(p.tracing.definitionOf.size(), 1u);
+  const Function* definition = p.tracing.definitionOf.begin()->second;
+  EXPECT_EQ(definition->name, "f");
+  EXPECT_NE(definition->body, nullptr);
+  EXPECT_EQ(p.tracing.deepestCallChainBytes, 0);
+}
+
+TEST(LinkedProgramTest, SetupFactsFollowCalls) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool writes;
+    bool reads;
+  };
+  const std::vector<Case> cases = {
+      {"no setup", "float g;\nvoid main() { g = 1.0; }\n", false, false},
+      {"writes a local only", "float g;\nvoid setup() { float x = g; x = 2.0; }\nvoid main() { }\n", false, false},
+      {"writes through a callee's out parameter",
+       "float g;\nvoid put(out float x) { x = 1.0; }\nvoid setup() { put(g); }\nvoid main() { }\n", true, false},
+      {"increments a mutable uniform", "mutable uniform int m;\nvoid setup() { m++; }\nvoid main() { }\n", true, false},
+      {"writes the ray budget only", "void setup() { qv_OutputRayCount[0] = 2; }\nvoid main() { }\n", false, false},
+      {"reads a frame built-in in a callee",
+       "int frame() { return qv_FrameNumber; }\nvoid setup() { frame(); }\nvoid main() { }\n", false, true},
+      {"main reads a frame built-in, setup does not",
+       "void setup() { }\nvoid main() { int f = qv_FrameNumber; }\n", false, false},
+  };
+  for (const Case& c : cases) {
+    RayAttributeRegistry registry;
+    const LinkOutput out = LinkSources({{ShaderKind::Ray, c.text}}, registry);
+    ASSERT_TRUE(out.program) << c.what << ": " << out.log;
+    EXPECT_EQ(out.program->setupWritesGlobals, c.writes) << c.what;
+    EXPECT_EQ(out.program->setupReadsFrameBuiltins, c.reads) << c.what;
+  }
+}
+
+TEST(LinkedProgramTest, ContentHashFollowsTheTextAndHoldsForTheSameText) {
+  RayAttributeRegistry registry;
+  const std::string text = "float g;\nvoid main() { g = 1.0; }\n";
+  const LinkOutput first = LinkSources({{ShaderKind::Ray, text}}, registry);
+  const LinkOutput again = LinkSources({{ShaderKind::Ray, text}}, registry);
+  const LinkOutput other = LinkSources({{ShaderKind::Ray, text + "\n"}}, registry);
+  const LinkOutput frame = LinkSources({{ShaderKind::Frame, text}}, registry);
+  ASSERT_TRUE(first.program && again.program && other.program && frame.program);
+  EXPECT_EQ(first.program->contentHash, again.program->contentHash);
+  EXPECT_NE(first.program->contentHash, other.program->contentHash);
+  EXPECT_NE(first.program->contentHash, frame.program->contentHash);
+}
+
+TEST(LinkedProgramTest, TheRegistryRefusesAPayloadOver512Bytes) {
+  RayAttributeRegistry registry;
+  std::string text;
+  for (int i = 0; i < 32; ++i) text += "rayattribute vec4 a" + std::to_string(i) + ";\n";  // 512 bytes
+  ASSERT_TRUE(LinkSources({{ShaderKind::Ray, text + "void main() { }\n"}}, registry).program);
+  EXPECT_EQ(registry.Bytes(), 512);
+  const LinkOutput over = LinkSources({{ShaderKind::Ray, "rayattribute bool b;\nvoid main() { }\n"}}, registry);
+  EXPECT_FALSE(over.program);
+  EXPECT_EQ(over.log, "ERROR: Link: the ray attributes of this context need more than 512 bytes\n");
+  EXPECT_EQ(registry.Find("b"), nullptr);
+}
+
+}  // namespace
+}  // namespace quarvel::compiler
