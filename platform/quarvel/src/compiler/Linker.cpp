@@ -189,23 +189,27 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     StageVariables tracingVariables = MergeVariables(program->tracing);
     LayOutGlobals(program->tracing, tracingVariables, tracingName);
 
-    // Uniforms are one across both stages.
-    std::map<int, VariableLayout> uniforms;
+    // Uniforms are one across both stages; they are laid out in location order.
+    std::vector<VariableLayout> uniforms;
     for (StageVariables* variables : {&vertexVariables, &tracingVariables})
       for (const Merged& m : variables->list) {
         if (m.storage != Symbol::Storage::Uniform && m.storage != Symbol::Storage::MutableUniform) continue;
-        auto location = uniformLocations.find(m.layout.name);
-        const int at = location == uniformLocations.end() ? -1 : location->second;
-        auto seen = uniforms.find(at);
+        auto seen = std::find_if(uniforms.begin(), uniforms.end(),
+                                 [&](const VariableLayout& u) { return u.name == m.layout.name; });
         if (seen == uniforms.end()) {
-          uniforms[at] = m.layout;
-          uniforms[at].location = at;
-        } else if (seen->second.typeName != m.layout.typeName) {
-          throw LinkError("uniform " + Quote(m.layout.name) + " is " + seen->second.typeName +
-                          " in the vertex stage and " + m.layout.typeName + " in the " + tracingName + " stage");
+          uniforms.push_back(m.layout);
+          auto location = uniformLocations.find(m.layout.name);
+          uniforms.back().location = location == uniformLocations.end() ? -1 : location->second;
+        } else if (seen->typeName != m.layout.typeName) {
+          throw LinkError("uniform " + Quote(m.layout.name) + " is " + seen->typeName + " in the vertex stage and " +
+                          m.layout.typeName + " in the " + tracingName + " stage");
         }
       }
-    for (auto& [location, layout] : uniforms) program->uniforms.push_back(layout);
+    // Names without a location (none when the object model links) go last, in declaration order.
+    std::stable_sort(uniforms.begin(), uniforms.end(), [](const VariableLayout& a, const VariableLayout& b) {
+      return static_cast<unsigned>(a.location) < static_cast<unsigned>(b.location);
+    });
+    program->uniforms = std::move(uniforms);
     program->uniforms = Pack(std::move(program->uniforms), program->uniformBytes);
 
     // Varyings: the tracing stage reads what the vertex stage writes, with the same type.

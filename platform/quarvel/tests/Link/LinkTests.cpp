@@ -14,44 +14,48 @@ const char* kVertex =
     "uniform float u_scale;\n"
     "void main() { qv_Position = vec4(a_Position * u_scale, 1.0); Normal = a_Position; Coord = vec2(0.0); }\n";
 
-// A root that declares what its graph defines, as the SDK writes them.
-const char* kSurfaceRoot =
+// What every generated tracing unit declares, in the SDK's order.
+const std::string kCommon =
     "rayattribute int depthInfo;\n"
+    "rayattribute int samplingState;\n"
+    "rayattribute int auxInfo;\n"
+    "rayattribute vec3 prefixPrimitiveAuxColor;\n"
+    "rayattribute float prefixPrimitiveAuxFloat;\n"
     "rayattribute vec3 color;\n"
-    "varying vec3 Normal;\n"
+    "rayattribute float dP;\n"
+    "rayattribute float dPdT;\n"
     "static float g_rayMinContrib;\n"
+    "static ivec4 g_rayDepthMax;\n"
+    "static int g_rayDepthMaxTotal;\n"
+    "static int g_rayDepthMaxDummy;\n";
+
+// A root that declares what its graph defines, as the SDK writes them.
+const std::string kSurfaceRoot = kCommon +
+    "varying vec3 Normal;\n"
     "void Shade_k1f(vec3 n);\n"
     "int GetRayCount_k1f(int i);\n"
     "void Unused_k1f();\n"
     "void setup() { g_rayMinContrib = 0.25; qv_OutputRayCount[0] = GetRayCount_k1f(0); }\n"
     "void main() { Shade_k1f(Normal); }\n";
 
-const char* kSurfaceGraph =
-    "rayattribute vec3 color;\n"
+const std::string kSurfaceGraph = kCommon +
     "uniform float u_scale;\n"
-    "static float g_rayMinContrib;\n"
     "void Shade_k1f(vec3 n) { color = n * u_scale * g_rayMinContrib; }\n"
     "int GetRayCount_k1f(int i) { return i + 1; }\n";
 
-const char* kFrameRoot =
-    "rayattribute vec3 color;\n"
-    "static float g_rayMinContrib;\n"
+const std::string kFrameRoot = kCommon +
     "void Begin_k2();\n"
     "void main() { Begin_k2(); }\n";
 
-const char* kFrameGraph =
-    "rayattribute vec3 color;\n"
+const std::string kFrameGraph = kCommon +
     "rayattribute float weight;\n"
-    "static float g_rayMinContrib;\n"
     "void Begin_k2() { color = vec3(g_rayMinContrib); weight = 1.0; }\n";
 
-const char* kPrefixRoot =
-    "rayattribute int depthInfo;\n"
+const std::string kPrefixRoot = kCommon +
     "void Filter_k3();\n"
     "void main() { Filter_k3(); }\n";
 
-const char* kPrefixGraph =
-    "rayattribute int depthInfo;\n"
+const std::string kPrefixGraph = kCommon +
     "void Filter_k3() { depthInfo = depthInfo + 1; }\n";
 
 class LinkTest : public QuarvelTest {
@@ -105,7 +109,7 @@ TEST_F(LinkTest, GeneratedShapesLink) {
   }
 }
 
-TEST_F(LinkTest, RayAttributesTakeRegistryOffsetsInDeclarationOrderAndKeepThem) {
+TEST_F(LinkTest, RayAttributesTakeRegistryOffsetsInTheSdkOrderAndKeepThem) {
   LinkLog({{QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, kSurfaceGraph, "graph"}});
   // A later program adds attributes at the end; known ones keep their offsets.
   LinkLog({{QV_FRAME_SHADER, kFrameRoot, "root"}, {QV_FRAME_SHADER, kFrameGraph, "graph"}});
@@ -114,7 +118,11 @@ TEST_F(LinkTest, RayAttributesTakeRegistryOffsetsInDeclarationOrderAndKeepThem) 
     const char* type;
     QVint offset;
   };
-  for (const Expected& e : std::vector<Expected>{{"depthInfo", "int", 0}, {"color", "vec3", 4}, {"weight", "float", 16}}) {
+  const std::vector<Expected> expected = {
+      {"depthInfo", "int", 0}, {"samplingState", "int", 4}, {"auxInfo", "int", 8},
+      {"prefixPrimitiveAuxColor", "vec3", 12}, {"prefixPrimitiveAuxFloat", "float", 24}, {"color", "vec3", 28},
+      {"dP", "float", 40}, {"dPdT", "float", 44}, {"weight", "float", 48}};
+  for (const Expected& e : expected) {
     QVint offset = -1;
     EXPECT_EQ(TypeOf(context_, e.name, &offset), e.type) << e.name;
     EXPECT_EQ(offset, e.offset) << e.name;
@@ -126,14 +134,14 @@ TEST_F(LinkTest, RayAttributesTakeRegistryOffsetsInDeclarationOrderAndKeepThem) 
   QVcontext other = QuarvelCreateContext(nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(QuarvelSetCurrentContext(other), QV_TRUE);
-  LinkLog({{QV_FRAME_SHADER, kFrameGraph + std::string("void main() { }\n"), "graph"}});
+  LinkLog({{QV_FRAME_SHADER, "rayattribute vec3 color;\nvoid main() { }\n", "a"}});
   EXPECT_EQ(TypeOf(other, "color", &offset), "vec3");
   EXPECT_EQ(offset, 0);
   EXPECT_EQ(TypeOf(other, "depthInfo", &offset), "");
   ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
   QuarvelDestroyContext(other);
   EXPECT_EQ(TypeOf(context_, "color", &offset), "vec3");
-  EXPECT_EQ(offset, 4);
+  EXPECT_EQ(offset, 28);
 }
 
 TEST_F(LinkTest, ARejectedProgramLeavesTheRegistryAlone) {
