@@ -12,24 +12,12 @@
 #include <Orvex/Render/IToneMap.h>
 #include <Orvex/Render/ImgOpWorkDispatch.h>
 
+#include "DisplayByteLayout.h"
 #include "PixelOps.h"
 
 namespace Orvex::Render {
 
 namespace {
-
-// Byte offsets of R, G, B and A in a pixel of each byte format (-1: none).
-struct ByteLayout {
-  int bytes;
-  int r, g, b, a;
-};
-const ByteLayout kLayouts[] = {
-    {3, 0, 1, 2, -1}, {3, 2, 1, 0, -1}, {4, 0, 1, 2, 3}, {4, 2, 1, 0, 3}, {4, 3, 2, 1, 0}, {4, 1, 2, 3, 0},
-};
-
-const ByteLayout* LayoutOf(IDisplayDataServer::ByteFormat format) {
-  return format >= 0 && format < static_cast<int>(std::size(kLayouts)) ? &kLayouts[format] : nullptr;
-}
 
 // 65535 x the component, clamped to [0, 65535] (NaN gives 0) and truncated.
 int SixteenBit(float component) {

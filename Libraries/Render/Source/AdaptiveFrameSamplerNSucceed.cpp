@@ -1,0 +1,222 @@
+// The N-succeed adaptive frame sampler: the records and their control
+// texture, the pass bookkeeping and the convergence test on the
+// image-operation pool.
+
+#include <Orvex/Render/AdaptiveFrameSamplerNSucceed.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include <quarvel/quarvel.h>
+
+#include <Orvex/IAssertHandler.h>
+#include <Orvex/IQVTexImage2D.h>
+#include <Orvex/IQuarvelContext.h>
+#include <Orvex/MutexLock.h>
+#include <Orvex/Render/IFrameBuffer.h>
+#include <Orvex/Render/IToneMap.h>
+#include <Orvex/Render/ImgOpWorkDispatch.h>
+
+namespace Orvex::Render {
+
+namespace {
+
+const char* const kChannelNames[] = {"Compare Image", "Sample Density", "Tagged Pixels"};
+
+}  // namespace
+
+// Tests one band of rows against the compare image. The bands of one
+// dispatch are disjoint, so the units write disjoint records.
+class AdaptiveFrameSamplerNSucceed::TestUnit : public IImgOpWorkUnit {
+ public:
+  explicit TestUnit(AdaptiveFrameSamplerNSucceed* sampler) : m_sampler(sampler) {}
+
+  void Set(const Color4fSSE* image, float threshold, int interval) {
+    m_image = image;
+    m_threshold = threshold;
+    m_interval = interval;
+  }
+
+  void Execute(int first, int step) override {
+    int start = 0, end = 0;
+    ComputeImageBand(m_sampler->m_height, first, step, 1, start, end);
+    const size_t width = static_cast<size_t>(m_sampler->m_width);
+    for (size_t i = static_cast<size_t>(start) * width; i < static_cast<size_t>(std::max(start, end)) * width; ++i)
+      m_sampler->TestPixel(i, m_image[i], m_threshold, m_interval);
+  }
+
+ private:
+  AdaptiveFrameSamplerNSucceed* m_sampler;
+  const Color4fSSE* m_image = nullptr;
+  float m_threshold = 0.0f;
+  int m_interval = 0;
+};
+
+AdaptiveFrameSamplerNSucceed::AdaptiveFrameSamplerNSucceed() = default;
+
+AdaptiveFrameSamplerNSucceed::~AdaptiveFrameSamplerNSucceed() { Shutdown(); }
+
+bool AdaptiveFrameSamplerNSucceed::Init(IQuarvelContext* context, int width, int height) {
+  Shutdown();
+  if (context == nullptr || width <= 0 || height <= 0) return false;
+  MutexLock guard(m_lock);
+  m_context = context;
+  m_width = width;
+  m_height = height;
+  m_lastPass = -1;
+  if (Allocate()) return true;
+  Shutdown();
+  return false;
+}
+
+bool AdaptiveFrameSamplerNSucceed::Allocate() {
+  const size_t count = ImagePixelCount(m_width, m_height);
+  m_records = new (std::nothrow) AFSampleData[count]();
+  if (m_records == nullptr) return false;
+
+  // The texture keeps the records as its storage: the sampler changes them
+  // in place and never hands them over again.
+  m_controlTexture = m_context->CreateTexImage2D();
+  if (m_controlTexture == nullptr) return false;
+  if (!m_controlTexture->SetImage(m_width, m_height, IQVTexImage::kTF_RGBA8, QV_REPEAT, QV_NEAREST, QV_NEAREST,
+                                  m_records, true))
+    return false;
+
+  m_compareImage = Color4fSSE::Allocate(count);
+  m_tags = new (std::nothrow) uint8_t[count]();
+  if (m_compareImage == nullptr || m_tags == nullptr) return false;
+
+  m_channelServer = new (std::nothrow) DisplayDataServer(this);
+  if (m_channelServer == nullptr) return false;
+
+  m_pool = AcquireImgOpWorkDispatch();
+  ORVEX_ASSERT_AT(m_pool != nullptr, "_pImgOpWorkDispatcher", __FILE__, __LINE__, nullptr);
+  if (m_pool == nullptr) return false;
+  for (int i = 0; i < m_pool->GetNumThreads(); ++i) {
+    IImgOpWorkUnit* unit = new (std::nothrow) TestUnit(this);
+    if (unit == nullptr) return false;
+    m_units.push_back(unit);
+  }
+  return true;
+}
+
+void AdaptiveFrameSamplerNSucceed::Shutdown() {
+  MutexLock guard(m_lock);
+  if (m_pool != nullptr) ReleaseImgOpWorkDispatch();
+  m_pool = nullptr;
+  delete m_channelServer;
+  m_channelServer = nullptr;
+  if (m_controlTexture != nullptr) m_context->DestroyTexImage2D(m_controlTexture);
+  m_controlTexture = nullptr;
+  delete[] m_records;
+  m_records = nullptr;
+  delete[] m_tags;
+  m_tags = nullptr;
+  Color4fSSE::Deallocate(m_compareImage);
+  m_compareImage = nullptr;
+  for (IImgOpWorkUnit* unit : m_units) delete unit;
+  m_units.clear();
+  m_context = nullptr;
+  m_width = m_height = 0;
+}
+
+void AdaptiveFrameSamplerNSucceed::InitPassSequence(int value) {
+  MutexLock guard(m_lock);
+  m_sequenceValue = value;
+  const auto samples = static_cast<uint8_t>(value);
+  const auto allowance = static_cast<uint8_t>(m_testInterval.load());
+  const size_t count = m_records != nullptr ? ImagePixelCount(m_width, m_height) : 0;
+  for (size_t i = 0; i < count; ++i) m_records[i] = AFSampleData{samples, allowance, 0};
+  m_accumulated = false;
+  m_lastPass = -1;
+}
+
+void AdaptiveFrameSamplerNSucceed::Accumulate(int pass) {
+  // Sub-sampled passes and pass 0 cover the frame once between them.
+  if (pass <= 0) {
+    if (m_accumulated) return;
+    m_accumulated = true;
+  }
+  const size_t count = m_records != nullptr ? ImagePixelCount(m_width, m_height) : 0;
+  for (size_t i = 0; i < count; ++i)
+    m_records[i].total = static_cast<uint16_t>(m_records[i].total + m_records[i].samples);
+}
+
+int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuffer) {
+  MutexLock guard(m_lock);
+  Accumulate(pass);
+  m_lastPass = pass;
+  const int minPasses = m_minPasses;
+  if (m_records == nullptr || pass <= 0 || pass < minPasses - 1) return m_sequenceValue;
+
+  // Only an image of the sampler's own size is compared; any other would be
+  // read past its end or beside its pixels.
+  if (frameBuffer == nullptr || frameBuffer->GetAttachment(0) == nullptr) return m_sequenceValue;
+  IDisplayDataServer* server = frameBuffer->GetDisplayDataServer();
+  const Color4fSSE* image = server != nullptr ? server->GetFloatBuffer() : nullptr;
+  if (image == nullptr || server->GetWidth() != m_width || server->GetHeight() != m_height) return m_sequenceValue;
+
+  if (pass == minPasses - 1) {
+    std::memcpy(static_cast<void*>(m_compareImage), image, sizeof(Color4fSSE) * ImagePixelCount(m_width, m_height));
+    return m_sequenceValue;
+  }
+
+  const int interval = m_testInterval;
+  for (IImgOpWorkUnit* unit : m_units) static_cast<TestUnit*>(unit)->Set(image, m_testThreshold, interval);
+  m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
+  SpreadTags();
+  SwitchTaggedNeighboursOn(interval);
+  return m_sequenceValue;
+}
+
+void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval) {
+  AFSampleData& record = m_records[i];
+  m_tags[i] = 0;
+  if (record.samples == 0) return;
+  Color4fSSE& compare = m_compareImage[i];
+  const bool changed = std::fabs(current.r - compare.r) > threshold || std::fabs(current.g - compare.g) > threshold ||
+                       std::fabs(current.b - compare.b) > threshold;
+  compare = current;
+  if (changed) {
+    m_tags[i] = 1;
+    record.successesLeft = static_cast<uint8_t>(interval);
+  } else if (record.successesLeft > 0) {
+    --record.successesLeft;
+    record.samples = static_cast<uint8_t>(m_sequenceValue);
+  } else {
+    record.samples = 0;
+  }
+}
+
+void AdaptiveFrameSamplerNSucceed::SpreadTags() {
+  const size_t w = static_cast<size_t>(m_width);
+  for (int y = 1; y < m_height - 1; ++y) {
+    for (int x = 1; x < m_width - 1; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+      if ((m_tags[i] & 1) == 0) continue;
+      for (size_t edge : {i - 1, i + 1, i - w, i + w}) m_tags[edge] += 4;
+      for (size_t corner : {i - w - 1, i - w + 1, i + w - 1, i + w + 1}) m_tags[corner] += 2;
+    }
+  }
+}
+
+void AdaptiveFrameSamplerNSucceed::SwitchTaggedNeighboursOn(int interval) {
+  const size_t count = ImagePixelCount(m_width, m_height);
+  for (size_t i = 0; i < count; ++i) {
+    if (m_tags[i] < 2 || m_records[i].samples != 0) continue;
+    m_records[i].samples = static_cast<uint8_t>(m_sequenceValue);
+    m_records[i].successesLeft = static_cast<uint8_t>(std::max(0, std::min(m_tags[i] / 2, interval)));
+  }
+}
+
+void AdaptiveFrameSamplerNSucceed::GetDisplayChanList(std::vector<std::string>& channels) {
+  channels.assign(std::begin(kChannelNames), std::end(kChannelNames));
+}
+
+void AdaptiveFrameSamplerNSucceed::SetDisplayChan(int channel) {
+  if (m_channelServer != nullptr) m_channelServer->SetChannel(channel);
+}
+
+}  // namespace Orvex::Render

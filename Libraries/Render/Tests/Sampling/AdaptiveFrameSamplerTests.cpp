@@ -1,0 +1,265 @@
+#include <string>
+#include <vector>
+
+#include <Orvex/IQVTexImage2D.h>
+
+#include "Images/ToneMapTestSupport.h"
+#include "SamplerFixture.h"
+
+using namespace Orvex;
+using namespace Orvex::Render;
+using Orvex::Render::Testing::RecordingAssertHandler;
+using Orvex::Render::Testing::SamplerTest;
+
+namespace {
+
+// The records of every pixel of the sampler, checked against one record.
+void ExpectAllRecords(AdaptiveFrameSamplerNSucceed& sampler, int samples, int successes, int total, int pass) {
+  const AFSampleData* records = sampler.GetAFSampleData();
+  for (int i = 0; i < sampler.GetWidth() * sampler.GetHeight(); ++i) {
+    ASSERT_EQ(records[i].samples, samples) << "pixel " << i << " after pass " << pass;
+    ASSERT_EQ(records[i].successesLeft, successes) << "pixel " << i << " after pass " << pass;
+    ASSERT_EQ(records[i].total, total) << "pixel " << i << " after pass " << pass;
+  }
+}
+
+}  // namespace
+
+TEST_F(SamplerTest, DefaultsAndChannelNames) {
+  EXPECT_FLOAT_EQ(m_sampler.GetTestThreshold(), 0.001f);
+  EXPECT_EQ(m_sampler.GetMinPasses(), 8);
+  EXPECT_EQ(m_sampler.GetTestInterval(), 8);
+  EXPECT_FALSE(m_sampler.GetTagSpreadON());
+  EXPECT_EQ(m_sampler.GetLastPass(), -1);
+  m_sampler.SetTestThreshold(0.005f);
+  m_sampler.SetMinPasses(3);
+  m_sampler.SetTestInterval(5);
+  m_sampler.SetTagSpreadOn(true);
+  EXPECT_FLOAT_EQ(m_sampler.GetTestThreshold(), 0.005f);
+  EXPECT_EQ(m_sampler.GetMinPasses(), 3);
+  EXPECT_EQ(m_sampler.GetTestInterval(), 5);
+  EXPECT_TRUE(m_sampler.GetTagSpreadON());
+
+  std::vector<std::string> channels = {"left over"};
+  m_sampler.GetDisplayChanList(channels);
+  EXPECT_EQ(channels, (std::vector<std::string>{"Compare Image", "Sample Density", "Tagged Pixels"}));
+}
+
+TEST_F(SamplerTest, NeverChangingImageConvergesAfterTheAllowance) {
+  Make(4, 3);
+  for (int pass = 0; pass <= 16; ++pass) {
+    ASSERT_EQ(m_sampler.SetPassResult(pass, m_frameBuffer), 1);
+    const int successes = pass < 8 ? 8 : pass <= 15 ? 15 - pass : 0;
+    ExpectAllRecords(m_sampler, pass < 16 ? 1 : 0, successes, pass + 1, pass);
+    EXPECT_EQ(m_sampler.GetLastPass(), pass);
+  }
+  RunPasses(17, 18);
+  ExpectAllRecords(m_sampler, 0, 0, 17, 18);
+
+  m_sampler.InitPassSequence(2);
+  EXPECT_EQ(m_sampler.GetLastPass(), -1);
+  ExpectAllRecords(m_sampler, 2, 8, 0, -1);
+  RunPasses(0, 0, 2);
+  ExpectAllRecords(m_sampler, 2, 8, 2, 0);
+}
+
+TEST_F(SamplerTest, CompareImageIsTakenAtThePassBeforeTheFirstTest) {
+  Make(2, 2);
+  std::vector<float> floats(16, -1.0f);
+  IDisplayDataServer* channels = m_sampler.GetDisplayDataServer();
+  RunPasses(0, 6);
+  ASSERT_TRUE(channels->GetFloats(nullptr, 1.0f, floats.data(), IDisplayDataServer::kFloatFormat_RGBA));
+  EXPECT_EQ(floats[0], 0.0f) << "no compare image before pass 7";
+  RunPasses(7, 7);
+  ASSERT_TRUE(channels->GetFloats(nullptr, 1.0f, floats.data(), IDisplayDataServer::kFloatFormat_RGBA));
+  EXPECT_EQ(std::vector<float>(floats.begin(), floats.begin() + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+}
+
+struct ChangeCase {
+  const char* name;
+  int channel;
+  float delta;
+  bool tagged;
+};
+
+class SamplerChangeTest : public SamplerTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(SamplerChangeTest, ChangeAboveTheThresholdRenewsTheAllowance) {
+  const ChangeCase& c = GetParam();
+  Make(4, 4);
+  RunPasses(0, 9);  // tests at passes 8 and 9 leave 6 successes
+  Pixel(2, 2)[c.channel] += c.delta;
+  RunPasses(10, 10);
+  EXPECT_EQ(Record(2, 2).successesLeft, c.tagged ? 8 : 5);
+  EXPECT_EQ(Record(1, 1).successesLeft, 5);
+  EXPECT_EQ(Record(2, 2).samples, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SamplerChangeTest,
+                         ::testing::Values(ChangeCase{"RedUp", 0, 0.002f, true},
+                                           ChangeCase{"GreenDown", 1, -0.002f, true},
+                                           ChangeCase{"BlueUp", 2, 0.002f, true},
+                                           ChangeCase{"RedBelowThreshold", 0, 0.0005f, false},
+                                           ChangeCase{"AlphaIsNotCompared", 3, 0.5f, false}),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// A 5 x 4 image whose pixels are all switched off; the tagged pixels are
+// switched on again and change at the next test. Expected rows: '.' off,
+// a digit the successes left of a pixel that is on.
+struct SpreadCase {
+  const char* name;
+  std::vector<std::pair<int, int>> tagged;
+  int interval;
+  std::vector<std::string> expected;
+};
+
+class SamplerSpreadTest : public SamplerTest, public ::testing::WithParamInterface<SpreadCase> {};
+
+TEST_P(SamplerSpreadTest, TaggedInteriorPixelsSwitchTheirNeighboursOn) {
+  const SpreadCase& c = GetParam();
+  Make(5, 4);
+  RunPasses(0, 16);
+  ExpectAllRecords(m_sampler, 0, 0, 17, 16);
+  for (auto [x, y] : c.tagged) {
+    Record(x, y).samples = 1;
+    Pixel(x, y).r += 0.01f;
+  }
+  m_sampler.SetTestInterval(c.interval);
+  RunPasses(17, 17);
+  for (int y = 0; y < 4; ++y) {
+    std::string row;
+    for (int x = 0; x < 5; ++x) {
+      const AFSampleData& record = Record(x, y);
+      EXPECT_TRUE(record.samples == 0 || record.samples == 1) << x << "," << y;
+      row += record.samples == 0 ? '.' : static_cast<char>('0' + record.successesLeft);
+    }
+    EXPECT_EQ(row, c.expected[y]) << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreading, SamplerSpreadTest,
+    ::testing::Values(SpreadCase{"InteriorPixel", {{2, 1}}, 8, {".121.", ".282.", ".121.", "....."}},
+                      SpreadCase{"TwoEdgeNeighbours", {{1, 1}, {3, 1}}, 8, {"12221", "28482", "12221", "....."}},
+                      SpreadCase{"AllowanceCapsTheNeighbours", {{1, 1}, {3, 1}}, 3, {"12221", "23332", "12221", "....."}},
+                      SpreadCase{"RowZero", {{2, 0}}, 8, {"..8..", ".....", ".....", "....."}},
+                      SpreadCase{"LastRow", {{2, 3}}, 8, {".....", ".....", ".....", "..8.."}},
+                      SpreadCase{"FirstColumn", {{0, 1}}, 8, {".....", "8....", ".....", "....."}},
+                      SpreadCase{"LastColumn", {{4, 2}}, 8, {".....", ".....", "....8", "....."}}),
+    [](const ::testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
+
+struct TotalCase {
+  const char* name;
+  std::vector<int> passes;
+  int total;
+};
+
+class SamplerTotalTest : public SamplerTest, public ::testing::WithParamInterface<TotalCase> {};
+
+TEST_P(SamplerTotalTest, NonPositivePassesAccumulateOncePerFrame) {
+  const TotalCase& c = GetParam();
+  Make(3, 3, Color4fSSE(0.5f, 0.5f, 0.5f, 1.0f), 3);
+  for (int pass : c.passes) ASSERT_EQ(m_sampler.SetPassResult(pass, m_frameBuffer), 3);
+  EXPECT_EQ(Record(1, 1).total, c.total);
+  m_sampler.InitPassSequence(3);
+  for (int pass : c.passes) m_sampler.SetPassResult(pass, m_frameBuffer);
+  EXPECT_EQ(Record(1, 1).total, c.total) << "a new frame accumulates afresh";
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, SamplerTotalTest,
+                         ::testing::Values(TotalCase{"PassZeroTwice", {0, 0}, 3},
+                                           TotalCase{"SubSampledThenZero", {-2, -1, 0}, 3},
+                                           TotalCase{"FullPasses", {-1, 0, 1, 2}, 9},
+                                           TotalCase{"RepeatedFullPass", {1, 1}, 6}),
+                         [](const ::testing::TestParamInfo<TotalCase>& info) { return info.param.name; });
+
+// Images the test cannot compare: the sampler only accumulates.
+struct UnusableImageCase {
+  const char* name;
+  int kind;  // 0 no frame buffer, 1 one without attachments, 2 one of another size
+};
+
+class SamplerUnusableImageTest : public SamplerTest, public ::testing::WithParamInterface<UnusableImageCase> {};
+
+TEST_P(SamplerUnusableImageTest, OnlyAccumulates) {
+  Make(4, 4);
+  switch (GetParam().kind) {
+    case 1:
+      m_otherFrameBuffer = CreateFrameBuffer();
+      break;
+    case 2:
+      m_otherFrameBuffer = MakeFrameBuffer(m_consoles, m_context, 2, 2);
+      break;
+  }
+  for (int pass = 0; pass <= 12; ++pass) ASSERT_EQ(m_sampler.SetPassResult(pass, m_otherFrameBuffer), 1);
+  ExpectAllRecords(m_sampler, 1, 8, 13, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SamplerUnusableImageTest,
+                         ::testing::Values(UnusableImageCase{"NoFrameBuffer", 0},
+                                           UnusableImageCase{"NoAttachment", 1},
+                                           UnusableImageCase{"OtherSize", 2}),
+                         [](const ::testing::TestParamInfo<UnusableImageCase>& info) { return info.param.name; });
+
+TEST_F(SamplerTest, ControlTextureReadsTheRecordsInPlace) {
+  Make(3, 2, Color4fSSE(0.5f, 0.5f, 0.5f, 1.0f), 3);
+  IQVTexImage2D* texture = m_sampler.GetControlTexture();
+  ASSERT_NE(texture, nullptr);
+  QVcontext api = static_cast<QuarvelContextImp*>(m_context)->GetApiContext();
+  QuarvelTestTextureInfo info{};
+  ASSERT_TRUE(QuarvelTestGetTextureInfo(api, texture->GetQVTexture(), &info));
+  EXPECT_EQ(info.width, 3);
+  EXPECT_EQ(info.height, 2);
+  EXPECT_EQ(info.format, static_cast<QVenum>(QV_RGBA));
+  EXPECT_EQ(info.type, static_cast<QVenum>(QV_UNSIGNED_BYTE));
+  EXPECT_TRUE(info.clientStorage);
+  EXPECT_EQ(info.pixels, m_sampler.GetAFSampleData());
+  EXPECT_EQ(info.minFilter, QV_NEAREST);
+  EXPECT_EQ(info.magFilter, QV_NEAREST);
+  EXPECT_EQ(info.wrapS, QV_REPEAT);
+  EXPECT_EQ(info.wrapT, QV_REPEAT);
+
+  m_sampler.SetTestInterval(5);
+  m_sampler.InitPassSequence(3);
+  RunPasses(-1, 1, 3);
+  Record(2, 1).total = 0x1234;
+  ASSERT_TRUE(QuarvelTestGetTextureInfo(api, texture->GetQVTexture(), &info));
+  const auto* texels = static_cast<const uint8_t*>(info.pixels);
+  EXPECT_EQ(std::vector<uint8_t>(texels, texels + 4), (std::vector<uint8_t>{3, 5, 6, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(texels + 20, texels + 24), (std::vector<uint8_t>{3, 5, 0x34, 0x12}));
+}
+
+struct InitFailureCase {
+  const char* name;
+  bool withContext;
+  int width;
+  int height;
+  bool failTexture;
+};
+
+class SamplerInitFailureTest : public SamplerTest, public ::testing::WithParamInterface<InitFailureCase> {};
+
+TEST_P(SamplerInitFailureTest, LeavesNothingAllocated) {
+  const InitFailureCase& c = GetParam();
+  const int texturesBefore = LiveTextures();
+  ASSERT_TRUE(m_sampler.Init(m_context, 4, 4));
+  EXPECT_EQ(LiveTextures(), texturesBefore + 1);
+  if (c.failTexture) QuarvelTestFailNextTextureCreation();
+  EXPECT_FALSE(m_sampler.Init(c.withContext ? m_context : nullptr, c.width, c.height));
+  EXPECT_EQ(LiveTextures(), texturesBefore);
+  EXPECT_EQ(m_sampler.GetControlTexture(), nullptr);
+  EXPECT_EQ(m_sampler.GetAFSampleData(), nullptr);
+  EXPECT_EQ(m_sampler.GetDisplayDataServer(), nullptr);
+  EXPECT_EQ(m_sampler.GetWidth(), 0);
+  // A sampler without records answers its sequence value and touches nothing.
+  m_sampler.InitPassSequence(4);
+  EXPECT_EQ(m_sampler.SetPassResult(9, nullptr), 4);
+  m_sampler.SetDisplayChan(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SamplerInitFailureTest,
+                         ::testing::Values(InitFailureCase{"NoContext", false, 4, 4, false},
+                                           InitFailureCase{"ZeroWidth", true, 0, 4, false},
+                                           InitFailureCase{"NegativeHeight", true, 4, -1, false},
+                                           InitFailureCase{"TextureCreation", true, 4, 4, true}),
+                         [](const ::testing::TestParamInfo<InitFailureCase>& info) { return info.param.name; });
