@@ -61,6 +61,8 @@ struct FormatCase {
   size_t stride;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class SamplerChannelBytesTest : public SamplerChannelTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(SamplerChannelBytesTest, ChannelsInEveryByteFormat) {

@@ -82,6 +82,8 @@ struct ChangeCase {
   bool tagged;
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
 class SamplerChangeTest : public SamplerTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(SamplerChangeTest, ChangeAboveTheThresholdRenewsTheAllowance) {
@@ -112,6 +114,8 @@ struct SpreadCase {
   int interval;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
 
 class SamplerSpreadTest : public SamplerTest, public ::testing::WithParamInterface<SpreadCase> {};
 
@@ -154,6 +158,8 @@ struct TotalCase {
   int total;
 };
 
+void PrintTo(const TotalCase& c, std::ostream* os) { *os << c.name; }
+
 class SamplerTotalTest : public SamplerTest, public ::testing::WithParamInterface<TotalCase> {};
 
 TEST_P(SamplerTotalTest, NonPositivePassesAccumulateOncePerFrame) {
@@ -178,6 +184,8 @@ struct UnusableImageCase {
   const char* name;
   int kind;  // 0 no frame buffer, 1 one without attachments, 2 one of another size
 };
+
+void PrintTo(const UnusableImageCase& c, std::ostream* os) { *os << c.name; }
 
 class SamplerUnusableImageTest : public SamplerTest, public ::testing::WithParamInterface<UnusableImageCase> {};
 
@@ -236,6 +244,8 @@ struct InitFailureCase {
   int height;
   bool failTexture;
 };
+
+void PrintTo(const InitFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class SamplerInitFailureTest : public SamplerTest, public ::testing::WithParamInterface<InitFailureCase> {};
 
