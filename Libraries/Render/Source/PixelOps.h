@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <Orvex/Color.h>
+#include <Orvex/Render/IToneMap.h>
 
 namespace Orvex::Render {
 
@@ -15,6 +16,12 @@ inline Color4fSSE NormalizedByAlpha(const Color4fSSE& pixel) {
   Color4fSSE result = pixel;
   if (pixel.a != 0.0f) result /= pixel.a;
   return result;
+}
+
+// Copies the width x height pixels of in to out; the two may overlap.
+inline void CopyImage(const Color4fSSE* in, Color4fSSE* out, int width, int height) {
+  if (in != out && in != nullptr && out != nullptr)
+    std::memmove(static_cast<void*>(out), in, ImagePixelCount(width, height) * sizeof(Color4fSSE));
 }
 
 // Fills the pixels of a sub-sampled image that were not computed from the

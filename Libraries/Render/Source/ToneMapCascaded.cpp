@@ -7,6 +7,8 @@
 
 #include <Orvex/MutexLock.h>
 
+#include "PixelOps.h"
+
 namespace Orvex::Render {
 
 ToneMapCascaded::~ToneMapCascaded() { Shutdown(); }
@@ -93,7 +95,7 @@ void ToneMapCascaded::Shutdown() {
 void ToneMapCascaded::MapColors(Color4fSSE* in, Color4fSSE* out) {
   MutexLock lock(m_lock);
   if (m_active.empty()) {
-    if (in != out) std::memmove(out, in, ImagePixelCount(m_width, m_height) * sizeof(Color4fSSE));
+    CopyImage(in, out, m_width, m_height);
     return;
   }
   Color4fSSE* source = in;
