@@ -12,16 +12,7 @@ namespace {
 
 HMODULE g_module = nullptr;
 
-HMODULE FindOwnModule() {
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&FindOwnModule), &info) == 0 || info.dli_fname == nullptr) return nullptr;
-  // RTLD_NOLOAD only answers the handle of the already loaded object; the
-  // extra reference is dropped again at once, the handle stays valid while the
-  // library is loaded.
-  void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return reinterpret_cast<HMODULE>(handle);
-}
+HMODULE FindOwnModule() { return FindModuleContaining(reinterpret_cast<const void*>(&FindOwnModule)); }
 
 // Runs when the library is loaded. Objects made here are function-local
 // statics, so they are destroyed after every manager made later.
@@ -37,6 +28,17 @@ bool AttachLibrary() {
 [[maybe_unused]] const bool g_attached = AttachLibrary();
 
 }  // namespace
+
+HMODULE FindModuleContaining(const void* address) {
+  Dl_info info;
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  // RTLD_NOLOAD only answers the handle of the already loaded object; the
+  // extra reference is dropped again at once, the handle stays valid while the
+  // library is loaded.
+  void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return reinterpret_cast<HMODULE>(handle);
+}
 
 HMODULE GetCoreModuleHandle() {
   // Also answers when asked from another library's load-time code before ours ran.

@@ -28,6 +28,20 @@ uint64_t g_manualNow = 0;
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD code) { t_lastError = code; }
 
+std::string SystemErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_SUCCESS: return "The operation completed successfully.";
+    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
+    case ERROR_ACCESS_DENIED: return "Access is denied.";
+    case ERROR_NOT_ENOUGH_MEMORY: return "Not enough memory resources are available to process this command.";
+    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
+    case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.";
+    case ERROR_CANNOT_FIND_WND_CLASS: return "Cannot find window class.";
+    case ERROR_CLASS_ALREADY_EXISTS: return "Class already exists.";
+    default: return "Error " + std::to_string(code) + ".";
+  }
+}
+
 DWORD GetCurrentThreadId() {
   if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
   return t_threadId;

@@ -540,3 +540,40 @@ int MenuBarDrawCount(HWND hwnd) {
 }
 
 }  // namespace ui::test
+
+namespace {
+
+// The screen position of the window's client origin.
+BOOL ClientOrigin(HWND hwnd, POINT* origin) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  POINT at = {0, 0};
+  for (Window* window = FindWindow(hwnd); window != nullptr; window = FindWindow(window->parent)) {
+    at.x += window->rect.left;
+    at.y += window->rect.top;
+    if (window->parent == nullptr || (window->style & WS_CHILD) == 0) {
+      *origin = at;
+      return TRUE;
+    }
+  }
+  if (FindWindow(hwnd) == nullptr) return FALSE;
+  *origin = at;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  POINT origin;
+  if (point == nullptr || !ClientOrigin(hwnd, &origin)) return FALSE;
+  point->x += origin.x;
+  point->y += origin.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  POINT origin;
+  if (point == nullptr || !ClientOrigin(hwnd, &origin)) return FALSE;
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return TRUE;
+}

@@ -17,4 +17,8 @@ namespace Orvex {
 // object), stored at load; null only if the library could not find itself.
 HMODULE GetCoreModuleHandle();
 
+// The handle of the loaded shared object that holds the address (null when
+// none does); other libraries find their own module with it.
+HMODULE FindModuleContaining(const void* address);
+
 }  // namespace Orvex

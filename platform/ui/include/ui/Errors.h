@@ -1,6 +1,8 @@
 #pragma once
 // Per-thread last-error codes of the desktop facilities.
 
+#include <string>
+
 #include <ui/Handles.h>
 
 constexpr DWORD ERROR_SUCCESS = 0;
@@ -18,3 +20,7 @@ constexpr DWORD ERROR_TIMEOUT = 1460;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// The system's text for an error code ("Error N." for codes it has no text
+// for).
+std::string SystemErrorText(DWORD code);

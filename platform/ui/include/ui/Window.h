@@ -157,3 +157,9 @@ constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
 BOOL CheckDlgButton(HWND parent, int id, UINT check);
 UINT IsDlgButtonChecked(HWND parent, int id);
+
+// Client and screen coordinates: a window's rectangle is kept relative to
+// its parent's client area, so a point moves by the rectangles' corners up
+// to the top-level window.
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
