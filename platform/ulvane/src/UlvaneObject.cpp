@@ -28,6 +28,12 @@ KV_BoundingBox CUlvaneObject::BoundingBox() const {
   return box;
 }
 
+void CUlvaneObject::TurnGripsOn(const std::vector<KV_3dPoint>& locations) {
+  m_grips.clear();
+  for (const KV_3dPoint& p : locations) m_grips.emplace_back(p);
+  if (m_grips.empty()) m_gripsSelected = false;
+}
+
 bool CUlvaneObject::GetDynamicTransform(KV_Xform& xform) const {
   if (!m_hasDynamic) return false;
   xform = m_dynamic;

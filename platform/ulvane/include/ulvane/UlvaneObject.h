@@ -11,6 +11,7 @@
 #include <ulvane/KvMaterial.h>
 #include <ulvane/KvMesh.h>
 #include <ulvane/KvUserData.h>
+#include <ulvane/KvViewport.h>
 
 class CUlvaneDoc;
 
@@ -20,6 +21,7 @@ enum UlvaneObjectType : uint32_t {
   UL_mesh_object = 0x20,
   UL_light_object = 0x100,
   UL_instance_reference = 0x1000,
+  UL_detail_object = 0x20000000,
 };
 
 // A texture-mapping channel of an object: the mapping (by id, from the
@@ -58,6 +60,21 @@ class CUlvaneObjectAttributes {
   // Objects on a page layout rather than in the model.
   bool m_page_space = false;
   std::map<std::wstring, std::wstring> m_user_strings;
+};
+
+// One grip (control point) of an object that shows its grips: where it
+// started and where the user has dragged it.
+class CUlvaneGripObject {
+ public:
+  explicit CUlvaneGripObject(const KV_3dPoint& location) : m_base(location), m_location(location) {}
+  KV_3dPoint GripLocation() const { return m_location; }
+  KV_3dPoint BasePoint() const { return m_base; }
+  void MoveTo(const KV_3dPoint& location) { m_location = location; }
+  bool IsMoved() const { return !(m_location == m_base); }
+
+ private:
+  KV_3dPoint m_base;
+  KV_3dPoint m_location;
 };
 
 class CUlvaneObject {
@@ -109,7 +126,10 @@ class CUlvaneObject {
   // Grips: the number of grips that are on, and whether any is selected.
   int GripsOn() const { return static_cast<int>(m_grips.size()); }
   bool GripsSelected() const { return m_gripsSelected; }
-  std::vector<KV_3dPoint>& Grips() { return m_grips; }
+  // Turns grips on at these places (an empty list turns them off).
+  void TurnGripsOn(const std::vector<KV_3dPoint>& locations);
+  std::vector<CUlvaneGripObject>& Grips() { return m_grips; }
+  const std::vector<CUlvaneGripObject>& Grips() const { return m_grips; }
   void SetGripsSelected(bool on) { m_gripsSelected = on; }
 
  protected:
@@ -127,7 +147,7 @@ class CUlvaneObject {
   bool m_idefGeometry = false;
   bool m_hasDynamic = false;
   KV_Xform m_dynamic;
-  std::vector<KV_3dPoint> m_grips;
+  std::vector<CUlvaneGripObject> m_grips;
   bool m_gripsSelected = false;
   bool m_selected = false;
   KV_UserDataList m_userData;
@@ -209,6 +229,25 @@ class CUlvaneLight : public CUlvaneObject {
   KV_Light m_light;
   bool m_hasDynamicLocation = false;
   KV_3dPoint m_dynamicLocation;
+};
+
+// A detail view on a page: a page object whose id is the id of the viewport
+// it shows.
+class CUlvaneDetailViewObject : public CUlvaneObject {
+ public:
+  explicit CUlvaneDetailViewObject(const KV_3dmView& view) : m_view(view) { m_attributes.m_page_space = true; }
+  UlvaneObjectType ObjectType() const override { return UL_detail_object; }
+  std::unique_ptr<CUlvaneObject> Duplicate() const override { return std::make_unique<CUlvaneDetailViewObject>(*this); }
+  static CUlvaneDetailViewObject* Cast(CUlvaneObject* o) {
+    return o && o->ObjectType() == UL_detail_object ? static_cast<CUlvaneDetailViewObject*>(o) : nullptr;
+  }
+  static const CUlvaneDetailViewObject* Cast(const CUlvaneObject* o) {
+    return o && o->ObjectType() == UL_detail_object ? static_cast<const CUlvaneDetailViewObject*>(o) : nullptr;
+  }
+  const KV_3dmView& View() const { return m_view; }
+
+ private:
+  KV_3dmView m_view;
 };
 
 // A block definition: named geometry that instances place with a transform.

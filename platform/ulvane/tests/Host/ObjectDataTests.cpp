@@ -321,3 +321,29 @@ TEST_F(ObjectDataTest, NewEntriesSurviveSaveAndOpen) {
   EXPECT_TRUE(views2.views[0].m_image_gray);
   EXPECT_TRUE(views2.views[0].m_image_hidden);
 }
+TEST_F(ObjectDataTest, GripsReportMovesAndDetailViewsKeepTheirView) {
+  CUlvaneDoc* doc = UlvaneApp().NewDocument();
+  CUlvaneObject* box = doc->AddMeshObject(CubeMesh(0, 0, 0, 1));
+  EXPECT_EQ(box->GripsOn(), 0);
+  box->TurnGripsOn({{0, 0, 0}, {1, 0, 0}});
+  box->SetGripsSelected(true);
+  ASSERT_EQ(box->GripsOn(), 2);
+  EXPECT_FALSE(box->Grips()[1].IsMoved());
+  box->Grips()[1].MoveTo({2, 0, 0});
+  EXPECT_TRUE(box->Grips()[1].IsMoved());
+  EXPECT_EQ(box->Grips()[1].GripLocation(), KV_3dPoint(2, 0, 0));
+  EXPECT_EQ(box->Grips()[1].BasePoint(), KV_3dPoint(1, 0, 0));
+  box->TurnGripsOn({});
+  EXPECT_FALSE(box->GripsSelected());
+
+  KV_3dmView view;
+  view.m_name = KV_wString(L"Detail");
+  auto detail = std::make_unique<CUlvaneDetailViewObject>(view);
+  CUlvaneObject* added = doc->AddObject(std::move(detail));
+  ASSERT_NE(added, nullptr);
+  const CUlvaneDetailViewObject* found = CUlvaneDetailViewObject::Cast(doc->LookupObject(added->Id()));
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(found->IsPageObject());
+  EXPECT_EQ(found->View().m_name, KV_wString(L"Detail"));
+  EXPECT_EQ(CUlvaneDetailViewObject::Cast(box), nullptr);
+}
