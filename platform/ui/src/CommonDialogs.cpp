@@ -84,8 +84,9 @@ void ResetRecorders() {
 
 using namespace ui::detail;
 
-int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-  ui::test::RecordedMessageBox record{owner, text ? text : "", caption ? caption : "", type};
+namespace {
+
+int ShowMessageBox(const ui::test::RecordedMessageBox& record) {
   std::function<int(const ui::test::RecordedMessageBox&)> hook;
   {
     std::lock_guard<std::recursive_mutex> guard(StateLock());
@@ -94,7 +95,17 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   }
   if (hook) return hook(record);
   fprintf(stderr, "[%s] %s\n", record.caption.c_str(), record.text.c_str());
-  return UnattendedAnswer(type);
+  return UnattendedAnswer(record.type);
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  return ShowMessageBox({owner, text ? text : "", caption ? caption : "", type, false});
+}
+
+int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+  return ShowMessageBox({owner, Utf8FromWide(text), Utf8FromWide(caption), type, true});
 }
 
 BOOL GetOpenFileName(FileDialogRequest* request) { return RunFileDialog(false, request); }

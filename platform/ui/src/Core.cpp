@@ -49,9 +49,13 @@ DWORD GetCurrentThreadId() {
 
 namespace ui::detail {
 
+DWORD ReserveThreadId() { return g_nextThreadId.fetch_add(1); }
+void AdoptThreadId(DWORD id) { t_threadId = id; }
+
 std::recursive_mutex& StateLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  // Never destroyed: threads may still use it while the process ends.
+  static auto* lock = new std::recursive_mutex();
+  return *lock;
 }
 
 uintptr_t NextHandleValue() { return g_nextHandle.fetch_add(0x10); }
@@ -118,6 +122,8 @@ void Reset() {
   detail::ResetFailures();
   detail::ResetClipboard();
   detail::ResetQueues();
+  detail::ResetKeyboard();
+  detail::ResetDebugOutput();
   FailNextWindowOfClass(std::string());
 }
 

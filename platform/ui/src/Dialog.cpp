@@ -1,7 +1,9 @@
 // Dialogs run as models through a test driver; the built-in control classes.
 #include <cstdio>
+#include <map>
 #include <vector>
 
+#include <ui/Controls.h>
 #include <ui/Dialog.h>
 #include <ui/Errors.h>
 #include <ui/TestControl.h>
@@ -74,8 +76,10 @@ void RegisterControlClasses() {
   std::call_once(once, [] {
     RegisterOne(kDialogClass, DialogWindowProc);
     RegisterOne("STATIC", ControlProc);
-    RegisterOne("EDIT", ControlProc);
-    RegisterOne("BUTTON", ControlProc);
+    RegisterOne("EDIT", EditControlProc);
+    RegisterOne("BUTTON", ButtonControlProc);
+    RegisterOne(PROGRESS_CLASS, ProgressControlProc);
+    RegisterOne(TRACKBAR_CLASS, TrackbarControlProc);
   });
 }
 
@@ -87,22 +91,29 @@ const char* ControlClassName(ControlKind kind) {
   switch (kind) {
     case ControlKind::kStatic: return "STATIC";
     case ControlKind::kEdit: return "EDIT";
+    case ControlKind::kProgress: return PROGRESS_CLASS;
+    case ControlKind::kTrackbar: return TRACKBAR_CLASS;
     default: return "BUTTON";
   }
 }
 
-INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialogTemplate, HWND owner,
-                               DLGPROC proc, LPARAM initParam) {
+namespace {
+
+// Makes the dialog window and its controls; null on failure.
+HWND MakeDialog(HINSTANCE instance, const DialogTemplate* dialogTemplate, HWND owner, DLGPROC proc,
+                bool modeless) {
   RegisterControlClasses();
   if (dialogTemplate == nullptr || proc == nullptr || ConsumeFailure(ui::test::Operation::kDialog)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
+    return nullptr;
   }
   auto copy = std::make_shared<const DialogTemplate>(*dialogTemplate);
-  HWND dialog = CreateWindowEx(copy->exStyle, kDialogClass, copy->caption.c_str(), copy->style | WS_POPUP,
-                               copy->x, copy->y, copy->width, copy->height, nullptr, nullptr, instance,
-                               nullptr);
-  if (dialog == nullptr) return -1;
+  // A modeless dialog with WS_CHILD lives inside its owner (property pages).
+  const bool child = modeless && (copy->style & WS_CHILD) != 0;
+  const DWORD style = child ? copy->style : (copy->style | WS_POPUP);
+  HWND dialog = CreateWindowEx(copy->exStyle, kDialogClass, copy->caption.c_str(), style, copy->x, copy->y,
+                               copy->width, copy->height, child ? owner : nullptr, nullptr, instance, nullptr);
+  if (dialog == nullptr) return nullptr;
   {
     std::lock_guard<std::recursive_mutex> guard(StateLock());
     Window* window = FindWindow(dialog);
@@ -110,6 +121,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialogT
     window->dialog->dialogTemplate = copy;
     window->dialog->proc = proc;
     window->dialog->owner = owner;
+    window->dialog->modeless = modeless;
   }
   for (const DialogControl& control : copy->controls) {
     HWND child = CreateWindowEx(0, ControlClassName(control.kind), control.text.c_str(),
@@ -119,8 +131,69 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialogT
                                 nullptr);
     if (child == nullptr) {
       DestroyWindow(dialog);
-      return -1;
+      return nullptr;
     }
+  }
+  return dialog;
+}
+
+std::map<int, std::shared_ptr<const DialogTemplate>>& Templates() {
+  static std::map<int, std::shared_ptr<const DialogTemplate>> templates;
+  return templates;
+}
+
+bool SameControl(const DialogControl& a, const DialogControl& b) {
+  return a.id == b.id && a.kind == b.kind && a.text == b.text && a.x == b.x && a.y == b.y &&
+         a.width == b.width && a.height == b.height && a.style == b.style;
+}
+
+bool SameTemplate(const DialogTemplate& a, const DialogTemplate& b) {
+  if (a.resourceId != b.resourceId || a.caption != b.caption || a.style != b.style ||
+      a.exStyle != b.exStyle || a.fontFace != b.fontFace || a.fontPoints != b.fontPoints || a.x != b.x ||
+      a.y != b.y || a.width != b.width || a.height != b.height || a.controls.size() != b.controls.size())
+    return false;
+  for (size_t i = 0; i < a.controls.size(); ++i)
+    if (!SameControl(a.controls[i], b.controls[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* dialogTemplate, HWND owner,
+                               DLGPROC proc, LPARAM initParam) {
+  HWND dialog = MakeDialog(instance, dialogTemplate, owner, proc, true);
+  if (dialog != nullptr) SendMessage(dialog, WM_INITDIALOG, 0, initParam);
+  return dialog;
+}
+
+BOOL IsDialogEnded(HWND dialog) { return Ended(dialog); }
+
+BOOL RegisterDialogTemplate(const DialogTemplate& dialog) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  auto found = Templates().find(dialog.resourceId);
+  if (found != Templates().end()) {
+    if (SameTemplate(*found->second, dialog)) return TRUE;
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return FALSE;
+  }
+  Templates()[dialog.resourceId] = std::make_shared<const DialogTemplate>(dialog);
+  return TRUE;
+}
+
+const DialogTemplate* FindDialogTemplate(int resourceId) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  auto found = Templates().find(resourceId);
+  return found == Templates().end() ? nullptr : found->second.get();
+}
+
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialogTemplate, HWND owner,
+                               DLGPROC proc, LPARAM initParam) {
+  HWND dialog = MakeDialog(instance, dialogTemplate, owner, proc, false);
+  if (dialog == nullptr) return -1;
+  std::shared_ptr<const DialogTemplate> copy;
+  {
+    std::lock_guard<std::recursive_mutex> guard(StateLock());
+    copy = StateOf(dialog)->dialogTemplate;
   }
   SendMessage(dialog, WM_INITDIALOG, 0, initParam);
 
@@ -162,6 +235,8 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     state->ended = true;
     state->result = result;
   }
+  if (state->modeless)
+    if (Window* window = FindWindow(dialog)) window->visible = false;
   return TRUE;
 }
 

@@ -34,6 +34,7 @@ struct DialogState {
   DLGPROC proc = nullptr;
   HWND owner = nullptr;
   bool ended = false;
+  bool modeless = false;
   INT_PTR result = 0;
 };
 
@@ -61,6 +62,16 @@ struct Window {
   std::unique_ptr<RichText> richText;
   COLORREF background = 0xFFFFFF;
   std::unique_ptr<DialogState> dialog;
+  // Edit controls: the selection (byte offsets) and EM_SCROLLCARET calls.
+  int selStart = 0;
+  int selEnd = 0;
+  int caretScrolls = 0;
+  // Progress bars and trackbars.
+  int rangeMin = 0;
+  int rangeMax = 100;
+  int position = 0;
+  int lineSize = 1;
+  int pageSize = 10;
 };
 
 // Null when the handle is dead. Caller holds StateLock().
@@ -79,6 +90,41 @@ void ForgetWindowMessages(HWND hwnd);
 
 // Registers the classes of the built-in controls (idempotent).
 void RegisterControlClasses();
+LRESULT EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT TrackbarControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Called on the creating thread for every window made while it is set,
+// after the window exists and before WM_CREATE (the class library uses it
+// to attach its objects). Per thread.
+typedef void (*CreationHook)(HWND hwnd);
+void SetCreationHook(CreationHook hook);
+
+// Thread numbers handed out before the thread runs (CWinThread), so that
+// messages posted to it at once are kept in its queue.
+DWORD ReserveThreadId();
+void AdoptThreadId(DWORD id);
+void ForgetThreadQueue(DWORD id);
+
+// Offers a message to the class library's PreTranslateMessage chain.
+BOOL AfxPreTranslateMessage(MSG* msg);
+}  // namespace ui::detail
+class CWnd;
+namespace ui::detail {
+// The next window the calling thread makes is attached to `wnd` (and
+// subclassed) before it gets WM_CREATE.
+void AfxBeginCreating(CWnd* wnd);
+void AfxEndCreating();
+// Whether the calling thread is inside WM_NCDESTROY of the window.
+bool AfxHandlingNcDestroy(HWND hwnd);
+
+// The character a key types (0 for none), following the Shift state.
+int CharacterOfKey(int virtualKey);
+
+// UTF-8 and wide text.
+std::string Utf8FromWide(const wchar_t* text);
+std::wstring WideFromUtf8(const std::string& text);
 void RegisterRichEditClass();
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -87,5 +133,7 @@ void ResetClock();
 void ResetFailures();
 void ResetClipboard();
 void ResetQueues();
+void ResetKeyboard();
+void ResetDebugOutput();
 
 }  // namespace ui::detail

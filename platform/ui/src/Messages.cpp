@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <ui/Errors.h>
+#include <ui/Keyboard.h>
 #include <ui/Messages.h>
 #include <ui/Timers.h>
 #include <ui/Window.h>
@@ -32,8 +33,10 @@ struct ThreadQueue {
 };
 
 std::map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
-  static std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
-  return queues;
+  // Never destroyed: threads of the class library may end after static
+  // destruction began.
+  static auto* queues = new std::map<DWORD, std::shared_ptr<ThreadQueue>>();
+  return *queues;
 }
 
 // Caller holds StateLock().
@@ -77,6 +80,11 @@ void ResetQueues() {
     entry.second->posted.clear();
     entry.second->timers.clear();
   }
+}
+
+void ForgetThreadQueue(DWORD id) {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  Queues().erase(id);
 }
 
 void ForgetWindowMessages(HWND hwnd) {
@@ -165,6 +173,23 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return 1;
 }
 
+namespace {
+// Characters TranslateMessage queued on this thread (PumpMessages lets them
+// run in the same pump).
+thread_local size_t t_translated = 0;
+}  // namespace
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN) return FALSE;
+  const int character = CharacterOfKey(static_cast<int>(msg->wParam));
+  if (character == 0) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  ThreadQueue& queue = QueueOf(GetCurrentThreadId());
+  queue.posted.push_front({msg->hwnd, WM_CHAR, static_cast<WPARAM>(character), msg->lParam});
+  ++t_translated;
+  return TRUE;
+}
+
 BOOL PeekMessage(MSG* msg, HWND filter, UINT first, UINT last, UINT removeFlags) {
   std::lock_guard<std::recursive_mutex> guard(StateLock());
   ThreadQueue& queue = QueueOf(GetCurrentThreadId());
@@ -225,9 +250,14 @@ int PumpMessages() {
   }
   int count = 0;
   MSG msg;
-  while (static_cast<size_t>(count) < limit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    DispatchMessage(&msg);
+  const size_t translatedBefore = t_translated;
+  // A typed character is the next message: it runs in this pump too.
+  while (static_cast<size_t>(count) < limit + (t_translated - translatedBefore) &&
+         PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     ++count;
+    if (msg.message != WM_TIMER && AfxPreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
   }
   return count;
 }
@@ -271,6 +301,11 @@ UINT RegisterWindowMessage(const char* name) {
   UINT number = kFirstRegisteredMessage + static_cast<UINT>(registered.size());
   registered[name] = number;
   return number;
+}
+
+UINT RegisterWindowMessageW(const wchar_t* name) {
+  if (name == nullptr) return RegisterWindowMessage(nullptr);
+  return RegisterWindowMessage(Utf8FromWide(name).c_str());
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodMs, TIMERPROC callback) {

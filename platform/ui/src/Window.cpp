@@ -25,8 +25,9 @@ std::map<std::string, WindowClass>& Classes() {
 }
 
 std::map<uintptr_t, std::unique_ptr<Window>>& Windows() {
-  static std::map<uintptr_t, std::unique_ptr<Window>> windows;
-  return windows;
+  // Never destroyed: threads may still use it while the process ends.
+  static auto* windows = new std::map<uintptr_t, std::unique_ptr<Window>>();
+  return *windows;
 }
 
 RECT g_desktopRect = {0, 0, 1920, 1080};
@@ -39,8 +40,20 @@ bool ConsumeClassFailure(const char* className) {
   return true;
 }
 HWND g_focus = nullptr;
+thread_local CreationHook t_creationHook = nullptr;
+
+bool IsSelfOrDescendant(HWND window, HWND ancestor) {
+  for (int depth = 0; window != nullptr && depth < 1000; ++depth) {
+    if (window == ancestor) return true;
+    Window* w = FindWindow(window);
+    window = w ? w->parent : nullptr;
+  }
+  return false;
+}
 
 }  // namespace
+
+void SetCreationHook(CreationHook hook) { t_creationHook = hook; }
 
 Window* FindWindow(HWND hwnd) {
   auto found = Windows().find(HandleValue(hwnd));
@@ -159,6 +172,13 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     if (window->className == kRichEditClass) window->richText = std::make_unique<RichText>();
     Windows()[HandleValue(hwnd)] = std::move(window);
   }
+  if (t_creationHook != nullptr) {
+    t_creationHook(hwnd);
+    std::lock_guard<std::recursive_mutex> guard(StateLock());
+    Window* window = FindWindow(hwnd);
+    if (window == nullptr) return nullptr;
+    proc = window->proc;
+  }
   CREATESTRUCT create = {createParam, instance, menuOrId, parent,    height, width,
                          y,           x,        style,    title, className, exStyle};
   if (proc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
@@ -170,6 +190,20 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
 }
 
 BOOL DestroyWindow(HWND hwnd) {
+  // A window (or child) that has the focus loses it first.
+  HWND focusLost = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(StateLock());
+    if (g_focus != nullptr && FindWindow(hwnd) != nullptr && IsSelfOrDescendant(g_focus, hwnd)) {
+      focusLost = g_focus;
+      g_focus = nullptr;
+    }
+  }
+  if (focusLost != nullptr) {
+    SendMessage(focusLost, WM_KILLFOCUS, 0, 0);
+    // The handler may have destroyed the window already.
+    if (!IsWindow(hwnd)) return TRUE;
+  }
   WNDPROC proc;
   std::vector<HWND> children;
   {
@@ -217,6 +251,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return GetWindowTextLength(hwnd);
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETFONT: {
+      std::lock_guard<std::recursive_mutex> guard(StateLock());
+      if (Window* window = FindWindow(hwnd)) window->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::recursive_mutex> guard(StateLock());
+      Window* window = FindWindow(hwnd);
+      return window ? reinterpret_cast<LRESULT>(window->font) : 0;
+    }
     default:
       return 0;
   }
@@ -532,6 +576,11 @@ void SetSendsBeforeTimeout(HWND hwnd, int count) {
 int UpdateCount(HWND hwnd) {
   ORVEX_UI_WINDOW_OR(hwnd, 0);
   return window->updates;
+}
+
+int CaretScrolls(HWND edit) {
+  ORVEX_UI_WINDOW_OR(edit, 0);
+  return window->caretScrolls;
 }
 
 int MenuBarDrawCount(HWND hwnd) {

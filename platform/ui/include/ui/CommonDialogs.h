@@ -20,6 +20,8 @@ constexpr UINT MB_ICONWARNING = 0x0030;
 constexpr UINT MB_ICONINFORMATION = 0x0040;
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// The wide form: recorded (as UTF-8, marked wide) and answered the same way.
+int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;

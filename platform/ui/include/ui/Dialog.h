@@ -30,7 +30,7 @@ constexpr DWORD DS_MODALFRAME = 0x0080;
 constexpr DWORD DS_CENTER = 0x0800;
 constexpr DWORD DS_SETFONT = 0x0040;
 
-enum class ControlKind { kStatic, kEdit, kButton, kDefaultButton, kCheckBox, kGroupBox };
+enum class ControlKind { kStatic, kEdit, kButton, kDefaultButton, kCheckBox, kGroupBox, kProgress, kTrackbar };
 
 struct DialogControl {
   int id;
@@ -57,7 +57,20 @@ const char* ControlClassName(ControlKind kind);
 // dialog procedure gave EndDialog; -1 when the dialog cannot be created.
 INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* dialog, HWND owner,
                                DLGPROC proc, LPARAM initParam);
+// A modeless dialog: the window and its controls are made and WM_INITDIALOG
+// is sent; the dialog lives until it is destroyed. Null on failure.
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
+                               LPARAM initParam);
+// Marks the dialog ended with the result; a modeless dialog is hidden.
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// Whether EndDialog was called for the dialog (TRUE for a dead window).
+BOOL IsDialogEnded(HWND dialog);
+
+// Dialog templates by resource id, process-wide. A second registration of
+// an id with a different template is refused (FALSE); the same template
+// again is accepted.
+BOOL RegisterDialogTemplate(const DialogTemplate& dialog);
+const DialogTemplate* FindDialogTemplate(int resourceId);
 // The template a dialog window was made from (null for other windows).
 const DialogTemplate* GetDialogTemplate(HWND dialog);
 // The dialog's owner window as given to DialogBoxIndirectParam.

@@ -24,7 +24,11 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
@@ -84,13 +88,21 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                            UINT timeoutMs, DWORD_PTR* result);
 
+// Posts WM_CHAR for a WM_KEYDOWN of a key that types a character (Enter,
+// Escape, Backspace, Tab, Space, digits and letters, lower case unless
+// Shift is down); the character is the next message the thread takes.
+// Answers whether it posted one.
+BOOL TranslateMessage(const MSG* msg);
+
 // Takes the next queued message of the calling thread (posted messages first,
 // then due timers). Answers FALSE when there is none.
 BOOL PeekMessage(MSG* msg, HWND filter, UINT first, UINT last, UINT removeFlags);
 LRESULT DispatchMessage(const MSG* msg);
 // Dispatches what is queued and due on the calling thread; answers how many
-// messages and timer calls ran. Safe to call from inside a window procedure
-// or a timer callback.
+// messages and timer calls ran. Each message is first offered to the
+// PreTranslateMessage chain of the class-library windows it is meant for
+// (AfxWnd.h), then translated (TranslateMessage) and dispatched. Safe to
+// call from inside a window procedure or a timer callback.
 int PumpMessages();
 // Waits until the calling thread has a message or a due timer, at most
 // timeoutMs. Answers TRUE when something is ready.
@@ -101,3 +113,5 @@ void PumpMessagesFor(UINT milliseconds);
 // The same name always gives the same number (from 0xC000 on); 0 for an
 // empty name.
 UINT RegisterWindowMessage(const char* name);
+// The wide form: the same name gives the same number as the narrow one.
+UINT RegisterWindowMessageW(const wchar_t* name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <ui/Controls.h>
 #include <ui/Handles.h>
 #include <ui/Messages.h>
 
@@ -112,10 +113,6 @@ constexpr UINT SF_TEXT = 0x0001;
 constexpr UINT SCF_SELECTION = 0x0001;
 constexpr UINT SCF_ALL = 0x0004;
 
-constexpr UINT EM_GETSEL = 0x00B0;
-constexpr UINT EM_SETSEL = 0x00B1;
-constexpr UINT EM_SCROLLCARET = 0x00B7;
-constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_EXGETSEL = WM_USER + 52;
 constexpr UINT EM_EXSETSEL = WM_USER + 55;

@@ -13,7 +13,7 @@
 namespace ui::test {
 
 // Clears every hook, recorder, injected failure, queued message, timer,
-// the clipboard and the manual clock.
+// key state, the clipboard and the manual clock.
 void Reset();
 
 // With the manual clock the toolkit's time moves only through AdvanceClock.
@@ -64,6 +64,7 @@ struct RecordedMessageBox {
   std::string text;
   std::string caption;
   UINT type;
+  bool wide = false;  // shown with MessageBoxW
 };
 std::vector<RecordedMessageBox> MessageBoxes();
 void SetMessageBoxHook(std::function<int(const RecordedMessageBox&)> hook);
@@ -75,6 +76,20 @@ struct RecordedFileDialog {
 std::vector<RecordedFileDialog> FileDialogs();
 // Answers a file dialog: set request.fileName and answer true for OK.
 void SetFileDialogHook(std::function<bool(FileDialogRequest& request)> hook);
+
+// Keyboard. PressKey posts WM_KEYDOWN and WM_KEYUP of the key to the window
+// that has the focus (the pump translates it, so keys that type a character
+// also give WM_CHAR); TypeText posts one WM_CHAR per character. Both answer
+// FALSE when no window has the focus.
+BOOL PressKey(int virtualKey);
+BOOL TypeText(const std::string& text);
+void SetKeyDown(int virtualKey, bool down);
+
+// Texts given to OutputDebugString, in order.
+std::vector<std::wstring> DebugOutput();
+
+// EM_SCROLLCARET calls an edit control received.
+int CaretScrolls(HWND edit);
 
 // Calls of UpdateWindow, InvalidateRect and DrawMenuBar on a window.
 int UpdateCount(HWND hwnd);
