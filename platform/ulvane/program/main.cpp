@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <ui/AfxThread.h>
+
 #include "Driver.h"
 
 int main(int argc, char** argv) {
@@ -9,5 +11,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ulvane: %s\n%s", error.c_str(), kUlvaneDriverUsage);
     return kDriverBadArguments;
   }
-  return UlvaneRunDriver(options);
+  const int code = UlvaneRunDriver(options);
+  // The plug-in modules' application objects end with the host.
+  AfxTermModuleApps();
+  return code;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <ui/AfxThread.h>
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
@@ -16,6 +17,12 @@ std::vector<CUlvanePlugIn*>& Constructed() {
 std::vector<std::unique_ptr<UlvanePlugInRecord>>& Records() {
   // Never destroyed: objects that leave it may outlive static destruction.
   static auto* list = new std::vector<std::unique_ptr<UlvanePlugInRecord>>();
+  return *list;
+}
+
+// Every live plug-in object, in construction order.
+std::vector<CUlvanePlugIn*>& Everyone() {
+  static auto* list = new std::vector<CUlvanePlugIn*>();
   return *list;
 }
 
@@ -33,11 +40,16 @@ const char* const kDeveloperExports[] = {"UlvanePlugInDeveloperOrganization", "U
 
 }  // namespace
 
-CUlvanePlugIn::CUlvanePlugIn() { Constructed().push_back(this); }
+CUlvanePlugIn::CUlvanePlugIn() {
+  Constructed().push_back(this);
+  Everyone().push_back(this);
+}
 
 CUlvanePlugIn::~CUlvanePlugIn() {
   auto& list = Constructed();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  auto& everyone = Everyone();
+  everyone.erase(std::remove(everyone.begin(), everyone.end(), this), everyone.end());
   for (auto& r : Records())
     if (r->plugIn == this) r->plugIn = nullptr;
 }
@@ -108,6 +120,8 @@ UlvanePlugInRecord* CUlvanePlugInManager::LoadPlugIn(const std::string& pathIn, 
     if (get && get()) record->developer[exportName] = get();
   }
   record->workDone = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInWorkDone"));
+  // The module's application objects start before its plug-in loads.
+  if (!AfxInitModuleApps()) return refuse("the module's application object did not initialise");
   // The module's plug-in object is the one its static constructors made.
   if (Constructed().size() > before) {
     record->plugIn = Constructed().back();
@@ -148,6 +162,13 @@ UlvanePlugInRecord* CUlvanePlugInManager::FindPlugIn(const KV_UUID& id) {
   for (auto& r : Records())
     if (r->id == id || (r->plugIn && r->plugIn->PlugInID() == id)) return r.get();
   return nullptr;
+}
+
+std::vector<CUlvanePlugIn*> CUlvanePlugInManager::LoadedPlugIns() {
+  std::vector<CUlvanePlugIn*> out;
+  for (CUlvanePlugIn* p : Everyone())
+    if (p->IsLoaded()) out.push_back(p);
+  return out;
 }
 
 std::vector<UlvanePlugInRecord*> CUlvanePlugInManager::PlugIns() {

@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include <ui/Handles.h>
 #include <ulvane/KvArchive.h>
 #include <ulvane/KvBasics.h>
 
 class CUlvaneDoc;
+class CUlvaneObjectPropertiesDialogPage;
+class CUlvaneOptionsDialogPage;
 
 // Chunk type of one plug-in's block in a document's plug-in data.
 constexpr uint32_t kUlvanePlugInDataChunk = 0x40000000;
@@ -71,6 +74,15 @@ class CUlvanePlugIn {
     return true;
   }
 
+  // Pages for the Object Properties panel and the Document Properties
+  // dialog (`parent` is the dialog's window); the host releases them.
+  virtual void AddPagesToObjectPropertiesDialog(KV_SimpleArray<CUlvaneObjectPropertiesDialogPage*>& pages) {
+    (void)pages;
+  }
+  virtual void AddPagesToDocumentPropertiesDialog(HWND parent, KV_SimpleArray<CUlvaneOptionsDialogPage*>& pages) {
+    (void)parent, (void)pages;
+  }
+
   bool IsLoaded() const { return m_loaded; }
 
  private:
@@ -108,6 +120,9 @@ class CUlvanePlugInManager {
   // ignore load-at-startup) are accepted for callers that pass them.
   static bool LoadPlugIn(const KV_UUID& id, bool quietly, bool ignoreStartupSetting);
   static std::vector<UlvanePlugInRecord*> PlugIns();
+  // Every loaded plug-in object, also those loaded with LoadPlugInObject,
+  // in construction order.
+  static std::vector<CUlvanePlugIn*> LoadedPlugIns();
   // Plug-in objects constructed and not yet claimed by LoadPlugIn (tests may
   // construct plug-in objects directly and load them with this).
   static CUlvanePlugIn* TakeConstructedPlugIn();
