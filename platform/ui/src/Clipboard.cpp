@@ -17,7 +17,7 @@ struct Clipboard {
 };
 
 Clipboard& TheClipboard() {
-  static Clipboard clipboard;
+  static auto& clipboard = *new Clipboard();
   return clipboard;
 }
 

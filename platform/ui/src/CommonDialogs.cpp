@@ -14,19 +14,19 @@ void ResetDialogs();
 namespace {
 
 std::vector<ui::test::RecordedMessageBox>& RecordedBoxes() {
-  static std::vector<ui::test::RecordedMessageBox> boxes;
+  static auto& boxes = *new std::vector<ui::test::RecordedMessageBox>();
   return boxes;
 }
 std::function<int(const ui::test::RecordedMessageBox&)>& BoxHook() {
-  static std::function<int(const ui::test::RecordedMessageBox&)> hook;
+  static auto& hook = *new std::function<int(const ui::test::RecordedMessageBox&)>();
   return hook;
 }
 std::vector<ui::test::RecordedFileDialog>& RecordedFileDialogs() {
-  static std::vector<ui::test::RecordedFileDialog> dialogs;
+  static auto& dialogs = *new std::vector<ui::test::RecordedFileDialog>();
   return dialogs;
 }
 std::function<bool(FileDialogRequest&)>& FileHook() {
-  static std::function<bool(FileDialogRequest&)> hook;
+  static auto& hook = *new std::function<bool(FileDialogRequest&)>();
   return hook;
 }
 thread_local DWORD t_fileDialogError = 0;

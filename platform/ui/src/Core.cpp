@@ -16,7 +16,7 @@ std::atomic<DWORD> g_nextThreadId{1};
 std::atomic<uintptr_t> g_nextHandle{0x1000};
 
 std::map<ui::test::Operation, int>& Failures() {
-  static std::map<ui::test::Operation, int> failures;
+  static auto& failures = *new std::map<ui::test::Operation, int>();
   return failures;
 }
 

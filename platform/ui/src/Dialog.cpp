@@ -16,12 +16,12 @@ namespace {
 const char kDialogClass[] = "#32770";
 
 ui::test::DialogDriver& Driver() {
-  static ui::test::DialogDriver driver;
+  static auto& driver = *new ui::test::DialogDriver();
   return driver;
 }
 
 std::vector<ui::test::RecordedDialog>& RecordedDialogs() {
-  static std::vector<ui::test::RecordedDialog> dialogs;
+  static auto& dialogs = *new std::vector<ui::test::RecordedDialog>();
   return dialogs;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 // Shared state of the toolkit. Everything here is guarded by StateLock();
 // window procedures, hooks and drivers are always called without it.
+//
+// Every piece of process-wide state is made on first use and never destroyed
+// ("static auto& x = *new T()"): clients keep windows, fonts and libraries in
+// process-wide objects of their own, and those may be destroyed at exit after
+// anything the toolkit made later than them.
 
 #include <cstdint>
 #include <map>

@@ -24,7 +24,7 @@ struct Menu {
 };
 
 std::map<uintptr_t, Menu>& Menus() {
-  static std::map<uintptr_t, Menu> menus;
+  static auto& menus = *new std::map<uintptr_t, Menu>();
   return menus;
 }
 

@@ -294,7 +294,7 @@ UINT RegisterWindowMessage(const char* name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  static std::map<std::string, UINT> registered;
+  static auto& registered = *new std::map<std::string, UINT>();
   std::lock_guard<std::recursive_mutex> guard(StateLock());
   auto found = registered.find(name);
   if (found != registered.end()) return found->second;

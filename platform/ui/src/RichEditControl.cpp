@@ -176,7 +176,7 @@ std::string Upper(const char* name) {
 }
 
 std::set<uintptr_t>& LoadedLibraries() {
-  static std::set<uintptr_t> loaded;
+  static auto& loaded = *new std::set<uintptr_t>();
   return loaded;
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 std::map<uintptr_t, FontInfo>& Fonts() {
-  static std::map<uintptr_t, FontInfo> fonts;
+  static auto& fonts = *new std::map<uintptr_t, FontInfo>();
   return fonts;
 }
 

@@ -20,7 +20,7 @@ struct WindowClass {
 };
 
 std::map<std::string, WindowClass>& Classes() {
-  static std::map<std::string, WindowClass> classes;
+  static auto& classes = *new std::map<std::string, WindowClass>();
   return classes;
 }
 

@@ -52,8 +52,10 @@ struct ProcessState {
   WINDOWPLACEMENT placement = {};
 };
 
+// Never destroyed: a console owned by a process-wide manager closes its
+// window at exit and saves the placement here.
 ProcessState& Shared() {
-  static ProcessState state;
+  static auto& state = *new ProcessState();
   return state;
 }
 
