@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,18 +266,13 @@ TEST_F(AssertDialogTest, BuiltinIdsActivateTheWindowHandlers) {
   SetActiveAssertHandler(kAssertHandler_Stdout, nullptr);
 }
 
-struct PureBase {
-  PureBase() { CallThrough(this); }
-  virtual ~PureBase() = default;
-  virtual void Pure() = 0;
-  static void CallThrough(PureBase* self);
-};
-struct PureDerived : PureBase {
-  void Pure() override {}
-};
-void PureBase::CallThrough(PureBase* self) {
-  PureBase* volatile escaped = self;  // keep the call virtual
-  escaped->Pure();
+// What the vtable slot of every pure virtual function holds: the symbol as
+// the process resolves it. Calling it is what a pure call does, without the
+// undefined behaviour of reaching a pure function through an object (which
+// the optimiser is free to drop).
+using PureCallSlot = void (*)();
+PureCallSlot ResolvedPureCallSlot() {
+  return reinterpret_cast<PureCallSlot>(dlsym(RTLD_DEFAULT, "__cxa_pure_virtual"));
 }
 
 class PrintingHandler : public IAssertHandler {
@@ -287,12 +283,21 @@ class PrintingHandler : public IAssertHandler {
   }
 };
 
+TEST(PureCallDeathTest, TheProcessResolvesPureCallsToTheCoreLibrary) {
+  PureCallSlot slot = ResolvedPureCallSlot();
+  ASSERT_NE(slot, nullptr);
+  Dl_info info = {};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(slot), &info), 0);
+  ASSERT_NE(info.dli_fname, nullptr);
+  EXPECT_NE(std::string(info.dli_fname).find("libOrvexCore"), std::string::npos) << info.dli_fname;
+}
+
 TEST(PureCallDeathTest, PureVirtualCallAssertsThenEndsTheProgram) {
   EXPECT_DEATH(
       {
         static PrintingHandler handler;
         SetActiveAssertHandler(&handler);
-        PureDerived derived;
+        ResolvedPureCallSlot()();
       },
       "asserted 0: System Error: pure virtual call detected!");
 }
