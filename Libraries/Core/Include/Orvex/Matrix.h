@@ -23,6 +23,20 @@ namespace Orvex {
 struct Matrix34f;
 struct Matrix44f;
 
+// Reports a row or column outside a rows × columns matrix to the assert
+// handlers; name is the matrix kind.
+void ReportMatrixIndexOutside(const char* name, int rows, int columns);
+// Stands in for an element outside the matrix: 0 on every call, and what is
+// written to it is dropped.
+float& MatrixElementOutside();
+
+// True for an element inside the matrix; anything else is reported.
+inline bool MatrixIndexInside(const char* name, int row, int column, int rows, int columns) {
+  if (row >= 0 && row < rows && column >= 0 && column < columns) return true;
+  ReportMatrixIndexOutside(name, rows, columns);
+  return false;
+}
+
 struct Matrix33f {
   float m[9];
 
@@ -33,9 +47,18 @@ struct Matrix33f {
   explicit Matrix33f(const Matrix34f& other);
   explicit Matrix33f(const Matrix44f& other);
 
-  float& At(int row, int column) { return m[3 * row + column]; }
-  float At(int row, int column) const { return m[3 * row + column]; }
-  Vector3f GetRow(int row) const { return Vector3f(m[3 * row], m[3 * row + 1], m[3 * row + 2]); }
+  // An index outside the matrix is reported: reads give 0 and writes change nothing.
+  float& At(int row, int column) {
+    return MatrixIndexInside("Matrix33f", row, column, 3, 3) ? m[3 * row + column] : MatrixElementOutside();
+  }
+  float At(int row, int column) const {
+    return MatrixIndexInside("Matrix33f", row, column, 3, 3) ? m[3 * row + column] : 0.0f;
+  }
+  // Rows 0 to 2; any other is reported and reads as zeros.
+  Vector3f GetRow(int row) const {
+    if (!MatrixIndexInside("Matrix33f", row, 0, 3, 3)) return Vector3f();
+    return Vector3f(m[3 * row], m[3 * row + 1], m[3 * row + 2]);
+  }
   void IdentityMatrix();
 
   // M = M · R for the rotation about that axis.
@@ -80,9 +103,19 @@ struct Matrix34f {
   // All sixteen floats copied.
   explicit Matrix34f(const Matrix44f& other);
 
-  float& At(int row, int column) { return m[4 * row + column]; }
-  float At(int row, int column) const { return m[4 * row + column]; }
-  Vector3f GetRow(int row) const { return Vector3f(m[4 * row], m[4 * row + 1], m[4 * row + 2]); }
+  // Rows and columns 0 to 3 (the fourth column included); an index outside
+  // is reported: reads give 0 and writes change nothing.
+  float& At(int row, int column) {
+    return MatrixIndexInside("Matrix34f", row, column, 4, 4) ? m[4 * row + column] : MatrixElementOutside();
+  }
+  float At(int row, int column) const {
+    return MatrixIndexInside("Matrix34f", row, column, 4, 4) ? m[4 * row + column] : 0.0f;
+  }
+  // Rows 0 to 3; any other is reported and reads as zeros.
+  Vector3f GetRow(int row) const {
+    if (!MatrixIndexInside("Matrix34f", row, 0, 4, 4)) return Vector3f();
+    return Vector3f(m[4 * row], m[4 * row + 1], m[4 * row + 2]);
+  }
   Vector3f GetTranslation() const { return GetRow(3); }
   void IdentityMatrix();
 
@@ -134,8 +167,13 @@ struct Matrix44f {
   // Columns 0 to 2 of every row; the fourth column becomes (0, 0, 0, 1).
   explicit Matrix44f(const Matrix34f& other);
 
-  float& At(int row, int column) { return m[4 * row + column]; }
-  float At(int row, int column) const { return m[4 * row + column]; }
+  // An index outside the matrix is reported: reads give 0 and writes change nothing.
+  float& At(int row, int column) {
+    return MatrixIndexInside("Matrix44f", row, column, 4, 4) ? m[4 * row + column] : MatrixElementOutside();
+  }
+  float At(int row, int column) const {
+    return MatrixIndexInside("Matrix44f", row, column, 4, 4) ? m[4 * row + column] : 0.0f;
+  }
   void Set(const Matrix44f& other) { *this = other; }
   void IdentityMatrix();
 

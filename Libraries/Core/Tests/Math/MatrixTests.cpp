@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <numbers>
 
 #include <Orvex/IAssertHandler.h>
@@ -341,6 +345,41 @@ TEST(Matrix, RowsAndColumns) {
   EXPECT_EQ(counter.calls, 5);
   EXPECT_EQ(m, kept);
   EXPECT_EQ(untouched, Vector4f(1, 1, 1, 1));
+}
+
+// Elements outside the matrix: every access is reported, reads give 0 and
+// writes change nothing.
+template <typename M>
+void ExpectOutsideElementsIgnored(std::initializer_list<std::pair<int, int>> outside) {
+  M m;
+  for (size_t i = 0; i < std::size(m.m); ++i) m.m[i] = static_cast<float>(i + 1);
+  const M before = m;
+  AssertCounter counter;
+  for (const auto& [row, column] : outside) {
+    m.At(row, column) = 99.0f;
+    EXPECT_EQ(std::as_const(m).At(row, column), 0.0f) << row << ", " << column;
+    EXPECT_EQ(m.At(row, column), 0.0f) << row << ", " << column;
+  }
+  EXPECT_EQ(counter.calls, static_cast<int>(3 * outside.size()));
+  EXPECT_EQ(std::memcmp(m.m, before.m, sizeof m.m), 0);
+}
+
+TEST(Matrix, ElementsOutsideAreReportedAndIgnored) {
+  ExpectOutsideElementsIgnored<Matrix33f>({{-1, 0}, {0, -1}, {3, 0}, {0, 3}, {2, 3}, {1, 7}});
+  ExpectOutsideElementsIgnored<Matrix34f>({{-1, 0}, {0, -1}, {4, 0}, {0, 4}, {3, 4}});
+  ExpectOutsideElementsIgnored<Matrix44f>({{-1, 0}, {0, -1}, {4, 0}, {0, 4}, {3, 4}});
+}
+
+TEST(Matrix, RowsOutsideReadAsZeros) {
+  const Matrix33f a(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  const Matrix34f b(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+  AssertCounter counter;
+  EXPECT_EQ(a.GetRow(2), Vector3f(7, 8, 9));
+  EXPECT_EQ(b.GetRow(3), Vector3f(10, 11, 12));
+  EXPECT_EQ(counter.calls, 0);
+  for (int row : {-1, 3, 100}) EXPECT_EQ(a.GetRow(row), Vector3f()) << row;
+  for (int row : {-1, 4, 100}) EXPECT_EQ(b.GetRow(row), Vector3f()) << row;
+  EXPECT_EQ(counter.calls, 6);
 }
 
 TEST(Matrix, TranslationHelpersAndVectorTransform) {
