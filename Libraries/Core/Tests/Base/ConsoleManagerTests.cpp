@@ -113,6 +113,22 @@ TEST(MgrConsole, WideMessagesArriveAsTheSameNarrowText) {
   manager.RemoveConsole(&recorder, false);
 }
 
+// In the plain "C" locale: a UTF-8 document name in a wide message and a
+// wide name with accents in a narrow one arrive whole, as UTF-8.
+TEST(MgrConsole, NonAsciiArgumentsArriveWhole) {
+  MgrConsole manager;
+  RecordingConsole recorder;
+  manager.AddConsole(&recorder);
+  manager.Info(L"Opening %s\n", "Caf\xC3\xA9 \xE6\x9D\xB1.uvd");
+  manager.Info("Layer %ls\n", L"\u00C9t\u00E9");
+  manager.Info(L"Layer %ls\n", L"\u00C9t\u00E9");
+  ASSERT_EQ(recorder.messages.size(), 3u);
+  EXPECT_EQ(recorder.messages[0].text, "Opening Caf\xC3\xA9 \xE6\x9D\xB1.uvd\n");
+  EXPECT_EQ(recorder.messages[1].text, "Layer \xC3\x89t\xC3\xA9\n");
+  EXPECT_EQ(recorder.messages[2].text, recorder.messages[1].text);
+  manager.RemoveConsole(&recorder, false);
+}
+
 TEST(MgrConsole, ListOperations) {
   MgrConsole manager;
   CountedConsole::alive = 0;
