@@ -22,9 +22,21 @@ bool WouldMerge(char before, char after) { return (before == '-' || before == '+
 // would read as an int.
 bool ReadsAsInteger(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
 
+// Conditionals and assignments bind more loosely than every operator that can
+// take them as an operand: there they need parentheses of their own.
+bool BindsLooserThanAnOperand(const Expression* node) {
+  return node != nullptr && (node->GetClass() == kClass_Conditional || node->GetClass() == kClass_Assignment);
+}
+
 }  // namespace
 
 bool VisitorPrintQvsl::PrintOperand(Expression* node) {
+  if (BindsLooserThanAnOperand(node)) {
+    _sText += '(';
+    if (!Print(node)) return false;
+    _sText += ')';
+    return true;
+  }
   const size_t start = _sText.size();
   const bool printed = Print(node);
   if (start > 0 && start < _sText.size() && WouldMerge(_sText[start - 1], _sText[start])) _sText.insert(start, 1, ' ');
@@ -69,14 +81,14 @@ bool VisitorPrintQvsl::Visit(UnaryOperator* node, TIParentSyntax<Expression>*) {
 }
 
 bool VisitorPrintQvsl::Visit(PostOperator* node, TIParentSyntax<Expression>*) {
-  if (!Print(node->GetExpression())) return false;
+  if (!PrintOperand(node->GetExpression())) return false;
   _sText += OperatorToString(node->GetOperator());
   return true;
 }
 
 bool VisitorPrintQvsl::Visit(BinaryOperator* node, TIParentSyntax<Expression>*) {
   _sText += '(';
-  if (!Print(node->GetLeft())) return false;
+  if (!PrintOperand(node->GetLeft())) return false;
   _sText += OperatorToString(node->GetOperator());
   if (!PrintOperand(node->GetRight())) return false;
   _sText += ')';
@@ -84,7 +96,7 @@ bool VisitorPrintQvsl::Visit(BinaryOperator* node, TIParentSyntax<Expression>*) 
 }
 
 bool VisitorPrintQvsl::Visit(Assignment* node, TIParentSyntax<Expression>*) {
-  if (!Print(node->GetLeft())) return false;
+  if (!PrintOperand(node->GetLeft())) return false;
   if (node->GetOperator() == kOperator_Equal) {
     _sText += " = ";
   } else {
@@ -106,14 +118,14 @@ bool VisitorPrintQvsl::Visit(Conditional* node, TIParentSyntax<Expression>*) {
 }
 
 bool VisitorPrintQvsl::Visit(FieldSelection* node, TIParentSyntax<Expression>*) {
-  if (!Print(node->GetExpression())) return false;
+  if (!PrintOperand(node->GetExpression())) return false;
   _sText += '.';
   if (node->GetField() != nullptr) _sText += node->GetField()->GetString();
   return true;
 }
 
 bool VisitorPrintQvsl::Visit(Subscript* node, TIParentSyntax<Expression>*) {
-  if (!Print(node->GetArray())) return false;
+  if (!PrintOperand(node->GetArray())) return false;
   _sText += '[';
   if (!Print(node->GetIndex())) return false;
   _sText += ']';

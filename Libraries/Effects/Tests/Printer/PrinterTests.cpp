@@ -126,6 +126,54 @@ TEST_P(PrinterStatements, PrintedForm) {
 INSTANTIATE_TEST_SUITE_P(Printer, PrinterStatements, ::testing::ValuesIn(kStatementCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Conditionals and assignments used as operands keep their own parentheses,
+// so that the printed text parses back to the same tree; standing alone they
+// keep their usual forms.
+struct RoundTripCase {
+  const char* name;
+  const char* source;
+  const char* printed;
+};
+
+const RoundTripCase kRoundTripCases[] = {
+    {"ConditionalAsRightOperand", "0.5 * (t ? p : q)", "(0.5*((t) ? (p) : (q)))"},
+    {"ConditionalAsLeftOperand", "(t ? p : q) * 2", "(((t) ? (p) : (q))*2)"},
+    {"NegatedConditional", "-(a ? b : c)", "-((a) ? (b) : (c))"},
+    {"FieldOfConditional", "(t ? p : q).x", "((t) ? (p) : (q)).x"},
+    {"SubscriptOfConditional", "(t ? p : q)[1]", "((t) ? (p) : (q))[1]"},
+    {"ConditionalAsCondition", "(a ? b : c) ? d : e", "((a) ? (b) : (c)) ? (d) : (e)"},
+    {"AssignmentAsRightOperand", "a + (b = c)", "(a+(b = c))"},
+    {"NegatedAssignment", "-(a = b)", "-(a = b)"},
+    {"FieldOfAssignment", "(a = b).x", "(a = b).x"},
+    {"CompoundAssignmentAsLeftOperand", "(a += 1) * 2", "((a+= 1)*2)"},
+    {"StandAloneConditional", "t ? p : q", "(t) ? (p) : (q)"},
+    {"AssignedConditional", "x = t ? p : q", "x = (t) ? (p) : (q)"},
+    {"ChainedAssignments", "a = b = c", "a = b = c"},
+    {"NestedNegations", "-(-x)", "- -x"},
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(PrinterRoundTrip, PrintedTextParsesToTheSameTree) {
+  const RoundTripCase& c = GetParam();
+  auto parsed = ParseText(std::string("void f() { ") + c.source + "; }");
+  ASSERT_TRUE(parsed->ok) << parsed->errors.front();
+  VisitorPrintQvsl printer(nullptr, nullptr, false);
+  ASSERT_TRUE(printer.Visit(parsed->module.get()));
+  const std::vector<std::string> lines = Lines(printer.result());
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[5], std::string("\t") + c.printed + ";");
+
+  auto reparsed = ParseText("void f() { " + lines[5] + " }");
+  ASSERT_TRUE(reparsed->ok) << reparsed->errors.front();
+  EXPECT_TRUE(BodyStatement(reparsed->module.get(), 0)->Equals(BodyStatement(parsed->module.get(), 0))) << lines[5];
+}
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterRoundTrip, ::testing::ValuesIn(kRoundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Source text keeps its digits (changed in the node when it lost its "f",
 // and a point added where it would read as an int); a constant without text
 // is written with sixteen significant digits.

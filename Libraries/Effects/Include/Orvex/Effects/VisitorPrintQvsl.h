@@ -83,8 +83,10 @@ class VisitorPrintQvsl : public Visitor {
 
   bool Print(Expression* node);
   bool Print(Statement* node);
-  // Prints an operand right after an operator, keeping the two apart where
-  // they would read as one longer operator ("- -x", not "--x").
+  // Prints an operand of an operator, a selection or a subscript: a
+  // conditional or an assignment there in parentheses of its own, anything
+  // else kept apart from the operator before it where the two would read as
+  // one longer operator ("- -x", not "--x").
   bool PrintOperand(Expression* node);
   bool PrintCall(FunctionCall* call);
   bool PrintRemovedCall(FunctionCall* call, const std::string& name);
