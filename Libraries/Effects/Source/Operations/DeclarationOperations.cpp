@@ -3,6 +3,10 @@
 #include <Orvex/Effects/Statements.h>
 #include <Orvex/Effects/Types.h>
 
+#include <cstdint>
+#include <string>
+#include <tuple>
+
 #include "Operations/OperationHelpers.h"
 
 namespace Orvex {
@@ -11,6 +15,35 @@ namespace Effects {
 namespace {
 
 TypeSpecifier SpecifierOf(const Type* type) { return type != nullptr ? type->GetTypeSpecifier() : kType_Void; }
+
+// The ordering key of an optional array length: none first, then int
+// constants by value, named constants by name, any other kind by its kind.
+using LengthKey = std::tuple<int, int64_t, std::string>;
+LengthKey LengthKeyOf(const Expression* length) {
+  if (length == nullptr) return {0, 0, std::string()};
+  if (length->GetClass() == kClass_IntConstant) return {1, static_cast<const IntConstant*>(length)->GetValue(), ""};
+  if (length->GetClass() == kClass_Variable) return {2, 0, TextOf(static_cast<const Variable*>(length)->GetIdentifier())};
+  return {3, length->GetClass(), std::string()};
+}
+
+// What Type::Equals compares, past the specifier, and a user type's name
+// (user types are never equal; same-named ones order as equivalent).
+using TypeDetailKey = std::tuple<bool, PrecisionQualifier, bool, LengthKey, std::string>;
+TypeDetailKey TypeDetailKeyOf(const Type* type) {
+  if (type == nullptr) return {false, PrecisionQualifier(), false, LengthKeyOf(nullptr), std::string()};
+  const std::string userName =
+      type->GetClass() == kClass_UserType ? TextOf(static_cast<const UserType*>(type)->GetName()) : std::string();
+  return {true, type->GetPrecisionQualifier(), type->IsArray(), LengthKeyOf(type->GetLength()), userName};
+}
+
+// A total order over everything FunctionParameter::Equals compares: the
+// specifier, the qualifier and the name first, then the rest of the type.
+using ParameterKey = std::tuple<bool, TypeSpecifier, ParameterQualifier, std::string, TypeDetailKey>;
+ParameterKey ParameterKeyOf(const FunctionParameter* parameter) {
+  if (parameter == nullptr) return {false, kType_Void, ParameterQualifier(), std::string(), TypeDetailKeyOf(nullptr)};
+  return {true, SpecifierOf(parameter->GetType()), parameter->GetParameterQualifier(), TextOf(parameter->GetName()),
+          TypeDetailKeyOf(parameter->GetType())};
+}
 
 }  // namespace
 
@@ -58,11 +91,7 @@ bool FunctionParameter::Equals(const FunctionParameter* other) const {
          _eQualifier == other->_eQualifier;
 }
 bool FunctionParameter::operator<(const FunctionParameter& other) const {
-  return LexicalOrder()
-      .Then(SpecifierOf(_pType), SpecifierOf(other._pType))
-      .Then(_eQualifier, other._eQualifier)
-      .Then(TextOf(_pName), TextOf(other._pName))
-      .Less();
+  return ParameterKeyOf(this) < ParameterKeyOf(&other);
 }
 
 VariableDeclaration* VariableDeclaration::Clone(Module* target) const {
@@ -120,11 +149,9 @@ bool FunctionPrototype::operator<(const FunctionPrototype& other) const {
       .Then(TextOf(_pName), TextOf(other._pName))
       .Then(SpecifierOf(_pReturnType), SpecifierOf(other._pReturnType))
       .Then(_vParameters.size(), other._vParameters.size());
-  if (order.Decided()) return order.Less();
-  for (size_t i = 0; i < _vParameters.size(); ++i) {
-    if (!_vParameters[i]->Equals(other._vParameters[i])) return *_vParameters[i] < *other._vParameters[i];
-  }
-  return false;
+  for (size_t i = 0; i < _vParameters.size() && !order.Decided(); ++i)
+    order.Then(ParameterKeyOf(_vParameters[i]), ParameterKeyOf(other._vParameters[i]));
+  return order.Then(TypeDetailKeyOf(_pReturnType), TypeDetailKeyOf(other._pReturnType)).Less();
 }
 
 FunctionDefinition* FunctionDefinition::Clone(Module* target) const {

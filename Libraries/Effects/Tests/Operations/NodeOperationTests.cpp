@@ -387,6 +387,51 @@ TEST(NodeOperationTest, Orderings) {
   for (Syntax* node : std::vector<Syntax*>{first, second, alpha, beta}) delete node;
 }
 
+// Overloads that differ only deep in a parameter's type (array length,
+// precision) still order strictly, and prototypes are equivalent under the
+// order exactly when they are Equal.
+TEST(NodeOperationTest, PrototypeOrderIsStrictWeakAndFollowsEquals) {
+  ModulePtr m{Module::Create()};
+  Builder b(m.get());
+  auto array = [&](TypeSpecifier specifier, const char* name, Expression* length) {
+    FunctionParameter* parameter = b.Parameter(specifier, name);
+    parameter->GetType()->SetArray(true);
+    if (length != nullptr) parameter->GetType()->SetLength(length);
+    return parameter;
+  };
+  auto precise = [&](FunctionParameter* parameter) {
+    parameter->GetType()->SetPrecisionQualifier(kPrecision_High);
+    return parameter;
+  };
+  auto prototype = [&](std::vector<FunctionParameter*> parameters) { return b.Prototype(kType_Void, "f", parameters); };
+  const std::vector<FunctionPrototype*> all = {
+      prototype({array(kType_Float, "a", b.I(2)), b.Parameter(kType_Int, "x")}),
+      prototype({array(kType_Float, "a", b.I(3)), b.Parameter(kType_Float, "x")}),
+      prototype({array(kType_Float, "a", b.I(2)), b.Parameter(kType_Float, "x")}),
+      prototype({array(kType_Float, "a", b.I(3)), b.Parameter(kType_Int, "x")}),
+      prototype({array(kType_Float, "a", nullptr), b.Parameter(kType_Int, "x")}),
+      prototype({array(kType_Float, "a", b.V("N")), b.Parameter(kType_Int, "x")}),
+      prototype({array(kType_Float, "a", b.V("M")), b.Parameter(kType_Int, "x")}),
+      prototype({b.Parameter(kType_Float, "a"), b.Parameter(kType_Int, "x")}),
+      prototype({precise(b.Parameter(kType_Float, "a")), b.Parameter(kType_Int, "x")}),
+      prototype({array(kType_Float, "a", b.I(2)), b.Parameter(kType_Int, "x")}),  // equal to the first
+  };
+  auto equivalent = [](const FunctionPrototype* p, const FunctionPrototype* q) { return !(*p < *q) && !(*q < *p); };
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_FALSE(*all[i] < *all[i]) << i;
+    for (size_t j = 0; j < all.size(); ++j) {
+      EXPECT_EQ(equivalent(all[i], all[j]), all[i]->Equals(all[j])) << i << " and " << j;
+      for (size_t k = 0; k < all.size(); ++k) {
+        if (*all[i] < *all[j] && *all[j] < *all[k]) {
+          EXPECT_TRUE(*all[i] < *all[k]) << i << " " << j << " " << k;
+        }
+      }
+    }
+  }
+  EXPECT_NE(*all[0] < *all[3], *all[3] < *all[0]);  // only the array length differs
+  for (FunctionPrototype* p : all) delete p;
+}
+
 // Records which overload each node reached and the link it carried.
 class RecordingVisitor : public Visitor {
  public:

@@ -88,7 +88,10 @@ class FunctionPrototype : public Declaration {
   bool Equals(const Declaration* other) const override;
   bool AcceptVisitor(Visitor* visitor) const override;
   bool AcceptVisitor(Visitor* visitor) override;
-  // By kind, qualifier, name, return type, parameter count, then parameters.
+  // By kind, qualifier, name, return type specifier, parameter count, the
+  // parameters in order, then the rest of the return type: a strict weak
+  // order under which prototypes are equivalent exactly when they are Equal
+  // (user types aside: never Equal, they order by name).
   virtual bool operator<(const FunctionPrototype& other) const;
   // Same kind, qualifier, return type, name and parameter count, and per
   // parameter the same qualifier and type (names are not compared).

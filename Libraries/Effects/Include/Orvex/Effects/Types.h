@@ -70,7 +70,9 @@ class FunctionParameter : public Syntax {
   Class GetClass() const override { return ClassStatic(); }
   virtual FunctionParameter* Clone(Module* target) const;
   virtual bool Equals(const FunctionParameter* other) const;
-  // By type specifier, qualifier, then name.
+  // By type specifier, qualifier, name, then the rest of the type (precision,
+  // array, length): parameters are equivalent exactly when they are Equal
+  // (user types, never Equal, order by name).
   virtual bool operator<(const FunctionParameter& other) const;
   virtual bool AcceptVisitor(Visitor* visitor) const;
   virtual bool AcceptVisitor(Visitor* visitor);
