@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <Orvex/PrivateFolder.h>
 #include <Orvex/StringFormat.h>
 
 #include "DebugHelpFailures.h"
@@ -128,13 +129,7 @@ bool PrivateDumpFolder(std::string* folder) {
   std::string path = TemporaryFolder();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   path += FormatString("/orvex-%u", static_cast<unsigned>(getuid()));
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  // The folder may have been there before: trust it only when it is a real
-  // directory of this user that nobody else can enter.
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-      (info.st_mode & 077) != 0)
-    return false;
+  if (!EnsurePrivateFolder(path)) return false;
   *folder = path;
   return true;
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <Orvex/PrivateFolder.h>
+
 namespace Orvex {
 
 namespace {
@@ -33,7 +35,8 @@ bool IsFolder(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Creates the folder private to the user when it is missing.
+// Creates the folder (private to the user) when it is missing; an existing
+// one is the user's choice and may be shared.
 bool EnsureFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return IsFolder(path);
@@ -48,8 +51,9 @@ std::string DumpPrefix(const char* folderVariable) {
   std::string folder(base);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (!EnsureFolder(folder)) return std::string();
+  // The stamp folder holds the dumps only while nobody else can reach into it.
   std::string stamped = folder + "/" + ProcessStamp();
-  if (EnsureFolder(stamped)) return stamped + "/";
+  if (EnsurePrivateFolder(stamped)) return stamped + "/";
   return stamped + "_";
 }
 

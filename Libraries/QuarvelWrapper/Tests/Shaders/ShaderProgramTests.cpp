@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -176,6 +177,27 @@ TEST_F(QVShaderTest, DumpGoesIntoAPrivateFolderNamedByTheEnvironment) {
   rmdir((folder + "/" + entries[0]).c_str());
   rmdir(folder.c_str());
   rmdir(base);
+}
+
+// The stamp folder is trusted only while it is private; once opened to
+// others the dumps go next to it, prefixed with the stamp.
+TEST(QVShaderDump, AStampFolderOpenToOthersIsNotUsed) {
+  char base[] = "/tmp/orvex-dump-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  setenv(QVShader::kDumpFolderVariable, base, 1);
+  ASSERT_TRUE(WriteShaderDump(QVShader::kDumpFolderVariable, "first", 0, "a"));
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(base)) entries.push_back(entry.path().filename());
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string stamp = std::string(base) + "/" + entries[0];
+  EXPECT_TRUE(std::filesystem::exists(stamp + "/first.rsh"));
+
+  ASSERT_EQ(chmod(stamp.c_str(), 0755), 0);
+  EXPECT_TRUE(WriteShaderDump(QVShader::kDumpFolderVariable, "second", 0, "b"));
+  EXPECT_FALSE(std::filesystem::exists(stamp + "/second.rsh"));
+  EXPECT_TRUE(std::filesystem::exists(stamp + "_second.rsh"));
+  unsetenv(QVShader::kDumpFolderVariable);
+  std::filesystem::remove_all(base);
 }
 
 TEST_F(QVShaderTest, WithoutTheVariableTheSourceStillReachesTheResult) {
