@@ -21,6 +21,7 @@ endfunction()
 # orvex_add_test_folders(LINKS <libs>...)
 # Every sub-folder of Tests/ becomes one GoogleTest executable named
 # <Folder>Tests (prefixed with the component name), registered with CTest.
+# Each is built after the Quarvel runtime when that target exists.
 function(orvex_add_test_folders)
   cmake_parse_arguments(ARG "" "PREFIX" "LINKS" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
@@ -41,6 +42,10 @@ function(orvex_add_test_folders)
           DISCOVERY_TIMEOUT 60
           NO_PRETTY_VALUES
           PROPERTIES TIMEOUT 120)
+        # The runtime is loaded at run time, so CMake cannot see that tests need it built.
+        if(TARGET QuarvelRuntime)
+          add_dependencies(${target} QuarvelRuntime)
+        endif()
       endif()
     endif()
   endforeach()

@@ -1,0 +1,122 @@
+// The binary interface between generated shader code and the runtime. Every
+// generated function takes a QvInvocation* first; built-in variables live in
+// QvBuiltins at fixed offsets; uniform blocks come as QvBlock; runtime
+// services are the extern "C" functions qvrt_* that the runtime registers
+// with the JIT (jit/Symbols.h). Plain C layout: the code generator reads the
+// offsets with offsetof, so this header is the single source of truth.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Per-worker runtime state, opaque to generated code.
+struct QvWorker;
+
+// Built-in variables of section "Variables" of the language reference. Bools
+// are 32-bit 0/1, primitives frame-local indices (0 = none), matrices column-major.
+struct QvBuiltins {
+  float primitiveTransform[16];                    // qv_PrimitiveTransformMatrix
+  float primitiveTransformInverse[16];             // qv_PrimitiveTransformMatrixInverse
+  float primitiveTransformInverseTranspose[16];    // qv_PrimitiveTransformMatrixInverseTranspose
+  float position[4];                               // qv_Position (vertex stage, written)
+  int32_t vertexId;                                // qv_VertexID
+  int32_t outputRayCount[8];                       // qv_OutputRayCount: per class; frame programs use [0]
+  int32_t frameNumber;                             // qv_FrameNumber
+  int32_t viewportOrigin[2];                       // qv_ViewportOrigin
+  int32_t viewportSize[2];                         // qv_ViewportSize
+  int32_t frameBufferSize[2];                      // qv_FrameBufferSize
+  int32_t maxRayDepth;                             // qv_MaxRayDepth
+  int32_t pixelCoord[2];                           // qv_PixelCoord
+  int32_t sampleIndex;                             // qv_SampleIndex
+  float samplePosition[2];                         // qv_SamplePosition
+  float rayOrigin[3];                              // qv_RayOrigin
+  float rayDirection[3];                           // qv_RayDirection
+  float rayTMin;                                   // qv_RayTMin
+  float rayTMax;                                   // qv_RayTMax
+  int32_t rayClass;                                // qv_RayClass
+  int32_t rayDepth;                                // qv_RayDepth
+  int32_t rayIsShadow;                             // qv_RayIsShadow
+  int32_t rayMissTarget;                           // qv_RayMissTarget
+  int32_t rayPrefix;                               // qv_RayPrefix
+  int32_t hitFound;                                // qv_HitFound
+  float hitDistance;                               // qv_HitDistance
+  float hitPosition[3];                            // qv_HitPosition
+  float geometricNormal[3];                        // qv_GeometricNormal
+  int32_t frontFacing;                             // qv_FrontFacing
+  float barycentrics[2];                           // qv_Barycentrics
+  int32_t triangleIndex;                           // qv_TriangleIndex
+  int32_t primitive;                               // qv_Primitive
+  float rayConeWidth;                              // qv_RayConeWidth
+  float rayConeSpread;                             // qv_RayConeSpread
+};
+
+// One uniform block as bound for the invocation: the buffer's bytes (null
+// when none is bound) and their count. Generated code reads only whole
+// elements inside [data, data + bytes); everything else reads zero.
+struct QvBlock {
+  const uint8_t* data;
+  uint64_t bytes;
+};
+
+struct QvInvocation {
+  uint8_t* globals;         // this invocation's copy of the stage globals
+  const uint8_t* uniforms;  // the primitive's uniform block (program layout)
+  const uint8_t* varyings;  // interpolated varyings (ray stage) or the vertex record (vertex stage, written)
+  uint8_t* payload;         // ray attributes, registry layout
+  QvBuiltins* builtins;     // qv_* values at fixed offsets
+  const QvBlock* blocks;    // per uniform block of the program (jit/Layout.h BlockLayouts order)
+  QvWorker* worker;         // runtime state, opaque to generated code
+  uint32_t loopBudget;      // loop back-edges left before the next qvrt_loop_check
+};
+
+// Entry points of a compiled stage.
+typedef void (*QvEntry)(QvInvocation*);
+
+// Back-edges one invocation may take before every loop of it is cut, and how
+// often (in back-edges) a long loop asks whether a stop was requested.
+constexpr uint64_t kQvLoopLimit = 16777216;
+constexpr uint32_t kQvLoopCheckInterval = 65536;
+
+// Runtime services called by generated code. Declared here so that the
+// runtime defines them with these exact types; registered by name in the
+// symbol registry. Bools cross as int32 0/1, primitives as int32 frame-local
+// indices, samplers as uint64 handles, vectors as separate floats.
+//
+// qvrt_loop_check: called when loopBudget reaches 0. Answers 1 to go on (it
+// refills loopBudget) or 0 when the invocation's loops must end (limit
+// reached or stop requested); after 0 the generated code ends every loop of
+// the invocation at its next back-edge.
+int32_t qvrt_loop_check(QvInvocation* invocation);
+
+void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a, int32_t channels);
+void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight);
+int32_t qvrt_emit_ray(QvInvocation* invocation, int32_t cls, float ox, float oy, float oz, float dx, float dy, float dz,
+                      float tmin, float tmax, int32_t missTarget, int32_t prefix, int32_t shadow, int32_t flags);
+int32_t qvrt_emit_to_primitive(QvInvocation* invocation, int32_t cls, int32_t target);
+int32_t qvrt_continue_ray(QvInvocation* invocation);
+void qvrt_set_ray_cone(QvInvocation* invocation, float width, float spread);
+void qvrt_end_ray(QvInvocation* invocation);
+int32_t qvrt_occluded(QvInvocation* invocation, float ox, float oy, float oz, float dx, float dy, float dz, float tmin,
+                      float tmax);
+float qvrt_closest_hit(QvInvocation* invocation, float ox, float oy, float oz, float dx, float dy, float dz, float tmin,
+                       float tmax);
+void qvrt_offset_ray_origin(QvInvocation* invocation, float px, float py, float pz, float nx, float ny, float nz,
+                            float* out);
+void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out);
+// The varying at byte offset in the varyings layout with components values, at corner 0-2.
+void qvrt_varying_at_corner(QvInvocation* invocation, int32_t offset, int32_t components, int32_t corner, float* out);
+int32_t qvrt_position_derivatives(QvInvocation* invocation, int32_t offset, int32_t components, float* dPdu, float* dPdv);
+float qvrt_random(QvInvocation* invocation);
+void qvrt_seed_random(QvInvocation* invocation, int32_t seed);
+void qvrt_texture(QvInvocation* invocation, uint64_t sampler, float u, float v, int32_t mode, float a, float b, float c,
+                  float d, float* out);
+void qvrt_texel_fetch(QvInvocation* invocation, uint64_t sampler, int32_t x, int32_t y, int32_t level, float* out);
+void qvrt_texture_size(QvInvocation* invocation, uint64_t sampler, int32_t level, int32_t* out);
+}
+
+// Modes of qvrt_texture: base level, explicit level (a), gradients (a, b) and (c, d).
+constexpr int32_t kQvTextureBase = 0, kQvTextureLod = 1, kQvTextureGrad = 2;
+// qvrt_emit_ray flags: which optional arguments the call gave.
+constexpr int32_t kQvEmitHasMissTarget = 1, kQvEmitHasPrefix = 2;

@@ -1,0 +1,65 @@
+// Native code for linked programs: one engine per context (one LLJIT), one
+// JITDylib per compiled program, a cache keyed by the program's content hash
+// so relinks of unchanged text reuse code, and compile jobs that may run on
+// several threads at once. Code is freed when no handle uses it any more
+// (a few unused modules stay for a relink of the same text).
+#pragma once
+
+#include "jit/Abi.h"
+#include "jit/Symbols.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarvel::compiler {
+struct LinkedProgram;
+}
+
+namespace quarvel::jit {
+
+// The entry points of one program's native code; null where the stage or
+// function does not exist.
+struct CompiledProgram {
+  QvEntry main = nullptr;    // the tracing stage's main
+  QvEntry setup = nullptr;   // the tracing stage's setup
+  QvEntry vertex = nullptr;  // the vertex stage's main
+  uint64_t contentHash = 0;
+};
+
+struct JitCounters {
+  uint64_t modulesCompiled = 0;  // compile jobs that made native code
+  uint64_t cacheHits = 0;        // requests answered from the cache
+  uint64_t modulesLive = 0;      // modules whose code is in memory
+  uint64_t compileFailures = 0;
+};
+
+class JitEngine {
+ public:
+  // Modules no handle uses that stay in memory for a relink of the same text.
+  static constexpr size_t kRetainedUnusedModules = 8;
+
+  // A new engine resolving runtime symbols from the registry; null with a
+  // reason when the native target cannot be set up.
+  static std::unique_ptr<JitEngine> Create(const SymbolRegistry& symbols, std::string* error);
+  ~JitEngine();
+  JitEngine(const JitEngine&) = delete;
+  JitEngine& operator=(const JitEngine&) = delete;
+
+  // Native code of the program, made now or taken from the cache. Safe to
+  // call from several threads; one program is compiled once (others wait).
+  // Null with a reason when the program cannot be compiled (the failure is
+  // remembered for its content hash). The handle keeps the code alive; the
+  // engine may be destroyed before the handles.
+  std::shared_ptr<const CompiledProgram> Compile(const std::shared_ptr<const compiler::LinkedProgram>& program,
+                                                 std::string* error);
+
+  JitCounters Counters() const;
+
+ private:
+  struct State;
+  explicit JitEngine(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quarvel::jit

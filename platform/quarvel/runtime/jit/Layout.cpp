@@ -1,0 +1,164 @@
+// Layouts and initial-value images.
+#include "jit/Layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarvel::jit {
+namespace {
+
+using compiler::BaseType;
+using compiler::ConstantValue;
+using compiler::Type;
+
+// Writes the scalars of one value of type starting at values[next].
+void WriteValue(const Type& type, const std::vector<compiler::Scalar>& values, size_t& next, uint8_t*& out) {
+  const int count = type.IsArray() ? type.arrayLength : 1;
+  const Type element = type.Element();
+  for (int e = 0; e < count; ++e) {
+    if (element.base == BaseType::Struct) {
+      for (const compiler::Member& member : element.structure->members) WriteValue(member.type, values, next, out);
+      continue;
+    }
+    if (element.IsSampler()) {
+      std::memset(out, 0, 8);
+      out += 8;
+      ++next;
+      continue;
+    }
+    for (int c = 0; c < element.Components(); ++c) {
+      const compiler::Scalar s = next < values.size() ? values[next] : compiler::Scalar{};
+      ++next;
+      int32_t word = 0;
+      switch (element.ComponentBase()) {
+        case BaseType::Float: std::memcpy(&word, &s.f, 4); break;
+        case BaseType::Bool: word = s.b ? 1 : 0; break;
+        case BaseType::Int: word = s.i; break;
+        default: word = 0; break;  // primitives: only the null primitive is a constant
+      }
+      std::memcpy(out, &word, 4);
+      out += 4;
+    }
+  }
+}
+
+// The initialiser constant of a variable declared with symbol, or null.
+const ConstantValue* InitialiserOf(const compiler::LinkedStage& stage, const compiler::Symbol* symbol) {
+  for (const auto& unit : stage.units)
+    for (const compiler::TopLevel& item : unit->items) {
+      if (item.kind != compiler::TopLevel::Kind::Variables) continue;
+      for (const compiler::Declarator& d : item.variables->declarators)
+        if (d.symbol == symbol && d.initializer && d.initializer->constant) return &*d.initializer->constant;
+    }
+  return nullptr;
+}
+
+void AddBlocks(const compiler::LinkedStage& stage, std::vector<BlockLayout>& blocks) {
+  for (const auto& unit : stage.units)
+    for (const compiler::TopLevel& item : unit->items) {
+      if (item.kind != compiler::TopLevel::Kind::Struct || !item.structure->block || !item.structure->info) continue;
+      if (BlockIndex(blocks, item.structure->name) >= 0) continue;
+      BlockLayout block;
+      block.name = item.structure->name;
+      for (const compiler::Member& member : item.structure->info->members) {
+        BlockMemberLayout layout{member.name, member.type, block.declaredBytes, compiler::SizeInBytes(member.type.Element())};
+        block.declaredBytes += compiler::SizeInBytes(member.type);
+        block.members.push_back(layout);
+      }
+      blocks.push_back(std::move(block));
+    }
+}
+
+}  // namespace
+
+std::vector<BlockLayout> BlockLayouts(const compiler::LinkedProgram& program) {
+  std::vector<BlockLayout> blocks;
+  if (program.vertex.present) AddBlocks(program.vertex, blocks);
+  AddBlocks(program.tracing, blocks);
+  return blocks;
+}
+
+int BlockIndex(const std::vector<BlockLayout>& blocks, const std::string& name) {
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+VertexRecordLayout VertexRecord(const compiler::LinkedProgram& program) {
+  VertexRecordLayout record;
+  record.varyings = program.varyings;
+  for (const compiler::VariableLayout& v : program.varyings) record.bytes = std::max(record.bytes, v.offset + v.size);
+  if (!program.vertex.present) return record;
+  for (const auto& unit : program.vertex.units)
+    for (const compiler::TopLevel& item : unit->items) {
+      if (item.kind != compiler::TopLevel::Kind::Variables) continue;
+      for (const compiler::Declarator& d : item.variables->declarators) {
+        if (d.symbol == nullptr || d.symbol->storage != compiler::Symbol::Storage::Varying) continue;
+        const bool known = std::any_of(record.varyings.begin(), record.varyings.end(),
+                                       [&](const compiler::VariableLayout& v) { return v.name == d.name; });
+        if (known) continue;
+        compiler::VariableLayout layout;
+        layout.name = d.name;
+        layout.type = d.type;
+        layout.typeName = compiler::TypeName(d.type);
+        layout.size = compiler::SizeInBytes(d.type);
+        layout.offset = record.bytes;
+        layout.symbol = d.symbol;
+        record.bytes += layout.size;
+        record.varyings.push_back(layout);
+      }
+    }
+  return record;
+}
+
+void WriteConstant(const ConstantValue& value, uint8_t* out) {
+  size_t next = 0;
+  WriteValue(value.type, value.values, next, out);
+}
+
+std::vector<uint8_t> InitialGlobals(const compiler::LinkedStage& stage) {
+  std::vector<uint8_t> image(static_cast<size_t>(stage.globalBytes), 0);
+  for (const compiler::VariableLayout& global : stage.globals) {
+    if (global.symbol == nullptr || global.symbol->storage != compiler::Symbol::Storage::Global) continue;
+    if (const ConstantValue* initial = InitialiserOf(stage, global.symbol))
+      WriteConstant(*initial, image.data() + global.offset);
+  }
+  return image;
+}
+
+std::vector<uint8_t> DefaultUniforms(const compiler::LinkedProgram& program) {
+  std::vector<uint8_t> image(static_cast<size_t>(program.uniformBytes), 0);
+  for (const compiler::VariableLayout& uniform : program.uniforms) {
+    for (const compiler::LinkedStage* stage : {&program.vertex, &program.tracing}) {
+      if (!stage->present) continue;
+      // Any unit's initialiser: the linker made sure they agree.
+      const ConstantValue* initial = nullptr;
+      for (const auto& unit : stage->units)
+        for (const compiler::TopLevel& item : unit->items) {
+          if (item.kind != compiler::TopLevel::Kind::Variables) continue;
+          for (const compiler::Declarator& d : item.variables->declarators)
+            if (d.name == uniform.name && d.symbol != nullptr && d.initializer && d.initializer->constant &&
+                (d.symbol->storage == compiler::Symbol::Storage::Uniform ||
+                 d.symbol->storage == compiler::Symbol::Storage::MutableUniform))
+              initial = &*d.initializer->constant;
+        }
+      if (initial != nullptr) {
+        WriteConstant(*initial, image.data() + uniform.offset);
+        break;
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<UniformCopy> MutableUniformCopies(const compiler::LinkedProgram& program, const compiler::LinkedStage& stage) {
+  std::vector<UniformCopy> copies;
+  for (const compiler::VariableLayout& global : stage.globals) {
+    if (global.symbol == nullptr || global.symbol->storage != compiler::Symbol::Storage::MutableUniform) continue;
+    for (const compiler::VariableLayout& uniform : program.uniforms)
+      if (uniform.name == global.name) copies.push_back({uniform.offset, global.offset, global.size});
+  }
+  return copies;
+}
+
+}  // namespace quarvel::jit

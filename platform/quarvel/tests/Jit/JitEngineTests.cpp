@@ -1,0 +1,85 @@
+// The engine itself: entry points, the content-hash cache and code lifetime.
+#include "compiler/Compiler.h"
+#include "compiler/Linker.h"
+#include "jit/JitEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvel::jit {
+namespace {
+
+std::shared_ptr<const compiler::LinkedProgram> Link(compiler::ShaderKind kind, const std::string& text,
+                                                    compiler::RayAttributeRegistry& registry) {
+  compiler::CompileOutput compiled = compiler::CompileUnit({text}, kind);
+  EXPECT_TRUE(compiled.ok) << compiled.log;
+  if (!compiled.ok) return nullptr;
+  compiler::LinkOutput linked = compiler::LinkUnits({{"s", kind, text, compiled.unit}}, {}, registry);
+  EXPECT_TRUE(linked.program) << linked.log;
+  return linked.program;
+}
+
+TEST(JitEngineTest, EntryPointsExistForTheStagesTheProgramHas) {
+  std::string error;
+  std::unique_ptr<JitEngine> engine = JitEngine::Create(SymbolRegistry::WithLibraryFunctions(), &error);
+  ASSERT_TRUE(engine) << error;
+  compiler::RayAttributeRegistry registry;
+  auto withSetup = Link(compiler::ShaderKind::Ray, "void setup() { }\nvoid main() { }\n", registry);
+  auto withoutSetup = Link(compiler::ShaderKind::Frame, "void main() { }\n", registry);
+  ASSERT_TRUE(withSetup && withoutSetup);
+  auto a = engine->Compile(withSetup, &error);
+  ASSERT_TRUE(a) << error;
+  EXPECT_NE(a->main, nullptr);
+  EXPECT_NE(a->setup, nullptr);
+  EXPECT_EQ(a->vertex, nullptr);
+  auto b = engine->Compile(withoutSetup, &error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(b->setup, nullptr);
+  QvInvocation invocation{};
+  b->main(&invocation);
+  EXPECT_EQ(engine->Counters().modulesCompiled, 2u);
+  EXPECT_EQ(engine->Counters().modulesLive, 2u);
+}
+
+TEST(JitEngineTest, IdenticalTextReusesCodeAndUnusedCodeIsFreedBeyondTheRetainedFew) {
+  std::string error;
+  std::unique_ptr<JitEngine> engine = JitEngine::Create(SymbolRegistry::WithLibraryFunctions(), &error);
+  ASSERT_TRUE(engine) << error;
+  compiler::RayAttributeRegistry registry;
+  const std::string text = "void main() { }\n";
+  auto first = engine->Compile(Link(compiler::ShaderKind::Frame, text, registry), &error);
+  ASSERT_TRUE(first) << error;
+  auto relinked = engine->Compile(Link(compiler::ShaderKind::Frame, text, registry), &error);
+  ASSERT_TRUE(relinked) << error;
+  EXPECT_EQ(first->main, relinked->main);
+  EXPECT_EQ(engine->Counters().modulesCompiled, 1u);
+  EXPECT_EQ(engine->Counters().cacheHits, 1u);
+  first.reset();
+  relinked.reset();
+  // Released code stays for a relink of the same text...
+  EXPECT_EQ(engine->Counters().modulesLive, 1u);
+  auto again = engine->Compile(Link(compiler::ShaderKind::Frame, text, registry), &error);
+  EXPECT_EQ(engine->Counters().modulesCompiled, 1u);
+  again.reset();
+  // ...until enough other unused modules push it out.
+  for (size_t i = 0; i < JitEngine::kRetainedUnusedModules; ++i) {
+    auto other = engine->Compile(Link(compiler::ShaderKind::Frame, text + "// " + std::to_string(i) + "\n", registry), &error);
+    ASSERT_TRUE(other) << error;
+  }
+  EXPECT_EQ(engine->Counters().modulesLive, JitEngine::kRetainedUnusedModules);
+  EXPECT_EQ(engine->Counters().modulesCompiled, 1u + JitEngine::kRetainedUnusedModules);
+}
+
+TEST(JitEngineTest, HandlesOutliveTheEngine) {
+  std::string error;
+  std::unique_ptr<JitEngine> engine = JitEngine::Create(SymbolRegistry::WithLibraryFunctions(), &error);
+  ASSERT_TRUE(engine) << error;
+  compiler::RayAttributeRegistry registry;
+  auto code = engine->Compile(Link(compiler::ShaderKind::Frame, "void main() { }\n", registry), &error);
+  ASSERT_TRUE(code) << error;
+  engine.reset();
+  QvInvocation invocation{};
+  code->main(&invocation);
+}
+
+}  // namespace
+}  // namespace quarvel::jit
