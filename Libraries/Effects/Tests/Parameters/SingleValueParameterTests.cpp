@@ -116,7 +116,8 @@ struct ApplyToModule {
 TEST_F(SingleValueParameter, RewriteRenamesEveryReferenceAndNothingElse) {
   manager.nextKey = 0x1f;
   auto parameter = Make("m_fAmount");
-  ApplyToModule apply{members.module.get()};
+  ApplyToModule apply;
+  apply.module = members.module.get();
   ApplyVisitorDelegate delegate(&apply, &ApplyToModule::Run);
   ASSERT_TRUE(parameter->VisitTransformations(delegate));
   EXPECT_EQ(1, apply.calls);
@@ -253,7 +254,9 @@ TEST_P(SingleValueInitFailure, FailsAndReportsOnlyAFailedInitializer) {
   EXPECT_EQ("earlier", result.GetLine(0));
   const std::vector<std::string> tail(result.GetLines().end() - GetParam().resultTail.size(), result.GetLines().end());
   EXPECT_EQ(GetParam().resultTail, tail);
-  if (!GetParam().withResult || GetParam().resultTail.empty()) EXPECT_EQ(1u, result.GetNumLines());
+  if (!GetParam().withResult || GetParam().resultTail.empty()) {
+    EXPECT_EQ(1u, result.GetNumLines());
+  }
   parameter.reset();
   EXPECT_EQ(1u, manager.destroyedKeys.size());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,10 @@ struct Large : CQFTFixAlloc {
 
 TEST(QFTServices, FixedAllocatorReusesFreedItemsAndGrowsBlocks) {
   Small* a = new Small;
+  const auto freedAddress = reinterpret_cast<std::uintptr_t>(a);
   delete a;
   Small* b = new Small;
-  EXPECT_EQ(static_cast<void*>(a), static_cast<void*>(b));
+  EXPECT_EQ(freedAddress, reinterpret_cast<std::uintptr_t>(b));
   delete b;
   EXPECT_EQ(CQFTFixedAllocator::NextBlockCount(sizeof(Small)), 64u);
   std::vector<Small*> many;
