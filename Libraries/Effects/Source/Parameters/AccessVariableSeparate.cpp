@@ -43,8 +43,7 @@ bool AccessVariableSeparate::VisitTransformations(ApplyVisitorDelegate& apply) {
 }
 
 bool AccessVariableSeparate::_Rename(Variable* variable, TIParentSyntax<Expression>*) {
-  String* identifier = variable->GetIdentifier();
-  if (identifier != nullptr && identifier->GetString() == _sName) identifier->SetString(_sNameMangled);
+  RenameVariable(variable, _sName, _sNameMangled);
   return true;
 }
 

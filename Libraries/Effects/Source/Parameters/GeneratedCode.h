@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include <Orvex/Effects/SyntaxEnums.h>
+#include <Orvex/Effects/ParameterTypes.h>
 
 namespace Orvex {
 namespace Effects {
@@ -25,6 +25,17 @@ VariableDeclaration* AddGlobalVariable(Module* module, Type* type, const std::st
 // The variable subscripted by the subscript when it carries that name; null
 // otherwise.
 Variable* SubscriptedVariable(Subscript* subscript, const std::string& name);
+
+// Renames the variable in place to newName when its identifier is exactly
+// name (whole identifiers: "uv" never touches "uvw").
+void RenameVariable(Variable* variable, const std::string& name, const std::string& newName);
+
+// Hands apply a visitor over field selections in which name.length becomes
+// a variable named lengthName; any other field selected on a variable named
+// name fails the visit, after failureMessage (when given) is printed at the
+// debug level. Selections on other objects are left alone.
+bool VisitLengthSelections(ApplyVisitorDelegate& apply, const std::string& name, const std::string& lengthName,
+                           const char* failureMessage = nullptr);
 
 // Records replacement for the visited node. A link that does not take it
 // (it has one already, or cannot replace anything) leaves it unowned: it is

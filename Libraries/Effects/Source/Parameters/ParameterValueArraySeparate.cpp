@@ -301,20 +301,7 @@ bool ParameterValueArraySeparate::VisitTransformations(ApplyVisitorDelegate& app
 }
 
 bool ParameterValueArraySeparate::_VisitTransformationsLength(ApplyVisitorDelegate& apply) {
-  TVisitorSyntaxDelegate<FieldSelection, TIParentSyntax<Expression>> visitor(
-      fastdelegate::MakeDelegate(this, &ParameterValueArraySeparate::_ReplaceReferenceLength));
-  return apply(kClass_FieldSelection, &visitor);
-}
-
-bool ParameterValueArraySeparate::_ReplaceReferenceLength(FieldSelection* selection,
-                                                          TIParentSyntax<Expression>* parent) const {
-  const Expression* object = selection->GetExpression();
-  if (object == nullptr || object->GetClass() != kClass_Variable || _pDecl == nullptr) return true;
-  const String* identifier = static_cast<const Variable*>(object)->GetIdentifier();
-  if (identifier == nullptr || identifier->GetString() != _pDecl->GetIdentifier()->GetString()) return true;
-  if (selection->GetField() == nullptr || selection->GetField()->GetString() != "length") return false;
-  Module* module = selection->GetModule();
-  return ReplaceThrough(parent, module->CreateVariable(module->CreateString(_sNameLengthMangled.c_str())));
+  return VisitLengthSelections(apply, GetName(), _sNameLengthMangled);
 }
 
 TypeSpecifier ParameterValueArraySeparate::GetTypeSpecifier() {

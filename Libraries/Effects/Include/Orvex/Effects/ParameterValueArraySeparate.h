@@ -16,12 +16,9 @@ namespace Orvex {
 namespace Effects {
 
 class Expression;
-class FieldSelection;
 class IAccess;
 class IStorage;
 class VariableDeclaration;
-template <typename T>
-class TIParentSyntax;
 
 class ParameterValueArraySeparate : public ParameterValueArray {
  public:
@@ -94,7 +91,6 @@ class ParameterValueArraySeparate : public ParameterValueArray {
   bool _CreateDeclarationLength(Module* module);
   bool _FireChangeLength(int length, bool structureChanged);
   bool _OnChangeValue();
-  bool _ReplaceReferenceLength(FieldSelection* selection, TIParentSyntax<Expression>* parent) const;
   bool _VisitTransformationsLength(ApplyVisitorDelegate& apply);
   // Keeps the new storage, listening to its value changes.
   void _KeepStorage(IStorage* storage);
