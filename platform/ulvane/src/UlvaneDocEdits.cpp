@@ -97,6 +97,21 @@ void CUlvaneDoc::RequestRestart() {
   UlMpxNotifySinks([](CUlMpxEventSinkBase& s) { s.OnRestartRequested(); });
 }
 
+bool CUlvaneDoc::SetCustomRenderMeshes(const KV_UUID& objectId, const KV_UUID& plugInId, std::vector<KV_Mesh> meshes) {
+  if (!LookupObject(objectId)) return false;
+  if (meshes.empty()) m_customMeshes.erase({objectId, plugInId});
+  else m_customMeshes[{objectId, plugInId}] = std::move(meshes);
+  Changed();
+  RequestRestart();
+  return true;
+}
+
+const std::vector<KV_Mesh>* CUlvaneDoc::CustomRenderMeshes(const KV_UUID& objectId, const KV_UUID& plugInId) const {
+  auto it = m_customMeshes.find({objectId, plugInId});
+  if (it == m_customMeshes.end()) it = m_customMeshes.find({objectId, KV_UUID()});
+  return it == m_customMeshes.end() ? nullptr : &it->second;
+}
+
 int CUlvaneLightTable::LightCount() const { return static_cast<int>(m_doc.Lights().size()); }
 
 CUlvaneLight* CUlvaneLightTable::Light(int index) const {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include <ulvane/UlvaneDisplayAttrs.h>
@@ -162,6 +163,7 @@ class LineReader {
 };
 
 constexpr size_t kMaxPerObject = 64;  // mapping channels, decals, user strings
+constexpr size_t kMaxCustomMeshes = 1024;  // of one object for one plug-in
 
 bool ReadAttributes(LineReader& in, const std::string& key, CUlvaneObjectAttributes& a, const CUlvaneDoc& doc, bool& known,
                     bool& selected) {
@@ -297,8 +299,10 @@ struct Reader {
   CUlvaneDoc& doc;
   UlvaneDocumentViews& views;
   std::string& error;
-  // Open mesh (between "mesh" and "end") and open block.
+  // Open mesh (between "mesh" or "custom-mesh" and "end") and open block.
   std::unique_ptr<CUlvaneMeshObject> mesh;
+  // Object and plug-in of an open custom mesh.
+  std::optional<CUlvaneDoc::CustomMeshKey> customMesh;
   bool inBlock = false;
   bool selected = false;  // of the entry being read
   int line = 0;
@@ -332,7 +336,16 @@ bool Reader::Finish() {
 bool Reader::FinishMesh() {
   if (!mesh->Mesh().IsValid()) return LineReader({}, error).Fail("the mesh is empty or an index is out of range");
   if (!mesh->Mesh().HasVertexNormals()) mesh->Mesh().ComputeVertexNormals();
-  return AddObject(std::move(mesh));
+  if (!customMesh) return AddObject(std::move(mesh));
+  // Entries of one object and plug-in add to its list.
+  const CUlvaneDoc::CustomMeshKey key = *customMesh;
+  customMesh.reset();
+  const auto kept = doc.AllCustomRenderMeshes().find(key);
+  std::vector<KV_Mesh> meshes = kept != doc.AllCustomRenderMeshes().end() ? kept->second : std::vector<KV_Mesh>();
+  if (meshes.size() >= kMaxCustomMeshes) return LineReader({}, error).Fail("too many custom meshes for one object");
+  meshes.push_back(std::move(mesh->Mesh()));
+  mesh.reset();
+  return doc.SetCustomRenderMeshes(key.first, key.second, std::move(meshes));
 }
 
 bool Reader::AddObject(std::unique_ptr<CUlvaneObject> object) {
@@ -537,6 +550,16 @@ bool Reader::Line(const std::vector<std::string>& w) {
       if (!in.Word(k) || !ReadAttributes(in, k, a, doc, known, selected)) return false;
       if (!known) return in.Fail("unknown mesh setting: " + k);
     }
+    return true;
+  }
+  if (key == "custom-mesh") {
+    KV_UUID objectId, plugInId;
+    if (!in.Uuid(objectId) || !in.Uuid(plugInId)) return false;
+    if (in.More()) return in.Fail("custom-mesh takes an object and a plug-in uuid");
+    if (inBlock) return in.Fail("custom meshes cannot be part of a block");
+    if (!doc.LookupObject(objectId)) return in.Fail("no object " + KV_UuidToString(objectId) + " for the custom mesh");
+    customMesh = CUlvaneDoc::CustomMeshKey{objectId, plugInId};
+    mesh = std::make_unique<CUlvaneMeshObject>();
     return true;
   }
   if (key == "block") {
@@ -861,11 +884,8 @@ void WriteAttributes(std::ostringstream& out, const CUlvaneObject& o) {
   for (const KV_UUID& d : a.m_rendering.m_decals) out << " decal " << KV_UuidToString(d);
 }
 
-void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAttributes) {
-  out << "mesh " << Quote(o.Attributes().m_name.Str());
-  if (withAttributes) WriteAttributes(out, o);
-  out << '\n';
-  const KV_Mesh& m = o.Mesh();
+// The lines of a mesh up to its "end".
+void WriteMeshLines(std::ostringstream& out, const KV_Mesh& m) {
   for (const KV_3fPoint& v : m.m_V) {
     out << ' ';
     WritePoint(out, "v", v.x, v.y, v.z);
@@ -888,6 +908,13 @@ void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAtt
     out << '\n';
   }
   out << "end\n";
+}
+
+void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAttributes) {
+  out << "mesh " << Quote(o.Attributes().m_name.Str());
+  if (withAttributes) WriteAttributes(out, o);
+  out << '\n';
+  WriteMeshLines(out, o.Mesh());
 }
 }  // namespace
 
@@ -1012,6 +1039,13 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
       out << " segments " << sphere->Segments();
       WriteAttributes(out, *sphere);
       out << '\n';
+    }
+  }
+  for (const auto& [key, meshes] : doc.AllCustomRenderMeshes()) {
+    if (!doc.LookupObject(key.first)) continue;
+    for (const KV_Mesh& m : meshes) {
+      out << "custom-mesh " << KV_UuidToString(key.first) << ' ' << KV_UuidToString(key.second) << '\n';
+      WriteMeshLines(out, m);
     }
   }
   const KV_UUID env = doc.CurrentContentInstanceId(L"environment");

@@ -177,27 +177,28 @@ std::vector<UlvanePlugInRecord*> CUlvanePlugInManager::PlugIns() {
   return out;
 }
 
+// Every loaded plug-in object takes part, also those loaded without a module.
 void UlvaneWritePlugInData(CUlvaneDoc& doc, const CUlvaneFileWriteOptions& options) {
-  for (UlvanePlugInRecord* r : CUlvanePlugInManager::PlugIns()) {
-    if (!r->plugIn || !r->plugIn->IsLoaded() || !r->plugIn->CallWriteDocument(options)) continue;
+  for (CUlvanePlugIn* p : CUlvanePlugInManager::LoadedPlugIns()) {
+    if (!p->CallWriteDocument(options)) continue;
     KV_BinaryArchive archive;
     archive.BeginWrite3dmChunk(kUlvanePlugInDataChunk, 1, 0);
-    const bool ok = r->plugIn->WriteDocument(doc, archive, options);
+    const bool ok = p->WriteDocument(doc, archive, options);
     archive.EndWrite3dmChunk();
-    if (ok && !archive.Failed()) doc.SetPlugInData(r->plugIn->PlugInID(), archive.Data());
+    if (ok && !archive.Failed()) doc.SetPlugInData(p->PlugInID(), archive.Data());
   }
 }
 
 void UlvaneReadPlugInData(CUlvaneDoc& doc, const CUlvaneFileReadOptions& options) {
-  for (UlvanePlugInRecord* r : CUlvanePlugInManager::PlugIns()) {
+  for (CUlvanePlugIn* p : CUlvanePlugInManager::LoadedPlugIns()) {
     std::vector<uint8_t> bytes;
-    if (!r->plugIn || !r->plugIn->IsLoaded() || !doc.GetPlugInData(r->plugIn->PlugInID(), bytes)) continue;
+    if (!doc.GetPlugInData(p->PlugInID(), bytes)) continue;
     KV_BinaryArchive archive(std::move(bytes));
     uint32_t type = 0;
     int major = 0, minor = 0;
     if (!archive.BeginRead3dmChunk(type, major, minor) || type != kUlvanePlugInDataChunk) continue;
-    if (!r->plugIn->ReadDocument(doc, archive, options))
-      UlvaneApp().PrintText(L"Could not read the document data of " + r->name + L"\n");
+    if (!p->ReadDocument(doc, archive, options))
+      UlvaneApp().PrintText(std::wstring(L"Could not read the document data of ") + (p->PlugInName() ? p->PlugInName() : L"") + L"\n");
     archive.EndRead3dmChunk();
   }
 }

@@ -114,6 +114,15 @@ class CUlvaneDoc {
   bool SetObjectUserString(CUlvaneObject* object, const wchar_t* key, const wchar_t* value);
   // Asks the render kit's sinks to restart rendering.
   void RequestRestart();
+  // Custom render meshes kept for a live object and the render plug-in that
+  // asks for them (nil: every plug-in), in world coordinates. An empty list
+  // removes them. A change requests a restart. False for an unknown object.
+  bool SetCustomRenderMeshes(const KV_UUID& objectId, const KV_UUID& plugInId, std::vector<KV_Mesh> meshes);
+  // The object's meshes for the plug-in, else those for every plug-in; null
+  // when there are none.
+  const std::vector<KV_Mesh>* CustomRenderMeshes(const KV_UUID& objectId, const KV_UUID& plugInId) const;
+  using CustomMeshKey = std::pair<KV_UUID, KV_UUID>;  // object, plug-in
+  const std::map<CustomMeshKey, std::vector<KV_Mesh>>& AllCustomRenderMeshes() const { return m_customMeshes; }
   // Moves objects by one transform: extended watchers hear one
   // before-transform notice (count and array) and one after-transform notice
   // around the replacements. Answers how many objects moved.
@@ -274,6 +283,7 @@ class CUlvaneDoc {
   CUlvaneLightTable m_lightTable{*this};
   KV_UUID m_renderEngine;
   std::map<std::wstring, std::wstring> m_userStrings;
+  std::map<CustomMeshKey, std::vector<KV_Mesh>> m_customMeshes;
   std::vector<UndoRecord> m_undo;
   std::vector<UndoRecord> m_redo;
   UndoRecord m_recording;
