@@ -13,6 +13,7 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneEvents.h>
+#include <ulvane/UlvaneImage.h>
 #include <ulvane/UlvaneView.h>
 
 namespace {
@@ -224,4 +225,5 @@ void CUlvaneApp::Reset() {
   m_scriptDepth = m_scriptCommandDepth = 0;
   m_renderApp = KV_UUID();
   CUlvaneAppSettings::Reset();
+  UlvaneSetTextureSearchPath({});
 }

@@ -294,6 +294,30 @@ bool ReadMappingType(LineReader& in, KV_TextureMapping::Type& type) {
   return true;
 }
 
+// The sun's place lines: latitude, longitude, north, date Y M D HOURS and
+// timezone HOURS. False when `key` is none of them; `ok` tells whether its
+// values were read.
+bool ReadSunPlace(LineReader& in, const std::string& key, CUlMpxSun& place, bool& ok) {
+  double v = 0;
+  if (key == "latitude") ok = in.Double(v) && (place.SetLatitude(v) || in.Fail("the latitude runs from -90 to 90"));
+  else if (key == "longitude") ok = in.Double(v) && (place.SetLongitude(v) || in.Fail("the longitude runs from -180 to 180"));
+  else if (key == "north") ok = in.Double(v), place.SetNorth(v);
+  else if (key == "timezone") ok = in.Double(v) && (place.SetTimeZone(v) || in.Fail("the time zone runs from -12 to 13 hours"));
+  else if (key == "date") {
+    int year = 0, month = 0, day = 0;
+    double hours = 0;
+    ok = in.Int(year, -100000, 100000) && in.Int(month, -100, 100) && in.Int(day, -100, 100) && in.Double(hours);
+    if (ok && !place.SetLocalDateTime(year, month, day, hours)) {
+      char text[80];
+      std::snprintf(text, sizeof text, "%d %d %d %.17g", year, month, day, hours);
+      ok = in.Fail(std::string("not a date and time of day: ") + text);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 struct Reader {
   Reader(CUlvaneDoc& d, UlvaneDocumentViews& v, std::string& e) : doc(d), views(v), error(e) {}
   CUlvaneDoc& doc;
@@ -672,6 +696,8 @@ bool Reader::Line(const std::vector<std::string>& w) {
   if (key == "sun") {
     std::string k;
     CUlMpxDocSun& sun = doc.Sun();
+    CUlMpxSun place = sun.m_place;
+    bool placed = sun.m_fromPlace;
     while (in.More()) {
       if (!in.Word(k)) return false;
       int v = 0;
@@ -683,9 +709,11 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else if (k == "skylight") ok = in.Int(v, 0, 1), sun.m_skylight = v != 0;
       else if (k == "id") ok = in.Uuid(sun.m_id);
       else if (k == "color") ok = in.Color(sun.m_color);
+      else if (ReadSunPlace(in, k, place, ok)) placed = true;
       else return in.Fail("unknown sun setting: " + k);
       if (!ok) return false;
     }
+    if (placed) sun.SetFromPlace(place);
     return true;
   }
   if (key == "sphere") {
@@ -1062,6 +1090,18 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
   out << " skylight " << (sun.m_skylight ? 1 : 0);
   if (!KV_UuidIsNil(sun.m_id)) out << " id " << KV_UuidToString(sun.m_id);
   WriteColor(out, "color", sun.m_color);
+  if (sun.m_fromPlace) {
+    const CUlMpxSun& p = sun.m_place;
+    int year = 0, month = 0, day = 0;
+    double hours = 0;
+    p.GetLocalDateTime(year, month, day, hours);
+    out << " latitude", WriteNumber(out, p.Latitude());
+    out << " longitude", WriteNumber(out, p.Longitude());
+    out << " north", WriteNumber(out, p.North());
+    out << " date " << year << ' ' << month << ' ' << day;
+    WriteNumber(out, hours);
+    out << " timezone", WriteNumber(out, p.TimeZone());
+  }
   out << '\n';
   const CUlMpxGroundPlane& g = doc.GroundPlane();
   out << "ground-plane on " << (g.m_on ? 1 : 0) << " altitude";

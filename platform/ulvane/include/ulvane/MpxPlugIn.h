@@ -5,6 +5,7 @@
 
 #include <ulvane/KvBasics.h>
 #include <ulvane/KvLight.h>
+#include <ulvane/MpxSun.h>
 
 class CUlMpxPlugIn {
  public:
@@ -73,6 +74,9 @@ class CUlMpxDocSun {
   // (from azimuth, clockwise from +y, and altitude above the horizon), its
   // colour and intensity; on when the sun is.
   KV_Light Light() const;
+  // Places the sun by a place on earth, a date, a time and a time zone:
+  // azimuth (less the place's north) and altitude follow from them.
+  void SetFromPlace(const CUlMpxSun& place);
   KV_UUID m_id;
   KV_Color m_color{255, 255, 255};
   bool m_on = false;
@@ -82,4 +86,7 @@ class CUlMpxDocSun {
   bool m_skylight = false;
   bool m_customEnvironmentOn = false;
   KV_UUID m_customEnvironment;
+  // Set by SetFromPlace: the place, date and time the angles come from.
+  bool m_fromPlace = false;
+  CUlMpxSun m_place;
 };
