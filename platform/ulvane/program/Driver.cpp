@@ -8,12 +8,13 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvaneImage.h>
 #include <ulvane/UlvanePlugIn.h>
 #include <ulvane/UlvanePng.h>
 #include <ulvane/UlvaneView.h>
 
 const char* const kUlvaneDriverUsage =
-    "usage: ulvane --document FILE [--plugin FILE.so]... [--profile FILE.ini]...\n"
+    "usage: ulvane --document FILE [--plugin FILE.so]... [--profile FILE.ini]... [--texture-path FOLDER]...\n"
     "              [--display-mode NAME] [--view NAME] [--size WxH] [--script LINE]...\n"
     "              [--time-limit SECONDS] [--output FILE.png] [--log FILE]\n";
 
@@ -32,6 +33,7 @@ bool UlvaneParseDriverArguments(int argc, char** argv, UlvaneDriverOptions& o, s
     if (arg == "--document") o.document = value;
     else if (arg == "--plugin") o.plugIns.push_back(value);
     else if (arg == "--profile") o.profiles.push_back(value);
+    else if (arg == "--texture-path") o.texturePaths.push_back(value);
     else if (arg == "--script") o.scripts.push_back(value);
     else if (arg == "--display-mode") o.displayMode = value;
     else if (arg == "--view") o.viewName = value;
@@ -110,6 +112,12 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
+  if (!o.texturePaths.empty()) {
+    UlvaneSetTextureSearchPath(o.texturePaths);
+    std::string folders;
+    for (const std::string& f : o.texturePaths) folders += (folders.empty() ? "" : ", ") + f;
+    log.Line("Texture search path: " + folders);
+  }
   for (const std::string& profile : o.profiles) {
     const int n = CUlvaneDisplayAttrsMgr::LoadProfileFile(KV_Widen(profile).c_str());
     log.Line("Profile " + profile + ": " + std::to_string(n) + " display mode(s)");

@@ -10,6 +10,7 @@ struct UlvaneDriverOptions {
   std::string document;
   std::vector<std::string> plugIns;
   std::vector<std::string> profiles;  // extra display-mode profile files
+  std::vector<std::string> texturePaths;  // the texture search path, in order
   std::vector<std::string> scripts;   // command lines run before pumping
   std::string displayMode;            // empty: the view's own mode
   std::string viewName;               // empty: the document's first view

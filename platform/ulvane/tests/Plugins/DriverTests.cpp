@@ -104,5 +104,10 @@ TEST_F(DriverTest, FailuresEndWithTheirOwnExitCodes) {
     EXPECT_NE(ReadAll(Path("/out.log")).find(c.logged), std::string::npos) << c.logged;
   }
   EXPECT_EQ(RunProgram({"--size", "0x5", "--document", "x"}), 1);
+  EXPECT_EQ(RunProgram({"--document", "x", "--texture-path"}), 1);  // the folder is missing
+  std::vector<std::string> args = Base();
+  args.insert(args.end(), {"--texture-path", "/maps", "--texture-path", "textures", "--view", "Side"});
+  EXPECT_EQ(RunProgram(args), 3);
+  EXPECT_NE(ReadAll(Path("/out.log")).find("Texture search path: /maps, textures"), std::string::npos);
   EXPECT_EQ(RunProgram({"--document", "/nonexistent/doc.uvd", "--log", Path("/out.log"), "--output", Path("/out.png")}), 3);
 }
