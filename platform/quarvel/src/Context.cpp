@@ -1,6 +1,8 @@
 // Context life cycle, the current context of each thread and the error model.
 #include "Context.h"
+#include "frame/RuntimeLoader.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace quarvel {
@@ -128,7 +130,10 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     {
       std::lock_guard<std::mutex> lock(Settings().mutex);
       context->maxFilterSize = Settings().maxFilterSize;
+      context->threadLimit = Settings().threadCount;
     }
+    const QVint64 threads = context->Attribute(QV_CONTEXT_THREADS);
+    if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
     std::lock_guard<std::mutex> lock(g_registryMutex);
     Registry()[context->id] = context;
     return ToHandle<_QVcontext>(context->id);
@@ -146,11 +151,21 @@ void QuarvelDestroyContext(QVcontext handle) {
     context = it->second;
     Registry().erase(it);
   }
-  QuarvelStopContext(handle);  // harmless when no frame runs
-  std::lock_guard<std::recursive_mutex> lock(context->mutex);
-  context->destroyed = true;
-  if (t_current == context) t_current.reset();
-  // Threads that still have it current hold their own reference; their calls fail.
+  {
+    // Stop the frames in flight and wait until the last has returned; no new one starts.
+    std::unique_lock<std::mutex> lock(context->frame.mutex);
+    context->frame.closing = true;
+    for (FrameControl* frame : context->frame.inFlight) frame->RequestStop();
+    context->frame.wake.notify_all();
+    context->frame.wake.wait(lock, [&] { return context->frame.inFlight.empty(); });
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(context->mutex);
+    context->destroyed = true;
+    if (t_current == context) t_current.reset();
+    // Threads that still have it current hold their own reference; their calls fail.
+  }
+  if (IRuntime* runtime = LoadedRuntime()) runtime->ForgetContext(context->id);
 }
 
 QVboolean QuarvelSetCurrentContext(QVcontext handle) {
@@ -167,9 +182,9 @@ QVboolean QuarvelSetCurrentContext(QVcontext handle) {
 void QuarvelStopContext(QVcontext handle) {
   std::shared_ptr<Context> context = FindContext(handle);
   if (!context) return;
+  // Only frames in flight now are stopped; a stop with none in flight is forgotten.
   std::lock_guard<std::mutex> lock(context->frame.mutex);
-  if (context->frame.inFlight == 0) return;  // nothing to stop: forgotten
-  context->frame.stopRequested = true;
+  for (FrameControl* frame : context->frame.inFlight) frame->RequestStop();
   context->frame.wake.notify_all();
 }
 

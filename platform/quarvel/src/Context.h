@@ -4,6 +4,7 @@
 
 #include "Objects.h"
 #include "compiler/RayAttributeRegistry.h"
+#include "frame/RuntimeInterface.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,16 +19,21 @@
 
 namespace quarvel {
 
+// Frames of one context run one at a time; a stop reaches every frame in
+// flight, the running one and those waiting for their turn.
 struct FrameState {
   std::mutex mutex;
   std::condition_variable wake;
-  int inFlight = 0;
-  bool stopRequested = false;
-  int durationMs = 0;
+  std::vector<FrameControl*> inFlight;  // running or waiting
+  bool running = false;                 // a frame has its turn
+  bool closing = false;                 // the context is being destroyed: no new frame starts
+  int durationMs = 0;                   // test setting: the shortest frame unless stopped
+  int64_t started = 0;                  // frames that got their turn
   int rendered = 0;
   int stopped = 0;
   QVint lastViewport[4] = {0, 0, 0, 0};
   double lastSeconds = 0.0;
+  FrameStatistics lastStatistics;
 };
 
 struct Context {
@@ -64,6 +70,8 @@ struct Context {
   std::vector<float> filterTable{1.0f};
 
   FrameState frame;
+  int threadLimit = 0;  // workers its frames may use (0: all)
+  std::atomic<bool> runtimeFailureReported{false};
   compiler::RayAttributeRegistry rayAttributes;  // grows with every link, lives as long as the context
 
   QVint64 Attribute(QVint64 key) const;
@@ -111,6 +119,7 @@ struct TestSettings {
   std::string linkLog;
   bool versionSet = false;
   std::string version;
+  int threadCount = 0;  // workers of contexts made later (0: all)
 };
 TestSettings& Settings();
 // One-shot flags: answers whether the flag was set and clears it.

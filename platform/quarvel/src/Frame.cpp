@@ -1,5 +1,7 @@
 // Frame parameters, viewport, clears and qvRenderFrame.
 #include "Context.h"
+#include "frame/RuntimeLoader.h"
+#include "frame/Snapshot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +23,87 @@ void ClearAttachment(Context& ctx, const Attachment& attachment) {
   float* pixels = reinterpret_cast<float*>(texture->Pixels());
   const size_t count = static_cast<size_t>(texture->width) * texture->height;
   for (size_t i = 0; i < count; ++i) std::memcpy(pixels + 4 * i, ctx.clearColor, sizeof ctx.clearColor);
+}
+
+// A frame's stop flag and its way to the context's error callback.
+class ContextFrame final : public FrameControl {
+ public:
+  explicit ContextFrame(std::shared_ptr<Context> context) : context_(std::move(context)) {}
+  void Diagnose(uint32_t object, const std::string& message) override {
+    if (context_->callback != nullptr)
+      context_->callback(QV_RUNTIME_DIAGNOSTIC, ToHandle<_QVcontext>(context_->id), object, message.c_str(),
+                         context_->user);
+  }
+
+ private:
+  std::shared_ptr<Context> context_;
+};
+
+// Runs the snapshot's work on the runtime; the error code to leave pending.
+QVenum RunOnRuntime(Context& context, const Snapshot& snapshot, FrameControl& control) {
+  if (!snapshot.HasWork()) return QV_NO_ERROR;  // nothing to run: no need for the renderer
+  std::string why;
+  IRuntime* runtime = LoadRuntime(why);
+  if (runtime == nullptr) {
+    if (!context.runtimeFailureReported.exchange(true))
+      control.Diagnose(0, "the runtime library could not be loaded: " + why);
+    return QV_INVALID_OPERATION;
+  }
+  runtime->RenderFrame(snapshot, control);
+  return QV_NO_ERROR;
+}
+
+// One frame: waits for its turn, renders, waits out the test-set minimum
+// duration; the error code to leave pending (QV_FRAME_STOPPED after a stop).
+QVenum RenderOneFrame(const std::shared_ptr<Context>& context) {
+  FrameState& frame = context->frame;
+  ContextFrame control(context);
+  int64_t frameNumber = 0;
+  bool hasTurn = false;  // false when stopped while waiting for the frame before it
+  {
+    std::unique_lock<std::mutex> lock(frame.mutex);
+    if (frame.closing) return QV_INVALID_OPERATION;
+    frame.inFlight.push_back(&control);
+    frame.wake.wait(lock, [&] { return !frame.running || control.StopRequested(); });
+    if (!control.StopRequested()) {
+      hasTurn = frame.running = true;
+      frameNumber = frame.started++;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  QVenum error = QV_NO_ERROR;
+  Snapshot snapshot;
+  if (hasTurn) {
+    try {
+      {
+        std::lock_guard<std::recursive_mutex> lock(context->mutex);
+        snapshot = TakeSnapshot(*context, frameNumber);
+      }
+      error = RunOnRuntime(*context, snapshot, control);
+    } catch (...) {
+      error = QV_OUT_OF_MEMORY;
+    }
+  }
+  std::unique_lock<std::mutex> lock(frame.mutex);
+  // An empty viewport has nothing to render: the frame ends at once.
+  const bool empty = snapshot.viewport[2] == 0 || snapshot.viewport[3] == 0;
+  const auto duration = std::chrono::milliseconds(empty ? 0 : frame.durationMs);
+  frame.wake.wait_until(lock, start + duration, [&] { return control.StopRequested(); });
+  frame.inFlight.erase(std::find(frame.inFlight.begin(), frame.inFlight.end(), &control));
+  frame.wake.notify_all();
+  if (hasTurn) {
+    frame.running = false;
+    frame.lastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frame.lastStatistics = control.statistics;
+    std::copy(snapshot.viewport, snapshot.viewport + 4, frame.lastViewport);
+  }
+  if (error != QV_NO_ERROR) return error;
+  if (control.StopRequested()) {
+    ++frame.stopped;
+    return QV_FRAME_STOPPED;
+  }
+  ++frame.rendered;
+  return QV_NO_ERROR;
 }
 
 }  // namespace
@@ -126,34 +209,16 @@ void qvClear(QVbitfield mask) {
 
 void qvRenderFrame(void) {
   std::shared_ptr<Context> context;
-  QVint viewport[4];
   {
     Api api;
     if (!api) return;
-    std::copy(api->viewport, api->viewport + 4, viewport);
     // The object tables are not needed while the frame runs: other threads may
     // use the context meanwhile, and any of them may stop the frame.
     context = FindContext(ToHandle<_QVcontext>(api->id));
     if (!context) return api.Fail(QV_INVALID_OPERATION);
   }
-  FrameState& frame = context->frame;
-  std::unique_lock<std::mutex> lock(frame.mutex);
-  ++frame.inFlight;
-  const auto start = std::chrono::steady_clock::now();
-  // An empty viewport has nothing to render: the frame ends at once.
-  const bool empty = viewport[2] == 0 || viewport[3] == 0;
-  const auto duration = std::chrono::milliseconds(empty ? 0 : frame.durationMs);
-  frame.wake.wait_for(lock, duration, [&] { return frame.stopRequested; });
-  const bool stopped = frame.stopRequested;
-  if (--frame.inFlight == 0) frame.stopRequested = false;
-  frame.lastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::copy(viewport, viewport + 4, frame.lastViewport);
-  if (stopped) {
-    ++frame.stopped;
-    SetError(QV_FRAME_STOPPED);
-  } else {
-    ++frame.rendered;
-  }
+  const QVenum result = RenderOneFrame(context);
+  if (result != QV_NO_ERROR) SetError(result);
 }
 
 }  // extern "C"

@@ -107,15 +107,19 @@ struct Texture {
   QVenum format = 0;
   QVenum type = 0;
   bool clientStorage = false;
-  void* clientPixels = nullptr;      // the caller's memory with client storage
-  std::vector<unsigned char> owned;  // a copy otherwise
+  void* clientPixels = nullptr;  // the caller's memory with client storage
+  // A copy otherwise, shared so that a running frame keeps the storage it started with.
+  std::shared_ptr<std::vector<unsigned char>> owned;
   QVint minFilter = QV_NEAREST_MIPMAP_LINEAR;
   QVint magFilter = QV_LINEAR;
   QVint wrapS = QV_REPEAT;
   QVint wrapT = QV_REPEAT;
   QVint mipmapLevels = 1;
 
-  unsigned char* Pixels() { return clientStorage ? static_cast<unsigned char*>(clientPixels) : owned.data(); }
+  unsigned char* Pixels() {
+    if (clientStorage) return static_cast<unsigned char*>(clientPixels);
+    return owned ? owned->data() : nullptr;
+  }
 };
 
 struct Attachment {

@@ -4,6 +4,7 @@
 #include "Context.h"
 #include "compiler/LinkedProgram.h"
 #include "compiler/Linker.h"
+#include "frame/RuntimeLoader.h"
 
 #include <algorithm>
 
@@ -185,6 +186,9 @@ void qvLinkProgram(_QVprogram* handle) {
   Api api;
   Program* program = ProgramOrFail(api, handle);
   if (program == nullptr) return;
+  // Code made for the last link is not needed any more (an identical link finds it again).
+  if (IRuntime* runtime = LoadedRuntime(); runtime != nullptr && program->code)
+    runtime->ForgetProgram(api->id, FromHandle(handle));
   Guarded([&] {
     program->linked = Link(*api, *program);
     if (!program->linked) {
@@ -246,6 +250,7 @@ void qvDeleteProgram(_QVprogram* handle) {
     primitive.blockBuffers.erase(id);
   }
   api->programs.erase(id);
+  if (IRuntime* runtime = LoadedRuntime()) runtime->ForgetProgram(api->id, id);
 }
 
 QVint qvGetUniformLocation(_QVprogram* handle, const char* name) {

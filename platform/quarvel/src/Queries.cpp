@@ -43,16 +43,19 @@ bool Query(Context& ctx, QVenum pname, std::vector<double>& values) {
     case QV_CLIENT_STORAGE: one(ctx.clientStorage ? 1 : 0); return true;
     default: break;
   }
-  // Statistics of the last frame. Nothing is traced yet, so ray counts are 0.
+  // Statistics of the last frame.
   std::lock_guard<std::mutex> lock(ctx.frame.mutex);
+  const FrameStatistics& last = ctx.frame.lastStatistics;
   switch (pname) {
     case QV_STAT_FRAME_SECONDS: one(ctx.frame.lastSeconds); return true;
-    case QV_STAT_TRACE_SECONDS:
-    case QV_STAT_SHADE_SECONDS:
-    case QV_STAT_RAYS_TRACED:
-    case QV_STAT_PRIMARY_RAYS:
-    case QV_STAT_SECONDARY_RAYS:
-    case QV_STAT_RAYS_PER_SECOND: one(0); return true;
+    case QV_STAT_TRACE_SECONDS: one(last.traceSeconds); return true;
+    case QV_STAT_SHADE_SECONDS: one(last.shadeSeconds); return true;
+    case QV_STAT_RAYS_TRACED: one(static_cast<double>(last.raysTraced)); return true;
+    case QV_STAT_PRIMARY_RAYS: one(static_cast<double>(last.primaryRays)); return true;
+    case QV_STAT_SECONDARY_RAYS: one(static_cast<double>(last.secondaryRays)); return true;
+    case QV_STAT_RAYS_PER_SECOND:
+      one(ctx.frame.lastSeconds > 0 ? static_cast<double>(last.raysTraced) / ctx.frame.lastSeconds : 0.0);
+      return true;
     case QV_STAT_FRAMES_RENDERED: one(ctx.frame.rendered); return true;
     default: return false;
   }

@@ -1,5 +1,6 @@
 // The test-control entries: settings that provoke situations and read-backs.
 #include "Context.h"
+#include "frame/RuntimeLoader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +35,7 @@ void QuarvelTestReset(void) {
   settings.linkLog.clear();
   settings.versionSet = false;
   settings.version.clear();
+  settings.threadCount = 0;
 }
 
 void QuarvelTestSetVersionString(const char* text) {
@@ -94,7 +96,7 @@ QVboolean QuarvelTestGetFrameInfo(QVcontext handle, QuarvelTestFrameInfo* info) 
   std::lock_guard<std::mutex> lock(context->frame.mutex);
   info->framesRendered = context->frame.rendered;
   info->framesStopped = context->frame.stopped;
-  info->framesInFlight = context->frame.inFlight;
+  info->framesInFlight = static_cast<QVint>(context->frame.inFlight.size());
   std::copy(context->frame.lastViewport, context->frame.lastViewport + 4, info->lastViewport);
   return QV_TRUE;
 }
@@ -234,6 +236,62 @@ QVboolean QuarvelTestGetRayAttribute(QVcontext handle, const char* name, char* t
     if (offset != nullptr) *offset = static_cast<QVint>(entry->offset);
     return true;
   });
+}
+
+void QuarvelTestSetThreadCount(int count) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().threadCount = std::max(count, 0);
+}
+
+QVboolean QuarvelTestRuntimeLoaded(void) { return LoadedRuntime() != nullptr ? QV_TRUE : QV_FALSE; }
+
+QVboolean QuarvelTestCompileProgramNow(QVcontext handle, _QVprogram* program, const char** log) {
+  thread_local std::string reason;
+  reason.clear();
+  if (log != nullptr) *log = reason.c_str();
+  std::shared_ptr<const compiler::LinkedProgram> code;
+  const uint32_t programId = FromHandle(program);
+  uint32_t contextId = 0;
+  const bool found = WithContext(handle, [&](Context& ctx) {
+    const Program* linked = ctx.FindProgram(programId);
+    if (linked == nullptr || !linked->linked || !linked->code) return false;
+    code = linked->code;
+    contextId = ctx.id;
+    return true;
+  });
+  QVboolean made = QV_FALSE;
+  try {
+    if (!found) {
+      reason = "no linked program";
+    } else if (IRuntime* runtime = LoadRuntime(reason)) {
+      made = runtime->CompileProgram(contextId, programId, std::move(code), reason) ? QV_TRUE : QV_FALSE;
+    }
+  } catch (...) {
+    reason = "out of memory";
+    made = QV_FALSE;
+  }
+  if (log != nullptr) *log = reason.c_str();
+  return made;
+}
+
+QVboolean QuarvelTestGetRuntimeCounters(QVcontext handle, QuarvelTestRuntimeCounters* counters) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context || counters == nullptr) return QV_FALSE;
+  RuntimeCounters totals;
+  if (IRuntime* runtime = LoadedRuntime()) totals = runtime->Counters(context->id);
+  counters->modulesCompiled = totals.modulesCompiled;
+  counters->codeCacheHits = totals.codeCacheHits;
+  counters->geometriesBuilt = totals.geometriesBuilt;
+  counters->geometriesShared = totals.geometriesShared;
+  counters->samples = totals.samples;
+  counters->refusedByBudget = totals.refusedByBudget;
+  counters->refusedByDepth = totals.refusedByDepth;
+  counters->refusedByMemory = totals.refusedByMemory;
+  counters->refusedBadRay = totals.refusedBadRay;
+  counters->nonFiniteDropped = totals.nonFiniteDropped;
+  counters->loopsCut = totals.loopsCut;
+  counters->setupsRun = totals.setupsRun;
+  return QV_TRUE;
 }
 
 }  // extern "C"

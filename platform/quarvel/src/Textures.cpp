@@ -102,10 +102,10 @@ void qvTexImage2D(QVenum target, QVint level, QVint internalFormat, QVsizei widt
   if (bytes > kMaxStoreBytes) return api.Fail(QV_INVALID_VALUE);
   const bool keepCallerMemory = api->clientStorage && pixels != nullptr;
   Guarded([&] {
-    std::vector<unsigned char> copy;
+    std::shared_ptr<std::vector<unsigned char>> copy;
     if (!keepCallerMemory) {
-      copy.assign(bytes, 0);
-      if (pixels != nullptr && bytes > 0) std::memcpy(copy.data(), pixels, bytes);
+      copy = std::make_shared<std::vector<unsigned char>>(bytes, 0);
+      if (pixels != nullptr && bytes > 0) std::memcpy(copy->data(), pixels, bytes);
     }
     texture->owned = std::move(copy);
     texture->clientStorage = keepCallerMemory;

@@ -58,6 +58,10 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_INVALID_OPERATION 0x0502
 #define QV_OUT_OF_MEMORY 0x0505
 #define QV_FRAME_STOPPED 0x0580 /* 1408: the frame was ended by QuarvelStopContext */
+/* Error callback only: an event while a frame ran (a loop cut, values dropped,
+ * a program without native code, the renderer missing); the object is the
+ * program's id, or 0. Reported once per program and kind. */
+#define QV_RUNTIME_DIAGNOSTIC 0x0581
 
 /* Context attribute keys (key/value pairs of QVint64, ended by a 0 key) */
 #define QV_CONTEXT_PROGRESSIVE 2
@@ -65,6 +69,7 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_CONTEXT_CPU_ONLY 8
 #define QV_CONTEXT_NO_DIFFERENTIALS 9
 #define QV_CONTEXT_FLOAT_ATTACHMENTS 10
+#define QV_CONTEXT_THREADS 11 /* the most workers its frames use; 0 = all */
 
 /* Queries */
 #define QV_VIEWPORT 0x0BA2
@@ -189,8 +194,10 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_COLOR_ATTACHMENT0 0x8CE0 /* attachment i is QV_COLOR_ATTACHMENT0 + i, i below 17 */
 #define QV_ATTACHMENT_FILTER 0x10320
 #define QV_ATTACHMENT_BLEND_MODE 0x10321
-#define QV_BLEND_REPLACE 0x10322
-#define QV_BLEND_ACCUMULATE 0x10323
+#define QV_BLEND_ADD 0x10322 /* sums; the sample weights add up in alpha */
+#define QV_BLEND_MULTIPLY 0x10323
+#define QV_BLEND_REPLACE QV_BLEND_ADD /* older names */
+#define QV_BLEND_ACCUMULATE QV_BLEND_MULTIPLY
 #define QV_BLEND_MINIMUM 0x10324
 #define QV_BLEND_MAXIMUM 0x10325
 #define QV_COLOR_BUFFER_BIT 0x4000 /* every colour attachment */

@@ -16,7 +16,7 @@ extern "C" {
 /* Process-wide settings; QuarvelTestReset puts all of them back. */
 void QuarvelTestReset(void);
 void QuarvelTestSetHardwareAcceleratorCount(int count);
-/* Every qvRenderFrame of the context lasts this long unless it is stopped. */
+/* Every qvRenderFrame of the context lasts at least this long unless it is stopped. */
 void QuarvelTestSetFrameDuration(QVcontext context, int milliseconds);
 /* The answer of qvGetIntegerv(QV_MAX_FILTER_SIZE) for contexts made later (at least 1). */
 void QuarvelTestSetMaxFilterSize(int size);
@@ -120,6 +120,34 @@ QVboolean QuarvelTestShaderExists(QVcontext context, _QVshader* shader);
    byte offset in the payload. False for an unknown name or context. */
 QVboolean QuarvelTestGetRayAttribute(QVcontext context, const char* name, char* typeName, size_t typeSize,
                                      QVint* offset);
+
+/* Rendering */
+/* Workers of the frames of contexts made later (0: as many as the pool has). */
+void QuarvelTestSetThreadCount(int count);
+/* Whether this process has loaded the renderer library. */
+QVboolean QuarvelTestRuntimeLoaded(void);
+/* Makes native code for the linked program now (loading the renderer when
+   needed). False with the reason in *log (valid until the next call on this
+   thread) when it cannot; log may be null. */
+QVboolean QuarvelTestCompileProgramNow(QVcontext context, _QVprogram* program, const char** log);
+
+typedef struct QuarvelTestRuntimeCounters {
+  QVint64 modulesCompiled;   /* native modules made */
+  QVint64 codeCacheHits;     /* programs whose code an identical earlier link had made */
+  QVint64 geometriesBuilt;
+  QVint64 geometriesShared;
+  QVint64 samples;           /* samples that reached the attachments */
+  QVint64 refusedByBudget;   /* emissions refused */
+  QVint64 refusedByDepth;
+  QVint64 refusedByMemory;
+  QVint64 refusedBadRay;
+  QVint64 nonFiniteDropped;  /* non-finite values given to accumulate */
+  QVint64 loopsCut;          /* invocations whose loops were cut */
+  QVint64 setupsRun;
+} QuarvelTestRuntimeCounters;
+/* Totals of the context since it was made (all 0 while the renderer is not
+   loaded). False for an unknown context. */
+QVboolean QuarvelTestGetRuntimeCounters(QVcontext context, QuarvelTestRuntimeCounters* counters);
 
 #ifdef __cplusplus
 }

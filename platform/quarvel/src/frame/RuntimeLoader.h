@@ -1,0 +1,19 @@
+// Finds and loads libQuarvelRuntime.so the first time something needs it.
+// It is looked for beside libQuarvel.so, or at the full path that the
+// environment variable QUARVEL_RUNTIME_LIBRARY names. It stays loaded until
+// the process ends; a library that could not be loaded is not tried again.
+#pragma once
+
+#include "frame/RuntimeInterface.h"
+
+#include <string>
+
+namespace quarvel {
+
+// The runtime, loading it on the first call; null when it cannot be loaded,
+// with the reason (the loader's own text) in error.
+IRuntime* LoadRuntime(std::string& error);
+// The runtime when an earlier call loaded it; never loads.
+IRuntime* LoadedRuntime();
+
+}  // namespace quarvel

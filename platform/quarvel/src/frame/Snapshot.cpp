@@ -1,0 +1,109 @@
+#include "frame/Snapshot.h"
+
+#include "Context.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+namespace quarvel {
+namespace {
+
+void TakeAttachments(Context& ctx, Snapshot& snapshot) {
+  auto it = ctx.framebuffers.find(ctx.boundFramebuffer);
+  if (it == ctx.framebuffers.end()) return;
+  snapshot.hasFramebuffer = true;
+  for (int i = 0; i < kAttachmentPoints; ++i) {
+    const Attachment& attachment = it->second.attachments[static_cast<size_t>(i)];
+    AttachmentSnapshot& out = snapshot.attachments[static_cast<size_t>(i)];
+    out.blendMode = attachment.blendMode;
+    out.filter = attachment.filter != 0;
+    Texture* texture = ctx.FindTexture(attachment.texture);
+    // The texture may have been given another image since it was attached.
+    if (texture == nullptr || texture->format != QV_RGBA || texture->type != QV_FLOAT || texture->width <= 0 ||
+        texture->height <= 0 || texture->Pixels() == nullptr)
+      continue;
+    out.pixels = reinterpret_cast<float*>(texture->Pixels());
+    out.width = texture->width;
+    out.height = texture->height;
+    if (!texture->clientStorage) out.keepAlive = texture->owned;
+  }
+}
+
+void TakeBlocks(Context& ctx, const Primitive& primitive, const Program& program,
+                std::unordered_map<uint32_t, BlockBytes>& copies, PrimitiveSnapshot& out) {
+  const auto bound = primitive.blockBuffers.find(out.programId);
+  for (const auto& [index, declaration] : program.blocks) {
+    BlockBytes bytes;
+    if (bound != primitive.blockBuffers.end()) {
+      auto buffer = bound->second.find(index);
+      if (buffer != bound->second.end()) {
+        BlockBytes& copy = copies[buffer->second];
+        if (!copy) {
+          const Buffer* store = ctx.FindBuffer(buffer->second);
+          if (store != nullptr) copy = std::make_shared<const std::vector<uint8_t>>(store->data);
+        }
+        bytes = copy;
+      }
+    }
+    out.blocks.emplace_back(declaration.name, std::move(bytes));
+  }
+}
+
+}  // namespace
+
+bool Snapshot::HasWork() const {
+  return !primitives.empty() && primitives.front().program != nullptr && viewport[2] > 0 && viewport[3] > 0;
+}
+
+Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
+  Snapshot snapshot;
+  snapshot.contextId = ctx.id;
+  snapshot.frameNumber = frameNumber;
+  snapshot.threadLimit = ctx.threadLimit;
+  std::copy(ctx.viewport, ctx.viewport + 4, snapshot.viewport);
+  snapshot.rayDepth = ctx.rayDepth;
+  snapshot.filterRadius = ctx.filterRadius;
+  snapshot.filterSize = ctx.filterSize;
+  snapshot.filterTable = ctx.filterTable;
+  TakeAttachments(ctx, snapshot);
+
+  // The null primitive first, then the others grouped by program.
+  std::vector<std::pair<uint32_t, const Primitive*>> order;
+  for (const auto& [id, primitive] : ctx.primitives) order.emplace_back(id, &primitive);
+  std::stable_sort(order.begin() + (order.empty() ? 0 : 1), order.end(),
+                   [](const auto& a, const auto& b) { return a.second->program < b.second->program; });
+  std::unordered_map<uint32_t, BlockBytes> copies;
+  snapshot.primitives.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Primitive& primitive = *order[i].second;
+    PrimitiveSnapshot& out = snapshot.primitives.emplace_back();
+    out.id = order[i].first;
+    out.local = static_cast<uint32_t>(i);
+    if (out.id != 0) snapshot.localIndices[out.id] = out.local;
+    out.name = primitive.name;
+    out.visible = primitive.visible != 0;
+    out.occluder = primitive.occluder != 0;
+    out.frontFace = primitive.frontFace;
+    out.animationHint = primitive.animationHint;
+    out.transform = primitive.transform;
+    const Program* program = ctx.FindProgram(primitive.program);
+    if (program == nullptr || !program->linked || !program->code) continue;
+    out.programId = primitive.program;
+    out.programName = program->name;
+    out.program = program->code;
+    if (auto values = primitive.uniforms.find(primitive.program); values != primitive.uniforms.end())
+      out.uniformValues.insert(values->second.begin(), values->second.end());
+    TakeBlocks(ctx, primitive, *program, copies, out);
+  }
+  for (const auto& [id, texture] : ctx.textures) snapshot.textures.insert(id);
+  return snapshot;
+}
+
+uint32_t Snapshot::LocalIndex(uint32_t handle) const {
+  auto found = localIndices.find(handle);
+  return found == localIndices.end() ? 0 : found->second;
+}
+
+}  // namespace quarvel
