@@ -1,0 +1,244 @@
+#include "Runtime.h"
+
+#include "compiler/LinkedProgram.h"
+#include "frame/Snapshot.h"
+#include "jit/JitEngine.h"
+#include "trace/Frame.h"
+#include "trace/Pool.h"
+#include "trace/Worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <set>
+
+namespace quarvel {
+
+namespace {
+
+enum class Event { NoNativeCode, LoopCut, NonFinite };
+
+// A compile job on the pool that a frame waits for while it watches its stop flag.
+struct CompileJob {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::shared_ptr<const jit::CompiledProgram> code;
+  std::string error;
+};
+
+std::string ProgramLabel(const PrimitiveSnapshot& primitive) {
+  return "program '" + (primitive.programName.empty() ? std::to_string(primitive.programId) : primitive.programName) +
+         "'";
+}
+
+}  // namespace
+
+struct Runtime::ContextState {
+  std::mutex mutex;
+  std::unique_ptr<jit::JitEngine> engine;
+  std::string engineError;
+  // The code each program's current link uses, held until the program is relinked or deleted.
+  struct ProgramCode {
+    std::shared_ptr<const compiler::LinkedProgram> linked;
+    std::shared_ptr<const jit::CompiledProgram> code;
+  };
+  std::map<uint32_t, ProgramCode> programs;
+  std::set<std::pair<uint32_t, Event>> reported;
+  RuntimeCounters counters;
+
+  // The engine, made on first use; null with engineError when it cannot be made.
+  jit::JitEngine* Engine() {
+    if (!engine && engineError.empty()) {
+      jit::SymbolRegistry symbols = jit::SymbolRegistry::WithLibraryFunctions();
+      trace::RegisterFrameServices(symbols);
+      engine = jit::JitEngine::Create(symbols, &engineError);
+      if (!engine && engineError.empty()) engineError = "the native code generator could not be set up";
+    }
+    return engine.get();
+  }
+
+  // Whether this is the first report of the event for the program.
+  bool FirstReport(uint32_t programId, Event event) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return reported.insert({programId, event}).second;
+  }
+};
+
+namespace {
+
+using ContextState = Runtime::ContextState;
+
+std::shared_ptr<const jit::CompiledProgram> CachedCode(ContextState& state, uint32_t programId,
+                                                       const std::shared_ptr<const compiler::LinkedProgram>& linked) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  auto found = state.programs.find(programId);
+  if (found != state.programs.end() && found->second.linked == linked) return found->second.code;
+  return nullptr;
+}
+
+void Remember(ContextState& state, uint32_t programId, const std::shared_ptr<const compiler::LinkedProgram>& linked,
+              const std::shared_ptr<const jit::CompiledProgram>& code) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.programs[programId] = {linked, code};
+}
+
+// Compiles on the calling thread.
+std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
+                                                       const std::shared_ptr<const compiler::LinkedProgram>& linked,
+                                                       std::string& error) {
+  jit::JitEngine* engine = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    engine = state.Engine();
+    if (engine == nullptr) error = state.engineError;
+  }
+  return engine != nullptr ? engine->Compile(linked, &error) : nullptr;
+}
+
+// Compiles on the pool while the frame watches its stop flag every millisecond.
+// Null with an empty error when the frame was stopped first; the job then
+// finishes in the background and leaves its code in the engine's cache.
+std::shared_ptr<const jit::CompiledProgram> CompileForFrame(
+    const std::shared_ptr<ContextState>& state, const std::shared_ptr<const compiler::LinkedProgram>& linked,
+    const FrameControl& control, std::string& error) {
+  auto job = std::make_shared<CompileJob>();
+  trace::Pool::Instance().Submit([state, linked, job] {
+    std::string why;
+    std::shared_ptr<const jit::CompiledProgram> code;
+    try {
+      code = CompileNow(*state, linked, why);
+    } catch (...) {
+      why = "out of memory";
+    }
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->code = std::move(code);
+    job->error = std::move(why);
+    job->finished = true;
+    job->done.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(job->mutex);
+  while (!job->done.wait_for(lock, std::chrono::milliseconds(1), [&] { return job->finished; }))
+    if (control.StopRequested()) return nullptr;
+  error = job->error;
+  return job->code;
+}
+
+int TeamSize(const Snapshot& snapshot) {
+  const int available = trace::Pool::Instance().ThreadCount() + 1;
+  return snapshot.threadLimit > 0 ? std::min(snapshot.threadLimit, available) : available;
+}
+
+}  // namespace
+
+Runtime& Runtime::Instance() {
+  static auto* runtime = new Runtime();  // lives as long as the process; never unloaded
+  return *runtime;
+}
+
+std::shared_ptr<Runtime::ContextState> Runtime::State(uint32_t contextId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::shared_ptr<ContextState>& state = contexts_[contextId];
+  if (!state) state = std::make_shared<ContextState>();
+  return state;
+}
+
+void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
+  if (!snapshot.HasWork()) return;
+  const std::shared_ptr<ContextState> state = State(snapshot.contextId);
+  const PrimitiveSnapshot& framePrimitive = snapshot.FramePrimitive();
+  const std::string label = ProgramLabel(framePrimitive);
+  auto diagnose = [&](Event event, const std::string& text) {
+    if (state->FirstReport(framePrimitive.programId, event)) control.Diagnose(framePrimitive.programId, text);
+  };
+  try {
+    std::shared_ptr<const jit::CompiledProgram> code = CachedCode(*state, framePrimitive.programId, framePrimitive.program);
+    if (!code) {
+      std::string error;
+      code = CompileForFrame(state, framePrimitive.program, control, error);
+      if (!code) {
+        // A program without native code renders nothing.
+        if (!error.empty()) diagnose(Event::NoNativeCode, label + " could not be compiled to native code: " + error);
+        return;
+      }
+      Remember(*state, framePrimitive.programId, framePrimitive.program, code);
+    }
+    const trace::FrameOutcome outcome = trace::RunFrameProgram(snapshot, *code, control, TeamSize(snapshot));
+    control.statistics.shadeSeconds = outcome.counts.shadeSeconds;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->counters.samples += outcome.counts.samples;
+      state->counters.nonFiniteDropped += outcome.counts.nonFiniteDropped;
+      state->counters.loopsCut += outcome.counts.loopsCut;
+      state->counters.setupsRun += outcome.setupsRun;
+    }
+    if (outcome.counts.loopsCut > 0) diagnose(Event::LoopCut, label + ": a loop ran past its limit and was cut");
+    if (outcome.counts.nonFiniteDropped > 0)
+      diagnose(Event::NonFinite, label + ": " + std::to_string(outcome.counts.nonFiniteDropped) +
+                                     " non-finite values given to accumulate were dropped");
+  } catch (...) {
+    // Out of memory while preparing: the frame renders what it has.
+  }
+}
+
+bool Runtime::CompileProgram(uint32_t contextId, uint32_t programId,
+                             std::shared_ptr<const compiler::LinkedProgram> program, std::string& log) {
+  if (!program) {
+    log = "no linked program";
+    return false;
+  }
+  const std::shared_ptr<ContextState> state = State(contextId);
+  if (CachedCode(*state, programId, program)) return true;
+  std::shared_ptr<const jit::CompiledProgram> code = CompileNow(*state, program, log);
+  if (!code) return false;
+  Remember(*state, programId, program, code);
+  return true;
+}
+
+void Runtime::ForgetProgram(uint32_t contextId, uint32_t programId) {
+  std::shared_ptr<ContextState> state;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = contexts_.find(contextId);
+    if (found == contexts_.end()) return;
+    state = found->second;
+  }
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->programs.erase(programId);
+}
+
+void Runtime::ForgetContext(uint32_t contextId) {
+  std::shared_ptr<ContextState> state;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = contexts_.find(contextId);
+    if (found == contexts_.end()) return;
+    state = std::move(found->second);
+    contexts_.erase(found);
+  }
+  // Compile jobs still running hold their own reference; the engine goes with the last one.
+}
+
+RuntimeCounters Runtime::Counters(uint32_t contextId) const {
+  std::shared_ptr<ContextState> state;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = contexts_.find(contextId);
+    if (found == contexts_.end()) return {};
+    state = found->second;
+  }
+  std::lock_guard<std::mutex> lock(state->mutex);
+  RuntimeCounters counters = state->counters;
+  if (state->engine) {
+    const jit::JitCounters jit = state->engine->Counters();
+    counters.modulesCompiled = static_cast<int64_t>(jit.modulesCompiled);
+    counters.codeCacheHits = static_cast<int64_t>(jit.cacheHits);
+  }
+  return counters;
+}
+
+}  // namespace quarvel
+
+extern "C" __attribute__((visibility("default"))) quarvel::IRuntime* QuarvelRuntimeCreate(int abiVersion) {
+  if (abiVersion != quarvel::kRuntimeAbiVersion) return nullptr;
+  return &quarvel::Runtime::Instance();
+}

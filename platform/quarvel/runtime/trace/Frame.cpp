@@ -1,0 +1,179 @@
+#include "trace/Frame.h"
+
+#include "trace/Film.h"
+#include "trace/Pool.h"
+#include "trace/Uniforms.h"
+#include "trace/Worker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace quarvel::trace {
+namespace {
+
+constexpr int kTile = TileFilm::kTileSize;
+constexpr int32_t kMaxBudget = 4096;
+
+void Identity(float* m) {
+  std::fill(m, m + 16, 0.0f);
+  for (int i = 0; i < 4; ++i) m[i * 5] = 1.0f;
+}
+
+// The built-ins every invocation of the frame shares.
+QvBuiltins FrameBuiltins(const Snapshot& snapshot) {
+  QvBuiltins builtins{};
+  Identity(builtins.primitiveTransform);
+  Identity(builtins.primitiveTransformInverse);
+  Identity(builtins.primitiveTransformInverseTranspose);
+  builtins.position[3] = 1.0f;
+  std::fill(builtins.outputRayCount, builtins.outputRayCount + 8, 1);
+  builtins.frameNumber = static_cast<int32_t>(snapshot.frameNumber);
+  builtins.viewportOrigin[0] = snapshot.viewport[0];
+  builtins.viewportOrigin[1] = snapshot.viewport[1];
+  builtins.viewportSize[0] = snapshot.viewport[2];
+  builtins.viewportSize[1] = snapshot.viewport[3];
+  const AttachmentSnapshot& first = snapshot.attachments[0];
+  builtins.frameBufferSize[0] = first.pixels != nullptr ? first.width : snapshot.viewport[2];
+  builtins.frameBufferSize[1] = first.pixels != nullptr ? first.height : snapshot.viewport[3];
+  builtins.maxRayDepth = snapshot.rayDepth;
+  builtins.sampleIndex = -1;
+  return builtins;
+}
+
+// Everything invocations of the frame program read and nobody writes.
+struct FrameProgram {
+  const jit::CompiledProgram* code = nullptr;
+  std::vector<uint8_t> uniforms;
+  std::vector<QvBlock> blocks;
+  std::vector<uint8_t> globals;  // what each invocation starts from (after setup)
+  size_t payloadBytes = 0;
+  QvBuiltins builtins{};
+};
+
+// One worker's reusable memory for invocations.
+struct Invoker {
+  const FrameProgram& program;
+  QvWorker worker;
+  std::vector<uint8_t> globals;
+  std::vector<uint8_t> payload;
+  QvBuiltins builtins{};
+
+  Invoker(const FrameProgram& frameProgram, const FrameControl& control)
+      : program(frameProgram), globals(frameProgram.globals), payload(std::max<size_t>(frameProgram.payloadBytes, 1)) {
+    worker.control = &control;
+  }
+
+  void Run(QvEntry entry, int32_t x, int32_t y) {
+    if (!globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
+    std::fill(payload.begin(), payload.end(), 0);
+    builtins = program.builtins;
+    builtins.pixelCoord[0] = x;
+    builtins.pixelCoord[1] = y;
+    builtins.samplePosition[0] = static_cast<float>(x) + 0.5f;
+    builtins.samplePosition[1] = static_cast<float>(y) + 0.5f;
+    worker.StartInvocation(x, y);
+    QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
+                            program.blocks.data(), &worker, kQvLoopCheckInterval};
+    entry(&invocation);
+    if (worker.loopLimitHit) ++worker.counts.loopsCut;
+  }
+};
+
+// Runs setup when the program has one: the globals and the ray budget main starts with.
+void RunSetup(FrameProgram& program, const FrameControl& control, FrameOutcome& outcome) {
+  program.builtins.outputRayCount[0] = 1;
+  if (program.code->setup == nullptr) return;
+  Invoker setup(program, control);  // no film: nothing accumulates in setup
+  setup.Run(program.code->setup, 0, 0);
+  program.globals = setup.globals;
+  program.builtins.outputRayCount[0] = std::clamp(setup.builtins.outputRayCount[0], 0, kMaxBudget);
+  outcome.counts += setup.worker.counts;
+  ++outcome.setupsRun;
+}
+
+}  // namespace
+
+PixelRegion FrameRegion(const Snapshot& snapshot) {
+  PixelRegion region;
+  const int64_t x = snapshot.viewport[0], y = snapshot.viewport[1];
+  int64_t right = x + snapshot.viewport[2], bottom = y + snapshot.viewport[3];
+  int64_t width = -1, height = -1;
+  for (const AttachmentSnapshot& attachment : snapshot.attachments)
+    if (attachment.pixels != nullptr) {
+      width = std::max<int64_t>(width, attachment.width);
+      height = std::max<int64_t>(height, attachment.height);
+    }
+  if (width >= 0) {
+    right = std::min(right, width);
+    bottom = std::min(bottom, height);
+  }
+  region.x0 = static_cast<int>(std::clamp<int64_t>(x, 0, INT32_MAX));
+  region.y0 = static_cast<int>(std::clamp<int64_t>(y, 0, INT32_MAX));
+  region.x1 = static_cast<int>(std::clamp<int64_t>(right, 0, INT32_MAX));
+  region.y1 = static_cast<int>(std::clamp<int64_t>(bottom, 0, INT32_MAX));
+  return region;
+}
+
+FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgram& code, FrameControl& control,
+                             int members) {
+  FrameOutcome outcome;
+  const PixelRegion region = FrameRegion(snapshot);
+  if (region.Empty() || code.main == nullptr) return outcome;
+  const PrimitiveSnapshot& primitive = snapshot.FramePrimitive();
+  FrameProgram program;
+  program.code = &code;
+  program.uniforms = PrepareUniforms(snapshot, primitive);
+  program.blocks = PrepareBlocks(primitive);
+  program.globals = PrepareGlobals(primitive, program.uniforms);
+  program.payloadBytes = PayloadBytes(primitive);
+  program.builtins = FrameBuiltins(snapshot);
+  RunSetup(program, control, outcome);
+
+  const FilmTargets targets(snapshot);
+  const int columns = (region.x1 - region.x0 + kTile - 1) / kTile;
+  const int rows = (region.y1 - region.y0 + kTile - 1) / kTile;
+  const int64_t tiles = static_cast<int64_t>(columns) * rows;
+  std::atomic<int64_t> nextTile{0};
+  std::mutex countsMutex;
+
+  Pool::Instance().RunTeam(members, [&](int) {
+    Invoker invoker(program, control);
+    TileFilm film;
+    invoker.worker.film = &film;
+    for (;;) {
+      if (control.StopRequested()) break;
+      const int64_t tile = nextTile.fetch_add(1);
+      if (tile >= tiles) break;
+      const int tx = region.x0 + static_cast<int>(tile % columns) * kTile;
+      const int ty = region.y0 + static_cast<int>(tile / columns) * kTile;
+      const int tw = std::min(kTile, region.x1 - tx), th = std::min(kTile, region.y1 - ty);
+      const auto start = std::chrono::steady_clock::now();
+      film.Begin(targets, tx, ty, tw, th);
+      bool whole = true;
+      WorkerCounts& counts = invoker.worker.counts;
+      for (int y = ty; y < ty + th && whole; ++y)
+        for (int x = tx; x < tx + tw; ++x) {
+          if (control.StopRequested()) {
+            whole = false;  // an unfinished tile is dropped
+            break;
+          }
+          invoker.Run(code.main, x, y);
+          const QvWorker& worker = invoker.worker;
+          if (worker.contributed) {
+            counts.samples += worker.samples;
+            if (targets.anyAddMode && worker.weightSum != 0.0f) film.AddWeight(x, y, worker.weightSum);
+          }
+        }
+      counts.shadeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (whole) film.Merge();
+    }
+    std::lock_guard<std::mutex> lock(countsMutex);
+    outcome.counts += invoker.worker.counts;
+  });
+  return outcome;
+}
+
+}  // namespace quarvel::trace

@@ -1,0 +1,73 @@
+// The runtime services a frame program calls: the loop check, samples and
+// accumulate.
+#include "jit/Symbols.h"
+#include "trace/Worker.h"
+
+#include <cmath>
+
+extern "C" {
+
+int32_t qvrt_loop_check(QvInvocation* invocation) {
+  QvWorker& worker = *invocation->worker;
+  if (!worker.loopsEnded) {
+    worker.backEdges += kQvLoopCheckInterval;
+    if (worker.backEdges >= kQvLoopLimit) {
+      worker.loopsEnded = worker.loopLimitHit = true;
+    } else if (worker.control != nullptr && worker.control->StopRequested()) {
+      worker.loopsEnded = true;
+    }
+  }
+  if (worker.loopsEnded) {
+    invocation->loopBudget = 0;
+    return 0;
+  }
+  invocation->loopBudget = kQvLoopCheckInterval;
+  return 1;
+}
+
+void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight) {
+  QvWorker& worker = *invocation->worker;
+  if (worker.film == nullptr || worker.samples >= QvWorker::kMaxSamples) return;
+  if (!std::isfinite(weight)) {
+    ++worker.counts.nonFiniteDropped;
+    weight = 0.0f;
+  }
+  QvBuiltins& builtins = *invocation->builtins;
+  builtins.sampleIndex = worker.samples++;
+  builtins.samplePosition[0] = x;
+  builtins.samplePosition[1] = y;
+  worker.sampleWeight = weight;
+  worker.weightSum += weight;
+}
+
+void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
+                     int32_t channels) {
+  QvWorker& worker = *invocation->worker;
+  if (worker.film == nullptr || !worker.film->Writes(attachment)) return;
+  channels = channels == 4 ? 4 : 3;
+  const float value[4] = {r, g, b, a};
+  for (int c = 0; c < channels; ++c)
+    if (!std::isfinite(value[c])) {
+      ++worker.counts.nonFiniteDropped;
+      return;
+    }
+  if (worker.samples == 0) {
+    // The first sample starts by itself at the pixel centre.
+    qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,
+                      1.0f);
+  }
+  worker.contributed = true;
+  worker.film->Accumulate(attachment, worker.pixelX, worker.pixelY, value, channels, worker.sampleWeight);
+}
+
+}  // extern "C"
+
+namespace quarvel::trace {
+
+void RegisterFrameServices(jit::SymbolRegistry& registry) {
+  registry.RegisterFunction("qvrt_loop_check", &qvrt_loop_check);
+  registry.RegisterFunction("qvrt_begin_sample", &qvrt_begin_sample);
+  registry.RegisterFunction("qvrt_accumulate", &qvrt_accumulate);
+}
+
+}  // namespace quarvel::trace

@@ -1,0 +1,105 @@
+#include "trace/Pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quarvel::trace {
+namespace {
+
+constexpr int kMaxThreads = 256;
+
+int ThreadsWanted() {
+  if (const char* text = std::getenv("QUARVEL_THREADS"); text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && value > 0) return static_cast<int>(std::min<long>(value, kMaxThreads));
+  }
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+}
+
+// Members of one team that a pool thread may still pick up.
+struct Team {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool closed = false;  // member 0 returned: members not started yet are skipped
+  int running = 0;
+};
+
+}  // namespace
+
+struct Pool::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> jobs;
+  bool quitting = false;
+  std::vector<std::thread> threads;
+
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return quitting || !jobs.empty(); });
+        if (quitting) return;  // jobs still queued at process exit are dropped
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      job();
+    }
+  }
+};
+
+Pool& Pool::Instance() {
+  static Pool pool(ThreadsWanted());
+  return pool;
+}
+
+Pool::Pool(int threads) : state_(std::make_unique<State>()) {
+  for (int i = 0; i < threads; ++i) state_->threads.emplace_back([state = state_.get()] { state->Work(); });
+}
+
+Pool::~Pool() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->quitting = true;
+  }
+  state_->wake.notify_all();
+  for (std::thread& thread : state_->threads) thread.join();
+  state_->jobs.clear();
+}
+
+int Pool::ThreadCount() const { return static_cast<int>(state_->threads.size()); }
+
+void Pool::Submit(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->jobs.push_back(std::move(job));
+  }
+  state_->wake.notify_one();
+}
+
+void Pool::RunTeam(int members, const std::function<void(int)>& member) {
+  auto team = std::make_shared<Team>();
+  for (int i = 1; i < members; ++i)
+    Submit([team, i, &member] {
+      {
+        std::lock_guard<std::mutex> lock(team->mutex);
+        if (team->closed) return;  // the team finished without this member: member may be gone
+        ++team->running;
+      }
+      member(i);
+      std::lock_guard<std::mutex> lock(team->mutex);
+      if (--team->running == 0) team->done.notify_all();
+    });
+  member(0);
+  std::unique_lock<std::mutex> lock(team->mutex);
+  team->closed = true;
+  team->done.wait(lock, [&] { return team->running == 0; });
+}
+
+}  // namespace quarvel::trace

@@ -1,0 +1,73 @@
+#include "trace/Uniforms.h"
+
+#include "compiler/LinkedProgram.h"
+#include "jit/Layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarvel::trace {
+namespace {
+
+void ResolveHandles(const Snapshot& snapshot, const compiler::VariableLayout& layout, uint8_t* bytes) {
+  const compiler::Type& type = layout.type;
+  const int elements = type.IsArray() ? type.arrayLength : 1;
+  if (type.base == compiler::BaseType::Primitive) {
+    for (int e = 0; e < elements; ++e) {
+      uint32_t handle = 0;
+      std::memcpy(&handle, bytes + 4 * e, 4);
+      const uint32_t local = snapshot.LocalIndex(handle);
+      std::memcpy(bytes + 4 * e, &local, 4);
+    }
+  } else if (type.IsSampler()) {
+    for (int e = 0; e < elements; ++e) {
+      uint64_t id = 0;
+      std::memcpy(&id, bytes + 8 * e, 8);
+      if (id > UINT32_MAX || !snapshot.textures.count(static_cast<uint32_t>(id))) id = 0;
+      std::memcpy(bytes + 8 * e, &id, 8);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> PrepareUniforms(const Snapshot& snapshot, const PrimitiveSnapshot& primitive) {
+  const compiler::LinkedProgram& program = *primitive.program;
+  std::vector<uint8_t> block = jit::DefaultUniforms(program);
+  for (const compiler::VariableLayout& layout : program.uniforms) {
+    uint8_t* bytes = block.data() + layout.offset;
+    auto value = primitive.uniformValues.find(layout.location);
+    if (layout.location >= 0 && value != primitive.uniformValues.end())
+      std::memcpy(bytes, value->second.data(), std::min<size_t>(value->second.size(), static_cast<size_t>(layout.size)));
+    ResolveHandles(snapshot, layout, bytes);
+  }
+  return block;
+}
+
+std::vector<QvBlock> PrepareBlocks(const PrimitiveSnapshot& primitive) {
+  std::vector<QvBlock> blocks;
+  for (const jit::BlockLayout& layout : jit::BlockLayouts(*primitive.program)) {
+    QvBlock block{nullptr, 0};
+    for (const auto& [name, bytes] : primitive.blocks)
+      if (name == layout.name && bytes && !bytes->empty()) block = QvBlock{bytes->data(), bytes->size()};
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+std::vector<uint8_t> PrepareGlobals(const PrimitiveSnapshot& primitive, const std::vector<uint8_t>& uniforms) {
+  const compiler::LinkedProgram& program = *primitive.program;
+  std::vector<uint8_t> globals = jit::InitialGlobals(program.tracing);
+  for (const jit::UniformCopy& copy : jit::MutableUniformCopies(program, program.tracing))
+    std::memcpy(globals.data() + copy.globalOffset, uniforms.data() + copy.uniformOffset, static_cast<size_t>(copy.bytes));
+  return globals;
+}
+
+size_t PayloadBytes(const PrimitiveSnapshot& primitive) {
+  long long bytes = 0;
+  for (const compiler::VariableLayout& attribute : primitive.program->rayAttributes)
+    bytes = std::max(bytes, attribute.offset + attribute.size);
+  return static_cast<size_t>(bytes);
+}
+
+}  // namespace quarvel::trace

@@ -1,0 +1,48 @@
+// The runtime state behind QvInvocation::worker: what the runtime services
+// (qvrt_*) need to know about the invocation that calls them. One per worker
+// thread of a frame, reset for every invocation.
+#pragma once
+
+#include "frame/RuntimeInterface.h"
+#include "jit/Abi.h"
+#include "trace/Film.h"
+#include "trace/Stats.h"
+
+struct QvWorker {
+  const quarvel::FrameControl* control = nullptr;  // the frame's stop flag
+  quarvel::trace::TileFilm* film = nullptr;        // null in setup: nothing accumulates there
+  quarvel::trace::WorkerCounts counts;
+
+  // The invocation in progress.
+  int32_t pixelX = 0;
+  int32_t pixelY = 0;
+  uint64_t backEdges = 0;     // loop back-edges counted so far
+  bool loopsEnded = false;    // every loop of the invocation ends at its next back-edge
+  bool loopLimitHit = false;  // ... because the invocation reached the limit
+  int samples = 0;            // samples begun (at most kMaxSamples)
+  float sampleWeight = 1.0f;  // weight of the current sample
+  float weightSum = 0.0f;     // weights of the samples begun
+  bool contributed = false;   // the invocation accumulated (or emitted)
+
+  static constexpr int kMaxSamples = 1024;
+
+  void StartInvocation(int32_t x, int32_t y) {
+    pixelX = x;
+    pixelY = y;
+    backEdges = 0;
+    loopsEnded = loopLimitHit = false;
+    samples = 0;
+    sampleWeight = 1.0f;
+    weightSum = 0.0f;
+    contributed = false;
+  }
+};
+
+namespace quarvel::jit {
+class SymbolRegistry;
+}
+
+namespace quarvel::trace {
+// Registers the frame services (loop check, samples, accumulate) by name.
+void RegisterFrameServices(jit::SymbolRegistry& registry);
+}  // namespace quarvel::trace

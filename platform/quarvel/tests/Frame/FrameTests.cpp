@@ -1,0 +1,144 @@
+// Tiles, samples, blend modes and the viewport of a frame.
+#include "FrameFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quarvel::trace {
+namespace {
+
+constexpr const char* kEmptyProgram = "void main() { }\n";
+
+// accumulate(0, vec3(vec2(qv_PixelCoord), 1.0))
+void PixelCoordMain(QvInvocation* invocation) {
+  const int32_t* p = invocation->builtins->pixelCoord;
+  Accumulate(invocation, 0, static_cast<float>(p[0]), static_cast<float>(p[1]), 1.0f);
+}
+
+TEST_F(FrameTest, PixelCoordReachesEveryPixelOfTheViewportAndNothingElse) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 4, 3);
+  Viewport(1, 1, 2, 2);
+  Run(&PixelCoordMain);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+      const std::vector<float> expected =
+          inside ? std::vector<float>{float(x), float(y), 1.0f, 1.0f} : std::vector<float>{0, 0, 0, 0};
+      EXPECT_EQ(PixelOf(memory, 4, x, y), expected) << "pixel " << x << "," << y;
+    }
+  // A second frame adds to the first.
+  Run(&PixelCoordMain);
+  EXPECT_EQ(PixelOf(memory, 4, 2, 1), (std::vector<float>{4.0f, 2.0f, 2.0f, 2.0f}));
+  EXPECT_EQ(PixelOf(memory, 4, 0, 0), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(FrameTest, TheViewportIsClippedToTheAttachmentsAndToTheOrigin) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& small = Attach(0, 3, 2);
+  std::vector<float>& large = Attach(1, 5, 4);
+  Viewport(-2, -1, 40, 40);
+  const PixelRegion region = FrameRegion(snapshot_);
+  EXPECT_EQ(region.x0, 0);
+  EXPECT_EQ(region.y0, 0);
+  EXPECT_EQ(region.x1, 5);
+  EXPECT_EQ(region.y1, 4);
+  Run([](QvInvocation* invocation) {
+    Accumulate(invocation, 0, 1, 1, 1);
+    Accumulate(invocation, 1, 1, 1, 1);
+  });
+  for (float channel : small) EXPECT_EQ(channel, 1.0f);
+  for (float channel : large) EXPECT_EQ(channel, 1.0f);
+}
+
+TEST_F(FrameTest, ManyTilesOnManyWorkersGiveTheSameResultAsOne) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 70, 37);
+  Viewport(0, 0, 70, 37);
+  Run(&PixelCoordMain, nullptr, 1);
+  const std::vector<float> single = memory;
+  std::fill(memory.begin(), memory.end(), 0.0f);
+  Run(&PixelCoordMain, nullptr, 6);
+  EXPECT_EQ(memory, single);
+  EXPECT_EQ(PixelOf(memory, 70, 69, 36), (std::vector<float>{69.0f, 36.0f, 1.0f, 1.0f}));
+}
+
+TEST_F(FrameTest, SampleWeightsScaleTheValuesAndAddUpInAlpha) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 1, 1);
+  std::vector<float>& other = Attach(2, 1, 1);
+  Viewport(0, 0, 1, 1);
+  Run([](QvInvocation* invocation) {
+    qvrt_begin_sample(invocation, 0.25f, 0.25f, 0.25f);
+    EXPECT_EQ(invocation->builtins->sampleIndex, 0);
+    Accumulate(invocation, 0, 4, 8, 12);
+    qvrt_begin_sample(invocation, 0.75f, 0.75f, 0.75f);
+    EXPECT_EQ(invocation->builtins->sampleIndex, 1);
+    EXPECT_EQ(invocation->builtins->samplePosition[0], 0.75f);
+    Accumulate(invocation, 0, 1, 1, 1);
+    qvrt_accumulate(invocation, 0, 0, 0, 0, 2.0f, 4);
+  });
+  EXPECT_EQ(PixelOf(memory, 1, 0, 0), (std::vector<float>{1.75f, 2.75f, 3.75f, 2.5f}));
+  // The weights reach every add-mode attachment, written or not.
+  EXPECT_EQ(PixelOf(other, 1, 0, 0), (std::vector<float>{0, 0, 0, 1.0f}));
+}
+
+TEST_F(FrameTest, AnInvocationThatAccumulatesNothingAddsNothing) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 2, 2);
+  Viewport(0, 0, 2, 2);
+  Run([](QvInvocation* invocation) {
+    qvrt_begin_sample(invocation, 0.5f, 0.5f, 1.0f);
+    // Outside 0-16 or at an empty point: ignored.
+    for (int point : {-1, 1, 17, 1000}) Accumulate(invocation, point, 5, 5, 5);
+  });
+  for (float channel : memory) EXPECT_EQ(channel, 0.0f);
+}
+
+TEST_F(FrameTest, NonFiniteValuesAreDroppedAndReported) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 2, 1);
+  Viewport(0, 0, 2, 1);
+  const FrameOutcome outcome = Run([](QvInvocation* invocation) {
+    Accumulate(invocation, 0, std::numeric_limits<float>::quiet_NaN(), 1, 1);
+    Accumulate(invocation, 0, 1, std::numeric_limits<float>::infinity(), 1);
+    Accumulate(invocation, 0, 3, 3, 3);
+  });
+  EXPECT_EQ(outcome.counts.nonFiniteDropped, 4);
+  EXPECT_EQ(PixelOf(memory, 2, 1, 0), (std::vector<float>{3, 3, 3, 1}));
+}
+
+struct BlendCase {
+  const char* name;
+  QVenum mode;
+  std::vector<float> start;
+  std::vector<float> expected;  // after accumulating vec3(2, 0.5, 3) then vec4(4, 1, 1, 0.5) in one frame
+};
+
+class BlendModeTest : public FrameTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(BlendModeTest, ValuesCombineInTheAttachmentsMode) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 1, 1, GetParam().mode);
+  memory = GetParam().start;
+  snapshot_.attachments[0].pixels = memory.data();
+  Viewport(0, 0, 1, 1);
+  Run([](QvInvocation* invocation) {
+    Accumulate(invocation, 0, 2.0f, 0.5f, 3.0f);
+    qvrt_accumulate(invocation, 0, 4.0f, 1.0f, 1.0f, 0.5f, 4);
+  });
+  EXPECT_EQ(memory, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BlendModeTest,
+    ::testing::Values(BlendCase{"Add", QV_BLEND_ADD, {1, 1, 1, 1}, {7, 2.5f, 5, 2.5f}},
+                      BlendCase{"Multiply", QV_BLEND_MULTIPLY, {1, 2, 1, 3}, {8, 1, 3, 1.5f}},
+                      BlendCase{"Minimum", QV_BLEND_MINIMUM, {3, 3, 3, 3}, {2, 0.5f, 1, 0.5f}},
+                      BlendCase{"Maximum", QV_BLEND_MAXIMUM, {3, 3, 3, 0}, {4, 3, 3, 0.5f}}),
+    [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+
+void PrintTo(const BlendCase& value, std::ostream* out) { *out << value.name; }
+
+}  // namespace
+}  // namespace quarvel::trace
