@@ -17,6 +17,10 @@ constexpr int kInitialCapacity = 100;
 // After an error, further syntax errors stay silent until this many tokens
 // have been shifted.
 constexpr int kErrorSilence = 3;
+// The deepest syntax tree a text may build. Everything that later walks the
+// tree (printing, cloning, comparing, rewriting) recurses once per level, so
+// deeper nesting is refused here instead of overflowing the stack there.
+constexpr int32_t kMaxTreeDepth = 1000;
 
 const QvslGrammar::Tables& T = QvslGrammar::kTables;
 
@@ -28,6 +32,7 @@ struct QvslEngine {
   QvslParser* front = nullptr;
   int32_t capacity = 0;
   StackEntry* stack = nullptr;
+  bool depthReported = false;  // "Nesting too deep." written for this input
 };
 
 namespace {
@@ -45,7 +50,7 @@ void PopAll(QvslEngine* engine) { engine->top = -1; }
 // Pushes one entry, growing the stack when it is full. False when the stack
 // could not grow: the stack has then been emptied and the parse is reported
 // as failed.
-bool Push(QvslEngine* engine, int state, int symbol, const GrammarValue& value) {
+bool Push(QvslEngine* engine, int state, int symbol, const GrammarValue& value, int32_t depth = 0) {
   if (engine->top + 1 >= engine->capacity) {
     const int32_t capacity = engine->capacity * 2 + kInitialCapacity;
     void* grown = std::realloc(engine->stack, sizeof(StackEntry) * static_cast<size_t>(capacity));
@@ -61,7 +66,22 @@ bool Push(QvslEngine* engine, int state, int symbol, const GrammarValue& value) 
   entry.state = static_cast<uint16_t>(state);
   entry.symbol = static_cast<uint8_t>(symbol);
   entry.value = value;
+  entry.depth = depth;
   return true;
+}
+
+// The depth of a reduction's result: a new node is one level above every
+// part of its right-hand side; a rule that passes a node on or adds to it
+// (lists, parentheses) keeps the depth of its parts, as does one that makes
+// no node.
+int32_t ResultDepth(const StackEntry* rhs, int length, const GrammarValue& result) {
+  int32_t depth = 0;
+  for (int i = 0; i < length; ++i) {
+    const bool below = result.node != nullptr && rhs[i].value.node != result.node;
+    const int32_t d = rhs[i].depth + (below ? 1 : 0);
+    if (d > depth) depth = d;
+  }
+  return depth;
 }
 
 // Reduces by `rule`; false when the stack is empty afterwards (accepted or
@@ -69,11 +89,17 @@ bool Push(QvslEngine* engine, int state, int symbol, const GrammarValue& value) 
 bool Reduce(QvslEngine* engine, int rule) {
   const int length = T.ruleLength[rule];
   GrammarValue result{};
-  RunGrammarAction(rule, engine->stack + (engine->top - length + 1), result, *engine->front);
+  const StackEntry* rhs = engine->stack + (engine->top - length + 1);
+  RunGrammarAction(rule, rhs, result, *engine->front);
+  const int32_t depth = ResultDepth(rhs, length, result);
+  if (depth > kMaxTreeDepth && !engine->depthReported) {
+    engine->depthReported = true;
+    engine->front->Error("Nesting too deep.");
+  }
   engine->top -= length;
   const int left = T.ruleLeft[rule];
   const int next = T.gotoTable[T.gotoOffset[engine->stack[engine->top].state] + left];
-  return Push(engine, next, T.firstNonterminalCode + left, result);
+  return Push(engine, next, T.firstNonterminalCode + left, result, depth);
 }
 
 }  // namespace
@@ -103,6 +129,7 @@ void PushToken(QvslEngine* engine, int code, const Token& value, QvslParser* fro
     engine->top = 0;
     engine->stack[0] = StackEntry{0, 0, GrammarValue{}};
     engine->errorCount = -1;
+    engine->depthReported = false;
   }
   const bool endOfInput = code == 0;
 

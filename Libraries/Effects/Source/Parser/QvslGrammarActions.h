@@ -24,6 +24,9 @@ struct StackEntry {
   uint16_t state;
   uint8_t symbol;  // terminal code, or a nonterminal's code
   GrammarValue value;
+  // Levels of syntax nodes below and including this entry's node (0 for a
+  // token).
+  int32_t depth = 0;
 };
 
 // Runs the action of `rule` on the values of its right-hand side (rhs[0] is

@@ -69,6 +69,44 @@ TEST_P(ParserErrors, WritesExactlyTheExpectedLines) {
 INSTANTIATE_TEST_SUITE_P(Cases, ParserErrors, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::string Repeat(const std::string& part, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += part;
+  return text;
+}
+
+// Texts whose trees would nest deeper than the walks over them can recurse
+// (found by fuzzing: printing such a tree overflowed the stack) are refused
+// with one error line; long flat texts of the same size are not.
+TEST(ParserNesting, TreesDeeperThanTheLimitAreRefusedOnce) {
+  const int n = 3000;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {"NestedBlocks", "void f() " + Repeat("{", n) + Repeat("}", n), true},
+      {"LeftDeepSum", "void f() { x = 1" + Repeat(" + 1", n) + "; }", true},
+      {"ChainedAssignments", "void f() { " + Repeat("x = ", n) + "1; }", true},
+      {"PrefixOperators", "void f() { x = " + Repeat("-", n) + "1; }", true},
+      {"NestedCalls", "void f() { x = " + Repeat("g(", n) + "1" + Repeat(")", n) + "; }", true},
+      {"SubscriptChain", "void f() { x = a" + Repeat("[0]", n) + "; }", true},
+      {"ParenthesesAddNoLevel", "void f() { x = " + Repeat("(", n) + "1" + Repeat(")", n) + "; }", false},
+      {"LongFunction", "void f() { " + Repeat("x = x + 1; ", n) + "}", false},
+      {"ManyFunctions", Repeat("void f() { } ", n), false},
+      {"LongArgumentList", "void f() { g(1" + Repeat(", 1", n) + "); }", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = ParseText(c.text);
+    EXPECT_EQ(parsed->ok, !c.refused);
+    int nestingLines = 0;
+    for (const std::string& line : parsed->errors)
+      if (line.find("Nesting too deep.") != std::string::npos) ++nestingLines;
+    EXPECT_EQ(nestingLines, c.refused ? 1 : 0);
+  }
+}
+
 // Which texts of the language the grammar accepts.
 struct AcceptCase {
   const char* name;
