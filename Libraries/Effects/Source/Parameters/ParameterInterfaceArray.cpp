@@ -143,6 +143,7 @@ void ParameterInterfaceArray::Shutdown() {
   }
   _mBindings.clear();
   _sOwned.clear();
+  _mCalledMethods.clear();
   if (_pMgrEffects != nullptr) {
     _pMgrEffects->DestroyKey(_key);
     _key = Key::Null();
@@ -176,18 +177,6 @@ bool ParameterInterfaceArray::CollectConstructor(CompoundStatement* body) {
   for (int i = 0; i < GetLength(); ++i) AppendConstructorCall(body, _GetShader(i));
   return true;
 }
-
-bool ParameterInterfaceArray::CollectShader(Module* module) {
-  if (module == nullptr) return false;
-  return _CreateUniformCount(module);
-}
-
-bool ParameterInterfaceArray::_CreateUniformCount(Module* module) const {
-  AddGlobalVariable(module, module->CreateType(kType_Int), _sNameCount, kStorage_Uniform);
-  return true;
-}
-
-bool ParameterInterfaceArray::VisitTransformations(ApplyVisitorDelegate&) { return true; }
 
 bool ParameterInterfaceArray::IsComplete() const { return _IsComplete(); }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ struct IndexCase {
   int index;
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
 class InterfaceArrayIndex : public InterfaceArray, public ::testing::WithParamInterface<IndexCase> {};
 
 TEST_P(InterfaceArrayIndex, OutsideTheElementsIsRefusedWithBothMessages) {
@@ -208,11 +211,9 @@ TEST_F(InterfaceArray, CompletenessAndConstructorsFollowTheElements) {
   module->AddFunctionDefinition(module->CreateFunctionDefinition(prototype, body));
   ASSERT_TRUE(f->Set(static_cast<IShader*>(nullptr), 1));
   EXPECT_TRUE(f->CollectConstructor(body));
-  EXPECT_TRUE(f->CollectShader(module.get()));
   VisitorPrintQvsl printer(nullptr, nullptr, false);
   EXPECT_TRUE(printer.Visit(module.get()));
   const std::string printed = printer.result();
-  EXPECT_NE(std::string::npos, printed.find("uniform int ParameterInterfaceArray_k1f_Count;")) << printed;
   EXPECT_NE(std::string::npos, printed.find("__ctor__k5();\n\t__ctor__k5();\n\t__ctor__k7();")) << printed;
 
   auto a = Make("a");
@@ -273,6 +274,8 @@ struct InitializerCase {
   Lines debug;
   size_t made;
 };
+
+void PrintTo(const InitializerCase& c, std::ostream* os) { *os << c.name; }
 
 class InterfaceArrayInitializer : public InterfaceArray, public ::testing::WithParamInterface<InitializerCase> {};
 

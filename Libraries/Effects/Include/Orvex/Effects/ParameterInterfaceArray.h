@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <Orvex/ListenerSet.h>
 #include <Orvex/Effects/IParameter.h>
@@ -25,9 +26,18 @@ namespace Orvex {
 namespace Effects {
 
 class ClassDefinition;
+class Expression;
+class FieldSelection;
+class ForStatement;
 class FunctionCall;
+class FunctionDefinition;
+class FunctionPrototype;
+class FunctionSelection;
 class InterfaceDefinition;
+class Statement;
 class VariableDeclaration;
+template <typename T>
+class TIParentSyntax;
 
 class ParameterInterfaceArray : public IParameter {
  public:
@@ -54,6 +64,8 @@ class ParameterInterfaceArray : public IParameter {
   std::string GetIndexNameMangled() const { return _sNameIndexMangled; }
   // The mangled name followed by "_Count": the int uniform of the count.
   std::string GetCountNameMangled() const { return _sNameCount; }
+  // The input's name as class code spells it.
+  const std::string& GetInputName() const { return _sName; }
   // The element interface, or null for a class-typed array.
   const InterfaceDefinition* GetInterfaceDefinition() const { return _pInterface; }
   // The element class, or null for an interface-typed array.
@@ -70,8 +82,15 @@ class ParameterInterfaceArray : public IParameter {
 
   // Appends, in index order, the constructor call of every bound shader.
   bool CollectConstructor(CompoundStatement* body) override;
-  // Declares the count uniform.
+  // Declares the count uniform and, per method of the element interface (or
+  // non-static method of the element class), the dispatch function
+  // M_m(int iThis, ...) over the bound elements with forward declarations
+  // of their methods. False when an element is empty or lacks a method, or
+  // when class code calls a method without default return value on an
+  // empty array.
   bool CollectShader(Module* module) override;
+  // Unrolls the loops over all elements, turns a[e].m(...) into
+  // M_m(e, ...) and a.length into the count uniform.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
 
   // True for an empty array; otherwise every element is bound and complete.
@@ -128,6 +147,19 @@ class ParameterInterfaceArray : public IParameter {
   bool _FireChangeStructure();
   bool _IsComplete() const;
   bool _CreateUniformCount(Module* module) const;
+  bool _CreateFunctionsSwitch(Module* module);
+  FunctionDefinition* _CreateFunctionSwitch(Module* module, FunctionPrototype* method);
+  CompoundStatement* _CreateFunctionSwitchBody(Module* module, const std::string& methodName,
+                                               FunctionPrototype* method);
+  FunctionCall* _CreateCallFunctionSwitch(Module* module, const std::string& calleeName, FunctionPrototype* method,
+                                          IShader* shader) const;
+  Statement* _CreateStatementFunctionSwitch(Module* module, TypeSpecifier returnType, FunctionCall* call) const;
+  bool _PrependParameterThis(FunctionPrototype* prototype);
+  std::string _MangleMethodName(const std::string& method) const;
+  // The methods that get dispatch functions, in declaration order.
+  std::vector<FunctionPrototype*> _GetMethods() const;
+  bool _ReplaceReferenceLoop(ForStatement* loop, TIParentSyntax<Statement>* parent);
+  bool _ReplaceReferenceCall(FunctionSelection* selection, TIParentSyntax<Expression>* parent);
   IShader* _GetShader(int index) const { return _pValue != nullptr ? _pValue->Get(index) : nullptr; }
 
   IMgrEffects* _pMgrEffects = nullptr;
@@ -145,6 +177,9 @@ class ParameterInterfaceArray : public IParameter {
   std::map<IShader*, int> _mBindings;
   // The shaders made from the initializer and not yet destroyed.
   std::set<IShader*> _sOwned;
+  // The methods class code calls through an element (a[e].m), each with the
+  // source location of its first call.
+  std::map<std::string, std::string> _mCalledMethods;
 };
 
 }  // namespace Effects
