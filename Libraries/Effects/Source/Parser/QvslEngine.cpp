@@ -32,7 +32,10 @@ struct QvslEngine {
   QvslParser* front = nullptr;
   int32_t capacity = 0;
   StackEntry* stack = nullptr;
-  bool depthReported = false;  // "Nesting too deep." written for this input
+  // Set when the input nested too deeply: the rest of it is dropped up to
+  // its end, so no tree grows deeper than the limit (deleting a tree
+  // recurses too).
+  bool abandoned = false;
 };
 
 namespace {
@@ -84,17 +87,19 @@ int32_t ResultDepth(const StackEntry* rhs, int length, const GrammarValue& resul
   return depth;
 }
 
-// Reduces by `rule`; false when the stack is empty afterwards (accepted or
-// out of memory).
+// Reduces by `rule`; false when the stack is empty afterwards (accepted, out
+// of memory, or nested too deeply).
 bool Reduce(QvslEngine* engine, int rule) {
   const int length = T.ruleLength[rule];
   GrammarValue result{};
   const StackEntry* rhs = engine->stack + (engine->top - length + 1);
   RunGrammarAction(rule, rhs, result, *engine->front);
   const int32_t depth = ResultDepth(rhs, length, result);
-  if (depth > kMaxTreeDepth && !engine->depthReported) {
-    engine->depthReported = true;
+  if (depth > kMaxTreeDepth) {
     engine->front->Error("Nesting too deep.");
+    PopAll(engine);
+    engine->abandoned = true;
+    return false;
   }
   engine->top -= length;
   const int left = T.ruleLeft[rule];
@@ -124,12 +129,15 @@ bool EngineHasStack(const QvslEngine* engine) { return engine != nullptr && engi
 void PushToken(QvslEngine* engine, int code, const Token& value, QvslParser* front) {
   if (engine == nullptr) return;
   engine->front = front;
+  if (engine->abandoned) {
+    if (code == 0) engine->abandoned = false;
+    return;
+  }
   if (engine->top < 0) {
     if (engine->capacity <= 0) return;
     engine->top = 0;
     engine->stack[0] = StackEntry{0, 0, GrammarValue{}};
     engine->errorCount = -1;
-    engine->depthReported = false;
   }
   const bool endOfInput = code == 0;
 

@@ -76,10 +76,11 @@ std::string Repeat(const std::string& part, int count) {
 }
 
 // Texts whose trees would nest deeper than the walks over them can recurse
-// (found by fuzzing: printing such a tree overflowed the stack) are refused
-// with one error line; long flat texts of the same size are not.
+// (found by fuzzing: printing, and then deleting, such a tree overflowed the
+// stack) are refused with one error line and the rest of the text dropped;
+// long flat texts of the same size are not.
 TEST(ParserNesting, TreesDeeperThanTheLimitAreRefusedOnce) {
-  const int n = 3000;
+  const int n = 30000;
   struct Case {
     const char* name;
     std::string text;
