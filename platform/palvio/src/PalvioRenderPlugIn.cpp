@@ -1,0 +1,11 @@
+#include "PalvioRenderPlugIn.h"
+
+#include <palvio/Palvio.h>
+
+namespace palvio {
+KV_UUID CPalvioRenderPlugIn::PlugInId() const { return KV_UuidFromString(PALVIO_PLUGIN_ID); }
+
+bool CPalvioRenderPlugIn::SupportsFeature(const KV_UUID& feature) const {
+  return feature == uuidFeatureSun || feature == uuidFeatureGroundPlane || feature == uuidFeatureSkyLight;
+}
+}  // namespace palvio

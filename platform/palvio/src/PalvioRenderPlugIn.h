@@ -1,0 +1,13 @@
+#pragma once
+// The render plug-in the module registers with the render kit under its
+// plug-in uuid: it has a sun, a ground plane and a sky light.
+
+#include <ulvane/MpxPlugIn.h>
+
+namespace palvio {
+class CPalvioRenderPlugIn : public CUlMpxRenderPlugIn {
+ public:
+  KV_UUID PlugInId() const override;
+  bool SupportsFeature(const KV_UUID& feature) const override;
+};
+}  // namespace palvio
