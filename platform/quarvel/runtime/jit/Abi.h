@@ -64,7 +64,7 @@ struct QvInvocation {
   uint8_t* globals;         // this invocation's copy of the stage globals
   const uint8_t* uniforms;  // the primitive's uniform block (program layout)
   const uint8_t* varyings;  // interpolated varyings (ray stage) or the vertex record (vertex stage, written)
-  uint8_t* payload;         // ray attributes, registry layout
+  uint8_t* payload;         // ray attributes, registry layout (vertex stage: the attribute record, jit/Layout.h)
   QvBuiltins* builtins;     // qv_* values at fixed offsets
   const QvBlock* blocks;    // per uniform block of the program (jit/Layout.h BlockLayouts order)
   QvWorker* worker;         // runtime state, opaque to generated code

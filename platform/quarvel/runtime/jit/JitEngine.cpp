@@ -188,6 +188,8 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
     return nullptr;
   }
   state->jit = std::move(*jit);
+  // Failures reach the caller through lookup's error; nothing is printed.
+  state->jit->getExecutionSession().setErrorReporter([](llvm::Error error) { llvm::consumeError(std::move(error)); });
   llvm::Expected<llvm::orc::JITDylib&> runtime = state->jit->createJITDylib("runtime");
   if (!runtime) {
     *error = Describe(runtime.takeError());

@@ -69,6 +69,33 @@ void AddBlocks(const compiler::LinkedStage& stage, std::vector<BlockLayout>& blo
     }
 }
 
+// The vertex stage's declarators of one storage kind, the first of each name.
+std::vector<const compiler::Declarator*> VertexDeclarations(const compiler::LinkedProgram& program, compiler::Symbol::Storage storage) {
+  std::vector<const compiler::Declarator*> found;
+  if (!program.vertex.present) return found;
+  for (const auto& unit : program.vertex.units)
+    for (const compiler::TopLevel& item : unit->items) {
+      if (item.kind != compiler::TopLevel::Kind::Variables) continue;
+      for (const compiler::Declarator& d : item.variables->declarators) {
+        if (d.symbol == nullptr || d.symbol->storage != storage) continue;
+        if (std::none_of(found.begin(), found.end(), [&](const compiler::Declarator* f) { return f->name == d.name; }))
+          found.push_back(&d);
+      }
+    }
+  return found;
+}
+
+compiler::VariableLayout LayoutOf(const compiler::Declarator& d, long long offset) {
+  compiler::VariableLayout layout;
+  layout.name = d.name;
+  layout.type = d.type;
+  layout.typeName = compiler::TypeName(d.type);
+  layout.size = compiler::SizeInBytes(d.type);
+  layout.offset = offset;
+  layout.symbol = d.symbol;
+  return layout;
+}
+
 }  // namespace
 
 std::vector<BlockLayout> BlockLayouts(const compiler::LinkedProgram& program) {
@@ -88,27 +115,23 @@ VertexRecordLayout VertexRecord(const compiler::LinkedProgram& program) {
   VertexRecordLayout record;
   record.varyings = program.varyings;
   for (const compiler::VariableLayout& v : program.varyings) record.bytes = std::max(record.bytes, v.offset + v.size);
-  if (!program.vertex.present) return record;
-  for (const auto& unit : program.vertex.units)
-    for (const compiler::TopLevel& item : unit->items) {
-      if (item.kind != compiler::TopLevel::Kind::Variables) continue;
-      for (const compiler::Declarator& d : item.variables->declarators) {
-        if (d.symbol == nullptr || d.symbol->storage != compiler::Symbol::Storage::Varying) continue;
-        const bool known = std::any_of(record.varyings.begin(), record.varyings.end(),
-                                       [&](const compiler::VariableLayout& v) { return v.name == d.name; });
-        if (known) continue;
-        compiler::VariableLayout layout;
-        layout.name = d.name;
-        layout.type = d.type;
-        layout.typeName = compiler::TypeName(d.type);
-        layout.size = compiler::SizeInBytes(d.type);
-        layout.offset = record.bytes;
-        layout.symbol = d.symbol;
-        record.bytes += layout.size;
-        record.varyings.push_back(layout);
-      }
-    }
+  for (const compiler::Declarator* d : VertexDeclarations(program, compiler::Symbol::Storage::Varying)) {
+    const bool known = std::any_of(record.varyings.begin(), record.varyings.end(),
+                                   [&](const compiler::VariableLayout& v) { return v.name == d->name; });
+    if (known) continue;
+    record.varyings.push_back(LayoutOf(*d, record.bytes));
+    record.bytes += record.varyings.back().size;
+  }
   return record;
+}
+
+std::vector<compiler::VariableLayout> AttributeRecord(const compiler::LinkedProgram& program) {
+  std::vector<compiler::VariableLayout> attributes;
+  for (const compiler::Declarator* d : VertexDeclarations(program, compiler::Symbol::Storage::Attribute)) {
+    attributes.push_back(LayoutOf(*d, static_cast<long long>(attributes.size()) * kAttributeBytes));
+    attributes.back().size = kAttributeBytes;
+  }
+  return attributes;
 }
 
 void WriteConstant(const ConstantValue& value, uint8_t* out) {

@@ -42,6 +42,12 @@ struct VertexRecordLayout {
 };
 VertexRecordLayout VertexRecord(const compiler::LinkedProgram& program);
 
+// The vertex stage's attribute record (QvInvocation::payload in the vertex
+// stage): every attribute as four floats (missing y and z 0, missing w 1), in
+// order of first declaration; a shader reads the components its type has.
+constexpr long long kAttributeBytes = 16;
+std::vector<compiler::VariableLayout> AttributeRecord(const compiler::LinkedProgram& program);
+
 // Writes a constant in the packed layout of its type (bools as int32 0/1,
 // matrices column-major); out holds SizeInBytes(value.type) bytes.
 void WriteConstant(const compiler::ConstantValue& value, uint8_t* out);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace quarvel::jit {
 namespace {
 
@@ -79,6 +82,49 @@ TEST(JitEngineTest, HandlesOutliveTheEngine) {
   engine.reset();
   QvInvocation invocation{};
   code->main(&invocation);
+}
+
+TEST(JitEngineTest, ResolvesOnlyRegisteredSymbols) {
+  // tanf exists in the process, but a registry without it makes the program fail with its name.
+  std::string error;
+  std::unique_ptr<JitEngine> engine = JitEngine::Create(SymbolRegistry(), &error);
+  ASSERT_TRUE(engine) << error;
+  compiler::RayAttributeRegistry registry;
+  auto program = Link(compiler::ShaderKind::Frame, "float x = 0.5; float y;\nvoid main() { y = tan(x); }\n", registry);
+  ASSERT_TRUE(program);
+  EXPECT_FALSE(engine->Compile(program, &error));
+  EXPECT_NE(error.find("'tanf'"), std::string::npos) << error;
+  // The failure is remembered for the text.
+  std::string again;
+  EXPECT_FALSE(engine->Compile(program, &again));
+  EXPECT_EQ(again, error);
+  EXPECT_EQ(engine->Counters().compileFailures, 1u);
+  EXPECT_EQ(engine->Counters().modulesLive, 0u);
+}
+
+TEST(JitEngineTest, CompilesInParallelAndOnceForOneText) {
+  std::string error;
+  std::unique_ptr<JitEngine> engine = JitEngine::Create(SymbolRegistry::WithLibraryFunctions(), &error);
+  ASSERT_TRUE(engine) << error;
+  compiler::RayAttributeRegistry registry;
+  std::vector<std::shared_ptr<const compiler::LinkedProgram>> programs;
+  for (int i = 0; i < 4; ++i)
+    programs.push_back(Link(compiler::ShaderKind::Frame,
+                            "float g, x = 0.5;\nvoid main() { g = sin(x) * " + std::to_string(i + 2) + ".0; }\n",
+                            registry));
+  // Each program twice, from eight threads at once.
+  std::vector<std::shared_ptr<const CompiledProgram>> results(8);
+  std::vector<std::string> errors(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] { results[t] = engine->Compile(programs[t % 4], &errors[t]); });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < 8; ++t) {
+    ASSERT_TRUE(results[t]) << errors[t];
+    EXPECT_EQ(results[t]->main, results[(t + 4) % 8]->main);
+  }
+  EXPECT_EQ(engine->Counters().modulesCompiled, 4u);
+  EXPECT_EQ(engine->Counters().cacheHits, 4u);
 }
 
 }  // namespace

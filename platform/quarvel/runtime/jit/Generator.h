@@ -1,0 +1,176 @@
+// The code generator's state, shared by its files (statements and storage in
+// CodeGen.cpp, expressions in CodeGenExpressions.cpp, built-in functions in
+// MathLowering.cpp). Internal to the runtime: includes LLVM's IR headers.
+//
+// Values of bool, int, float, primitive and sampler type and their vectors
+// and matrices live in registers (i1, i32, float, i32, i64, <N x T>, and
+// [N x <N x float>] for matrices). Structs and arrays live in memory in the
+// packed layout and are handled through a pointer. Every variable is packed
+// memory (align 4); a Place is such memory plus an optional swizzle.
+#pragma once
+
+#include "compiler/LinkedProgram.h"
+#include "jit/Layout.h"
+
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quarvel::jit::detail {
+
+using compiler::BaseType;
+using compiler::Expr;
+using compiler::Type;
+
+// A construct the generator does not handle; ends the module with a reason.
+struct GenerationError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Value {
+  llvm::Value* v = nullptr;  // register value, or a pointer to packed memory for structs and arrays
+  Type type;
+};
+
+struct Place {
+  Place() = default;
+  Place(llvm::Value* memory, const Type& valueType) : ptr(memory), type(valueType) {}
+  llvm::Value* ptr = nullptr;  // packed memory of the whole vector when swizzled
+  Type type;                   // type of what the place holds (after the swizzle)
+  std::vector<int> swizzle;    // selected components of the vector at ptr; empty: the whole value
+  // Uniform blocks: the buffer (reads outside it give zero), and for the
+  // last member the number of its elements the buffer holds (i32, >= 1).
+  llvm::Value* blockData = nullptr;
+  llvm::Value* blockBytes = nullptr;
+  llvm::Value* openCount = nullptr;
+  bool rowMajor = false;       // uniform-block matrices: stored with rows one after the other
+};
+
+class Generator {
+ public:
+  Generator(const compiler::LinkedProgram& program, llvm::LLVMContext& context, llvm::Module& module);
+  void Run();
+
+  // ---- types and constants (CodeGen.cpp) ----
+  static bool IsAggregate(const Type& type) { return type.IsArray() || type.base == BaseType::Struct; }
+  llvm::Type* ScalarType(BaseType base);
+  llvm::Type* RegisterType(const Type& type);
+  llvm::Value* Constant(const compiler::ConstantValue& value);  // register value or pointer to a constant image
+  llvm::Value* ZeroRegister(const Type& type);
+  llvm::Value* Int(int32_t value) { return b.getInt32(static_cast<uint32_t>(value)); }
+  llvm::Value* Float(float value);
+  // A private read-only global holding the bytes, 4-aligned.
+  llvm::GlobalVariable* ConstantImage(llvm::Constant* data, const std::string& name);
+  llvm::Value* Splat(llvm::Value* scalar, const Type& type);  // scalar to the vector type (matrix: every column)
+
+  // ---- memory (CodeGen.cpp) ----
+  llvm::Value* Offset(llvm::Value* ptr, llvm::Value* bytes);
+  llvm::Value* Offset(llvm::Value* ptr, long long bytes);
+  llvm::Value* Temporary(const Type& type, const char* name = "tmp");  // entry-block packed storage
+  Value Load(const Place& place);
+  void Store(const Place& place, const Value& value);
+  void Copy(llvm::Value* to, llvm::Value* from, const Type& type);
+  Place Materialise(const Value& value);  // a place holding a copy of the value
+  Value CopyOf(const Value& value);       // aggregates: a fresh copy; registers as they are
+  llvm::Value* LoadScalar(llvm::Value* ptr, BaseType base);
+  void StoreScalar(llvm::Value* ptr, llvm::Value* value, BaseType base);
+
+  // ---- variables and places (CodeGen.cpp) ----
+  Place VariablePlace(const Expr& name);
+  Place GenPlace(const Expr& expr);
+  llvm::Value* ClampIndex(llvm::Value* index, llvm::Value* count);  // both i32; count >= 1
+
+  // ---- expressions (CodeGenExpressions.cpp) ----
+  Value Gen(const Expr& expr);
+  llvm::Value* GenCondition(const Expr& expr);  // i1
+  Value Convert(const Value& value, const Type& to);  // scalar kinds of the components change, shape kept
+  llvm::Value* ConvertScalar(llvm::Value* value, BaseType from, BaseType to);
+  Value Binary(const std::string& op, const Value& left, const Value& right, const Type& result);
+  llvm::Value* Equal(const Value& left, const Value& right);  // all components equal, i1
+  Value Construct(const Expr& call, const std::vector<Value>& args);
+  // Components of a register value as scalars (matrices column by column).
+  std::vector<llvm::Value*> Components(const Value& value);
+  Value FromComponents(const Type& type, const std::vector<llvm::Value*>& components);
+  llvm::Value* Column(llvm::Value* matrix, int column) { return b.CreateExtractValue(matrix, {static_cast<unsigned>(column)}); }
+  // Applies f to a value component by component (matrices column by column).
+  template <class F>
+  llvm::Value* MapColumns(const Type& type, llvm::Value* value, F f);
+
+  // ---- calls (CodeGenExpressions.cpp, MathLowering.cpp) ----
+  Value CallFunction(const Expr& call);
+  Value CallBuiltin(const Expr& call);
+  llvm::Function* RuntimeFunction(const std::string& name, llvm::Type* result, std::vector<llvm::Type*> parameters);
+  llvm::Function* LibraryFunction(const std::string& name, int arguments);  // float f(float...)
+
+  // ---- state ----
+  const compiler::LinkedProgram& program;
+  llvm::LLVMContext& context;
+  llvm::Module& module;
+  llvm::IRBuilder<> b;
+  llvm::Type* ptrType;
+  llvm::Type* i8;
+  llvm::Type* i32;
+  llvm::Type* i64;
+  llvm::Type* f32;
+
+  // The stage being generated.
+  const compiler::LinkedStage* stage = nullptr;
+  bool vertexStage = false;
+  std::vector<BlockLayout> blocks;
+  VertexRecordLayout vertexRecord;
+
+  // The function being generated.
+  struct FunctionState {
+    llvm::Function* function = nullptr;
+    llvm::BasicBlock* entry = nullptr;
+    llvm::IRBuilder<>* allocas = nullptr;
+    llvm::Value* invocation = nullptr;
+    llvm::Value* globals = nullptr;
+    llvm::Value* uniforms = nullptr;
+    llvm::Value* varyings = nullptr;
+    llvm::Value* payload = nullptr;
+    llvm::Value* builtins = nullptr;
+    llvm::Value* blocks = nullptr;
+    llvm::Value* result = nullptr;      // return slot (registers) or the caller's result memory
+    llvm::BasicBlock* exit = nullptr;
+    std::map<const compiler::Symbol*, llvm::Value*> locals;
+    std::vector<llvm::BasicBlock*> breakTargets;
+    std::vector<llvm::BasicBlock*> continueTargets;
+  };
+  FunctionState fn;
+
+  // Functions of the current stage: a definition to its LLVM function.
+  std::map<const compiler::Function*, llvm::Function*> functions;
+  std::vector<const compiler::Function*> pending;
+  llvm::Function* FunctionFor(const compiler::Function* definition);
+  const compiler::Function* DefinitionOf(const compiler::Function* called) const;
+
+ private:
+  void GenerateStage(const compiler::LinkedStage& stage, bool vertex, const char* mainName, const char* setupName);
+  void GenerateFunction(const compiler::Function& definition);
+  void GenStmt(const compiler::Stmt& statement);
+  void GenLoop(const compiler::Stmt& loop);
+  void LoopBackEdge(llvm::BasicBlock* next, llvm::BasicBlock* exit);
+  void Declare(const compiler::Stmt& declaration);
+  void EnsureOpenBlock();
+  llvm::Value* InvocationField(llvm::Value* invocation, size_t offset, const char* name);
+  Place BlockMember(const Expr& field);
+  llvm::Value* InsideBlock(const Place& place);  // i1: the place's bytes lie inside its buffer
+  Place IndexPlace(const Place& base, const Expr& indexExpr);
+};
+
+template <class F>
+llvm::Value* Generator::MapColumns(const Type& type, llvm::Value* value, F f) {
+  if (!type.IsMatrix()) return f(value);
+  llvm::Value* out = llvm::UndefValue::get(value->getType());
+  for (int c = 0; c < type.size; ++c)
+    out = b.CreateInsertValue(out, f(Column(value, c)), {static_cast<unsigned>(c)});
+  return out;
+}
+
+}  // namespace quarvel::jit::detail

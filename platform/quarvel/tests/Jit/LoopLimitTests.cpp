@@ -1,0 +1,71 @@
+// Loops that would not end: the back-edge budget and the runtime's loop check
+// cut every loop of the invocation, which then runs on to its end.
+#include "JitFixture.h"
+
+namespace quarvel::jit::testing {
+namespace {
+
+class LoopLimitTest : public JitTest {
+ protected:
+  void SetUp() override { Services().stopRequested = false; }
+  void TearDown() override { Services().stopRequested = false; }
+};
+
+constexpr int64_t kBackEdgesPerCheck = int64_t{kQvLoopCheckInterval} + 1;
+
+TEST_F(LoopLimitTest, AnEndlessLoopEndsAfterTheLimitAndTheInvocationRunsOn) {
+  auto program = Frame(
+      "int n; int after; int second; int done;\n"
+      "void spin() { while (true) { n++; } }\n"
+      "void main() { spin(); after = 1; for (int k = 0; k < 10; k++) second++; do { done++; } while (true); }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  Invocation invocation(*program);
+  Run(*code, invocation);
+  const int64_t n = invocation.Global<int32_t>(*program, "n");
+  EXPECT_GE(n, static_cast<int64_t>(kQvLoopLimit));
+  EXPECT_LT(n, static_cast<int64_t>(kQvLoopLimit) + kBackEdgesPerCheck);
+  EXPECT_TRUE(Services().loops.Cut());
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "after"), 1);
+  // Later loops of the cut invocation end at their first back-edge.
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "second"), 1);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "done"), 1);
+}
+
+TEST_F(LoopLimitTest, NestedLoopsAllEndOnceCut) {
+  auto program = Frame(
+      "int inner; int outer; int done;\n"
+      "void main() { while (true) { for (int k = 0; k < 1000; k++) inner++; outer++; } done = 1; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  Invocation invocation(*program);
+  Run(*code, invocation);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "done"), 1);
+  EXPECT_GT(invocation.Global<int32_t>(*program, "outer"), 0);
+  EXPECT_TRUE(Services().loops.Cut());
+}
+
+TEST_F(LoopLimitTest, AStopRequestEndsLoopsAtTheNextCheck) {
+  auto program = Frame("int n;\nvoid main() { for (;;) n++; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  Invocation invocation(*program);
+  Services().stopRequested = true;
+  Run(*code, invocation);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "n"), kBackEdgesPerCheck);
+  EXPECT_EQ(Services().loopChecks, 1);
+}
+
+TEST_F(LoopLimitTest, ShortLoopsNeverAskTheRuntime) {
+  auto program = Frame("int n;\nvoid main() { for (int k = 0; k < 1000; k++) n += k; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  Invocation invocation(*program);
+  Run(*code, invocation);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "n"), 499500);
+  EXPECT_EQ(Services().loopChecks, 0);
+  EXPECT_FALSE(Services().loops.Cut());
+}
+
+}  // namespace
+}  // namespace quarvel::jit::testing

@@ -1,0 +1,192 @@
+// Where generated code finds its data: uniforms, mutable uniforms, uniform
+// blocks (clamped to the bound buffer), built-ins, varyings, ray attributes,
+// the vertex record and attributes, and the accumulate service.
+#include "JitFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quarvel::jit::testing {
+namespace {
+
+class StorageTest : public JitTest {};
+
+TEST_F(StorageTest, UniformsOfEveryTypeAndInitialisersReachTheProgram) {
+  auto program = Frame(
+      "uniform float u; uniform vec3 v; uniform int n; uniform ivec2 iv; uniform bool flag; uniform mat2 m;\n"
+      "uniform float list[3]; uniform primitive p; uniform float fallback = 4.5; mutable uniform int counter = 3;\n"
+      "float ru; vec3 rv; int rn; ivec2 riv; bool rflag; vec2 rm; float rlist; int rp; float rfallback; int rcounter;\n"
+      "void main() { ru = u; rv = v; rn = n; riv = iv; rflag = flag; rm = m[1]; rlist = list[n];\n"
+      "  rp = p == qv_NullPrimitive ? 0 : 1; rfallback = fallback; counter += 1; rcounter = counter; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  Invocation invocation(*program);
+  invocation.SetUniform<float>(*program, "u", {1.5f});
+  invocation.SetUniform<float>(*program, "v", {1, 2, 3});
+  invocation.SetUniform<int32_t>(*program, "n", {2});
+  invocation.SetUniform<int32_t>(*program, "iv", {-4, 9});
+  invocation.SetUniform<int32_t>(*program, "flag", {1});
+  invocation.SetUniform<float>(*program, "m", {1, 2, 3, 4});
+  invocation.SetUniform<float>(*program, "list", {10, 20, 30});
+  invocation.SetUniform<int32_t>(*program, "p", {5});
+  Run(*code, invocation);
+  EXPECT_EQ(invocation.Global<float>(*program, "ru"), 1.5f);
+  EXPECT_EQ(invocation.Global<float>(*program, "rv", 2), 3.0f);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "rn"), 2);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "riv", 1), 9);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "rflag"), 1);
+  EXPECT_EQ(invocation.Global<float>(*program, "rm", 0), 3.0f);
+  EXPECT_EQ(invocation.Global<float>(*program, "rm", 1), 4.0f);
+  EXPECT_EQ(invocation.Global<float>(*program, "rlist"), 30.0f);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "rp"), 1);
+  EXPECT_EQ(invocation.Global<float>(*program, "rfallback"), 4.5f);
+  // The mutable uniform starts from the uniform's value; the change stays in the invocation's globals.
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "rcounter"), 4);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "counter"), 4);
+}
+
+TEST_F(StorageTest, BlockMembersReadTheBufferClampedToItsWholeElements) {
+  auto program = Frame(
+      "uniformblock B { float scale; vec3 dir; float w[2]; };\n"
+      "uniformblock T { mat2 m; mat2 list[2]; };\n"
+      "float reads[8]; float scale; vec3 dir; vec2 column; float element; vec2 listColumn;\n"
+      "void main() { for (int k = -1; k < 7; k++) reads[k + 1] = B.w[k];\n"
+      "  scale = B.scale; dir = B.dir; int one = 1; column = T.m[one]; element = T.m[0][one]; listColumn = T.list[one][0]; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  const std::vector<BlockLayout> blocks = BlockLayouts(*program);
+  ASSERT_EQ(blocks.size(), 2u);
+  ASSERT_EQ(blocks[0].name, "B");
+
+  struct Case {
+    const char* what;
+    std::vector<float> buffer;  // floats of block B
+    std::vector<float> reads;   // B.w[-1 .. 6]
+    float scale;
+    float dirZ;
+  };
+  const std::vector<Case> cases = {
+      {"five elements in the buffer", {2, 1, 2, 3, 10, 11, 12, 13, 14}, {10, 10, 11, 12, 13, 14, 14, 14}, 2, 3},
+      {"the declared two", {2, 1, 2, 3, 10, 11}, {10, 10, 11, 11, 11, 11, 11, 11}, 2, 3},
+      {"a partial element", {2, 1, 2, 3, 10, 11, 12}, {10, 10, 11, 12, 12, 12, 12, 12}, 2, 3},
+      {"no element of the last member", {2, 1, 2, 3}, {0, 0, 0, 0, 0, 0, 0, 0}, 2, 3},
+      {"shorter than a member", {2, 1}, {0, 0, 0, 0, 0, 0, 0, 0}, 2, 0},
+      {"no buffer", {}, {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation invocation(*program);
+    invocation.blockData[0].resize(c.buffer.size() * 4);
+    if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
+    // Matrices in a block hold rows one after the other.
+    const std::vector<float> matrices = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    invocation.blockData[1].resize(matrices.size() * 4);
+    std::memcpy(invocation.blockData[1].data(), matrices.data(), matrices.size() * 4);
+    Run(*code, invocation);
+    for (size_t k = 0; k < c.reads.size(); ++k) EXPECT_EQ(invocation.Global<float>(*program, "reads", k), c.reads[k]) << k;
+    EXPECT_EQ(invocation.Global<float>(*program, "scale"), c.scale);
+    EXPECT_EQ(invocation.Global<float>(*program, "dir", 2), c.dirZ);
+    EXPECT_EQ(invocation.Global<float>(*program, "column", 0), 2.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "column", 1), 4.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "element"), 3.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "listColumn", 0), 9.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "listColumn", 1), 11.0f);
+  }
+}
+
+TEST_F(StorageTest, FrameBuiltinsAndAccumulate) {
+  auto program = Frame(
+      "int frame; ivec2 size; float inf;\n"
+      "void main() { frame = qv_FrameNumber; size = qv_ViewportSize; inf = qv_Infinity; qv_OutputRayCount = 5;\n"
+      "  accumulate(0, vec3(vec2(qv_PixelCoord), 1.0)); accumulate(2, vec4(qv_SamplePosition, 0.5, 0.25)); }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  Invocation invocation(*program);
+  invocation.builtins.frameNumber = 12;
+  invocation.builtins.viewportSize[0] = 64;
+  invocation.builtins.viewportSize[1] = 48;
+  invocation.builtins.pixelCoord[0] = 3;
+  invocation.builtins.pixelCoord[1] = 2;
+  invocation.builtins.samplePosition[0] = 3.5f;
+  invocation.builtins.samplePosition[1] = 2.25f;
+  Run(*code, invocation);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "frame"), 12);
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "size", 1), 48);
+  EXPECT_EQ(invocation.Global<float>(*program, "inf"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(invocation.builtins.outputRayCount[0], 5);
+  const std::vector<Accumulation>& seen = Services().accumulations;
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].attachment, 0);
+  EXPECT_EQ(seen[0].channels, 3);
+  EXPECT_EQ(seen[0].value[0], 3.0f);
+  EXPECT_EQ(seen[0].value[1], 2.0f);
+  EXPECT_EQ(seen[0].value[2], 1.0f);
+  EXPECT_EQ(seen[1].attachment, 2);
+  EXPECT_EQ(seen[1].channels, 4);
+  EXPECT_EQ(seen[1].value[1], 2.25f);
+  EXPECT_EQ(seen[1].value[3], 0.25f);
+}
+
+TEST_F(StorageTest, RayStageReadsVaryingsAndBuiltinsAndChangesItsPayload) {
+  auto program = Link(compiler::ShaderKind::Ray,
+                      "varying vec3 normal; varying float fade; rayattribute vec3 tint; rayattribute int bounces;\n"
+                      "float seen; int budget;\n"
+                      "void setup() { qv_OutputRayCount[2] = 7; }\n"
+                      "void main() { tint = normal * fade; bounces += qv_RayDepth; seen = qv_HitFound ? qv_HitDistance : -1.0; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code && code->setup);
+  Invocation invocation(*program);
+  const float varyings[4] = {1, 2, 3, 0.5f};
+  std::memcpy(invocation.varyings.data(), varyings, sizeof(varyings));
+  int32_t bounces = 2;
+  for (const compiler::VariableLayout& attribute : program->rayAttributes)
+    if (attribute.name == "bounces") std::memcpy(invocation.payload.data() + attribute.offset, &bounces, 4);
+  invocation.builtins.rayDepth = 3;
+  invocation.builtins.hitFound = 1;
+  invocation.builtins.hitDistance = 8.5f;
+  code->setup(invocation.Prepare());
+  EXPECT_EQ(invocation.builtins.outputRayCount[2], 7);
+  Run(*code, invocation);
+  EXPECT_EQ(invocation.Global<float>(*program, "seen"), 8.5f);
+  for (const compiler::VariableLayout& attribute : program->rayAttributes) {
+    if (attribute.name == "tint") {
+      float tint[3];
+      std::memcpy(tint, invocation.payload.data() + attribute.offset, sizeof(tint));
+      EXPECT_EQ(tint[0], 0.5f);
+      EXPECT_EQ(tint[2], 1.5f);
+    } else if (attribute.name == "bounces") {
+      std::memcpy(&bounces, invocation.payload.data() + attribute.offset, 4);
+      EXPECT_EQ(bounces, 5);
+    }
+  }
+}
+
+TEST_F(StorageTest, VertexStageWritesPositionAndTheVertexRecordFromAttributes) {
+  auto program = LinkWithVertex(
+      "attribute vec3 corner; attribute vec2 uv; varying vec3 normal; varying vec2 only;\n"
+      "uniform float lift;\n"
+      "void main() { qv_Position = vec4(corner + vec3(0.0, lift, 0.0), 1.0); normal = corner * 2.0; only = uv; }\n",
+      "varying vec3 normal; void main() { }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code && code->vertex);
+  Invocation invocation(*program);
+  invocation.SetUniform<float>(*program, "lift", {10});
+  const std::vector<compiler::VariableLayout> attributes = AttributeRecord(*program);
+  ASSERT_EQ(attributes.size(), 2u);
+  const float record[8] = {1, 2, 3, 1, 0.25f, 0.75f, 0, 1};
+  std::memcpy(invocation.payload.data(), record, sizeof(record));
+  code->vertex(invocation.Prepare());
+  EXPECT_EQ(invocation.builtins.position[1], 12.0f);
+  EXPECT_EQ(invocation.builtins.position[3], 1.0f);
+  const VertexRecordLayout vertexRecord = VertexRecord(*program);
+  ASSERT_EQ(vertexRecord.varyings.size(), 2u);
+  float written[5];
+  std::memcpy(written, invocation.varyings.data(), sizeof(written));
+  // The ray stage's varying comes first, the vertex stage's own after it.
+  EXPECT_EQ(vertexRecord.varyings[0].name, "normal");
+  EXPECT_EQ(written[2], 6.0f);
+  EXPECT_EQ(written[4], 0.75f);
+}
+
+}  // namespace
+}  // namespace quarvel::jit::testing
