@@ -13,6 +13,26 @@ extern "C" void TestAccumulate(QvInvocation*, int32_t attachment, float r, float
   Services().accumulations.push_back({attachment, {r, g, b, a}, channels});
 }
 
+// The other services do nothing here: tests only compile programs that call them.
+extern "C" void TestBeginSample(QvInvocation*, float, float, float) {}
+extern "C" int32_t TestEmitRay(QvInvocation*, int32_t, float, float, float, float, float, float, float, float, int32_t,
+                               int32_t, int32_t, int32_t) { return 0; }
+extern "C" int32_t TestEmitToPrimitive(QvInvocation*, int32_t, int32_t) { return 0; }
+extern "C" int32_t TestContinueRay(QvInvocation*) { return 0; }
+extern "C" void TestSetRayCone(QvInvocation*, float, float) {}
+extern "C" void TestEndRay(QvInvocation*) {}
+extern "C" int32_t TestOccluded(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
+extern "C" float TestClosestHit(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
+extern "C" void TestOffsetRayOrigin(QvInvocation*, float, float, float, float, float, float, float*) {}
+extern "C" void TestCornerPosition(QvInvocation*, int32_t, float*) {}
+extern "C" void TestVaryingAtCorner(QvInvocation*, int32_t, int32_t, int32_t, float*) {}
+extern "C" int32_t TestPositionDerivatives(QvInvocation*, int32_t, int32_t, float*, float*) { return 0; }
+extern "C" float TestRandom(QvInvocation*) { return 0.5f; }
+extern "C" void TestSeedRandom(QvInvocation*, int32_t) {}
+extern "C" void TestTexture(QvInvocation*, uint64_t, float, float, int32_t, float, float, float, float, float*) {}
+extern "C" void TestTexelFetch(QvInvocation*, uint64_t, int32_t, int32_t, int32_t, float*) {}
+extern "C" void TestTextureSize(QvInvocation*, uint64_t, int32_t, int32_t*) {}
+
 }  // namespace
 
 ServiceLog& Services() {
@@ -24,6 +44,23 @@ SymbolRegistry TestSymbols() {
   SymbolRegistry symbols = SymbolRegistry::WithLibraryFunctions();
   symbols.RegisterFunction("qvrt_loop_check", &TestLoopCheck);
   symbols.RegisterFunction("qvrt_accumulate", &TestAccumulate);
+  symbols.RegisterFunction("qvrt_begin_sample", &TestBeginSample);
+  symbols.RegisterFunction("qvrt_emit_ray", &TestEmitRay);
+  symbols.RegisterFunction("qvrt_emit_to_primitive", &TestEmitToPrimitive);
+  symbols.RegisterFunction("qvrt_continue_ray", &TestContinueRay);
+  symbols.RegisterFunction("qvrt_set_ray_cone", &TestSetRayCone);
+  symbols.RegisterFunction("qvrt_end_ray", &TestEndRay);
+  symbols.RegisterFunction("qvrt_occluded", &TestOccluded);
+  symbols.RegisterFunction("qvrt_closest_hit", &TestClosestHit);
+  symbols.RegisterFunction("qvrt_offset_ray_origin", &TestOffsetRayOrigin);
+  symbols.RegisterFunction("qvrt_corner_position", &TestCornerPosition);
+  symbols.RegisterFunction("qvrt_varying_at_corner", &TestVaryingAtCorner);
+  symbols.RegisterFunction("qvrt_position_derivatives", &TestPositionDerivatives);
+  symbols.RegisterFunction("qvrt_random", &TestRandom);
+  symbols.RegisterFunction("qvrt_seed_random", &TestSeedRandom);
+  symbols.RegisterFunction("qvrt_texture", &TestTexture);
+  symbols.RegisterFunction("qvrt_texel_fetch", &TestTexelFetch);
+  symbols.RegisterFunction("qvrt_texture_size", &TestTextureSize);
   return symbols;
 }
 
