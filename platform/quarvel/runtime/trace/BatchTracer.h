@@ -1,0 +1,38 @@
+// Traces one batch of queued rays of one kind against the world with a single
+// Embree stream call: normal rays find their closest hit among all instances
+// (mask 1), shadow rays any occluder (mask 2). Camera rays are traced as
+// coherent, all others as incoherent.
+#pragma once
+
+#include "trace/RayArena.h"
+#include "trace/World.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarvel::trace {
+
+inline constexpr size_t kMaxBatchRays = 512;
+
+struct TraceResult {
+  bool hit = false;       // normal ray: found a surface; shadow ray: blocked
+  uint32_t instance = 0;  // the world's instance id (with a hit)
+  uint32_t kept = 0;      // the geometry's kept triangle (Embree's primitive id)
+  float u = 0, v = 0;     // barycentrics
+  float t = 0;            // hit distance
+};
+
+class BatchTracer {
+ public:
+  // Traces count (at most kMaxBatchRays) rays that are all normal or all
+  // shadow rays. A shadow ray with tmax <= tmin is not traced: nothing can
+  // block it. Answers the number of rays handed to Embree.
+  size_t Trace(const World& world, RayRecord* const* rays, size_t count, TraceResult* results);
+
+ private:
+  RTCRayHit hits_[kMaxBatchRays];
+  RTCRay shadows_[kMaxBatchRays];
+  uint32_t slot_[kMaxBatchRays];
+};
+
+}  // namespace quarvel::trace

@@ -1,0 +1,89 @@
+#include "trace/Emission.h"
+
+#include <cmath>
+
+namespace quarvel::trace {
+
+Budget Budget::PerClass(const int (&counts)[kRayClassCount]) {
+  Budget budget;
+  for (int c = 0; c < kRayClassCount; ++c) budget.left[c] = ClampBudget(counts[c]);
+  return budget;
+}
+
+Budget Budget::Frame(int count) {
+  Budget budget;
+  budget.anyClass = true;
+  budget.left[0] = ClampBudget(count);
+  return budget;
+}
+
+bool Budget::Take(int rayClass) {
+  int& left = this->left[anyClass ? 0 : rayClass];
+  if (left <= 0) return false;
+  --left;
+  return true;
+}
+
+void EmissionCounters::Count(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None: ++queued; break;
+    case Refusal::BadRay: ++byBadRay; break;
+    case Refusal::Depth: ++byDepth; break;
+    case Refusal::Budget: ++byBudget; break;
+    case Refusal::Memory: ++byMemory; break;
+  }
+}
+
+EmissionCounters& EmissionCounters::operator+=(const EmissionCounters& other) {
+  queued += other.queued;
+  byBadRay += other.byBadRay;
+  byDepth += other.byDepth;
+  byBudget += other.byBudget;
+  byMemory += other.byMemory;
+  return *this;
+}
+
+bool UsableRay(const RayRequest& request) {
+  if (request.rayClass < 0 || request.rayClass >= kRayClassCount) return false;
+  if (!IsFinite(request.origin) || !IsFinite(request.direction)) return false;
+  if (!(Dot(request.direction, request.direction) > 0.0f)) return false;
+  if (std::isnan(request.tmin) || std::isnan(request.tmax)) return false;
+  return request.shadow || request.tmax > request.tmin;
+}
+
+RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
+                    EmissionCounters& counters) {
+  Refusal refusal = Refusal::None;
+  RayRecord* record = nullptr;
+  // Scaled first, so that very long directions normalise too.
+  const Vec3 d = request.direction;
+  const float largest = std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z)));
+  const Vec3 direction = largest > 0.0f && std::isfinite(largest) ? Normalize(d * (1.0f / largest)) : Vec3{};
+  if (!UsableRay(request) || !IsFinite(direction) || Dot(direction, direction) == 0.0f)
+    refusal = Refusal::BadRay;
+  else if (depth > maxDepth || depth > kMaxRayDepth)
+    refusal = Refusal::Depth;
+  else if (!budget.Take(request.rayClass))
+    refusal = Refusal::Budget;
+  else if ((record = arena.Allocate()) == nullptr)
+    refusal = Refusal::Memory;
+  counters.Count(refusal);
+  if (record == nullptr) return nullptr;
+  record->origin[0] = request.origin.x;
+  record->origin[1] = request.origin.y;
+  record->origin[2] = request.origin.z;
+  record->direction[0] = direction.x;
+  record->direction[1] = direction.y;
+  record->direction[2] = direction.z;
+  record->tmin = request.tmin;
+  record->tmax = request.tmax;
+  record->rayClass = static_cast<uint8_t>(request.rayClass);
+  record->depth = static_cast<uint8_t>(depth);
+  record->shadow = request.shadow;
+  record->missTarget = request.missTarget;
+  record->shadowTarget = request.shadowTarget;
+  record->prefix = request.prefix;
+  return record;
+}
+
+}  // namespace quarvel::trace

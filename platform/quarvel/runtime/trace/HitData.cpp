@@ -1,0 +1,143 @@
+#include "trace/HitData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quarvel::trace {
+namespace {
+
+// Reads up to four floats of a varying from a vertex record; what the record lacks reads 0.
+void LoadVarying(const Geometry& geometry, uint32_t vertex, const VaryingSlot& slot, float* out) {
+  std::fill(out, out + slot.floats, 0.0f);
+  const uint64_t end = uint64_t{slot.offset} + uint64_t{slot.floats} * 4;
+  if (end > geometry.VaryingBytes()) return;
+  std::memcpy(out, geometry.Varyings(vertex) + slot.offset, size_t{slot.floats} * 4);
+}
+
+void Transform(const VaryingSlot& slot, const Instance& instance, float* x) {
+  if (slot.transform == VaryingTransform::None || slot.floats < 3) return;
+  const Vec3 v{x[0], x[1], x[2]};
+  Vec3 r;
+  switch (slot.transform) {
+    case VaryingTransform::Point: r = instance.toWorld.linear * v + instance.toWorld.translation * x[3]; break;
+    case VaryingTransform::Normal: r = instance.normalMatrix * v; break;
+    default: r = instance.toWorld.linear * v; break;
+  }
+  x[0] = r.x;
+  x[1] = r.y;
+  x[2] = r.z;
+}
+
+bool ValidCorner(const Instance& instance, uint32_t kept, int corner) {
+  const Geometry* geometry = instance.source.geometry.get();
+  return geometry != nullptr && kept < geometry->TriangleCount() && corner >= 0 && corner < 3;
+}
+
+// An int offset of a float's bits, saturating, without overflow.
+float AddUlps(float value, float scaled) {
+  const float clamped = std::isnan(scaled) ? 0.0f : std::clamp(scaled, -65536.0f, 65536.0f);
+  const int32_t ulps = static_cast<int32_t>(clamped);
+  int32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int64_t moved = int64_t{bits} + (value < 0.0f ? -int64_t{ulps} : int64_t{ulps});
+  const int32_t result = static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
+  float out;
+  std::memcpy(&out, &result, sizeof out);
+  return out;
+}
+
+}  // namespace
+
+HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin, Vec3 direction) {
+  HitFacts facts;
+  facts.distance = hit.t;
+  facts.position = origin + direction * hit.t;
+  facts.barycentrics[0] = hit.u;
+  facts.barycentrics[1] = hit.v;
+  const Geometry* geometry = instance.source.geometry.get();
+  if (geometry == nullptr || hit.kept >= geometry->TriangleCount()) return facts;
+  facts.triangle = static_cast<int32_t>(geometry->DrawnTriangle(hit.kept));
+  const uint32_t* c = geometry->Corners(hit.kept);
+  const Vec3 p0 = geometry->Position(c[0]);
+  const Vec3 ng = Cross(geometry->Position(c[1]) - p0, geometry->Position(c[2]) - p0);
+  const Vec3 n = instance.normalMatrix * ng * instance.windingSign;
+  facts.geometricNormal = Normalize(n);
+  facts.frontFacing = Dot(direction, n) < 0.0f;
+  return facts;
+}
+
+void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, uint32_t kept, float u, float v,
+                         unsigned char* out) {
+  std::memset(out, 0, layout.bytes);
+  const Geometry* geometry = instance.source.geometry.get();
+  if (geometry == nullptr || kept >= geometry->TriangleCount()) return;
+  const uint32_t* c = geometry->Corners(kept);
+  const float w[3] = {1.0f - u - v, u, v};
+  for (const VaryingSlot& slot : layout.slots) {
+    if (slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) continue;
+    float value[16] = {};
+    float corner[16];
+    const uint32_t floats = std::min<uint32_t>(slot.floats, 16);
+    VaryingSlot part = slot;
+    part.floats = floats;
+    for (int k = 0; k < 3; ++k) {
+      LoadVarying(*geometry, c[k], part, corner);
+      for (uint32_t i = 0; i < floats; ++i) value[i] += w[k] * corner[i];
+    }
+    Transform(part, instance, value);
+    std::memcpy(out + slot.offset, value, size_t{floats} * 4);
+  }
+}
+
+Vec3 CornerPosition(const Instance& instance, uint32_t kept, int corner) {
+  if (!ValidCorner(instance, kept, corner)) return {};
+  const Geometry& geometry = *instance.source.geometry;
+  return instance.toWorld.Point(geometry.Position(geometry.Corners(kept)[corner]));
+}
+
+void VaryingAtCorner(const VaryingSlot& slot, const Instance& instance, uint32_t kept, int corner, float* out) {
+  std::fill(out, out + slot.floats, 0.0f);
+  if (!ValidCorner(instance, kept, corner)) return;
+  const Geometry& geometry = *instance.source.geometry;
+  LoadVarying(geometry, geometry.Corners(kept)[corner], slot, out);
+  Transform(slot, instance, out);
+}
+
+bool PositionDerivatives(const VaryingSlot& slot, const Instance& instance, uint32_t kept, Vec3& dPdu, Vec3& dPdv) {
+  dPdu = dPdv = Vec3{};
+  if (slot.floats < 2 || slot.floats > 4 || !ValidCorner(instance, kept, 0)) return false;
+  Vec3 p[3];
+  float uv[3][4];
+  for (int k = 0; k < 3; ++k) {
+    p[k] = CornerPosition(instance, kept, k);
+    VaryingAtCorner(slot, instance, kept, k, uv[k]);
+  }
+  const Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
+  const float du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1];
+  const float du2 = uv[2][0] - uv[0][0], dv2 = uv[2][1] - uv[0][1];
+  const float det = du1 * dv2 - dv1 * du2;
+  // Degenerate: the corners' (u, v) lie on a line (relative to their spread).
+  const float scale = std::fmax(std::fabs(du1), std::fabs(dv1)) * std::fmax(std::fabs(du2), std::fabs(dv2));
+  if (!(std::fabs(det) > 1e-7f * scale) || !std::isfinite(det)) return false;
+  const Vec3 u = (e1 * dv2 - e2 * dv1) * (1.0f / det);
+  const Vec3 v = (e2 * du1 - e1 * du2) * (1.0f / det);
+  if (!IsFinite(u) || !IsFinite(v)) return false;
+  dPdu = u;
+  dPdv = v;
+  return true;
+}
+
+Vec3 OffsetRayOrigin(Vec3 p, Vec3 n) {
+  constexpr float kOrigin = 1.0f / 32.0f;
+  constexpr float kFloatScale = 1.0f / 65536.0f;
+  constexpr float kIntScale = 256.0f;
+  const float pc[3] = {p.x, p.y, p.z};
+  const float nc[3] = {n.x, n.y, n.z};
+  float out[3];
+  for (int i = 0; i < 3; ++i)
+    out[i] = std::fabs(pc[i]) < kOrigin ? pc[i] + kFloatScale * nc[i] : AddUlps(pc[i], kIntScale * nc[i]);
+  return {out[0], out[1], out[2]};
+}
+
+}  // namespace quarvel::trace

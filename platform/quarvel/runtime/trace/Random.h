@@ -1,0 +1,60 @@
+// Random numbers of invocations and rays: a PCG32 stream per invocation whose
+// 64-bit state is derived from what identifies the invocation (pixel, frame,
+// sample, emission), never from thread scheduling; and the stateless hashes.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace quarvel::trace {
+
+// The finaliser of SplitMix64: a bijective 64-bit mix.
+inline uint64_t Mix64(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+// A state made from several values, order-sensitive.
+inline uint64_t HashState(std::initializer_list<uint64_t> values) {
+  uint64_t state = 0x853C49E6748FEA9Bull;
+  for (uint64_t v : values) state = Mix64(state ^ Mix64(v + 0x9E3779B97F4A7C15ull));
+  return state;
+}
+
+// The next 32 bits of a PCG32 stream (XSH RR output, LCG step).
+inline uint32_t NextRandom(uint64_t& state) {
+  const uint64_t old = state;
+  state = old * 6364136223846793005ull + 1442695040888963407ull;
+  const uint32_t shifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+  const uint32_t rotation = static_cast<uint32_t>(old >> 59u);
+  return (shifted >> rotation) | (shifted << ((32u - rotation) & 31u));
+}
+
+// The next number in [0, 1): 24 random bits, exactly representable.
+inline float NextRandomFloat(uint64_t& state) { return static_cast<float>(NextRandom(state) >> 8) * 0x1p-24f; }
+
+inline uint64_t FrameInvocationState(int x, int y, int frame) {
+  return HashState({uint32_t(x), uint32_t(y), uint32_t(frame), 0x46u});
+}
+inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emission) {
+  return HashState({uint32_t(x), uint32_t(y), uint32_t(frame), uint32_t(sample), emission, 0x43u});
+}
+// A child ray's state from its emitter's state at the emission and the emission's number.
+inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) { return HashState({emitterState, emission, 0x52u}); }
+// qvSeedRandom: restarts a stream from an int.
+inline uint64_t SeededState(int seed) { return HashState({uint32_t(seed), 0x53u}); }
+
+// qvHash over one to four ints: 0 .. 2^31 - 1.
+inline int32_t HashInts(std::initializer_list<int32_t> values) {
+  uint64_t h = 0x27D4EB2F165667C5ull + values.size();
+  for (int32_t v : values) h = Mix64(h ^ uint32_t(v));
+  return static_cast<int32_t>(h >> 33);
+}
+// qvHashToFloat: [0, 1).
+inline float HashToFloat(int32_t value) { return static_cast<float>(HashInts({value}) >> 7) * 0x1p-24f; }
+
+}  // namespace quarvel::trace

@@ -1,0 +1,90 @@
+#include "trace/RayArena.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarvel::trace {
+
+void RayArena::Configure(size_t payloadBytes, size_t memoryBytes) {
+  const size_t stride = (sizeof(RayRecord) + payloadBytes + 15) / 16 * 16;
+  const size_t capacity = std::min<size_t>(std::max<size_t>(memoryBytes / stride, 1), kNoRecord - 1);
+  if (stride != stride_) chunks_.clear();
+  payloadBytes_ = payloadBytes;
+  stride_ = stride;
+  capacity_ = capacity;
+  Reset();
+}
+
+void RayArena::Reset() {
+  free_.clear();
+  made_ = 0;
+  live_ = 0;
+  queued_ = 0;
+  for (auto& depth : queues_)
+    for (Queue_& queue : depth) queue = Queue_{};
+}
+
+RayRecord* RayArena::Allocate() {
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    if (made_ >= capacity_) return nullptr;
+    index = made_;
+    if (index / kChunkRecords >= chunks_.size()) {
+      std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkRecords * stride_]);
+      if (!chunk) {
+        capacity_ = index;  // the machine is out of memory: this is the arena's size from now on
+        return nullptr;
+      }
+      chunks_.push_back(std::move(chunk));
+      free_.reserve(chunks_.size() * kChunkRecords);
+    }
+    ++made_;
+  }
+  ++live_;
+  RayRecord* record = At(index);
+  std::memset(record, 0, sizeof(RayRecord));
+  record->next = kNoRecord;
+  record->index = index;
+  return record;
+}
+
+void RayArena::Queue(RayRecord* record) {
+  const uint32_t index = record->index;
+  Queue_& queue = queues_[std::min<int>(record->depth, kMaxRayDepth + 1)][record->shadow ? 1 : 0];
+  record->next = kNoRecord;
+  if (queue.tail == kNoRecord)
+    queue.head = index;
+  else
+    At(queue.tail)->next = index;
+  queue.tail = index;
+  ++queued_;
+}
+
+void RayArena::Release(RayRecord* record) {
+  free_.push_back(record->index);
+  --live_;
+}
+
+size_t RayArena::TakeBatch(RayRecord** out, size_t max) {
+  for (int depth = kMaxRayDepth + 1; depth >= 0; --depth)
+    for (int kind = 1; kind >= 0; --kind) {
+      Queue_& queue = queues_[depth][kind];
+      size_t count = 0;
+      while (count < max && queue.head != kNoRecord) {
+        RayRecord* record = At(queue.head);
+        out[count++] = record;
+        queue.head = record->next;
+      }
+      if (queue.head == kNoRecord) queue.tail = kNoRecord;
+      if (count > 0) {
+        queued_ -= count;
+        return count;
+      }
+    }
+  return 0;
+}
+
+}  // namespace quarvel::trace

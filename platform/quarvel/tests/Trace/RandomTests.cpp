@@ -1,0 +1,66 @@
+// Random streams and hashes: reproducible from their inputs, distinct for
+// distinct inputs, within their ranges.
+#include "trace/Random.h"
+#include "trace/ShadingOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quarvel::trace {
+namespace {
+
+TEST(RandomTest, StreamsFollowOnlyFromTheirInputs) {
+  uint64_t a = CameraRayState(3, 4, 7, 0, 1), b = CameraRayState(3, 4, 7, 0, 1);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(NextRandom(a), NextRandom(b));
+  // Each input changes the state.
+  const std::set<uint64_t> states = {CameraRayState(3, 4, 7, 0, 1), CameraRayState(4, 3, 7, 0, 1),
+                                     CameraRayState(3, 4, 8, 0, 1), CameraRayState(3, 4, 7, 1, 1),
+                                     CameraRayState(3, 4, 7, 0, 2), FrameInvocationState(3, 4, 7),
+                                     ChildRayState(a, 1), ChildRayState(a, 2), SeededState(1), SeededState(2)};
+  EXPECT_EQ(states.size(), 10u);
+}
+
+TEST(RandomTest, NumbersLieInTheUnitIntervalAndSpreadEvenly) {
+  uint64_t state = SeededState(42);
+  double sum = 0;
+  int low = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const float x = NextRandomFloat(state);
+    ASSERT_GE(x, 0.0f);
+    ASSERT_LT(x, 1.0f);
+    sum += x;
+    low += x < 0.25f;
+  }
+  EXPECT_NEAR(sum / 20000, 0.5, 0.01);
+  EXPECT_NEAR(low / 20000.0, 0.25, 0.01);
+}
+
+TEST(RandomTest, HashesAreStatelessAndInRange) {
+  EXPECT_EQ(HashInts({1, 2}), HashInts({1, 2}));
+  EXPECT_NE(HashInts({1, 2}), HashInts({2, 1}));
+  EXPECT_NE(HashInts({1}), HashInts({1, 0}));
+  std::set<int32_t> seen;
+  for (int i = -500; i < 500; ++i) {
+    const int32_t h = HashInts({i});
+    EXPECT_GE(h, 0);
+    seen.insert(h);
+    const float f = HashToFloat(i);
+    EXPECT_GE(f, 0.0f);
+    EXPECT_LT(f, 1.0f);
+  }
+  EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(ShadingOrderTest, SortsStablyByPrimitive) {
+  ShadingOrder sorter;
+  std::vector<uint32_t> order;
+  const std::vector<uint32_t> keys = {5, 2, 70000, 2, 5, 0, 300, 2};
+  sorter.Sort(keys.data(), keys.size(), order);
+  EXPECT_EQ(order, (std::vector<uint32_t>{5, 1, 3, 7, 0, 4, 6, 2}));
+  sorter.Sort(keys.data(), 0, order);
+  EXPECT_TRUE(order.empty());
+}
+
+}  // namespace
+}  // namespace quarvel::trace

@@ -1,0 +1,166 @@
+// Emission rules and the ray arena: budgets, depth, bad rays, bounded ray
+// memory, and generations taken deepest first in batches.
+#include "TraceHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace quarvel::trace {
+namespace {
+
+using namespace testing;
+
+RayRequest Request(int rayClass = 0, bool shadow = false) {
+  RayRequest request;
+  request.rayClass = rayClass;
+  request.origin = {0, 0, 0};
+  request.direction = {0, 0, -3};
+  request.tmin = 0.0f;
+  request.tmax = kInf;
+  request.shadow = shadow;
+  return request;
+}
+
+class EmissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { arena_.Configure(16, kDefaultRayMemoryBytes); }
+  RayRecord* Emit(const RayRequest& request, Budget& budget, int depth = 1, int maxDepth = kMaxRayDepth) {
+    return AdmitRay(request, depth, maxDepth, budget, arena_, counters_);
+  }
+  RayArena arena_;
+  EmissionCounters counters_;
+};
+
+TEST_F(EmissionTest, EmissionsOverBudgetAreRefusedAndCounted) {
+  const int counts[kRayClassCount] = {2, 0, 5000, -3, 1, 1, 1, 1};
+  Budget budget = Budget::PerClass(counts);
+  EXPECT_EQ(budget.left[2], kMaxBudget);  // clamped into 0..4096
+  EXPECT_EQ(budget.left[3], 0);
+  int queued = 0;
+  for (int i = 0; i < 3; ++i) queued += Emit(Request(0), budget) != nullptr;
+  EXPECT_EQ(queued, 2);
+  EXPECT_EQ(Emit(Request(1), budget), nullptr);
+  EXPECT_NE(Emit(Request(4), budget), nullptr);  // classes have their own budgets
+  EXPECT_EQ(counters_.queued, 3u);
+  EXPECT_EQ(counters_.byBudget, 2u);
+
+  // The frame program's budget is one count for all classes.
+  Budget frame = Budget::Frame(2);
+  EXPECT_NE(Emit(Request(0), frame), nullptr);
+  EXPECT_NE(Emit(Request(7), frame), nullptr);
+  EXPECT_EQ(Emit(Request(3), frame), nullptr);
+  EXPECT_EQ(ClampBudget(int64_t{1} << 40), kMaxBudget);
+}
+
+TEST_F(EmissionTest, EmissionsBeyondTheDepthLimitAreRefused) {
+  Budget budget = Budget::Frame(kMaxBudget);
+  RayRecord* deepest = Emit(Request(), budget, 4, 4);
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(deepest->depth, 4);
+  EXPECT_EQ(Emit(Request(), budget, 5, 4), nullptr);
+  EXPECT_EQ(Emit(Request(), budget, 1, 0), nullptr);  // ray depth 0 traces nothing
+  EXPECT_EQ(Emit(Request(), budget, kMaxRayDepth + 1, kMaxRayDepth + 5), nullptr);
+  EXPECT_EQ(counters_.byDepth, 3u);
+  EXPECT_EQ(budget.left[0], kMaxBudget - 1);  // refused emissions use no budget
+}
+
+TEST_F(EmissionTest, UnusableRaysAreRefused) {
+  static const float nan = std::nanf("");
+  struct Case {
+    std::string name;
+    RayRequest request;
+    bool usable;
+  };
+  auto with = [](auto change) {
+    RayRequest request = Request();
+    change(request);
+    return request;
+  };
+  const Case cases[] = {
+      {"Plain", Request(), true},
+      {"ClassOutOfRange", Request(8), false},
+      {"NegativeClass", Request(-1), false},
+      {"ZeroDirection", with([](RayRequest& r) { r.direction = {0, 0, 0}; }), false},
+      {"InfiniteDirection", with([](RayRequest& r) { r.direction = {kInf, 0, 0}; }), false},
+      {"NanOrigin", with([](RayRequest& r) { r.origin = {nan, 0, 0}; }), false},
+      {"NanBound", with([](RayRequest& r) { r.tmax = nan; }), false},
+      {"EmptyInterval", with([](RayRequest& r) { r.tmin = r.tmax = 2.0f; }), false},
+      {"EmptyIntervalShadowIsADelivery", with([](RayRequest& r) { r.tmin = r.tmax = 2.0f, r.shadow = true; }), true},
+      {"HugeDirection", with([](RayRequest& r) { r.direction = {3e38f, 3e38f, 0}; }), true},
+  };
+  for (const Case& c : cases) {
+    Budget budget = Budget::Frame(1);
+    RayRecord* record = Emit(c.request, budget);
+    EXPECT_EQ(record != nullptr, c.usable) << c.name;
+    if (record != nullptr) {
+      const Vec3 d{record->direction[0], record->direction[1], record->direction[2]};
+      EXPECT_NEAR(Dot(d, d), 1.0f, 1e-6f) << c.name;
+      arena_.Release(record);
+    }
+  }
+  EXPECT_EQ(counters_.byBadRay, 7u);
+}
+
+TEST_F(EmissionTest, RayMemoryIsBoundedAndRefusalsLetTheFrameGoOn) {
+  // Room for ten records of this payload.
+  const size_t stride = (sizeof(RayRecord) + 16 + 15) / 16 * 16;
+  arena_.Configure(16, stride * 10);
+  EXPECT_EQ(arena_.Capacity(), 10u);
+  Budget budget = Budget::Frame(kMaxBudget);
+  std::vector<RayRecord*> records;
+  for (int i = 0; i < 1000; ++i)  // a program emitting many rays at every hit
+    if (RayRecord* record = Emit(Request(), budget)) records.push_back(record);
+  EXPECT_EQ(records.size(), 10u);
+  EXPECT_EQ(counters_.byMemory, 990u);
+  // Records given back are used again, payloads never overlap.
+  for (size_t i = 0; i < records.size(); ++i) std::memset(arena_.Payload(records[i]), int(i), 16);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(arena_.Payload(records[i])[15], i);
+  arena_.Release(records[3]);
+  EXPECT_NE(Emit(Request(), budget), nullptr);
+  EXPECT_EQ(arena_.Live(), 10u);
+  // Even a memory too small for one record holds one.
+  arena_.Configure(16, 1);
+  EXPECT_EQ(arena_.Capacity(), 1u);
+}
+
+TEST_F(EmissionTest, GenerationsAreTakenDeepestFirstInBatchesOfOneKind) {
+  Budget budget = Budget::Frame(kMaxBudget);
+  auto queue = [&](int depth, bool shadow, int count) {
+    for (int i = 0; i < count; ++i) {
+      RayRecord* record = Emit(Request(0, shadow), budget, depth);
+      ASSERT_NE(record, nullptr);
+      record->sampleIndex = i;
+      arena_.Queue(record);
+    }
+  };
+  queue(1, false, 700);
+  queue(2, false, 3);
+  queue(2, true, 2);
+  queue(5, false, 1);
+  EXPECT_EQ(arena_.Queued(), 706u);
+  RayRecord* batch[kMaxBatchRays];
+  struct Expected {
+    size_t count;
+    int depth;
+    bool shadow;
+  };
+  for (const Expected& e : {Expected{1, 5, false}, Expected{2, 2, true}, Expected{3, 2, false},
+                            Expected{512, 1, false}, Expected{188, 1, false}}) {
+    const size_t count = arena_.TakeBatch(batch, kMaxBatchRays);
+    ASSERT_EQ(count, e.count);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(batch[i]->depth, e.depth);
+      EXPECT_EQ(batch[i]->shadow != 0, e.shadow);
+      arena_.Release(batch[i]);
+    }
+    EXPECT_EQ(batch[0]->sampleIndex, e.count == 188 ? 512 : 0);  // queue order within a generation
+  }
+  EXPECT_EQ(arena_.TakeBatch(batch, kMaxBatchRays), 0u);
+  EXPECT_EQ(arena_.Live(), 0u);
+}
+
+}  // namespace
+}  // namespace quarvel::trace

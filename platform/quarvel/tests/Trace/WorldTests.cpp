@@ -1,0 +1,230 @@
+// The world of instances: coverage of a triangle by camera rays, masks for
+// shadow rays and queries, the facing rule under transforms, rebuilds and
+// bit-identical results whatever the thread count.
+#include "TraceHelpers.h"
+
+#include "trace/HitData.h"
+#include "trace/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace quarvel::trace {
+namespace {
+
+using namespace testing;
+
+class WorldTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<const Geometry> Build(const GeometrySource& source) {
+    auto geometry = Geometry::Build(device_, source);
+    EXPECT_TRUE(geometry);
+    return geometry;
+  }
+  // A counter-clockwise triangle (seen from +z) in the plane z = at.
+  std::shared_ptr<const Geometry> Triangle(float at = 0.0f) {
+    return Build(Mesh({-1, -1, at, 1, -1, at, 0, 1, at}, {0, 1, 2}));
+  }
+
+  Device device_;
+};
+
+// Whether point (x, y) lies inside the triangle (a, b, c) of the plane, by edge signs.
+bool Inside(float x, float y, const float (&t)[6]) {
+  auto edge = [&](int i, int j) { return (t[2 * j] - t[2 * i]) * (y - t[2 * i + 1]) - (t[2 * j + 1] - t[2 * i + 1]) * (x - t[2 * i]); };
+  const float e0 = edge(0, 1), e1 = edge(1, 2), e2 = edge(2, 0);
+  return (e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0);
+}
+
+TEST_F(WorldTest, ATriangleCoversExactlyThePixelsWhoseCentresItContains) {
+  // Covers x + y < -0.1: no pixel centre lies on an edge.
+  const float corners[6] = {-1, -1, 0.9f, -1, -1, 0.9f};
+  World world(device_);
+  ASSERT_TRUE(world.Update({Place(Build(Mesh({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0}, {0, 1, 2})))}));
+  const std::vector<TestRay> rays = CameraGrid(8);
+  const std::vector<TraceResult> results = TraceAll(world, rays, true);
+  int covered = 0;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const bool expected = Inside(rays[i].origin.x, rays[i].origin.y, corners);
+    EXPECT_EQ(results[i].hit, expected) << "pixel " << i % 8 << ", " << i / 8;
+    if (results[i].hit) {
+      ++covered;
+      EXPECT_FLOAT_EQ(results[i].t, 5.0f);
+      EXPECT_EQ(results[i].instance, 0u);
+    }
+  }
+  EXPECT_EQ(covered, 28);  // pixel numbers with x + y <= 6
+}
+
+TEST_F(WorldTest, ShadowRaysAreBlockedOnlyByOccluders) {
+  auto near = Triangle(1.0f);
+  auto far = Triangle(-1.0f);
+  const TestRay shadow{{0, 0, 5}, {0, 0, -1}, 0.0f, 10.0f, true};
+  struct Case {
+    std::string name;
+    std::vector<bool> occluders;  // per instance placed (near, then far)
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"NoInstances", {}, false},
+      {"NonOccluder", {false}, false},
+      {"Occluder", {true}, true},
+      {"NonOccluderBeforeOccluder", {false, true}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<InstanceSource> instances;
+    for (size_t i = 0; i < c.occluders.size(); ++i) {
+      instances.push_back(Place(i == 0 ? near : far));
+      instances.back().occluder = c.occluders[i];
+    }
+    World world(device_);
+    ASSERT_TRUE(world.Update(instances));
+    EXPECT_EQ(TraceAll(world, {shadow})[0].hit, c.blocked) << c.name;
+    EXPECT_EQ(world.Occluded(shadow.origin, shadow.direction, 0.0f, 10.0f), c.blocked) << c.name;
+    // Normal rays and closest-hit queries see every instance.
+    const float closest = world.ClosestHit(shadow.origin, shadow.direction, 0.0f, kInf);
+    EXPECT_EQ(closest, c.occluders.empty() ? kInf : 4.0f) << c.name;
+    const TraceResult hit = TraceAll(world, {{shadow.origin, shadow.direction}})[0];
+    EXPECT_EQ(hit.hit, !c.occluders.empty()) << c.name;
+    if (hit.hit) {
+      EXPECT_EQ(hit.t, closest) << c.name;
+    }
+  }
+  // A shadow ray that ends before the surface, or that has no length, is not blocked.
+  World world(device_);
+  ASSERT_TRUE(world.Update({Place(near)}));
+  EXPECT_FALSE(TraceAll(world, {{{0, 0, 5}, {0, 0, -1}, 0.0f, 3.9f, true}})[0].hit);
+  EXPECT_FALSE(TraceAll(world, {{{0, 0, 5}, {0, 0, -1}, 2.0f, 2.0f, true}})[0].hit);
+}
+
+TEST_F(WorldTest, OcclusionAndClosestHitQueriesAgree) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Place(Triangle(0.0f))}));
+  for (const std::vector<TestRay>& rays : {CameraGrid(6)}) {
+    for (const TestRay& ray : rays)
+      for (float tmax : {4.0f, 5.5f, kInf}) {
+        const float closest = world.ClosestHit(ray.origin, ray.direction, 0.0f, tmax);
+        EXPECT_EQ(world.Occluded(ray.origin, ray.direction, 0.0f, tmax), closest < tmax);
+      }
+  }
+  // Unusable bounds and directions find nothing.
+  EXPECT_FALSE(world.Occluded({0, 0, 5}, {0, 0, 0}, 0.0f, kInf));
+  EXPECT_EQ(world.ClosestHit({0, 0, 5}, {0, 0, -1}, std::nanf(""), kInf), kInf);
+  EXPECT_EQ(world.ClosestHit({0, 0, 5}, {0, 0, -1}, 6.0f, 1.0f), kInf);
+}
+
+struct FacingCase {
+  std::string name;
+  std::array<float, 12> transform;
+  bool clockwise;
+  bool frontFacing;
+  Vec3 normal;
+};
+
+class FacingTest : public WorldTest, public ::testing::WithParamInterface<FacingCase> {};
+
+TEST_P(FacingTest, FrontSideFollowsWindingTransformAndFrontFace) {
+  const FacingCase& c = GetParam();
+  World world(device_);
+  InstanceSource instance = Place(Triangle(), c.transform);
+  instance.clockwise = c.clockwise;
+  ASSERT_TRUE(world.Update({instance}));
+  const TestRay ray{{0, 0, 5}, {0, 0, -1}};
+  const TraceResult result = TraceAll(world, {ray})[0];
+  ASSERT_TRUE(result.hit);
+  const HitFacts facts = ComputeHit(world.InstanceAt(result.instance), result, ray.origin, ray.direction);
+  EXPECT_EQ(facts.frontFacing, c.frontFacing);
+  EXPECT_NEAR(facts.geometricNormal.x, c.normal.x, 1e-6f);
+  EXPECT_NEAR(facts.geometricNormal.y, c.normal.y, 1e-6f);
+  EXPECT_NEAR(facts.geometricNormal.z, c.normal.z, 1e-6f);
+  EXPECT_NEAR(facts.position.z, 0.0f, 1e-6f);
+  EXPECT_EQ(facts.triangle, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, FacingTest,
+    ::testing::Values(
+        FacingCase{"Identity", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, false, true, {0, 0, 1}},
+        FacingCase{"IdentityClockwise", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, true, false, {0, 0, -1}},
+        FacingCase{"RotatedAndMoved", {0, 1, 0, -1, 0, 0, 0, 0, 1, 0.5f, 0, 0}, false, true, {0, 0, 1}},
+        FacingCase{"TurnedOver", {1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0}, false, false, {0, 0, -1}},
+        FacingCase{"Mirrored", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, false, false, {0, 0, -1}},
+        FacingCase{"MirroredClockwise", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, true, true, {0, 0, 1}},
+        FacingCase{"MirroredScaledClockwise", {-3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}, true, true, {0, 0, 1}}),
+    [](const ::testing::TestParamInfo<FacingCase>& info) { return info.param.name; });
+
+TEST_F(WorldTest, ChangesRebuildTheWorldAndUnchangedFramesDoNot) {
+  auto triangle = Triangle();
+  World world(device_);
+  InstanceSource instance = Place(triangle);
+  ASSERT_TRUE(world.Update({instance}));
+  ASSERT_TRUE(world.Update({instance}));
+  EXPECT_EQ(world.Builds(), 1);
+  // A moved instance is found where it moved to.
+  instance.transform[9] = 10.0f;
+  ASSERT_TRUE(world.Update({instance}));
+  EXPECT_EQ(world.Builds(), 2);
+  EXPECT_FALSE(TraceAll(world, {{{0, 0, 5}, {0, 0, -1}}})[0].hit);
+  EXPECT_TRUE(TraceAll(world, {{{10, 0, 5}, {0, 0, -1}}})[0].hit);
+  // Taken out (invisible), the geometry is no longer traced; the world holds
+  // no reference to it.
+  std::weak_ptr<const Geometry> watch = triangle;
+  instance.geometry.reset();
+  triangle.reset();
+  ASSERT_TRUE(world.Update({}));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(TraceAll(world, {{{10, 0, 5}, {0, 0, -1}}})[0].hit);
+  // A stop during the build leaves an empty world.
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(world.Update({Place(Triangle())}, &stop));
+  EXPECT_EQ(world.InstanceCount(), 0u);
+}
+
+bool SameBits(const TraceResult& a, const TraceResult& b) {
+  return a.hit == b.hit && a.instance == b.instance && a.kept == b.kept && std::memcmp(&a.u, &b.u, 4) == 0 &&
+         std::memcmp(&a.v, &b.v, 4) == 0 && std::memcmp(&a.t, &b.t, 4) == 0;
+}
+
+TEST_F(WorldTest, ResultsAreBitIdenticalWithOneOrEightThreads) {
+  // A bumpy field of triangles and many random rays.
+  std::vector<float> xyz;
+  std::vector<uint32_t> indices;
+  uint64_t state = 7;
+  auto random = [&] { return NextRandomFloat(state); };
+  for (int y = 0; y <= 20; ++y)
+    for (int x = 0; x <= 20; ++x) xyz.insert(xyz.end(), {x / 10.0f - 1.0f, y / 10.0f - 1.0f, 0.2f * random()});
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 20; ++x) {
+      const uint32_t v = y * 21 + x;
+      indices.insert(indices.end(), {v, v + 1, v + 22, v, v + 22, v + 21});
+    }
+  World world(device_);
+  ASSERT_TRUE(world.Update({Place(Build(Mesh(xyz, indices)))}));
+  std::vector<TestRay> rays;
+  for (int i = 0; i < 4000; ++i)
+    rays.push_back({{random() * 2 - 1, random() * 2 - 1, 2.0f}, {random() - 0.5f, random() - 0.5f, -1.0f}});
+
+  const std::vector<TraceResult> one = TraceAll(world, rays);
+  std::vector<TraceResult> eight(rays.size());
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < 8; ++w)
+    workers.emplace_back([&, w] {
+      const size_t begin = rays.size() * w / 8, end = rays.size() * (w + 1) / 8;
+      const std::vector<TestRay> part(rays.begin() + begin, rays.begin() + end);
+      const std::vector<TraceResult> results = TraceAll(world, part);
+      std::copy(results.begin(), results.end(), eight.begin() + begin);
+    });
+  for (std::thread& worker : workers) worker.join();
+  int hits = 0;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    hits += one[i].hit;
+    EXPECT_TRUE(SameBits(one[i], eight[i])) << "ray " << i;
+  }
+  EXPECT_GT(hits, 1000);
+}
+
+}  // namespace
+}  // namespace quarvel::trace
