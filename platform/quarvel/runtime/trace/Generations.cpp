@@ -1,0 +1,53 @@
+#include "trace/Generations.h"
+
+namespace quarvel::trace {
+
+Delivery Generations::Resolve(const World& world, RayRecord* ray, const TraceResult& result) {
+  Delivery delivery;
+  delivery.ray = ray;
+  delivery.result = result;
+  if (ray->shadow) {
+    delivery.kind = DeliveryKind::Target;
+    delivery.primitive = result.hit ? 0 : ray->shadowTarget;
+  } else if (result.hit && result.instance < world.InstanceCount()) {
+    delivery.kind = DeliveryKind::Hit;
+    delivery.primitive = world.InstanceAt(result.instance).source.primitive;
+  } else {
+    delivery.kind = DeliveryKind::Miss;
+    delivery.primitive = ray->missTarget;
+  }
+  return delivery;
+}
+
+bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
+  permutation_.reserve(kMaxBatchRays);
+  for (;;) {
+    if (sink.StopRequested()) {
+      while (size_t count = arena.TakeBatch(batch_, kMaxBatchRays))
+        for (size_t i = 0; i < count; ++i) arena.Release(batch_[i]);
+      return false;
+    }
+    const size_t count = arena.TakeBatch(batch_, kMaxBatchRays);
+    if (count == 0) return true;
+    statistics_.raysTraced += tracer_.Trace(world, batch_, count, results_);
+    ++statistics_.batches;
+    size_t live = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const Delivery delivery = Resolve(world, batch_[i], results_[i]);
+      if (delivery.primitive == 0) {
+        ++statistics_.raysEnded;
+        arena.Release(batch_[i]);
+        continue;
+      }
+      keys_[live] = delivery.primitive;
+      resolved_[live++] = delivery;
+    }
+    order_.Sort(keys_, live, permutation_);
+    for (size_t i = 0; i < live; ++i) sorted_[i] = resolved_[permutation_[i]];
+    statistics_.deliveries += live;
+    if (live > 0) sink.Shade(sorted_, live);
+    for (size_t i = 0; i < live; ++i) arena.Release(sorted_[i].ray);
+  }
+}
+
+}  // namespace quarvel::trace

@@ -1,0 +1,357 @@
+// Ray generations end to end without native code: a camera emits rays, a
+// small C++ "shading side" plays the programs (records deliveries, emits
+// children, shadow rays and continuations), and the generations trace them.
+#include "TraceHelpers.h"
+
+#include "trace/Emitter.h"
+#include "trace/Generations.h"
+#include "trace/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace quarvel::trace {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kTriangle = 1, kEnvironment = 2, kLight = 3, kFar = 4;
+constexpr size_t kPayloadBytes = 8;
+
+struct Record {
+  DeliveryKind kind;
+  uint32_t primitive;
+  int depth;
+  int pixel[2];
+  float t;
+  unsigned char payload[kPayloadBytes];
+  uint64_t random;
+};
+
+// Plays the ray programs with a C++ function per delivery.
+class Programs : public ShadingSink {
+ public:
+  Programs(const World& world, RayArena& arena) : world_(world), arena_(arena) {}
+
+  std::function<void(const Delivery&, EmitterState&)> onDelivery;
+  std::vector<Record> records;
+  std::vector<size_t> batchSizes;
+  EmissionCounters counters;
+  bool stop = false;
+
+  void Shade(const Delivery* deliveries, size_t count) override {
+    batchSizes.push_back(count);
+    for (size_t i = 0; i < count; ++i) {
+      const Delivery& d = deliveries[i];
+      Record r{d.kind, d.primitive, d.ray->depth, {d.ray->pixel[0], d.ray->pixel[1]}, d.result.t, {}, d.ray->random};
+      std::memcpy(r.payload, arena_.Payload(d.ray), kPayloadBytes);
+      records.push_back(r);
+      // The invocation: starts with the ray's payload, budget 4 per class.
+      unsigned char payload[kPayloadBytes];
+      std::memcpy(payload, arena_.Payload(d.ray), kPayloadBytes);
+      EmitterState emitter;
+      emitter.depth = d.ray->depth;
+      emitter.maxDepth = kMaxRayDepth;
+      const int four[kRayClassCount] = {4, 4, 4, 4, 4, 4, 4, 4};
+      emitter.budget = Budget::PerClass(four);
+      emitter.random = d.ray->random;
+      emitter.inheritedMissTarget = d.ray->missTarget;
+      emitter.pixel[0] = d.ray->pixel[0];
+      emitter.pixel[1] = d.ray->pixel[1];
+      emitter.payload = payload;
+      if (onDelivery) onDelivery(d, emitter);
+    }
+  }
+  bool StopRequested() const override { return stop; }
+
+  // For programs: emit from the current invocation.
+  bool EmitRay(EmitterState& emitter, Vec3 origin, Vec3 direction, bool shadow = false, uint32_t target = 0,
+               float tmax = kInf) {
+    RayRequest request;
+    request.origin = origin;
+    request.direction = direction;
+    request.tmax = tmax;
+    request.shadow = shadow;
+    request.shadowTarget = target;
+    return Emit(emitter, request, !shadow, arena_, counters);
+  }
+  HitFacts Facts(const Delivery& d) const {
+    const Vec3 o{d.ray->origin[0], d.ray->origin[1], d.ray->origin[2]};
+    const Vec3 dir{d.ray->direction[0], d.ray->direction[1], d.ray->direction[2]};
+    return ComputeHit(world_.InstanceAt(d.result.instance), d.result, o, dir);
+  }
+
+  std::map<std::pair<int, int>, std::vector<Record>> ByPixel() const {
+    std::map<std::pair<int, int>, std::vector<Record>> out;
+    for (const Record& r : records) out[{r.pixel[0], r.pixel[1]}].push_back(r);
+    return out;
+  }
+
+ private:
+  const World& world_;
+  RayArena& arena_;
+};
+
+class GenerationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { arena_.Configure(kPayloadBytes, kDefaultRayMemoryBytes); }
+
+  InstanceSource Triangle(float z, uint32_t primitive, bool occluder = true) {
+    auto geometry = Geometry::Build(device_, Mesh({-1, -1, z, 0.9f, -1, z, -1, 0.9f, z}, {0, 1, 2}));
+    EXPECT_TRUE(geometry);
+    InstanceSource instance = Place(geometry);
+    instance.primitive = primitive;
+    instance.occluder = occluder;
+    return instance;
+  }
+
+  // The frame program: one camera ray per pixel of an n x n film over [-1, 1]^2
+  // (looking down -z) with the environment as miss target; the payload's first
+  // byte is the pixel's x before the emission and 99 after it.
+  void Camera(int n, int first = 0, int count = -1) {
+    const std::vector<TestRay> rays = CameraGrid(n);
+    for (int i = first; i < (count < 0 ? n * n : first + count); ++i) {
+      EmitterState emitter;
+      emitter.frameProgram = true;
+      emitter.maxDepth = kMaxRayDepth;
+      emitter.budget = Budget::Frame(1);
+      emitter.pixel[0] = i % n;
+      emitter.pixel[1] = i / n;
+      unsigned char payload[kPayloadBytes] = {static_cast<unsigned char>(i % n)};
+      emitter.payload = payload;
+      RayRequest request;
+      request.origin = rays[i].origin;
+      request.direction = rays[i].direction;
+      request.tmax = kInf;
+      request.missTarget = kEnvironment;
+      EXPECT_TRUE(Emit(emitter, request, false, arena_, counters_));
+      payload[0] = 99;  // changed after the emission: the ray keeps its copy
+    }
+  }
+
+  Device device_;
+  RayArena arena_;
+  EmissionCounters counters_;
+  Generations generations_;
+};
+
+TEST_F(GenerationTest, CameraRaysRunTheHitPrimitiveOrTheMissTarget) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle)}));
+  Programs programs(world, arena_);
+  Camera(8);
+  ASSERT_TRUE(generations_.Run(world, arena_, programs));
+  ASSERT_EQ(programs.records.size(), 64u);
+  int hits = 0;
+  for (const Record& r : programs.records) {
+    const bool covered = r.pixel[0] + r.pixel[1] <= 6;
+    EXPECT_EQ(r.primitive, covered ? kTriangle : kEnvironment);
+    EXPECT_EQ(r.kind, covered ? DeliveryKind::Hit : DeliveryKind::Miss);
+    EXPECT_EQ(r.depth, 1);
+    EXPECT_EQ(r.payload[0], r.pixel[0]);  // the value at emission
+    hits += covered;
+  }
+  EXPECT_EQ(hits, 28);
+  EXPECT_EQ(arena_.Live(), 0u);
+  EXPECT_EQ(generations_.Statistics().raysTraced, 64u);
+  // Sorted by primitive within the batch: every hit before every miss.
+  EXPECT_EQ(programs.records[27].primitive, kTriangle);
+  EXPECT_EQ(programs.records[28].primitive, kEnvironment);
+}
+
+TEST_F(GenerationTest, ChildrenInheritTheMissTargetAndSeeThePayloadAtEmission) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle)}));
+  Programs programs(world, arena_);
+  programs.onDelivery = [&](const Delivery& d, EmitterState& emitter) {
+    if (d.kind != DeliveryKind::Hit) return;
+    unsigned char* payload = const_cast<unsigned char*>(emitter.payload);
+    payload[1] = 7;  // declared and changed before the emission; byte 0 passes through unchanged
+    programs.EmitRay(emitter, programs.Facts(d).position, {0, 0, 1});
+    payload[1] = 8;  // after: reaches no ray
+  };
+  Camera(8);
+  ASSERT_TRUE(generations_.Run(world, arena_, programs));
+  for (const auto& [pixel, records] : programs.ByPixel()) {
+    const bool covered = pixel.first + pixel.second <= 6;
+    ASSERT_EQ(records.size(), covered ? 2u : 1u);
+    if (!covered) continue;
+    const Record& child = records[1];
+    EXPECT_EQ(child.kind, DeliveryKind::Miss);
+    EXPECT_EQ(child.primitive, kEnvironment);  // inherited
+    EXPECT_EQ(child.depth, 2);
+    EXPECT_EQ(child.payload[0], pixel.first);
+    EXPECT_EQ(child.payload[1], 7);
+    EXPECT_NE(child.random, records[0].random);
+  }
+}
+
+TEST_F(GenerationTest, ShadowRaysReachTheirTargetUnlessAnOccluderIsInTheWay) {
+  // Camera rays hit the upper triangle (z = 1), which is an occluder or not;
+  // its program sends a shadow ray from below it up through it to a light,
+  // and delivers to the light directly.
+  for (bool occluder : {false, true}) {
+    World world(device_);
+    ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle), Triangle(1.0f, kFar, occluder)}));
+    Programs programs(world, arena_);
+    programs.onDelivery = [&](const Delivery& d, EmitterState& emitter) {
+      if (d.kind != DeliveryKind::Hit || d.primitive != kFar) return;
+      const Vec3 p = programs.Facts(d).position;
+      programs.EmitRay(emitter, p + Vec3{0, 0, -0.5f}, {0, 0, 1}, true, kLight, 10.0f);
+      RayRequest direct;
+      direct.origin = p;
+      direct.direction = {0, 0, 1};
+      direct.shadow = true;
+      direct.shadowTarget = kLight;
+      EXPECT_TRUE(Emit(emitter, direct, false, arena_, programs.counters));
+    };
+    Camera(8);
+    ASSERT_TRUE(generations_.Run(world, arena_, programs));
+    int delivered = 0;
+    for (const Record& r : programs.records) delivered += r.primitive == kLight;
+    EXPECT_EQ(delivered, occluder ? 28 : 56) << occluder;
+    EXPECT_EQ(generations_.Statistics().raysEnded, occluder ? 28u : 0u);
+    generations_ = Generations();
+  }
+}
+
+TEST_F(GenerationTest, DeeperGenerationsRunFirst) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle)}));
+  Programs programs(world, arena_);
+  programs.onDelivery = [&](const Delivery& d, EmitterState& emitter) {
+    if (d.ray->depth < 3) programs.EmitRay(emitter, {0, 0, 5}, {0.01f, 0, -1});
+  };
+  Camera(30);  // 900 camera rays
+  ASSERT_TRUE(generations_.Run(world, arena_, programs));
+  // 512 camera rays, their 512 children, their 512 grandchildren, then the rest.
+  EXPECT_EQ(programs.batchSizes, (std::vector<size_t>{512, 512, 512, 388, 388, 388}));
+  std::vector<int> depths;
+  for (size_t i = 0, at = 0; i < programs.batchSizes.size(); at += programs.batchSizes[i++])
+    depths.push_back(programs.records[at].depth);
+  EXPECT_EQ(depths, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+}
+
+TEST_F(GenerationTest, ContinuedRaysPassTheSurfaceWithTheirDepthAndPayload) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(1.0f, kTriangle), Triangle(0.0f, kFar)}));
+  Programs programs(world, arena_);
+  programs.onDelivery = [&](const Delivery& d, EmitterState& emitter) {
+    if (d.primitive != kTriangle) return;
+    unsigned char* payload = const_cast<unsigned char*>(emitter.payload);
+    payload[2] = 5;
+    EXPECT_TRUE(ContinueRay(*d.ray, d.result, programs.Facts(d), payload, arena_, programs.counters));
+  };
+  Camera(8);
+  ASSERT_TRUE(generations_.Run(world, arena_, programs));
+  for (const auto& [pixel, records] : programs.ByPixel()) {
+    if (pixel.first + pixel.second > 6) continue;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].primitive, kFar);
+    EXPECT_EQ(records[1].depth, 1);
+    EXPECT_EQ(records[1].payload[2], 5);
+    EXPECT_NEAR(records[1].t, 1.0f, 1e-4f);  // from just beyond the first surface
+  }
+}
+
+TEST_F(GenerationTest, ContinuationsAreLimitedPerRay) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle)}));
+  Programs programs(world, arena_);
+  int refused = 0;
+  // Pretends to hit the surface again and again: the same hit is continued.
+  programs.onDelivery = [&](const Delivery& d, EmitterState&) {
+    if (d.kind != DeliveryKind::Hit) return;
+    RayRecord copy = *d.ray;
+    for (int i = 0; i < kMaxContinuations + 5; ++i) {
+      if (!ContinueRay(copy, d.result, programs.Facts(d), nullptr, arena_, programs.counters)) ++refused;
+      copy.continued = static_cast<uint16_t>(std::min<int>(copy.continued + 1, 0xFFFF));
+    }
+  };
+  Camera(2);  // pixel (0, 0) is covered
+  ASSERT_TRUE(generations_.Run(world, arena_, programs));
+  EXPECT_EQ(refused, 5);
+}
+
+TEST_F(GenerationTest, AStopDropsTheQueuedRays) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle)}));
+  Programs programs(world, arena_);
+  programs.onDelivery = [&](const Delivery&, EmitterState&) { programs.stop = true; };
+  Camera(30);
+  EXPECT_FALSE(generations_.Run(world, arena_, programs));
+  EXPECT_EQ(programs.batchSizes.size(), 1u);
+  EXPECT_EQ(arena_.Live(), 0u);
+  EXPECT_EQ(arena_.Queued(), 0u);
+}
+
+// Renders a 32 x 32 film in 4 x 4 pixel tiles, each tile with its own arena
+// and generations as a worker would, on the given number of threads.
+std::vector<Record> RenderTiles(const World& world, int threads) {
+  constexpr int n = 32, tile = 4;
+  std::vector<std::vector<Record>> perTile(size_t(n / tile) * (n / tile));
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    RayArena arena;
+    arena.Configure(kPayloadBytes, kDefaultRayMemoryBytes);
+    Generations generations;
+    for (size_t t; (t = next++) < perTile.size();) {
+      Programs programs(world, arena);
+      programs.onDelivery = [&](const Delivery& d, EmitterState& emitter) {
+        if (d.kind != DeliveryKind::Hit || d.ray->depth > 2) return;
+        uint64_t state = emitter.random;
+        const Vec3 direction{NextRandomFloat(state) - 0.5f, NextRandomFloat(state) - 0.5f, 1.0f};
+        emitter.random = state;
+        programs.EmitRay(emitter, OffsetRayOrigin(programs.Facts(d).position, {0, 0, 1}), direction);
+      };
+      const std::vector<TestRay> rays = CameraGrid(n);
+      const int tx = int(t) % (n / tile), ty = int(t) / (n / tile);
+      for (int y = ty * tile; y < (ty + 1) * tile; ++y)
+        for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
+          EmitterState emitter;
+          emitter.frameProgram = true;
+          emitter.maxDepth = kMaxRayDepth;
+          emitter.budget = Budget::Frame(1);
+          emitter.pixel[0] = x;
+          emitter.pixel[1] = y;
+          uint64_t state = FrameInvocationState(x, y, 3);
+          const float jitter = NextRandomFloat(state) * 0.01f;
+          RayRequest request;
+          request.origin = rays[size_t(y) * n + x].origin + Vec3{jitter, 0, 0};
+          request.direction = rays[size_t(y) * n + x].direction;
+          request.tmax = kInf;
+          request.missTarget = kEnvironment;
+          Emit(emitter, request, false, arena, programs.counters);
+        }
+      generations.Run(world, arena, programs);
+      perTile[t] = programs.records;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i) pool.emplace_back(worker);
+  for (std::thread& thread : pool) thread.join();
+  std::vector<Record> all;
+  for (const auto& records : perTile) all.insert(all.end(), records.begin(), records.end());
+  return all;
+}
+
+TEST_F(GenerationTest, TheSameSceneGivesBitIdenticalResultsWithOneOrEightThreads) {
+  World world(device_);
+  ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle), Triangle(2.0f, kFar)}));
+  const std::vector<Record> one = RenderTiles(world, 1);
+  const std::vector<Record> eight = RenderTiles(world, 8);
+  ASSERT_EQ(one.size(), eight.size());
+  ASSERT_GT(one.size(), 1024u);
+  for (size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(one[i].primitive, eight[i].primitive) << i;
+    EXPECT_EQ(std::memcmp(&one[i].t, &eight[i].t, sizeof(float)), 0) << i;
+    EXPECT_EQ(one[i].random, eight[i].random) << i;
+  }
+}
+
+}  // namespace
+}  // namespace quarvel::trace
