@@ -5,6 +5,7 @@
 
 #include "trace/HitData.h"
 #include "trace/Random.h"
+#include "trace/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,56 @@ TEST_F(WorldTest, ResultsAreBitIdenticalWithOneOrEightThreads) {
     EXPECT_TRUE(SameBits(one[i], eight[i])) << "ray " << i;
   }
   EXPECT_GT(hits, 1000);
+}
+
+}  // namespace
+}  // namespace quarvel::trace
+
+namespace quarvel::trace {
+namespace {
+
+using namespace testing;
+
+TEST(SceneTest, PreparesGeometryOnceAndFollowsPrimitivesBetweenFrames) {
+  Scene scene;
+  ScenePrimitive a;
+  a.id = 10;
+  a.local = 1;
+  a.geometry = Mesh({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0}, {0, 1, 2});
+  ScenePrimitive b = a;  // same buffers, moved aside: shares the geometry
+  b.id = 11;
+  b.local = 2;
+  b.transform[9] = 5.0f;
+  ScenePrimitive hidden = a;
+  hidden.id = 12;
+  hidden.visible = false;
+  hidden.transform[9] = 10.0f;
+  ASSERT_TRUE(scene.Prepare({a, b, hidden}));
+  EXPECT_EQ(scene.Geometries().Built(), 1);
+  EXPECT_EQ(scene.Geometries().Shared(), 1);
+  const World& world = scene.GetWorld();
+  ASSERT_EQ(world.InstanceCount(), 2u);
+  const TraceResult onB = TraceAll(world, {{{4.5f, -0.5f, 5}, {0, 0, -1}}})[0];
+  ASSERT_TRUE(onB.hit);
+  EXPECT_EQ(world.InstanceAt(onB.instance).source.primitive, 2u);
+  EXPECT_FALSE(TraceAll(world, {{{9.5f, -0.5f, 5}, {0, 0, -1}}})[0].hit);
+
+  // The next frame with the same primitives builds nothing.
+  ASSERT_TRUE(scene.Prepare({a, b, hidden}));
+  EXPECT_EQ(scene.Geometries().Built(), 1);
+  EXPECT_EQ(world.Builds(), 1);
+
+  // Primitives deleted between frames: their geometry goes with them.
+  ASSERT_TRUE(scene.Prepare({}));
+  EXPECT_EQ(scene.Geometries().Size(), 0u);
+  EXPECT_FALSE(TraceAll(world, {{{-0.5f, -0.5f, 5}, {0, 0, -1}}})[0].hit);
+
+  // A stop while preparing leaves an empty world; the next frame builds again.
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(scene.Prepare({a}, &stop));
+  EXPECT_EQ(world.InstanceCount(), 0u);
+  ASSERT_TRUE(scene.Prepare({a}));
+  EXPECT_TRUE(TraceAll(world, {{{-0.5f, -0.5f, 5}, {0, 0, -1}}})[0].hit);
 }
 
 }  // namespace
