@@ -37,6 +37,15 @@ QVenum BindingTarget(QVenum pname) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<unsigned char>> Buffer::FrameCopy() {
+  if (!frameCopy_ || frameCopyVersion_ != version) {
+    frameCopy_ = std::make_shared<const std::vector<unsigned char>>(data);
+    frameCopyVersion_ = version;
+  }
+  return frameCopy_;
+}
+
 }  // namespace quarvel
 
 using namespace quarvel;
@@ -93,6 +102,7 @@ void qvBufferData(QVenum target, QVsizeiptr size, const void* data, QVenum usage
     std::vector<unsigned char> store(static_cast<size_t>(size), 0);
     if (data != nullptr && size > 0) std::memcpy(store.data(), data, static_cast<size_t>(size));
     buffer->data = std::move(store);
+    ++buffer->version;
     buffer->usage = usage;
     buffer->mapped = false;
     buffer->access = 0;
@@ -114,6 +124,7 @@ void* qvMapBuffer(QVenum target, QVenum access) {
   }
   buffer->mapped = true;
   buffer->access = access;
+  if (access != QV_READ_ONLY) ++buffer->version;
   return buffer->data.data();
 }
 
@@ -126,6 +137,7 @@ QVboolean qvUnmapBuffer(QVenum target) {
     api.Fail(QV_INVALID_OPERATION);
     return QV_FALSE;
   }
+  if (buffer->access != QV_READ_ONLY) ++buffer->version;  // written through the mapping
   buffer->mapped = false;
   buffer->access = 0;
   return QV_TRUE;

@@ -99,6 +99,15 @@ struct Buffer {
   QVenum usage = QV_STATIC_DRAW;
   bool mapped = false;
   QVenum access = 0;
+  uint64_t version = 0;  // changes with the contents: a new store, a mapping that may write
+
+  // The contents as frames read them: one shared copy per version, so that
+  // geometry built from it is kept until the contents change.
+  std::shared_ptr<const std::vector<unsigned char>> FrameCopy();
+
+ private:
+  std::shared_ptr<const std::vector<unsigned char>> frameCopy_;
+  uint64_t frameCopyVersion_ = 0;
 };
 
 struct Texture {

@@ -21,6 +21,7 @@ bool Emit(EmitterState& emitter, RayRequest request, bool inheritMissTarget, Ray
   record->pixel[0] = emitter.pixel[0];
   record->pixel[1] = emitter.pixel[1];
   record->sampleIndex = emitter.sampleIndex;
+  record->sampleWeight = emitter.sampleWeight;
   record->sample = emitter.sample;
   record->filmPosition[0] = emitter.filmPosition[0];
   record->filmPosition[1] = emitter.filmPosition[1];

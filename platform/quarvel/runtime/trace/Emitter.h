@@ -21,6 +21,7 @@ struct EmitterState {
   // The sample the rays add to.
   int32_t pixel[2] = {0, 0};
   int32_t sampleIndex = 0;
+  float sampleWeight = 1.0f;
   uint32_t sample = 0;
   float filmPosition[2] = {0, 0};
   // The cone the next rays start with.

@@ -25,6 +25,7 @@ struct RayRecord {
   float filmPosition[2];
   int32_t pixel[2];
   int32_t sampleIndex;  // the sample's index within its pixel this frame
+  float sampleWeight;   // the weight of that sample
   uint32_t sample;      // the open sample of the chunk the ray adds to
   uint32_t missTarget, shadowTarget, prefix;  // frame-local primitive indices (0: none)
   uint32_t next;        // queue link (record number)
