@@ -1,5 +1,7 @@
 #include "trace/Generations.h"
 
+#include <chrono>
+
 namespace quarvel::trace {
 
 Delivery Generations::Resolve(const World& world, RayRecord* ray, const TraceResult& result) {
@@ -29,7 +31,9 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     }
     const size_t count = arena.TakeBatch(batch_, kMaxBatchRays);
     if (count == 0) return true;
+    const auto start = std::chrono::steady_clock::now();
     statistics_.raysTraced += tracer_.Trace(world, batch_, count, results_);
+    statistics_.traceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++statistics_.batches;
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -43,6 +43,7 @@ struct GenerationStatistics {
   uint64_t batches = 0;
   uint64_t deliveries = 0;
   uint64_t raysEnded = 0;    // blocked shadow rays, misses without a target
+  double traceSeconds = 0;   // in Embree
 };
 
 class Generations {
