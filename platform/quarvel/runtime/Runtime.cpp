@@ -4,6 +4,8 @@
 #include "frame/Snapshot.h"
 #include "jit/JitEngine.h"
 #include "trace/Frame.h"
+#include "trace/RayFrame.h"
+#include "trace/Scene.h"
 #include "trace/Pool.h"
 #include "trace/Worker.h"
 
@@ -45,12 +47,15 @@ struct Runtime::ContextState {
   std::map<uint32_t, ProgramCode> programs;
   std::set<std::pair<uint32_t, Event>> reported;
   RuntimeCounters counters;
+  // Geometry and the world, kept between frames (frames of a context run one at a time).
+  trace::Scene scene;
 
   // The engine, made on first use; null with engineError when it cannot be made.
   jit::JitEngine* Engine() {
     if (!engine && engineError.empty()) {
       jit::SymbolRegistry symbols = jit::SymbolRegistry::WithLibraryFunctions();
       trace::RegisterFrameServices(symbols);
+      trace::RegisterRayServices(symbols);
       engine = jit::JitEngine::Create(symbols, &engineError);
       if (!engine && engineError.empty()) engineError = "the native code generator could not be set up";
     }
@@ -162,14 +167,61 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       }
       Remember(*state, framePrimitive.programId, framePrimitive.program, code);
     }
-    const trace::FrameOutcome outcome = trace::RunFrameProgram(snapshot, *code, control, TeamSize(snapshot));
+    // Native code of the other primitives' ray programs, and the scene their geometry makes.
+    trace::RaySetup rays;
+    rays.codeByLocal.resize(snapshot.primitives.size());
+    std::vector<trace::ScenePrimitive> scenePrimitives;
+    for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
+      if (primitive.local == 0) continue;
+      std::shared_ptr<const jit::CompiledProgram> rayCode;
+      if (primitive.program && primitive.program->tracing.kind == compiler::ShaderKind::Ray) {
+        rayCode = CachedCode(*state, primitive.programId, primitive.program);
+        if (!rayCode) {
+          std::string error;
+          rayCode = CompileForFrame(state, primitive.program, control, error);
+          if (control.StopRequested()) return;
+          if (rayCode)
+            Remember(*state, primitive.programId, primitive.program, rayCode);
+          else if (!error.empty() && state->FirstReport(primitive.programId, Event::NoNativeCode))
+            control.Diagnose(primitive.programId,
+                             ProgramLabel(primitive) + " could not be compiled to native code: " + error);
+        }
+      }
+      rays.codeByLocal[primitive.local] = rayCode;
+      trace::ScenePrimitive& scenePrimitive = scenePrimitives.emplace_back();
+      scenePrimitive.id = primitive.id;
+      scenePrimitive.local = primitive.local;
+      scenePrimitive.visible = primitive.visible;
+      scenePrimitive.occluder = primitive.occluder;
+      scenePrimitive.clockwise = primitive.frontFace == QV_CW;
+      scenePrimitive.transform = primitive.transform;
+      scenePrimitive.geometry = trace::GeometryOf(snapshot, primitive, rayCode, control);
+    }
+    const bool sceneReady = state->scene.Prepare(scenePrimitives, &control.StopFlag());
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->counters.geometriesBuilt = state->scene.Geometries().Built();
+      state->counters.geometriesShared = state->scene.Geometries().Shared();
+    }
+    if (!sceneReady && control.StopRequested()) return;
+    rays.world = &state->scene.GetWorld();
+
+    const trace::FrameOutcome outcome = trace::RunFrameProgram(snapshot, *code, control, TeamSize(snapshot), rays);
     control.statistics.shadeSeconds = outcome.counts.shadeSeconds;
+    control.statistics.traceSeconds = outcome.counts.traceSeconds;
+    control.statistics.raysTraced = outcome.counts.raysTraced;
+    control.statistics.primaryRays = outcome.counts.primaryRays;
+    control.statistics.secondaryRays = outcome.counts.secondaryRays;
     {
       std::lock_guard<std::mutex> lock(state->mutex);
       state->counters.samples += outcome.counts.samples;
       state->counters.nonFiniteDropped += outcome.counts.nonFiniteDropped;
       state->counters.loopsCut += outcome.counts.loopsCut;
       state->counters.setupsRun += outcome.setupsRun;
+      state->counters.refusedByBudget += outcome.counts.refusedByBudget;
+      state->counters.refusedByDepth += outcome.counts.refusedByDepth;
+      state->counters.refusedByMemory += outcome.counts.refusedByMemory;
+      state->counters.refusedBadRay += outcome.counts.refusedBadRay;
     }
     if (outcome.counts.loopsCut > 0) diagnose(Event::LoopCut, label + ": a loop ran past its limit and was cut");
     if (outcome.counts.nonFiniteDropped > 0)

@@ -81,7 +81,7 @@ struct Primitive {
   std::string name;
   QVint visible = 1;
   QVint animationHint = QV_ANIMATION_STATIC;
-  QVint occluder = 0;
+  QVint occluder = 1;
   std::array<float, 12> transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   QVenum frontFace = QV_CCW;
   uint32_t program = 0;

@@ -2,6 +2,7 @@
 
 #include "trace/Film.h"
 #include "trace/Pool.h"
+#include "trace/Random.h"
 #include "trace/Uniforms.h"
 #include "trace/Worker.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kTile = TileFilm::kTileSize;
 constexpr int32_t kMaxBudget = 4096;
+// Camera rays a tile may queue before they are traced.
+constexpr size_t kOpenRaysPerChunk = 16384;
 
 void Identity(float* m) {
   std::fill(m, m + 16, 0.0f);
@@ -56,14 +59,42 @@ struct FrameProgram {
 // One worker's reusable memory for invocations.
 struct Invoker {
   const FrameProgram& program;
+  const RayFrame* rayFrame = nullptr;
   QvWorker worker;
+  RayWorker rays;
   std::vector<uint8_t> globals;
   std::vector<uint8_t> payload;
   QvBuiltins builtins{};
 
-  Invoker(const FrameProgram& frameProgram, const FrameControl& control)
-      : program(frameProgram), globals(frameProgram.globals), payload(std::max<size_t>(frameProgram.payloadBytes, 1)) {
+  Invoker(const FrameProgram& frameProgram, const FrameControl& control, const RayFrame* frame = nullptr)
+      : program(frameProgram), rayFrame(frame), globals(frameProgram.globals),
+        payload(std::max<size_t>(std::max(frameProgram.payloadBytes, frame ? frame->payloadBytes : 0), 1)) {
     worker.control = &control;
+    if (rayFrame == nullptr) return;
+    rays.world = rayFrame->world;
+    rays.arena.Configure(rayFrame->payloadBytes, rayFrame->rayMemoryBytes);
+    worker.rays = &rays;
+  }
+
+  // Traces and shades the rays queued so far; false when a stop ended them.
+  bool TraceRays() {
+    if (rayFrame == nullptr || rayFrame->world == nullptr || rays.arena.Queued() == 0) return true;
+    RayShader shader(*rayFrame, worker, rays, program.builtins);
+    return rays.generations.Run(*rayFrame->world, rays.arena, shader);
+  }
+
+  // Adds what the rays did to the worker's counts.
+  void CountRays() {
+    WorkerCounts& counts = worker.counts;
+    const GenerationStatistics& statistics = rays.generations.Statistics();
+    counts.raysTraced += static_cast<int64_t>(statistics.raysTraced + rays.queriesTraced);
+    counts.traceSeconds += statistics.traceSeconds;
+    counts.primaryRays += static_cast<int64_t>(rays.primaryQueued);
+    counts.secondaryRays += static_cast<int64_t>(rays.counters.queued - rays.primaryQueued);
+    counts.refusedByBudget += static_cast<int64_t>(rays.counters.byBudget);
+    counts.refusedByDepth += static_cast<int64_t>(rays.counters.byDepth);
+    counts.refusedByMemory += static_cast<int64_t>(rays.counters.byMemory);
+    counts.refusedBadRay += static_cast<int64_t>(rays.counters.byBadRay);
   }
 
   void Run(QvEntry entry, int32_t x, int32_t y) {
@@ -75,9 +106,24 @@ struct Invoker {
     builtins.samplePosition[0] = static_cast<float>(x) + 0.5f;
     builtins.samplePosition[1] = static_cast<float>(y) + 0.5f;
     worker.StartInvocation(x, y);
+    if (worker.rays != nullptr) {
+      // The frame program's emissions: camera rays of this pixel's samples.
+      EmitterState& emitter = rays.emitter;
+      emitter = EmitterState{};
+      emitter.frameProgram = true;
+      emitter.maxDepth = rayFrame->maxDepth;
+      emitter.frameNumber = rayFrame->frameNumber;
+      emitter.budget = Budget::Frame(builtins.outputRayCount[0]);
+      emitter.random = FrameInvocationState(x, y, rayFrame->frameNumber);
+      emitter.pixel[0] = x;
+      emitter.pixel[1] = y;
+      emitter.payload = payload.data();
+      rays.canEmit = entry == program.code->main;
+    }
     QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
                             program.blocks.data(), &worker, kQvLoopCheckInterval};
     entry(&invocation);
+    rays.canEmit = false;
     if (worker.loopLimitHit) ++worker.counts.loopsCut;
   }
 };
@@ -118,7 +164,7 @@ PixelRegion FrameRegion(const Snapshot& snapshot) {
 }
 
 FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgram& code, FrameControl& control,
-                             int members) {
+                             int members, const RaySetup& raySetup) {
   FrameOutcome outcome;
   const PixelRegion region = FrameRegion(snapshot);
   if (region.Empty() || code.main == nullptr) return outcome;
@@ -131,6 +177,8 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   program.payloadBytes = PayloadBytes(primitive);
   program.builtins = FrameBuiltins(snapshot);
   RunSetup(program, control, outcome);
+  const RayFrame rayFrame =
+      PrepareRayFrame(snapshot, raySetup, program.builtins, control, outcome.counts, outcome.setupsRun);
 
   const FilmTargets targets(snapshot);
   const int columns = (region.x1 - region.x0 + kTile - 1) / kTile;
@@ -140,7 +188,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   std::mutex countsMutex;
 
   Pool::Instance().RunTeam(members, [&](int) {
-    Invoker invoker(program, control);
+    Invoker invoker(program, control, &rayFrame);
     TileFilm film;
     invoker.worker.film = &film;
     for (;;) {
@@ -166,10 +214,14 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
             counts.samples += worker.samples;
             if (targets.anyAddMode && worker.weightSum != 0.0f) film.AddWeight(x, y, worker.weightSum);
           }
+          // Rays are traced once many are open, and at the end of the tile.
+          if (invoker.rays.arena.Queued() >= kOpenRaysPerChunk && !invoker.TraceRays()) whole = false;
         }
+      if (whole && !invoker.TraceRays()) whole = false;
       counts.shadeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (whole) film.Merge();
     }
+    invoker.CountRays();
     std::lock_guard<std::mutex> lock(countsMutex);
     outcome.counts += invoker.worker.counts;
   });

@@ -5,6 +5,7 @@
 #include "frame/RuntimeInterface.h"
 #include "frame/Snapshot.h"
 #include "jit/JitEngine.h"
+#include "trace/RayFrame.h"
 #include "trace/Stats.h"
 
 #include <memory>
@@ -28,7 +29,9 @@ PixelRegion FrameRegion(const Snapshot& snapshot);
 // number of workers (the calling thread included). Returns once no worker
 // touches the attachments any more; tiles not finished when a stop arrives
 // are dropped whole.
+// Rays the frame program emits are traced against rays.world and shaded by
+// the primitives' programs in rays.codeByLocal, tile by tile.
 FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgram& code, FrameControl& control,
-                             int members);
+                             int members, const RaySetup& rays);
 
 }  // namespace quarvel::trace

@@ -8,8 +8,13 @@
 #include "trace/Film.h"
 #include "trace/Stats.h"
 
+namespace quarvel::trace {
+struct RayWorker;
+}
+
 struct QvWorker {
   const quarvel::FrameControl* control = nullptr;  // the frame's stop flag
+  quarvel::trace::RayWorker* rays = nullptr;       // emissions, queries and hits; null in setup
   quarvel::trace::TileFilm* film = nullptr;        // null in setup: nothing accumulates there
   quarvel::trace::WorkerCounts counts;
 

@@ -51,6 +51,7 @@ class FrameControl {
   virtual ~FrameControl() = default;
   bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
   void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
+  const std::atomic<bool>& StopFlag() const { return stop_; }
   // Sends an asynchronous diagnostic about object (a program id, or 0) through
   // the context's error callback. May be called from any thread.
   virtual void Diagnose(uint32_t object, const std::string& message) = 0;

@@ -51,6 +51,37 @@ void TakeBlocks(Context& ctx, const Primitive& primitive, const Program& program
   }
 }
 
+// The drawn geometry: each attribute's binding with the buffer contents a
+// frame reads (one shared copy per buffer version, so built geometry is kept
+// while they stay the same).
+void TakeGeometry(Context& ctx, const Primitive& primitive, PrimitiveSnapshot& out) {
+  out.drawCount = primitive.drawMode == QV_TRIANGLES ? primitive.drawCount : 0;
+  for (const auto& [location, attrib] : primitive.attribs) {
+    VertexAttribSnapshot& a = out.vertexAttribs.emplace_back();
+    a.location = location;
+    a.constant = attrib.isConstant;
+    std::copy(attrib.constant, attrib.constant + 3, a.value);
+    if (attrib.isConstant) continue;
+    if (Buffer* data = ctx.FindBuffer(attrib.buffer)) {
+      a.data = data->FrameCopy();
+      a.dataVersion = data->version;
+    }
+    a.size = attrib.size;
+    a.type = attrib.type;
+    a.normalized = attrib.normalized;
+    a.stride = attrib.stride;
+    a.offset = attrib.offset;
+    a.indexed = attrib.indexBuffer != 0;
+    if (Buffer* indices = ctx.FindBuffer(attrib.indexBuffer)) {
+      a.indices = indices->FrameCopy();
+      a.indicesVersion = indices->version;
+    }
+    a.indexType = attrib.indexType;
+    a.indexStride = attrib.indexStride;
+    a.indexOffset = attrib.indexOffset;
+  }
+}
+
 }  // namespace
 
 bool Snapshot::HasWork() const {
@@ -88,8 +119,10 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
     out.frontFace = primitive.frontFace;
     out.animationHint = primitive.animationHint;
     out.transform = primitive.transform;
+    if (out.id != 0) TakeGeometry(ctx, primitive, out);
     const Program* program = ctx.FindProgram(primitive.program);
     if (program == nullptr || !program->linked || !program->code) continue;
+    out.attribLocations = program->attribLocations;
     out.programId = primitive.program;
     out.programName = program->name;
     out.program = program->code;

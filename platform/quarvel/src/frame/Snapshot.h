@@ -35,6 +35,27 @@ struct AttachmentSnapshot {
 
 using BlockBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
+// One vertex attribute binding of a primitive as frames read it.
+struct VertexAttribSnapshot {
+  int location = 0;
+  bool constant = false;
+  float value[3] = {0, 0, 0};
+  // The buffer's contents for its version (null when the buffer is gone).
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  uint64_t dataVersion = 0;
+  int size = 0;
+  QVenum type = 0;
+  bool normalized = false;
+  int64_t stride = 0;
+  int64_t offset = 0;
+  bool indexed = false;  // has an index stream of its own
+  std::shared_ptr<const std::vector<uint8_t>> indices;
+  uint64_t indicesVersion = 0;
+  QVenum indexType = 0;
+  int64_t indexStride = 0;
+  int64_t indexOffset = 0;
+};
+
 struct PrimitiveSnapshot {
   uint32_t id = 0;  // the API handle; 0 for the null primitive
   std::string name;
@@ -53,6 +74,11 @@ struct PrimitiveSnapshot {
   std::vector<std::pair<std::string, BlockBytes>> blocks;
   // Frame-local index (position in Snapshot::primitives; 0 is the null primitive).
   uint32_t local = 0;
+  // The drawn geometry: attribute bindings, the corners drawn as triangles,
+  // and the program's attribute locations by name.
+  std::vector<VertexAttribSnapshot> vertexAttribs;
+  int64_t drawCount = 0;
+  std::map<std::string, int> attribLocations;
 };
 
 struct Snapshot {

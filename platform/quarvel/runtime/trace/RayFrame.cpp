@@ -1,0 +1,283 @@
+#include "trace/RayFrame.h"
+
+#include "compiler/LinkedProgram.h"
+#include "jit/Layout.h"
+#include "trace/Uniforms.h"
+#include "trace/Worker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quarvel::trace {
+namespace {
+
+void SetMatrices(QvBuiltins& builtins, const RayProgram& program) {
+  std::copy(program.matrix.begin(), program.matrix.end(), builtins.primitiveTransform);
+  std::copy(program.inverse.begin(), program.inverse.end(), builtins.primitiveTransformInverse);
+  std::copy(program.inverseTranspose.begin(), program.inverseTranspose.end(),
+            builtins.primitiveTransformInverseTranspose);
+}
+
+ByteStore StoreOf(const std::shared_ptr<const std::vector<uint8_t>>& bytes, uint64_t version) {
+  ByteStore store;
+  if (!bytes) return store;
+  store.owner = bytes;
+  store.data = bytes->data();
+  store.size = bytes->size();
+  store.version = version;
+  return store;
+}
+
+// What every vertex of one primitive's vertex stage shares.
+struct VertexStageInputs {
+  std::shared_ptr<const jit::CompiledProgram> code;
+  std::vector<uint8_t> uniforms;
+  std::vector<QvBlock> blocks;
+  std::vector<uint8_t> globals;
+  std::vector<int> locations;  // attribute record slot -> attribute location (-1: none)
+  QvBuiltins builtins{};
+  const FrameControl* control = nullptr;
+};
+
+}  // namespace
+
+void PrimitiveMatrices(const std::array<float, 12>& transform, float* matrix, float* inverse, float* inverseTranspose) {
+  const Affine toWorld = Affine::FromHostRows(transform);
+  const std::array<float, 16> m = toWorld.Matrix4();
+  const std::array<float, 16> i = toWorld.Inverse().Matrix4();
+  const std::array<float, 16> it = Transposed4(i);
+  std::copy(m.begin(), m.end(), matrix);
+  std::copy(i.begin(), i.end(), inverse);
+  std::copy(it.begin(), it.end(), inverseTranspose);
+}
+
+RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
+                             std::shared_ptr<const jit::CompiledProgram> code, const QvBuiltins& frameBuiltins,
+                             const FrameControl& control, WorkerCounts& counts, bool& ranSetup) {
+  RayProgram program;
+  ranSetup = false;
+  if (!code || !primitive.program) return program;
+  program.code = std::move(code);
+  program.linked = primitive.program;
+  program.uniforms = PrepareUniforms(snapshot, primitive);
+  program.blocks = PrepareBlocks(primitive);
+  program.globals = PrepareGlobals(primitive, program.uniforms);
+  program.varyings = VaryingLayout::Of(*primitive.program);
+  PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
+  if (program.code->setup == nullptr) return program;
+  // setup: uniforms and frame built-ins; its emissions and accumulations go nowhere.
+  QvBuiltins builtins = frameBuiltins;
+  SetMatrices(builtins, program);
+  std::fill(builtins.outputRayCount, builtins.outputRayCount + kRayClassCount, 1);
+  builtins.primitive = static_cast<int32_t>(primitive.local);
+  QvWorker worker;
+  worker.control = &control;
+  worker.StartInvocation(0, 0);
+  std::vector<uint8_t> globals = program.globals;
+  std::vector<uint8_t> payload(std::max<size_t>(PayloadBytes(primitive), 1), 0);
+  QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
+                          program.blocks.data(), &worker, kQvLoopCheckInterval};
+  program.code->setup(&invocation);
+  for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
+  program.globals = std::move(globals);
+  if (worker.loopLimitHit) ++worker.counts.loopsCut;
+  counts += worker.counts;
+  ranSetup = true;
+  return program;
+}
+
+RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const QvBuiltins& frameBuiltins,
+                         const FrameControl& control, WorkerCounts& counts, int64_t& setupsRun) {
+  RayFrame frame;
+  frame.world = setup.world;
+  frame.maxDepth = snapshot.rayDepth;
+  frame.frameNumber = static_cast<int>(snapshot.frameNumber);
+  frame.programs.resize(snapshot.primitives.size());
+  for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
+    if (primitive.program) frame.payloadBytes = std::max(frame.payloadBytes, PayloadBytes(primitive));
+    if (primitive.local == 0 || primitive.local >= setup.codeByLocal.size() || !setup.codeByLocal[primitive.local])
+      continue;
+    bool ran = false;
+    frame.programs[primitive.local] =
+        PrepareRayProgram(snapshot, primitive, setup.codeByLocal[primitive.local], frameBuiltins, control, counts, ran);
+    setupsRun += ran;
+  }
+  return frame;
+}
+
+GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
+                          std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control) {
+  GeometrySource source;
+  source.drawCount = primitive.drawCount;
+  source.deforming = primitive.animationHint == QV_ANIMATION_DEFORMING;
+  for (const VertexAttribSnapshot& a : primitive.vertexAttribs) {
+    AttributeSource attribute;
+    attribute.location = a.location;
+    attribute.constant = a.constant;
+    std::copy(a.value, a.value + 3, attribute.value);
+    attribute.data = StoreOf(a.data, a.dataVersion);
+    attribute.size = a.size;
+    attribute.type = a.type;
+    attribute.normalized = a.normalized;
+    attribute.stride = a.stride;
+    attribute.offset = a.offset;
+    attribute.indexed = a.indexed;
+    attribute.indices = StoreOf(a.indices, a.indicesVersion);
+    attribute.indexType = a.indexType;
+    attribute.indexStride = a.indexStride;
+    attribute.indexOffset = a.indexOffset;
+    source.attributes.push_back(std::move(attribute));
+  }
+  if (!code || code->vertex == nullptr || !primitive.program) return source;
+
+  const compiler::LinkedProgram& program = *primitive.program;
+  auto inputs = std::make_shared<VertexStageInputs>();
+  inputs->code = code;
+  inputs->uniforms = PrepareUniforms(snapshot, primitive);
+  inputs->blocks = PrepareBlocks(primitive);
+  inputs->globals = jit::InitialGlobals(program.vertex);
+  for (const jit::UniformCopy& copy : jit::MutableUniformCopies(program, program.vertex))
+    std::memcpy(inputs->globals.data() + copy.globalOffset, inputs->uniforms.data() + copy.uniformOffset,
+                static_cast<size_t>(copy.bytes));
+  for (const compiler::VariableLayout& slot : jit::AttributeRecord(program)) {
+    auto found = primitive.attribLocations.find(slot.name);
+    inputs->locations.push_back(found == primitive.attribLocations.end() ? -1 : found->second);
+  }
+  PrimitiveMatrices(primitive.transform, inputs->builtins.primitiveTransform, inputs->builtins.primitiveTransformInverse,
+                    inputs->builtins.primitiveTransformInverseTranspose);
+  inputs->control = &control;
+  source.vertexCode = code.get();
+  source.varyingBytes = static_cast<uint32_t>(jit::VertexRecord(program).bytes);
+  source.vertexStage = [inputs](const VertexInput& in, float position[4], unsigned char* varyings) {
+    std::vector<uint8_t> globals = inputs->globals;
+    std::vector<float> attributes(inputs->locations.size() * 4 + 4, 0.0f);
+    for (size_t i = 0; i < inputs->locations.size(); ++i) {
+      const int location = inputs->locations[i];
+      float* slot = &attributes[4 * i];
+      slot[3] = 1.0f;
+      if (location >= 0 && location < kMaxAttributeLocations) std::copy(in.attributes[location], in.attributes[location] + 4, slot);
+    }
+    QvBuiltins builtins = inputs->builtins;
+    builtins.vertexId = static_cast<int32_t>(in.vertexId);
+    const float start[4] = {0, 0, 0, 1};
+    std::copy(start, start + 4, builtins.position);
+    QvWorker worker;
+    worker.control = inputs->control;
+    worker.StartInvocation(0, 0);
+    QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
+                            reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
+                            &worker, kQvLoopCheckInterval};
+    inputs->code->vertex(&invocation);
+    std::copy(builtins.position, builtins.position + 4, position);
+  };
+  return source;
+}
+
+RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins)
+    : frame_(frame), worker_(worker), rays_(rays), frameBuiltins_(frameBuiltins) {
+  payload_.resize(std::max<size_t>(frame.payloadBytes, 1));
+}
+
+bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
+
+void RayShader::Shade(const Delivery* deliveries, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (const RayProgram* program = frame_.ProgramOf(deliveries[i].primitive)) Run(deliveries[i], *program);
+}
+
+void RayShader::Run(const Delivery& delivery, const RayProgram& program) {
+  const RayRecord& ray = *delivery.ray;
+  const Vec3 origin{ray.origin[0], ray.origin[1], ray.origin[2]};
+  const Vec3 direction{ray.direction[0], ray.direction[1], ray.direction[2]};
+  globals_.assign(program.globals.begin(), program.globals.end());
+  std::memcpy(payload_.data(), rays_.arena.Payload(delivery.ray), std::min(payload_.size(), rays_.arena.PayloadBytes()));
+  varyings_.assign(std::max<size_t>(program.varyings.bytes, 1), 0);
+
+  QvBuiltins& b = builtins_;
+  b = frameBuiltins_;
+  SetMatrices(b, program);
+  std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
+  b.pixelCoord[0] = ray.pixel[0];
+  b.pixelCoord[1] = ray.pixel[1];
+  b.sampleIndex = ray.sampleIndex;
+  b.samplePosition[0] = ray.filmPosition[0];
+  b.samplePosition[1] = ray.filmPosition[1];
+  std::copy(ray.origin, ray.origin + 3, b.rayOrigin);
+  std::copy(ray.direction, ray.direction + 3, b.rayDirection);
+  b.rayTMin = ray.tmin;
+  b.rayTMax = ray.tmax;
+  b.rayClass = ray.rayClass;
+  b.rayDepth = ray.depth;
+  b.rayIsShadow = ray.shadow;
+  b.rayMissTarget = static_cast<int32_t>(ray.missTarget);
+  b.rayPrefix = static_cast<int32_t>(ray.prefix);
+  b.primitive = static_cast<int32_t>(delivery.primitive);
+  b.rayConeSpread = ray.coneSpread;
+
+  DeliveredRay delivered;
+  delivered.delivery = &delivery;
+  delivered.varyings = &program.varyings;
+  delivered.payload = payload_.data();
+  if (delivery.kind == DeliveryKind::Hit) {
+    const Instance& instance = frame_.world->InstanceAt(delivery.result.instance);
+    const HitFacts facts = ComputeHit(instance, delivery.result, origin, direction);
+    b.hitFound = 1;
+    b.hitDistance = facts.distance;
+    b.hitPosition[0] = facts.position.x;
+    b.hitPosition[1] = facts.position.y;
+    b.hitPosition[2] = facts.position.z;
+    b.geometricNormal[0] = facts.geometricNormal.x;
+    b.geometricNormal[1] = facts.geometricNormal.y;
+    b.geometricNormal[2] = facts.geometricNormal.z;
+    b.frontFacing = facts.frontFacing;
+    b.barycentrics[0] = facts.barycentrics[0];
+    b.barycentrics[1] = facts.barycentrics[1];
+    b.triangleIndex = facts.triangle;
+    b.rayConeWidth = ray.coneWidth + ray.coneSpread * facts.distance;
+    InterpolateVaryings(program.varyings, instance, delivery.result.kept, delivery.result.u, delivery.result.v,
+                        varyings_.data());
+    delivered.instance = &instance;
+    delivered.facts = facts;
+  } else {
+    // Misses and target deliveries: the end of the interval, no surface.
+    b.hitFound = 0;
+    b.hitDistance = ray.tmax;
+    const Vec3 end = std::isfinite(ray.tmax) ? origin + direction * ray.tmax : origin;
+    b.hitPosition[0] = end.x;
+    b.hitPosition[1] = end.y;
+    b.hitPosition[2] = end.z;
+    b.rayConeWidth = ray.coneWidth;
+  }
+
+  worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
+  worker_.samples = 1;  // the ray adds to its sample; it never starts one
+  worker_.sampleWeight = ray.sampleWeight;
+  EmitterState& emitter = rays_.emitter;
+  emitter = EmitterState{};
+  emitter.depth = ray.depth;
+  emitter.maxDepth = frame_.maxDepth;
+  emitter.frameNumber = frame_.frameNumber;
+  emitter.budget = Budget::PerClass(program.budget);
+  emitter.random = ray.random;
+  emitter.inheritedMissTarget = ray.missTarget;
+  emitter.pixel[0] = ray.pixel[0];
+  emitter.pixel[1] = ray.pixel[1];
+  emitter.sampleIndex = ray.sampleIndex;
+  emitter.sampleWeight = ray.sampleWeight;
+  emitter.filmPosition[0] = ray.filmPosition[0];
+  emitter.filmPosition[1] = ray.filmPosition[1];
+  emitter.coneWidth = b.rayConeWidth;
+  emitter.coneSpread = ray.coneSpread;
+  emitter.payload = payload_.data();
+  rays_.delivered = &delivered;
+  rays_.canEmit = true;
+  QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload_.data(), &b,
+                          program.blocks.data(), &worker_, kQvLoopCheckInterval};
+  program.code->main(&invocation);
+  if (worker_.loopLimitHit) ++worker_.counts.loopsCut;
+  rays_.delivered = nullptr;
+  rays_.canEmit = false;
+}
+
+}  // namespace quarvel::trace

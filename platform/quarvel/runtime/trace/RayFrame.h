@@ -1,0 +1,91 @@
+// The ray side of a frame: the world it traces, each primitive's ray program
+// as invocations read it (code, uniforms, blocks, globals after setup,
+// budgets, varyings, matrices), and the shading of a worker's deliveries.
+#pragma once
+
+#include "frame/RuntimeInterface.h"
+#include "frame/Snapshot.h"
+#include "jit/JitEngine.h"
+#include "trace/RayWorker.h"
+#include "trace/Scene.h"
+#include "trace/Stats.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+struct QvWorker;
+
+namespace quarvel::trace {
+
+struct RayProgram {
+  std::shared_ptr<const jit::CompiledProgram> code;  // null: nothing runs for the primitive
+  std::shared_ptr<const compiler::LinkedProgram> linked;
+  std::vector<uint8_t> uniforms;
+  std::vector<QvBlock> blocks;
+  std::vector<uint8_t> globals;  // what main starts from (after setup)
+  int budget[kRayClassCount] = {1, 1, 1, 1, 1, 1, 1, 1};
+  VaryingLayout varyings;
+  std::array<float, 16> matrix{}, inverse{}, inverseTranspose{};
+};
+
+struct RayFrame {
+  const World* world = nullptr;
+  std::vector<RayProgram> programs;  // by frame-local index (0: none)
+  int maxDepth = 0;
+  int frameNumber = 0;
+  size_t payloadBytes = 0;
+  size_t rayMemoryBytes = kDefaultRayMemoryBytes;
+
+  const RayProgram* ProgramOf(uint32_t local) const {
+    return local < programs.size() && programs[local].code && programs[local].code->main ? &programs[local] : nullptr;
+  }
+};
+
+// What the runtime made ready for rays before the frame: the world and the
+// native code of each primitive's program (by frame-local index; null where
+// nothing runs).
+struct RaySetup {
+  const World* world = nullptr;
+  std::vector<std::shared_ptr<const jit::CompiledProgram>> codeByLocal;
+};
+
+// The frame's ray programs (their setups run here) and limits.
+RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const QvBuiltins& frameBuiltins,
+                         const FrameControl& control, WorkerCounts& counts, int64_t& setupsRun);
+
+// The primitive's matrices M, M^-1 and (M^-1)^T, column-major.
+void PrimitiveMatrices(const std::array<float, 12>& transform, float* matrix, float* inverse, float* inverseTranspose);
+
+// Prepares a primitive's ray program: uniforms, blocks, globals, and setup
+// (which gives the budgets and, when it writes globals, main's start).
+RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
+                             std::shared_ptr<const jit::CompiledProgram> code, const QvBuiltins& frameBuiltins,
+                             const FrameControl& control, WorkerCounts& counts, bool& ranSetup);
+
+// The geometry source of a primitive: its attribute bindings and draw, and
+// its program's vertex stage (positions from location 0 without one).
+GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
+                          std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control);
+
+// Runs the programs of a worker's deliveries.
+class RayShader : public ShadingSink {
+ public:
+  RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins);
+  void Shade(const Delivery* deliveries, size_t count) override;
+  bool StopRequested() const override;
+
+ private:
+  void Run(const Delivery& delivery, const RayProgram& program);
+
+  const RayFrame& frame_;
+  QvWorker& worker_;
+  RayWorker& rays_;
+  const QvBuiltins& frameBuiltins_;
+  QvBuiltins builtins_{};
+  std::vector<uint8_t> globals_;
+  std::vector<uint8_t> payload_;
+  std::vector<uint8_t> varyings_;
+};
+
+}  // namespace quarvel::trace

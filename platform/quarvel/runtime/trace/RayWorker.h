@@ -1,0 +1,45 @@
+// A worker's tracing state during a frame: its ray arena and generations, the
+// emission state of the invocation running now and, for a ray program, the
+// ray and hit it delivers. Reached by the ray services (qvrt_emit_ray and the
+// others) through the worker of the invocation.
+#pragma once
+
+#include "trace/Emitter.h"
+#include "trace/Generations.h"
+#include "trace/HitData.h"
+#include "trace/VaryingLayout.h"
+
+#include <cstdint>
+
+namespace quarvel::jit {
+class SymbolRegistry;
+}
+
+namespace quarvel::trace {
+
+// Registers the ray services (emissions, queries, hit data, random numbers) by name.
+void RegisterRayServices(jit::SymbolRegistry& registry);
+
+// The ray a ray program's invocation delivers.
+struct DeliveredRay {
+  const Delivery* delivery = nullptr;
+  const Instance* instance = nullptr;  // the hit instance (null for misses and targets)
+  HitFacts facts;
+  const VaryingLayout* varyings = nullptr;
+  const unsigned char* payload = nullptr;  // the invocation's ray attributes now
+};
+
+struct RayWorker {
+  const World* world = nullptr;
+  RayArena arena;
+  Generations generations;
+  EmissionCounters counters;
+  uint64_t queriesTraced = 0;  // qvOccluded and qvClosestHit
+  uint64_t primaryQueued = 0;  // rays the frame program queued
+  // The invocation running now.
+  EmitterState emitter;
+  bool canEmit = false;  // false in setup
+  const DeliveredRay* delivered = nullptr;
+};
+
+}  // namespace quarvel::trace

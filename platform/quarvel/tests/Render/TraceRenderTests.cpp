@@ -1,0 +1,303 @@
+// Frames that trace: camera rays from the frame program, surfaces drawn from
+// buffers with their vertex programs, the environment as miss target,
+// shadow rays, payloads and budgets, through the public API.
+#include "RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// An orthographic camera over [-1, 1]^2 looking down -z from z = 5, one ray
+// per pixel of an 8 x 8 film, with the environment as miss target.
+const char* kCamera =
+    "uniform primitive m_hEnvironment;\n"
+    "rayattribute float tag;\n"
+    "void main() {\n"
+    "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / 4.0 - 1.0;\n"
+    "  tag = 1.0;\n"
+    "  qvEmitRay(0, vec3(p, 5.0), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+    "  tag = 2.0;\n"
+    "}\n";
+
+const char* kVertex =
+    "attribute vec3 a_Position;\nattribute vec3 a_Color;\nvarying vec3 Color;\n"
+    "transformed varying vec3 Normal;\n"
+    "void main() { qv_Position = vec4(a_Position, 1.0); Color = a_Color; Normal = vec3(1.0, 0.0, 0.0); }\n";
+
+class TraceRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    AttachMemory(8, 8);
+    qvViewport(0, 0, 8, 8);
+  }
+
+  // A primitive with the program of the ray shader text (and the vertex shader, when given).
+  QVprimitive Surface(const std::string& ray, const std::string& vertex = "") {
+    std::vector<_QVshader*> shaders{Compile(QV_RAY_SHADER, ray)};
+    if (!vertex.empty()) shaders.push_back(Compile(QV_VERTEX_SHADER, vertex));
+    _QVprogram* program = Link(shaders);
+    const QVprimitive primitive = NewBoundPrimitive();
+    qvUseProgram(program);
+    programs_.push_back(program);
+    return primitive;
+  }
+
+  // Draws a triangle of (x, y, z) corners into the bound primitive, with colours when the program has them.
+  void DrawTriangle(const std::vector<float>& corners, const std::vector<float>& colours = {1, 0, 0, 0, 1, 0, 0, 0, 1}) {
+    _QVprogram* program = programs_.back();
+    Attribute(program, "a_Position", corners, 0);
+    Attribute(program, "a_Color", colours, -1);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, static_cast<QVsizei>(corners.size() / 3));
+  }
+
+  void Attribute(_QVprogram* program, const char* name, const std::vector<float>& values, QVint fallback) {
+    QVint location = qvGetAttribLocation(program, name);
+    if (location < 0) location = fallback;
+    if (location < 0) return;
+    _QVbuffer* buffer = nullptr;
+    qvGenBuffers(1, &buffer);
+    qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(values.size() * 4), values.data(), QV_STATIC_DRAW);
+    qvVertexAttribBuffer(location, 3, QV_FLOAT, 0, 12, 0);
+  }
+
+  void UseCamera(QVprimitive environment, const char* text = kCamera) {
+    _QVprogram* frame = UseFrameProgram(text);
+    qvUniformp(qvGetUniformLocation(frame, "m_hEnvironment"), environment);
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  }
+
+  void Transform(const std::vector<float>& rows) {
+    qvPrimitiveParameterMatrixf(QV_PRIMITIVE, QV_PRIMITIVE_TRANSFORM, rows.data());
+  }
+
+  QuarvelTestRuntimeCounters Counters() {
+    QuarvelTestRuntimeCounters counters{};
+    EXPECT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
+    return counters;
+  }
+
+  const float* Pixel(int x, int y) const { return &memory_[(static_cast<size_t>(y) * 8 + x) * 4]; }
+
+  std::vector<_QVprogram*> programs_;
+};
+
+TEST_F(TraceRenderTest, ATriangleCoversItsPixelsAndTheEnvironmentTheRest) {
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.25, 0.5, 0.75)); }");
+  Surface("varying vec3 Color;\nvoid main() { accumulate(0, vec3(1.0, qv_FrontFacing ? 1.0 : 0.0, qv_GeometricNormal.z)); }",
+          kVertex);
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const float* p = Pixel(x, y);
+      const bool covered = x + y <= 6;
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+      EXPECT_FLOAT_EQ(p[0], covered ? 1.0f : 0.25f);
+      EXPECT_FLOAT_EQ(p[1], covered ? 1.0f : 0.5f);
+      EXPECT_FLOAT_EQ(p[2], covered ? 1.0f : 0.75f);
+      EXPECT_FLOAT_EQ(p[3], 1.0f);  // one sample of weight 1
+    }
+}
+
+// Front side and normal as the surface program sees them: R is 1 for a
+// front hit, G and B the normal's z and x mapped from [-1, 1] to [0, 1].
+const char* kFacing =
+    "varying vec3 Color;\n"
+    "void main() { accumulate(0, vec3(qv_FrontFacing ? 1.0 : 0.0, 0.5 + 0.5 * qv_GeometricNormal.z,"
+    " 0.5 + 0.5 * qv_GeometricNormal.x)); }\n";
+
+struct FacingCase {
+  std::string name;
+  std::vector<float> transform;
+  QVenum frontFace;
+  bool front;
+  float normalZ;
+};
+
+class TraceFacingTest : public TraceRenderTest, public ::testing::WithParamInterface<FacingCase> {};
+
+TEST_P(TraceFacingTest, FrontFacingAndGeometricNormalFollowTheTransformAndFrontFace) {
+  const FacingCase& c = GetParam();
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.25)); }");
+  Surface(kFacing, kVertex);
+  // A triangle around the origin, wound counter-clockwise seen from the camera.
+  DrawTriangle({-0.6f, -0.6f, 0, 0.6f, -0.6f, 0, 0, 0.6f, 0});
+  Transform(c.transform);
+  qvFrontFace(c.frontFace);
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  const float* centre = Pixel(4, 4);  // film position (0.125, 0.125)
+  EXPECT_FLOAT_EQ(centre[0], c.front ? 1.0f : 0.0f);
+  EXPECT_NEAR(centre[1], 0.5f + 0.5f * c.normalZ, 1e-6f);
+  EXPECT_NEAR(centre[2], 0.5f, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceFacingTest,
+    ::testing::Values(FacingCase{"CounterClockwise", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, QV_CCW, true, 1.0f},
+                      FacingCase{"Clockwise", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, QV_CW, false, -1.0f},
+                      FacingCase{"MovedAndTurned", {0, 1, 0, -1, 0, 0, 0, 0, 1, 0.1f, 0, -2}, QV_CCW, true, 1.0f},
+                      FacingCase{"Mirrored", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, QV_CCW, false, -1.0f},
+                      FacingCase{"MirroredClockwise", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, QV_CW, true, 1.0f}),
+    [](const ::testing::TestParamInfo<FacingCase>& info) { return info.param.name; });
+
+TEST_F(TraceRenderTest, AColourVaryingInterpolatesToTheBarycentricBlend) {
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.0)); }");
+  Surface("varying vec3 Color;\nvoid main() { accumulate(0, Color); }", kVertex);
+  DrawTriangle({-1, -1, 0, 1, -1, 0, -1, 1, 0});
+  // A quarter turn about z: the corners go to (1, -1), (1, 1) and (-1, -1).
+  Transform({0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0});
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // Pixel (6, 2) is film point (0.625, -0.375); in object space (-0.375, -0.625):
+  // weights 1 - u - v, u, v with u = (x + 1) / 2, v = (y + 1) / 2.
+  const float u = (-0.375f + 1) / 2, v = (-0.625f + 1) / 2;
+  const float* p = Pixel(6, 2);
+  EXPECT_NEAR(p[0], 1 - u - v, 1e-5f);
+  EXPECT_NEAR(p[1], u, 1e-5f);
+  EXPECT_NEAR(p[2], v, 1e-5f);
+}
+
+TEST_F(TraceRenderTest, TransformedNormalsFollowTheRotation) {
+  const QVprimitive environment = Surface("void main() { }");
+  Surface("varying vec3 Normal;\nvoid main() { accumulate(0, 0.5 + 0.5 * Normal); }", kVertex);
+  DrawTriangle({-1, -1, 0, 1, -1, 0, -1, 1, 0});
+  Transform({0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0});  // a quarter turn about z takes x to y
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  const float* p = Pixel(6, 2);
+  EXPECT_NEAR(p[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(p[1], 1.0f, 1e-5f);
+  EXPECT_NEAR(p[2], 0.5f, 1e-5f);
+}
+
+TEST_F(TraceRenderTest, ShadowRaysAndQueriesSeeOnlyVisibleOccluders) {
+  // Camera rays start at z = 0.5 and hit the surface at z = 0. The surface
+  // sends a shadow ray up to the light, through a blocker at z = 1, and
+  // writes what qvOccluded and qvClosestHit say about the same segment.
+  const QVprimitive environment = Surface("void main() { }");
+  const QVprimitive light = Surface("void main() { accumulate(0, vec3(1.0, 0.0, 0.0)); }");
+  Surface("uniform primitive u_Light;\n"
+          "void main() {\n"
+          "  vec3 from = qv_HitPosition + vec3(0.0, 0.0, 0.25);\n"
+          "  qvEmitShadowRay(0, from, vec3(0.0, 0.0, 1.0), 0.0, 10.0, u_Light);\n"
+          "  bool blocked = qvOccluded(from, vec3(0.0, 0.0, 1.0), 0.0, 10.0);\n"
+          "  float distance = qvClosestHit(from, vec3(0.0, 0.0, 1.0), 0.0, 10.0);\n"
+          "  accumulate(0, vec3(0.0, blocked ? 1.0 : 0.0, distance < 10.0 ? 1.0 : 0.0));\n"
+          "}\n");
+  qvUniformp(qvGetUniformLocation(programs_.back(), "u_Light"), light);
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  const QVprimitive blocker = Surface("void main() { }");
+  DrawTriangle({-1, -1, 1, 0.9f, -1, 1, -1, 0.9f, 1});
+  UseCamera(environment,
+            "uniform primitive m_hEnvironment;\n"
+            "void main() {\n"
+            "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / 4.0 - 1.0;\n"
+            "  qvEmitRay(0, vec3(p, 0.5), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+            "}\n");
+  struct Case {
+    const char* name;
+    QVint occluder;
+    QVint visible;
+    float light;     // the shadow ray reached the light
+    float occluded;  // qvOccluded
+    float found;     // qvClosestHit found a surface
+  };
+  for (const Case& c : {Case{"Occluder", 1, 1, 0, 1, 1}, Case{"NotAnOccluder", 0, 1, 1, 0, 1},
+                        Case{"Invisible", 1, 0, 1, 0, 0}}) {
+    qvBindPrimitive(QV_PRIMITIVE, blocker);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_OCCLUDER, c.occluder);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_VISIBLE, c.visible);
+    std::fill(memory_.begin(), memory_.end(), 0.0f);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << c.name;
+    const float* p = Pixel(1, 1);
+    EXPECT_FLOAT_EQ(p[0], c.light) << c.name;
+    EXPECT_FLOAT_EQ(p[1], c.occluded) << c.name;
+    EXPECT_FLOAT_EQ(p[2], c.found) << c.name;
+  }
+}
+
+TEST_F(TraceRenderTest, ChildrenSeeThePayloadAtEmissionAndBudgetsAndDepthRefuse) {
+  const QVprimitive environment = Surface("rayattribute float tag;\nvoid main() { accumulate(0, vec3(tag, float(qv_RayDepth), 0.0)); }");
+  Surface("rayattribute float tag;\n"
+          "void setup() { qv_OutputRayCount[0] = 2; }\n"
+          "void main() {\n"
+          "  tag = tag + 10.0;\n"
+          "  for (int i = 0; i < 3; ++i) qvEmitRay(0, qv_HitPosition + vec3(0.0, 0.0, 0.01), vec3(0.0, 0.0, 1.0));\n"
+          "  tag = 100.0;\n"
+          "}\n");
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // A covered pixel: two children (budget 2) of depth 2 miss into the
+  // environment (inherited) with tag 1 + 10 each.
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 22.0f);
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[1], 4.0f);
+  // An uncovered pixel: the camera ray itself, tag 1 at depth 1.
+  EXPECT_FLOAT_EQ(Pixel(7, 7)[0], 1.0f);
+  EXPECT_FLOAT_EQ(Pixel(7, 7)[1], 1.0f);
+  const QuarvelTestRuntimeCounters counters = Counters();
+  EXPECT_EQ(counters.refusedByBudget, 28);  // one per covered pixel
+  // With ray depth 1 the children are refused by depth.
+  qvFrameParameter1i(QV_RAY_DEPTH, 1);
+  std::fill(memory_.begin(), memory_.end(), 0.0f);
+  qvRenderFrame();
+  EXPECT_EQ(Counters().refusedByDepth, 28 * 3);
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 0.0f);
+}
+
+TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads) {
+  std::vector<std::vector<float>> images;
+  for (int threads : {1, 8}) {
+    QuarvelDestroyContext(context_);
+    QuarvelTestSetThreadCount(threads);
+    const QVint64 attributes[] = {QV_CONTEXT_THREADS, threads, 0};
+    context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
+    ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+    AttachMemory(8, 8);
+    qvViewport(0, 0, 8, 8);
+    programs_.clear();
+    const QVprimitive environment = Surface("void main() { accumulate(0, vec3(qvRandom(), qvRandom(), 0.5)); }");
+    Surface("void main() { accumulate(0, vec3(qvRandom())); qvEmitRay(0, qv_HitPosition, normalize(qvRandom3() - 0.5)); }");
+    DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+    UseCamera(environment);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    images.push_back(memory_);
+  }
+  QuarvelTestSetThreadCount(0);
+  EXPECT_EQ(images[0], images[1]);
+}
+
+TEST_F(TraceRenderTest, DeletingPrimitivesAndProgramsBetweenFramesIsSafe) {
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.25)); }");
+  const QVprimitive surface = Surface("void main() { accumulate(0, vec3(1.0)); }");
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  UseCamera(environment);
+  qvRenderFrame();
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 1.0f);
+  qvDeletePrimitives(1, &surface);
+  qvDeleteProgram(programs_[1]);
+  std::fill(memory_.begin(), memory_.end(), 0.0f);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 0.25f);  // the environment where the surface was
+  qvDeletePrimitives(1, &environment);
+  std::fill(memory_.begin(), memory_.end(), 0.0f);
+  qvRenderFrame();
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 0.0f);
+}
+
+}  // namespace
