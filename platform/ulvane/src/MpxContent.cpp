@@ -1,18 +1,75 @@
 #include <ulvane/MpxContent.h>
 
+#include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneEvents.h>
 
 const KV_UUID uuidBasicMaterialType = KV_UuidFromString("5A8D7B9C-3E21-4F6A-9B0C-1D2E3F405162");
 const KV_UUID uuidBasicEnvironmentType = KV_UuidFromString("6B9E8CAD-4F32-4071-8C1D-2E3F40516273");
-const KV_UUID uuidBitmapTextureType = KV_UuidFromString("7CAF9DBE-5043-4182-9D2E-3F4051627384");
-const KV_UUID uuidSimpleBitmapTextureType = KV_UuidFromString("8DB0AECF-6154-4293-8E3F-405162738495");
+const KV_UUID uuidBlendMaterialType = KV_UuidFromString("5A8D7B9C-3E21-4F6A-9B0C-1D2E3F405163");
+const KV_UUID uuidUniversalRenderEngine = KV_UuidFromString("99A0B1C2-D3E4-4F50-8162-738495A6B7C8");
+const KV_UUID uuidRenderKitPlugIn = KV_UuidFromString("99A0B1C2-D3E4-4F50-8162-738495A6B7C9");
 
 CUlMpxContent::CUlMpxContent(const wchar_t* kind, const KV_UUID& typeId, const wchar_t* typeName)
     : m_kind(kind ? kind : L""), m_typeId(typeId), m_typeName(typeName ? typeName : L""), m_instanceId(KV_CreateUuid()) {}
 
 CUlMpxContent::~CUlMpxContent() = default;
+
+KV_UUID CUlMpxContent::RenderEngineId() const { return uuidUniversalRenderEngine; }
+KV_UUID CUlMpxContent::PlugInId() const { return uuidRenderKitPlugIn; }
+
+void CUlMpxContent::CopyStateFrom(const CUlMpxContent& source) {
+  m_instanceId = source.m_instanceId;
+  m_name = source.m_name;
+  m_params = source.m_params;
+  m_extra = source.m_extra;
+}
+
+namespace {
+CUlMpxContent* NewOfKind(const std::wstring& kind, const KV_UUID& type, const std::wstring& name) {
+  if (kind == L"material") return new CUlMpxMaterial(type, name.c_str());
+  if (kind == L"texture") return new CUlMpxTexture(type, name.c_str());
+  if (kind == L"environment") return new CUlMpxEnvironment(type, name.c_str());
+  return new CUlMpxContent(kind.c_str(), type, name.c_str());
+}
+}  // namespace
+
+CUlMpxContent* CUlMpxContent::MakeCopy() const {
+  std::unique_ptr<CUlMpxContent> copy(UlMpxContentFactories().NewContentFromType(TypeId()));
+  if (!copy || copy->m_kind != m_kind) copy.reset(NewOfKind(m_kind, TypeId(), TypeName()));
+  copy->CopyStateFrom(*this);
+  copy->m_children.clear();
+  for (const auto& child : m_children) {
+    CUlMpxContent* c = child->MakeCopy();
+    if (!c) return nullptr;
+    c->SetChildSlotName(child->m_childSlot.c_str());
+    if (!copy->AddChild(c)) delete c;
+  }
+  return copy.release();
+}
+
+uint32_t CUlMpxContent::RenderCRC() const {
+  const KV_UUID type = TypeId();
+  uint32_t crc = KV_CRC32(0x52444B43u, sizeof type, &type);
+  auto addMap = [&crc](const std::map<std::wstring, CUlMpxVariant>& map) {
+    const uint32_t count = static_cast<uint32_t>(map.size());
+    crc = KV_CRC32(crc, sizeof count, &count);
+    for (const auto& [name, value] : map) {
+      crc = KV_wString(name).DataCRC(crc);
+      crc = value.DataCRC(crc);
+    }
+  };
+  addMap(m_params);
+  addMap(m_extra);
+  for (const auto& child : m_children) {
+    crc = KV_wString(child->m_childSlot).DataCRC(crc);
+    const uint32_t c = child->RenderCRC();
+    crc = KV_CRC32(crc, sizeof c, &c);
+  }
+  return crc;
+}
 
 CUlMpxVariant CUlMpxContent::GetParameter(const wchar_t* name) const {
   auto it = name ? m_params.find(name) : m_params.end();
@@ -32,10 +89,18 @@ std::vector<std::wstring> CUlMpxContent::ParameterNames() const {
   return names;
 }
 
-CUlMpxVariant CUlMpxContent::GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement) const {
-  if (!paramName || !requirement) return {};
+bool CUlMpxContent::GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, CUlMpxVariant& value) const {
+  if (!paramName || !requirement) return false;
   auto it = m_extra.find(std::wstring(paramName) + L"\n" + requirement);
-  return it == m_extra.end() ? CUlMpxVariant() : it->second;
+  if (it == m_extra.end()) return false;
+  value = it->second;
+  return true;
+}
+
+CUlMpxVariant CUlMpxContent::GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement) const {
+  CUlMpxVariant value;
+  if (!GetExtraRequirementParameter(paramName, requirement, value)) value.SetNull();
+  return value;
 }
 
 bool CUlMpxContent::SetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, const CUlMpxVariant& value,
@@ -97,49 +162,31 @@ const CUlMpxMaterial* CUlMpxMaterial::Cast(const CUlMpxContent* c) {
   return c && c->IsKind(L"material") ? static_cast<const CUlMpxMaterial*>(c) : nullptr;
 }
 
-void CUlMpxMaterial::SimulateMaterial(KV_Material& out) const {
-  out.SetDiffuse(GetParameter(L"color").AsColor().OnColor());
-  out.SetShine(GetParameter(L"shine").AsDouble() * KV_Material::MaxShine);
-  out.SetTransparency(GetParameter(L"transparency").AsDouble());
-  out.SetReflectivity(GetParameter(L"reflectivity").AsDouble());
-  const CUlMpxVariant ior = GetParameter(L"ior");
-  if (!ior.IsNull()) out.m_index_of_refraction = ior.AsDouble();
-  out.SetEmission(GetParameter(L"emission").AsColor().OnColor());
+void CUlMpxMaterial::SimulateMaterial(KV_Material& out, bool forDataOnly) const {
+  (void)forDataOnly;
   out.m_material_name = KV_wString(InstanceName());
   out.m_rdk_material_instance_id = InstanceId();
+  const CUlMpxVariant diffuse = GetParameter(L"diffuse");
+  if (!diffuse.IsNull()) out.SetDiffuse(diffuse.AsColor().OnColor());
 }
-
-CUlMpxTexture::CUlMpxTexture(const KV_UUID& typeId, const wchar_t* typeName) : CUlMpxContent(L"texture", typeId, typeName) {}
-CUlMpxTexture* CUlMpxTexture::Cast(CUlMpxContent* c) { return c && c->IsKind(L"texture") ? static_cast<CUlMpxTexture*>(c) : nullptr; }
 
 CUlMpxEnvironment::CUlMpxEnvironment(const KV_UUID& typeId, const wchar_t* typeName)
     : CUlMpxContent(L"environment", typeId, typeName) {}
 CUlMpxEnvironment* CUlMpxEnvironment::Cast(CUlMpxContent* c) {
   return c && c->IsKind(L"environment") ? static_cast<CUlMpxEnvironment*>(c) : nullptr;
 }
+const CUlMpxEnvironment* CUlMpxEnvironment::Cast(const CUlMpxContent* c) {
+  return c && c->IsKind(L"environment") ? static_cast<const CUlMpxEnvironment*>(c) : nullptr;
+}
 
-CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& m) {
-  auto* c = new CUlMpxMaterial(uuidBasicMaterialType, L"Basic Material");
-  c->SetInstanceName(m.m_material_name);
-  c->SetParameter(L"color", CUlMpxColor(m.Diffuse()));
-  c->SetParameter(L"shine", m.Shine() / KV_Material::MaxShine);
-  c->SetParameter(L"transparency", m.Transparency());
-  c->SetParameter(L"reflectivity", m.Reflectivity());
-  c->SetParameter(L"ior", m.m_index_of_refraction);
-  c->SetParameter(L"emission", CUlMpxColor(m.Emission()));
-  return c;
+const CUlMpxTexture* CUlMpxEnvironment::Texture() const {
+  return CUlMpxTexture::Cast(FindChild(BackgroundTextureChildSlotName().c_str()));
 }
 
 CUlMpxEnvironment* UlMpxNewBasicEnvironment(const CUlMpxColor& background) {
-  auto* c = new CUlMpxEnvironment(uuidBasicEnvironmentType, L"Basic Environment");
-  c->SetParameter(L"background-color", background);
-  return c;
-}
-
-CUlMpxTexture* UlMpxNewBasicTexture(const wchar_t* fileName) {
-  auto* c = new CUlMpxTexture(uuidBitmapTextureType, L"Bitmap Texture");
-  c->SetParameter(L"filename", CUlMpxVariant(fileName ? fileName : L""));
-  return c;
+  CUlMpxEnvironment* env = UlMpxNewContentAs<CUlMpxEnvironment>(uuidBasicEnvironmentType, L"basic-environment");
+  env->SetParameter(L"background-color", background);
+  return env;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Render-kit contents: materials, textures and environments with named
-// parameters, child contents in named slots and the document's content list.
+// parameters, extra requirements of parameters, child contents in named
+// slots, deep copies and a render CRC, and the document's content list.
 
 #include <map>
 #include <memory>
@@ -8,37 +9,74 @@
 #include <vector>
 
 #include <ulvane/KvMaterial.h>
+#include <ulvane/MpxPlugIn.h>
 #include <ulvane/MpxVariant.h>
 
 class CUlvaneDoc;
+class CUlMpxTexture;
 
-class CUlMpxContent {
+// Extra requirements of parameters as an automatic user interface sees them
+// ("texture-on", "texture-amount" of the parameter behind a child slot).
+class IAutoUIExtraRequirements {
+ public:
+  virtual ~IAutoUIExtraRequirements() = default;
+  virtual bool GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, CUlMpxVariant& value) const = 0;
+  virtual bool SetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, const CUlMpxVariant& value,
+                                            int setContext) = 0;
+  virtual void* EVF(const wchar_t* functionName, void* data) = 0;
+};
+
+class CUlMpxContent : public CUlMpxObject {
  public:
   // Kind texts: "material", "environment", "texture".
   CUlMpxContent(const wchar_t* kind, const KV_UUID& typeId, const wchar_t* typeName);
-  virtual ~CUlMpxContent();
+  ~CUlMpxContent() override;
   CUlMpxContent(const CUlMpxContent&) = delete;
   CUlMpxContent& operator=(const CUlMpxContent&) = delete;
 
   const KV_UUID& InstanceId() const { return m_instanceId; }
   void SetInstanceId(const KV_UUID& id) { m_instanceId = id; }
-  const KV_UUID& TypeId() const { return m_typeId; }
-  const std::wstring& TypeName() const { return m_typeName; }
+  // Type: its id, internal name, the name shown to users and a description.
+  virtual KV_UUID TypeId() const { return m_typeId; }
+  virtual std::wstring TypeName() const { return m_typeName; }
+  virtual std::wstring TypeDisplayName() const { return m_typeName; }
+  virtual std::wstring TypeDescription() const { return L""; }
+  // The render engine the content is made for and the plug-in that made it;
+  // the host's own contents serve every engine.
+  virtual KV_UUID RenderEngineId() const;
+  virtual KV_UUID PlugInId() const;
   const std::wstring& Kind() const { return m_kind; }
   bool IsKind(const wchar_t* kind) const { return m_kind == kind; }
   const std::wstring& InstanceName() const { return m_name; }
   void SetInstanceName(const wchar_t* name) { m_name = name ? name : L""; }
 
+  // A deep copy: parameters, extra requirements, the class's own state and
+  // copies of every child in its slot. The copy keeps the instance id and
+  // name, belongs to no document and has no parent. Null when a child cannot
+  // be copied. Classes that no factory makes override it.
+  virtual CUlMpxContent* MakeCopy() const;
+  // CRC of everything that decides how the content renders: its type,
+  // parameters, extra requirements, children (with their slots) and, for
+  // textures, mapping and adjustments. Names and ids are not covered.
+  virtual uint32_t RenderCRC() const;
+
   // Parameters by name; an unknown name answers a null variant.
   CUlMpxVariant GetParameter(const wchar_t* name) const;
-  // Context: 0 programmatic, 1 user interface, 2 extra requirement.
+  // Context: 0 programmatic, 1 user interface, 2 extra requirement, 3 render.
   bool SetParameter(const wchar_t* name, const CUlMpxVariant& value, int setContext = 0);
-  bool HasParameter(const wchar_t* name) const { return m_params.count(name) != 0; }
+  bool HasParameter(const wchar_t* name) const { return name && m_params.count(name) != 0; }
   std::vector<std::wstring> ParameterNames() const;
-  // Extra requirements of a parameter ("texture-on", "texture-amount").
+  // Extra requirements of a parameter ("texture-on", "texture-amount");
+  // true with the value when the content has one.
+  virtual bool GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, CUlMpxVariant& value) const;
+  // The same as a variant (null when there is none).
   CUlMpxVariant GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement) const;
-  bool SetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, const CUlMpxVariant& value, int setContext);
+  virtual bool SetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, const CUlMpxVariant& value,
+                                            int setContext);
+  // The parameter behind a child slot and the slot behind a parameter; the
+  // host's contents name both alike.
   static std::wstring ParamNameFromChildSlotName(const wchar_t* slot) { return slot ? slot : L""; }
+  virtual std::wstring ChildSlotNameFromParamName(const wchar_t* paramName) const { return paramName ? paramName : L""; }
 
   // Children: each child sits in one named slot of its parent.
   const std::wstring& ChildSlotName() const { return m_childSlot; }
@@ -68,6 +106,11 @@ class CUlMpxContent {
   // Tells the document's render-kit sinks that the content changed.
   void Changed(int changeContext = 0);
 
+ protected:
+  // Takes over the state of another content of the same kind (parameters,
+  // extra requirements, name, id); classes with state of their own add it.
+  virtual void CopyStateFrom(const CUlMpxContent& source);
+
  private:
   std::wstring m_kind;
   KV_UUID m_typeId;
@@ -87,39 +130,57 @@ class CUlMpxMaterial : public CUlMpxContent {
   CUlMpxMaterial(const KV_UUID& typeId, const wchar_t* typeName);
   static CUlMpxMaterial* Cast(CUlMpxContent* c);
   static const CUlMpxMaterial* Cast(const CUlMpxContent* c);
-  // The classic material record this content stands for.
-  void SimulateMaterial(KV_Material& out) const;
-  std::wstring DiffuseTextureChildSlotName() const { return L"bitmap-texture"; }
-  std::wstring BumpTextureChildSlotName() const { return L"bump-texture"; }
-  std::wstring TransparencyTextureChildSlotName() const { return L"transparency-texture"; }
-  std::wstring EnvironmentTextureChildSlotName() const { return L"environment-texture"; }
+  // The classic material record this content stands for. With `forDataOnly`
+  // only values are filled in; otherwise textures of bitmap children too.
+  virtual void SimulateMaterial(KV_Material& out, bool forDataOnly = false) const;
+  virtual std::wstring DiffuseTextureChildSlotName() const { return L"bitmap-texture"; }
+  virtual std::wstring BumpTextureChildSlotName() const { return L"bump-texture"; }
+  virtual std::wstring TransparencyTextureChildSlotName() const { return L"transparency-texture"; }
+  virtual std::wstring EnvironmentTextureChildSlotName() const { return L"environment-texture"; }
 };
 
-class CUlMpxTexture : public CUlMpxContent {
+// The host's basic material: "diffuse", "transparency-color", "emission"
+// (colours), "shine" (0..1), "transparency", "reflectivity", "ior",
+// "disable-lighting", and four texture slots whose parameters carry the
+// extra requirements "texture-on" and "texture-amount" (percent).
+class CUlMpxBasicMaterial : public CUlMpxMaterial {
  public:
-  CUlMpxTexture(const KV_UUID& typeId, const wchar_t* typeName);
-  static CUlMpxTexture* Cast(CUlMpxContent* c);
+  CUlMpxBasicMaterial();
+  void SimulateMaterial(KV_Material& out, bool forDataOnly = false) const override;
 };
 
 class CUlMpxEnvironment : public CUlMpxContent {
  public:
   CUlMpxEnvironment(const KV_UUID& typeId, const wchar_t* typeName);
   static CUlMpxEnvironment* Cast(CUlMpxContent* c);
+  static const CUlMpxEnvironment* Cast(const CUlMpxContent* c);
+  std::wstring BackgroundTextureChildSlotName() const { return L"background"; }
+  // The texture the environment shows (its background child), or null.
+  const CUlMpxTexture* Texture() const;
+  // Colour, background texture and its projection number (0 automatic,
+  // 1 equirect, 2 light probe, 3 emap, 4 planar, 5 box, 6 vertical cross,
+  // 7 horizontal cross, 8 hemispherical).
+  struct Simulation {
+    CUlMpxColor backgroundColor;
+    std::wstring backgroundFile;
+    int backgroundProjection = 0;
+  };
+  void SimulateEnvironment(Simulation& out) const;
 };
 
 // Type ids of the host's own content types.
 extern const KV_UUID uuidBasicMaterialType;
+extern const KV_UUID uuidBlendMaterialType;
 extern const KV_UUID uuidBasicEnvironmentType;
-extern const KV_UUID uuidBitmapTextureType;
-extern const KV_UUID uuidSimpleBitmapTextureType;
+// The render engine of the host's own contents and the render kit's plug-in id.
+extern const KV_UUID uuidUniversalRenderEngine;
+extern const KV_UUID uuidRenderKitPlugIn;
 
-// A basic material ("color", "shine", "transparency", "reflectivity", "ior",
-// "emission") whose parameters come from a classic material.
+// A basic material whose parameters and texture children come from a
+// classic material.
 CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& material);
 // A basic environment ("background-color").
 CUlMpxEnvironment* UlMpxNewBasicEnvironment(const CUlMpxColor& background);
-// A bitmap texture ("filename").
-CUlMpxTexture* UlMpxNewBasicTexture(const wchar_t* fileName);
 
 // Content found by instance id in any open document (top level or child).
 CUlMpxContent* UlMpxFindContentInstance(const KV_UUID& instanceId);

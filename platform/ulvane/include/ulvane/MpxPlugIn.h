@@ -7,22 +7,58 @@
 #include <ulvane/KvLight.h>
 #include <ulvane/MpxSun.h>
 
-class CUlMpxPlugIn {
+class CUlMpxContentFactories;
+class CUlvanePlugIn;
+
+// Objects of the render kit: allocated with the render kit's allocator (the
+// host library's), and reachable by extension calls by function name.
+class CUlMpxObject {
  public:
-  virtual ~CUlMpxPlugIn() = default;
-  virtual bool Initialize() { m_initialized = true; return true; }
-  virtual void Uninitialize() { m_initialized = false; }
+  virtual ~CUlMpxObject() = default;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+  // Extension call: the base answers null (not supported).
+  virtual void* EVF(const wchar_t* functionName, void* data);
+};
+
+class CUlMpxPlugIn : public CUlMpxObject {
+ public:
+  // Marks the plug-in initialised, registers a render plug-in under its id
+  // (false when the id is taken) and lets it register its content factories.
+  virtual bool Initialize();
+  // Removes the registration; the plug-in's content factories go with it.
+  virtual void Uninitialize();
+  // Content factories the plug-in adds; the base adds none.
+  virtual void RegisterContent(CUlMpxContentFactories& factories) { (void)factories; }
   bool IsInitialized() const { return m_initialized; }
+  // Registered window-message number of the render kit's focus query.
+  static unsigned int QueryFocusMessageNumber();
 
  private:
   bool m_initialized = false;
 };
 
-class CUlMpxRenderPlugIn {
+class CUlMpxRenderPlugIn : public CUlMpxPlugIn {
  public:
-  virtual ~CUlMpxRenderPlugIn() = default;
   virtual KV_UUID PlugInId() const = 0;
   virtual bool SupportsFeature(const KV_UUID& feature) const = 0;
+  virtual void GetVersion(int& major, int& minor, int& build) const { major = 1, minor = 0, build = 0; }
+  // The host plug-in object behind this render plug-in, or null.
+  virtual CUlvanePlugIn* PlugIn() const { return nullptr; }
+  // Later operations: a render window closed; whether a content preview can
+  // be rendered; whether a preview of a content was rendered.
+  virtual void OnRenderWindowClosed() {}
+  virtual bool CanRenderPreviews() const { return false; }
+  virtual bool RenderContentPreview(const class CUlMpxContent& content, int width, int height) {
+    (void)content, (void)width, (void)height;
+    return false;
+  }
+};
+
+// The render kit's colour-button change message (a registered number).
+class CUlMpxColorButton {
+ public:
+  static unsigned int ChangedMessageNumber();
 };
 
 extern const KV_UUID uuidFeatureSun;
