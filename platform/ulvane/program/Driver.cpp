@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <ulvane/MpxModule.h>
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
@@ -118,6 +119,8 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
     for (const std::string& f : o.texturePaths) folders += (folders.empty() ? "" : ", ") + f;
     log.Line("Texture search path: " + folders);
   }
+  // Plug-ins find the render kit's module by its name once it is loaded.
+  if (!UlvaneLoadRenderKitModule()) log.Line("The render kit's module mpx.ulp did not load");
   for (const std::string& profile : o.profiles) {
     const int n = CUlvaneDisplayAttrsMgr::LoadProfileFile(KV_Widen(profile).c_str());
     log.Line("Profile " + profile + ": " + std::to_string(n) + " display mode(s)");

@@ -111,6 +111,15 @@ bool CUlMpxContent::SetExtraRequirementParameter(const wchar_t* paramName, const
   return true;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> CUlMpxContent::ExtraRequirementNames() const {
+  std::vector<std::pair<std::wstring, std::wstring>> names;
+  for (const auto& [key, value] : m_extra) {
+    const size_t split = key.find(L'\n');
+    names.emplace_back(key.substr(0, split), key.substr(split + 1));
+  }
+  return names;
+}
+
 bool CUlMpxContent::AddChild(CUlMpxContent* child) {
   if (!child || child->m_parent || FindChild(child->m_childSlot.c_str())) return false;
   child->m_parent = this;

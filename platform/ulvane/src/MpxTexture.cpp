@@ -127,12 +127,11 @@ CUlMpxTexture* UlMpxNewBasicTexture(const CUlMpxSimulatedTexture& simulated) {
 CUlMpxTexture* UlMpxNewBasicTexture(const wchar_t* fileName) { return UlMpxNewBasicTexture(CUlMpxSimulatedTexture(fileName)); }
 
 namespace {
-int g_simulatedWidth = 256, g_simulatedHeight = 256;
+int g_simulatedSize = 256;
 }
 
-void UlMpxSetSimulatedTextureSize(int width, int height) {
-  g_simulatedWidth = CUlMpxTextureEvaluator::ClampSize(width);
-  g_simulatedHeight = CUlMpxTextureEvaluator::ClampSize(height);
+int UlMpxSetSimulatedTextureSize(int size) {
+  const int previous = g_simulatedSize;
+  g_simulatedSize = CUlMpxTextureEvaluator::ClampSize(size);
+  return previous;
 }
-
-void UlMpxGetSimulatedTextureSize(int& width, int& height) { width = g_simulatedWidth, height = g_simulatedHeight; }

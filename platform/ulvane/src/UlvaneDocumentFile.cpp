@@ -14,6 +14,8 @@
 #include <ulvane/UlvanePlugIn.h>
 
 #include "UlvaneArchiveLiteral.h"
+#include "UlvaneContentFile.h"
+#include "UlvaneDocumentWords.h"
 
 namespace {
 constexpr int kMaxCount = 1 << 24;  // vertices, faces, objects of one document
@@ -53,16 +55,6 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
   return true;
 }
 
-std::string Quote(const std::wstring& text) {
-  std::string out = "\"";
-  for (char c : KV_Narrow(text)) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    if (c == '\n' || c == '\r') c = ' ';
-    out.push_back(c);
-  }
-  return out + "\"";
-}
-
 std::string HexEncode(const std::vector<uint8_t>& bytes) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string out;
@@ -85,82 +77,6 @@ bool HexDecode(const std::string& hex, std::vector<uint8_t>& bytes, std::string&
   return true;
 }
 
-class LineReader {
- public:
-  LineReader(const std::vector<std::string>& words, std::string& error) : m_words(words), m_error(error) {}
-  bool More() const { return m_next < m_words.size(); }
-  bool Word(std::string& out) {
-    if (!More()) return Fail("a value is missing");
-    out = m_words[m_next++];
-    return true;
-  }
-  bool Double(double& out) {
-    std::string w;
-    if (!Word(w)) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(w.c_str(), &end);
-    if (w.empty() || *end || errno == ERANGE || !std::isfinite(out)) return Fail("not a number: " + w);
-    return true;
-  }
-  bool Int(int& out, long lo, long hi) {
-    std::string w;
-    if (!Word(w)) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(w.c_str(), &end, 10);
-    if (w.empty() || *end || errno == ERANGE || v < lo || v > hi) return Fail("not an integer in range: " + w);
-    out = static_cast<int>(v);
-    return true;
-  }
-  // Consumes the next word when it is `word`.
-  bool Next(const char* word) {
-    if (!More() || m_words[m_next] != word) return false;
-    ++m_next;
-    return true;
-  }
-  bool Flag(bool& out) {
-    int v = 0;
-    if (!Int(v, 0, 1)) return false;
-    out = v != 0;
-    return true;
-  }
-  bool Text(KV_wString& out) {
-    std::string w;
-    if (!Word(w)) return false;
-    out = KV_wString(KV_Widen(w));
-    return true;
-  }
-  bool Interval(KV_Interval& i) { return Double(i.m_t[0]) && Double(i.m_t[1]); }
-  bool Xform(KV_Xform& x) {
-    for (int i = 0; i < 16; ++i)
-      if (!Double(x.m_xform[i / 4][i % 4])) return false;
-    return true;
-  }
-  bool Point(KV_3dPoint& p) { return Double(p.x) && Double(p.y) && Double(p.z); }
-  bool Vector(KV_3dVector& v) { return Double(v.x) && Double(v.y) && Double(v.z); }
-  bool Color(KV_Color& c) {
-    int r, g, b;
-    if (!Int(r, 0, 255) || !Int(g, 0, 255) || !Int(b, 0, 255)) return false;
-    c = KV_Color(r, g, b);
-    return true;
-  }
-  bool Uuid(KV_UUID& id) {
-    std::string w;
-    if (!Word(w)) return false;
-    if (!KV_UuidParse(w, id)) return Fail("not a uuid: " + w);
-    return true;
-  }
-  bool Fail(const std::string& why) {
-    m_error = why;
-    return false;
-  }
-
- private:
-  const std::vector<std::string>& m_words;
-  size_t m_next = 1;  // word 0 is the keyword
-  std::string& m_error;
-};
 
 constexpr size_t kMaxPerObject = 64;  // mapping channels, decals, user strings
 constexpr size_t kMaxCustomMeshes = 1024;  // of one object for one plug-in
@@ -336,6 +252,7 @@ struct Reader {
   std::vector<LayerParent> layerParents;  // set once every layer is there
   std::wstring blockName;
   std::vector<std::unique_ptr<CUlvaneObject>> blockObjects;
+  UlvaneContentReader contents;  // an open content block
   int count = 0;
 
   bool Line(const std::vector<std::string>& w);
@@ -425,6 +342,9 @@ bool Reader::Line(const std::vector<std::string>& w) {
   LineReader in(w, error);
   const std::string& key = w[0];
   if (++count > kMaxCount) return in.Fail("too many entries");
+  if (contents.Active()) return contents.Line(w, doc, error);
+  if (key == "content") return contents.Begin(w, error);
+  if (key == "current") return UlvaneReadCurrentContent(w, doc, error);
   if (key == "render-settings") {
     KV_3dmRenderSettings rs = doc.Properties().RenderSettings();
     bool linear = doc.Properties().m_linear_workflow;
@@ -505,7 +425,14 @@ bool Reader::Line(const std::vector<std::string>& w) {
       else return in.Fail("unknown material setting: " + k);
       if (!ok) return false;
     }
-    // Every material renders through a basic render-kit material.
+    // A material renders through the content it names, or else through a
+    // basic render-kit material made from it.
+    if (const CUlMpxContent* named = KV_UuidIsNil(contentId) ? nullptr : doc.FindContent(contentId)) {
+      if (!CUlMpxMaterial::Cast(named)) return in.Fail("the material's content is not a material");
+      m.m_rdk_material_instance_id = contentId;
+      doc.AddMaterial(m);
+      return true;
+    }
     std::unique_ptr<CUlMpxContent> content(UlMpxNewBasicMaterial(m));
     if (!KV_UuidIsNil(contentId)) content->SetInstanceId(contentId);
     CUlMpxContent* attached = doc.AttachContent(std::move(content));
@@ -872,15 +799,11 @@ bool UlvaneReadDocumentText(const std::string& text, CUlvaneDoc& doc, UlvaneDocu
   }
   if (!header) return error = "the file is empty", false;
   if (reader.mesh || reader.inBlock) return error = "the file ends inside a mesh or block", false;
+  if (reader.contents.Active()) return error = "the file ends inside a content", false;
   return reader.Finish();
 }
 
 namespace {
-void WriteNumber(std::ostringstream& out, double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, " %.17g", v);
-  out << buf;
-}
 void WriteColor(std::ostringstream& out, const char* key, KV_Color c) {
   out << ' ' << key << ' ' << c.Red() << ' ' << c.Green() << ' ' << c.Blue();
 }
@@ -964,6 +887,7 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
   out << '\n';
   if (!KV_UuidIsNil(doc.RenderEngine())) out << "render-engine " << KV_UuidToString(doc.RenderEngine()) << '\n';
   for (const auto& [k, v] : doc.DocumentUserStrings()) out << "doc-string " << Quote(k) << ' ' << Quote(v) << '\n';
+  UlvaneWriteContents(out, doc);
   for (int i = 0; i < doc.MaterialCount(); ++i) {
     const KV_Material& m = *doc.Material(i);
     out << "material " << Quote(m.m_material_name.Str()) << " id " << KV_UuidToString(m.m_material_id);
@@ -1075,12 +999,6 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
       out << "custom-mesh " << KV_UuidToString(key.first) << ' ' << KV_UuidToString(key.second) << '\n';
       WriteMeshLines(out, m);
     }
-  }
-  const KV_UUID env = doc.CurrentContentInstanceId(L"environment");
-  if (const CUlMpxContent* c = doc.FindContent(env)) {
-    out << "environment id " << KV_UuidToString(env);
-    WriteColor(out, "background", c->GetParameter(L"background-color").AsColor().OnColor());
-    out << '\n';
   }
   const CUlMpxDocSun& sun = doc.Sun();
   out << "sun on " << (sun.m_on ? 1 : 0) << " azimuth";

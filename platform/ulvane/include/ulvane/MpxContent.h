@@ -73,6 +73,8 @@ class CUlMpxContent : public CUlMpxObject {
   CUlMpxVariant GetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement) const;
   virtual bool SetExtraRequirementParameter(const wchar_t* paramName, const wchar_t* requirement, const CUlMpxVariant& value,
                                             int setContext);
+  // (parameter, requirement) of every extra requirement the content holds.
+  std::vector<std::pair<std::wstring, std::wstring>> ExtraRequirementNames() const;
   // The parameter behind a child slot and the slot behind a parameter; the
   // host's contents name both alike.
   static std::wstring ParamNameFromChildSlotName(const wchar_t* slot) { return slot ? slot : L""; }

@@ -137,10 +137,10 @@ class CUlMpxSimulatedTexture {
 // and projection mode; the caller owns it.
 CUlMpxTexture* UlMpxNewBasicTexture(const CUlMpxSimulatedTexture& simulated);
 CUlMpxTexture* UlMpxNewBasicTexture(const wchar_t* fileName);
-// Size (pixels, clamped to 1..4096 each) at which the host turns procedural
-// textures into images for simulated materials; 256 x 256 at start.
-void UlMpxSetSimulatedTextureSize(int width, int height);
-void UlMpxGetSimulatedTextureSize(int& width, int& height);
+// Size (pixels per side, clamped to 1..4096) at which the host turns
+// textures into images for simulated materials and baking; 256 at start.
+// Answers the size it replaces.
+int UlMpxSetSimulatedTextureSize(int size);
 
 // The host's texture types.
 extern const KV_UUID uuidBasicTextureType;  // bitmap

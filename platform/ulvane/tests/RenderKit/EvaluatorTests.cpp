@@ -145,11 +145,9 @@ TEST_F(RenderKitTest, EvaluatorSizesAreClampedTo4096) {
   Evaluator(*t)->GetSize(w, h);
   EXPECT_EQ(w, 4096);
   EXPECT_EQ(h, 1);
-  UlMpxSetSimulatedTextureSize(0, 100000);
-  UlMpxGetSimulatedTextureSize(w, h);
-  EXPECT_EQ(w, 1);
-  EXPECT_EQ(h, 4096);
-  UlMpxSetSimulatedTextureSize(256, 256);
+  const int start = UlMpxSetSimulatedTextureSize(0);
+  EXPECT_EQ(UlMpxSetSimulatedTextureSize(100000), 1);
+  EXPECT_EQ(UlMpxSetSimulatedTextureSize(start), 4096);
 }
 
 namespace {

@@ -1,0 +1,35 @@
+#pragma once
+// The render kit's module "mpx.ulp": a shared object of its own that the host
+// loads at start, so that plug-ins find it by its module name and look up
+// these C entry points.
+//
+//   MPX_LinearWorkflowInfo   the active document's linear workflow (on, gamma;
+//                            false and 1.0 without a document)
+//   MPX_NeedsTextureBaking   whether a material's textures need baking on an
+//                            object (projections that are not the object's
+//                            own texture coordinates, decals, several
+//                            mapping channels)
+//   MPX_NeedsTextureBaking2  the same for one channel (1 diffuse, 2 bump,
+//                            3 transparency, 86 environment)
+//   MPX_BakeTexture          evaluates a material channel over the object
+//                            into a BMP of size x size pixels in a private
+//                            temporary folder and answers its file name
+
+#include <ulvane/KvBasics.h>
+
+class CUlvaneObject;
+class CUlMpxMaterial;
+
+extern "C" {
+typedef void (*MPX_LinearWorkflowInfoProc)(bool& on, double& gamma);
+typedef bool (*MPX_NeedsTextureBakingProc)(const CUlvaneObject* object, const CUlMpxMaterial* material);
+typedef bool (*MPX_NeedsTextureBaking2Proc)(const CUlvaneObject* object, const CUlMpxMaterial* material, int channel);
+// `mappingChannel` (passed through by callers) picks the object's mapping
+// channel whose coordinates are baked over; 0 takes the mesh's own.
+typedef bool (*MPX_BakeTextureProc)(const CUlvaneObject* object, int mappingChannel, int channel, int size, KV_wString& fileName,
+                                    const CUlMpxMaterial* material);
+}
+
+// Loads "mpx.ulp" from the folder of the host library (once); false when it
+// is not there or does not load.
+bool UlvaneLoadRenderKitModule();
