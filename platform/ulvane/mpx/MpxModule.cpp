@@ -2,7 +2,17 @@
 
 #include <ulvane/MpxModule.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <ulvane/MpxObjectData.h>
 #include <ulvane/MpxTexture.h>
+#include <ulvane/UlvaneImage.h>
+#include <ulvane/UlvaneObject.h>
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
@@ -32,3 +42,54 @@ MPX_EXPORT bool MPX_NeedsTextureBaking(const CUlvaneObject* object, const CUlMpx
 [[maybe_unused]] static const MPX_LinearWorkflowInfoProc kLinear = &MPX_LinearWorkflowInfo;
 [[maybe_unused]] static const MPX_NeedsTextureBakingProc kNeeds = &MPX_NeedsTextureBaking;
 [[maybe_unused]] static const MPX_NeedsTextureBaking2Proc kNeeds2 = &MPX_NeedsTextureBaking2;
+
+namespace {
+// A folder of this process's own, readable by this user only, made on first
+// use and removed with what was baked into it when the process ends; empty
+// when it cannot be made.
+class BakeFolder {
+ public:
+  BakeFolder() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "mpx-bake-XXXXXX").string();
+    if (!error && mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~BakeFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+const std::string& PrivateBakeFolder() {
+  static const BakeFolder folder;
+  return folder.Path();
+}
+}  // namespace
+
+MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel, int channel, int size, KV_wString& fileName,
+                                const CUlMpxMaterial* material) {
+  if (!object) return false;
+  if (!material) material = CUlMpxMaterial::Cast(UlMpxFindContentInstance(CUlMpxObjectDataAccess(object).ObjectMaterial()));
+  if (!material) return false;
+  size = CUlMpxTextureEvaluator::ClampSize(size);
+  std::vector<float> rgba;
+  if (!MpxBakeChannel(object, mappingChannel, *material, channel, size, rgba)) return false;
+  CUlvaneImage image(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float* t = &rgba[(size_t(y) * size + size_t(x)) * 4];
+      image.SetPixel(x, y, t[0], t[1], t[2], t[3]);
+    }
+  const std::string& folder = PrivateBakeFolder();
+  if (folder.empty()) return false;
+  const std::string path = folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + ".bmp";
+  if (!UlvaneSaveBmp(path, image, true).empty()) return false;
+  fileName = KV_wString(KV_Widen(path));
+  return true;
+}
+
+[[maybe_unused]] static const MPX_BakeTextureProc kBake = &MPX_BakeTexture;

@@ -177,5 +177,7 @@ CUlMpxTextureEvaluator* UlMpxNewBuiltInEvaluator(const CUlMpxTexture& t) {
   if (type == uuidBlendTextureType) return new BlendEvaluator(t);
   if (type == uuidTextureAdjustmentTextureType) return new AdjustmentEvaluator(t);
   if (type == uuidProjectionChangerTextureType) return UlMpxNewProjectionEvaluator(t);
+  if (type == uuidBasicTextureType) return UlMpxNewBitmapEvaluator(t);
+  if (type == uuidHDRTextureType || type == uuidEXRTextureType) return UlMpxNewHdrEvaluator(t);
   return nullptr;
 }

@@ -48,4 +48,7 @@ std::unique_ptr<CUlMpxTextureEvaluator> UlMpxChildEvaluator(const CUlMpxContent&
 CUlMpxTextureEvaluator* UlMpxNewProjectionEvaluator(const CUlMpxTexture& texture);
 CUlMpxTextureEvaluator* UlMpxNewProjectionEvaluator(const CUlMpxTexture& texture, std::unique_ptr<CUlMpxTextureEvaluator> source,
                                                     float multiplier);
+// Image textures: a bitmap, and HDR or EXR images through their projection.
+CUlMpxTextureEvaluator* UlMpxNewBitmapEvaluator(const CUlMpxTexture& texture);
+CUlMpxTextureEvaluator* UlMpxNewHdrEvaluator(const CUlMpxTexture& texture);
 CUlMpxColor UlMpxMix(const CUlMpxColor& a, const CUlMpxColor& b, double t);

@@ -12,8 +12,10 @@
 //   MPX_NeedsTextureBaking2  the same for one channel (1 diffuse, 2 bump,
 //                            3 transparency, 86 environment)
 //   MPX_BakeTexture          evaluates a material channel over the object
-//                            into a BMP of size x size pixels in a private
-//                            temporary folder and answers its file name
+//                            (the object's render-kit material when none is
+//                            given) into a 32-bit BMP of size x size pixels
+//                            (clamped to 1..4096) in a temporary folder of
+//                            the process's own and answers its file name
 
 #include <ulvane/KvBasics.h>
 
