@@ -34,6 +34,7 @@ MemberValueArraySeparate::~MemberValueArraySeparate() {
 bool MemberValueArraySeparate::Init(IMgrEffects* manager, const VariableDeclaration* decl, const std::string& name,
                                     Result*) {
   if (manager == nullptr || decl == nullptr || decl->GetType() == nullptr) return false;
+  if (_pMgrEffects != nullptr) Shutdown();
   _pMgrEffects = manager;
   _pDecl = decl;
   _key = manager->CreateKey();

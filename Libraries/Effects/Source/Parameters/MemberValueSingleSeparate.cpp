@@ -28,6 +28,7 @@ MemberValueSingleSeparate::~MemberValueSingleSeparate() { Shutdown(); }
 bool MemberValueSingleSeparate::Init(IMgrEffects* manager, const VariableDeclaration* decl, const std::string& name,
                                      Result*) {
   if (manager == nullptr || decl == nullptr || decl->GetType() == nullptr) return false;
+  if (_pMgrEffects != nullptr) Shutdown();
   _pMgrEffects = manager;
   _pDecl = decl;
   _key = manager->CreateKey();

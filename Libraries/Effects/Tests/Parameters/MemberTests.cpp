@@ -120,9 +120,13 @@ TEST_F(MemberTest, ShutdownGivesTheKeyBackAndLeavesNothingToDeclare) {
 
   ASSERT_TRUE(single.Init(&manager, members.Member("m_fPlain"), "m_fPlain", nullptr));
   ASSERT_TRUE(array.Init(&manager, members.Member("m_aFour"), "m_aFour", nullptr));
+  // A second Init gives the first key back before taking another.
+  ASSERT_TRUE(array.Init(&manager, members.Member("m_aThree"), "m_aThree", nullptr));
+  EXPECT_EQ(3, array.GetLength());
+  EXPECT_EQ((std::vector<unsigned>{10}), manager.destroyedKeys);
   single.Shutdown();
   array.Shutdown();
-  EXPECT_EQ((std::vector<unsigned>{9, 10}), manager.destroyedKeys);
+  EXPECT_EQ((std::vector<unsigned>{10, 9, 11}), manager.destroyedKeys);
   EXPECT_EQ("Shutdown", single.GetNameMangled());
   EXPECT_EQ(0, array.GetLength());
   AssertRecorder asserts;
@@ -131,7 +135,7 @@ TEST_F(MemberTest, ShutdownGivesTheKeyBackAndLeavesNothingToDeclare) {
   EXPECT_FALSE(array.CollectShader(module.get()));
   EXPECT_EQ((Lines{"_pAccess != NULL", "_pAccess != NULL"}), asserts.expressions);
   single.Shutdown();
-  EXPECT_EQ(2u, manager.destroyedKeys.size());
+  EXPECT_EQ(3u, manager.destroyedKeys.size());
 }
 
 TEST_F(MemberTest, ArrayMembersDeclareOneElementAtLeastAndTheirLengthUniform) {
