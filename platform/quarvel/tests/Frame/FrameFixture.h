@@ -86,7 +86,7 @@ class FrameTest : public ::testing::Test {
     jit::CompiledProgram code;
     code.main = main;
     code.setup = setup;
-    return RunFrameProgram(snapshot_, code, control_, members);
+    return RunFrameProgram(snapshot_, code, control_, members, trace::RaySetup{});
   }
 
   // The four channels of pixel (x, y) of the attachment memory.
