@@ -15,13 +15,13 @@ class CPalvioPlugIn : public CUlvaneUtilityPlugIn {
   const wchar_t* PlugInName() const override { return L"Palvio"; }
   const wchar_t* PlugInVersion() const override { return L"2.0"; }
   int OnLoadPlugIn() override {
-    if (!UlMpxRegisterRenderPlugIn(&m_render)) return 0;
+    if (!m_render.Initialize()) return 0;
     palvio::StartNotices();
     return 1;
   }
   void OnUnloadPlugIn() override {
     palvio::StopNotices();
-    UlMpxUnregisterRenderPlugIn(&m_render);
+    m_render.Uninitialize();
   }
 
  private:

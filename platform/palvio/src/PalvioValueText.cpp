@@ -7,6 +7,8 @@
 
 #include <ulvane/KvBasics.h>
 #include <ulvane/MpxVariant.h>
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDoc.h>
 
 namespace palvio {
 namespace {
@@ -49,6 +51,11 @@ bool ParseColour(const std::wstring& text, CUlMpxColor& out) {
   return true;
 }
 
+// Lengths are in the active document's model units (metres without one).
+int ModelUnits() {
+  const CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
+  return doc ? doc->Properties().ModelUnits() : UL_meters;
+}
 }  // namespace
 
 bool ParseUuidText(const std::wstring& text, KV_UUID& out) {
@@ -93,6 +100,7 @@ bool ParseValueText(const std::wstring& text, CUlMpxVariant& value) {
     double d = 0;
     if (!ParseNumber(body, d)) return false;
     if (KeysEqual(type, L"double")) value.SetValue(d);
+    else if (KeysEqual(type, L"length")) value.SetAsModelFloat(d, ModelUnits());
     else if (std::fabs(d) > 3.4e38) return false;
     else value.SetValue(static_cast<float>(d));
     return true;

@@ -45,3 +45,31 @@ typedef void (*UlPvRegisterViewChangeHandler2Fn)(PalvioViewChangeHandler handler
 // definitions to a document (each once); answers the definition's index.
 typedef int (*UlPvAddBlockFn)(CUlvaneDoc& doc);
 }
+
+// Content types ("palvio-..."), made by the render kit's factories while the
+// module is loaded; their render engine is the plug-in uuid.
+struct PalvioContentType {
+  const wchar_t* id;
+  const wchar_t* name;
+  const wchar_t* kind;  // "material" or "environment"
+};
+inline constexpr PalvioContentType kPalvioContentTypes[] = {
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E501", L"palvio-advanced-blend", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E502", L"palvio-chrome", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E503", L"palvio-glass", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E504", L"palvio-porcelain", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E505", L"palvio-pam", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E506", L"palvio-brightness", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E507", L"palvio-angular-blend", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E508", L"palvio-world-angular-blend", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E509", L"palvio-fresnel-blend", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E50A", L"palvio-double-sided", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E50B", L"palvio-shellac", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E50C", L"palvio-shadow-matte", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E50D", L"palvio-utility", L"material"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E511", L"palvio-gi-environment", L"environment"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E512", L"palvio-physical-sky", L"environment"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E513", L"palvio-gradient-2", L"environment"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E514", L"palvio-gradient-3", L"environment"},
+    {L"5B0C4E8A-21D7-4F63-9A3E-7C15D2B6E515", L"palvio-global-fog", L"environment"},
+};

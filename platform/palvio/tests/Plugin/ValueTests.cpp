@@ -21,6 +21,12 @@ std::ostream& operator<<(std::ostream& out, const ValueCase& c) { return out << 
 
 const KV_UUID kEnvironment = KV_UuidFromString("0C6B9A70-8E1D-4B52-A3F4-5D6E7F809112");
 
+CUlMpxVariant ModelLength(double value) {
+  CUlMpxVariant v;
+  v.SetAsModelFloat(value, UL_meters);  // a new document's units
+  return v;
+}
+
 class DocumentValueTest : public PalvioTest, public ::testing::WithParamInterface<ValueCase> {};
 }  // namespace
 
@@ -46,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                   CUlMpxVariant(CUlMpxColor(1.0f, 0.5f, 0.0f, 1.0f))},
         ValueCase{"ColourFour", L"settings/renderer/luma-server/sky-light/color", L"color:0,0,1,0.25",
                   CUlMpxVariant(CUlMpxColor(0.0f, 0.0f, 1.0f, 0.25f))},
-        ValueCase{"Length", L"palvio-data/p2-light/area-params/dimensions/width", L"length:3", CUlMpxVariant(3.0f)}),
+        ValueCase{"Length", L"palvio-data/p2-light/area-params/dimensions/width", L"length:3", ModelLength(3.0)}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -82,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"EmptyComponent", L"color:1,,0"}, BadText{"BadUuid", L"uuid:not-a-uuid"},
                       BadText{"WideUuid", L"uuid:0C6B9A70-8E1D-4B52-A3F4-5D6E7F80911\u0141"}),
     [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
+
+TEST_F(PalvioTest, LengthsAreInTheDocumentsModelUnits) {
+  doc->SetModelUnits(UL_millimeters);
+  ASSERT_TRUE(SetDocumentValue(L"palvio-data/p2-light/area-params/dimensions/length", L"length:250"));
+  const CUlMpxVariant value = DocumentParameter(L"palvio-data/p2-light/area-params/dimensions/length");
+  EXPECT_DOUBLE_EQ(value.AsModelFloat(doc), 250.0);
+  doc->SetModelUnits(UL_meters);
+  EXPECT_DOUBLE_EQ(value.AsModelFloat(doc), 0.25);
+}
 
 TEST_F(PalvioTest, LongestReadableTextIs256Characters) {
   const wchar_t* key = L"settings/renderer/environment/env-in-use";
