@@ -42,18 +42,24 @@ TEST_F(FrameTest, ShortLoopsRunToTheirEnd) {
 }
 
 std::atomic<int> g_started{0};
+std::atomic<bool> g_stopRequested{false};
 
 TEST_F(FrameTest, AStopFromAnotherThreadEndsLongLoopsAndDropsUnfinishedTiles) {
   UseProgram("void main() { }\n");
   std::vector<float>& memory = Attach(0, 256, 256);
   Viewport(0, 0, 256, 256);
   g_started = 0;
+  g_stopRequested = false;
   std::thread stopper([&] {
     while (g_started.load() == 0) std::this_thread::yield();
     control_.RequestStop();
+    g_stopRequested = true;
   });
+  // The loops begin once the stop is on its way, so on a loaded machine no
+  // loop can reach its limit before the stopping thread gets to run.
   const FrameOutcome outcome = Run([](QvInvocation* invocation) {
     ++g_started;
+    while (!g_stopRequested.load()) std::this_thread::yield();
     EndlessMain(invocation);
   });
   stopper.join();
