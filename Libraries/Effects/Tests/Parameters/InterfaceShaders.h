@@ -90,11 +90,16 @@ class ShaderMgrEffects : public TestMgrEffects {
     made.push_back(new NamedShader(className, found->second, "_k" + std::to_string(40 + made.size()), methods));
     return made.back();
   }
-  // Deletes the shaders it made; any other is only recorded.
+  // Deletes the shaders it made; any other is only recorded. A new shader
+  // may get the address of one deleted before, so it is deleted once.
   void DestroyShader(Orvex::Effects::IShader* shader) override {
     destroyed.push_back(shader);
-    for (NamedShader* own : made)
-      if (own == shader) delete own;
+    for (NamedShader* own : made) {
+      if (own == shader) {
+        delete own;
+        break;
+      }
+    }
   }
   Orvex::Effects::IPrototypeInterface* GetPrototypeInterface(const std::string& name) override {
     auto found = interfaces.find(name);
