@@ -56,6 +56,7 @@ struct Runtime::ContextState {
       jit::SymbolRegistry symbols = jit::SymbolRegistry::WithLibraryFunctions();
       trace::RegisterFrameServices(symbols);
       trace::RegisterRayServices(symbols);
+      trace::RegisterTextureServices(symbols);
       engine = jit::JitEngine::Create(symbols, &engineError);
       if (!engine && engineError.empty()) engineError = "the native code generator could not be set up";
     }

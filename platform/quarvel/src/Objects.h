@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace quarvel {
+struct MipChain;
 namespace compiler {
 struct Unit;
 struct LinkedProgram;
@@ -124,6 +125,8 @@ struct Texture {
   QVint wrapS = QV_REPEAT;
   QVint wrapT = QV_REPEAT;
   QVint mipmapLevels = 1;
+  // Levels below 0 made by qvGenerateMipmap (null without a chain).
+  std::shared_ptr<const MipChain> mips;
 
   unsigned char* Pixels() {
     if (clientStorage) return static_cast<unsigned char*>(clientPixels);

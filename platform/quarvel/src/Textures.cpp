@@ -1,28 +1,12 @@
 // 2-D textures: images (copied, or the caller's memory with client storage),
-// parameters and mip-map generation.
+// parameters and mip-map chains.
 #include "ObjectTables.h"
+#include "frame/TextureImage.h"
 
 #include <cstring>
 
 namespace quarvel {
 namespace {
-
-int Channels(QVenum format) {
-  switch (format) {
-    case QV_LUMINANCE: return 1;
-    case QV_RGB: return 3;
-    case QV_RGBA: return 4;
-    default: return 0;
-  }
-}
-
-int TypeBytes(QVenum type) {
-  switch (type) {
-    case QV_UNSIGNED_BYTE: return 1;
-    case QV_FLOAT: return 4;
-    default: return 0;
-  }
-}
 
 bool ValidParameter(QVenum pname, QVint value) {
   switch (pname) {
@@ -94,11 +78,11 @@ void qvTexImage2D(QVenum target, QVint level, QVint internalFormat, QVsizei widt
   if (!api) return;
   Texture* texture = BoundTexture(api, target);
   if (texture == nullptr) return;
-  if (Channels(format) == 0 || TypeBytes(type) == 0) return api.Fail(QV_INVALID_ENUM);
+  if (TexelChannels(format) == 0 || TexelComponentBytes(type) == 0) return api.Fail(QV_INVALID_ENUM);
   if (static_cast<QVenum>(internalFormat) != format) return api.Fail(QV_INVALID_OPERATION);
   if (level != 0 || border != 0 || width < 0 || height < 0 || width > kMaxTextureSize || height > kMaxTextureSize)
     return api.Fail(QV_INVALID_VALUE);
-  const size_t bytes = static_cast<size_t>(width) * height * Channels(format) * TypeBytes(type);
+  const size_t bytes = static_cast<size_t>(width) * height * TexelChannels(format) * TexelComponentBytes(type);
   if (bytes > kMaxStoreBytes) return api.Fail(QV_INVALID_VALUE);
   const bool keepCallerMemory = api->clientStorage && pixels != nullptr;
   Guarded([&] {
@@ -115,6 +99,7 @@ void qvTexImage2D(QVenum target, QVint level, QVint internalFormat, QVsizei widt
     texture->format = format;
     texture->type = type;
     texture->mipmapLevels = 1;
+    texture->mips.reset();
   });
 }
 
@@ -145,10 +130,11 @@ void qvGenerateMipmap(QVenum target) {
   Texture* texture = BoundTexture(api, target);
   if (texture == nullptr) return;
   if (texture->width == 0 || texture->height == 0) return api.Fail(QV_INVALID_OPERATION);
-  // The chain halves the larger side down to one texel.
-  QVint levels = 1;
-  for (QVsizei side = std::max(texture->width, texture->height); side > 1; side /= 2) ++levels;
-  texture->mipmapLevels = levels;
+  // The chain halves the larger side down to one texel; client memory is read now.
+  Guarded([&] {
+    texture->mips = BuildMipChain(texture->Pixels(), texture->width, texture->height, texture->format, texture->type);
+    texture->mipmapLevels = 1 + static_cast<QVint>(texture->mips->levels.size());
+  });
 }
 
 }  // extern "C"

@@ -54,6 +54,7 @@ struct FrameProgram {
   std::vector<uint8_t> globals;  // what each invocation starts from (after setup)
   size_t payloadBytes = 0;
   QvBuiltins builtins{};
+  const TextureTable* textures = nullptr;
 };
 
 // One worker's reusable memory for invocations.
@@ -70,6 +71,7 @@ struct Invoker {
       : program(frameProgram), rayFrame(frame), globals(frameProgram.globals),
         payload(std::max<size_t>(std::max(frameProgram.payloadBytes, frame ? frame->payloadBytes : 0), 1)) {
     worker.control = &control;
+    worker.textures = frameProgram.textures;
     if (rayFrame == nullptr) return;
     rays.world = rayFrame->world;
     rays.arena.Configure(rayFrame->payloadBytes, rayFrame->rayMemoryBytes);
@@ -176,6 +178,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   program.globals = PrepareGlobals(primitive, program.uniforms);
   program.payloadBytes = PayloadBytes(primitive);
   program.builtins = FrameBuiltins(snapshot);
+  program.textures = snapshot.textures.get();
   RunSetup(program, control, outcome);
   const RayFrame rayFrame =
       PrepareRayFrame(snapshot, raySetup, program.builtins, control, outcome.counts, outcome.setupsRun);

@@ -38,6 +38,7 @@ struct VertexStageInputs {
   std::vector<int> locations;  // attribute record slot -> attribute location (-1: none)
   QvBuiltins builtins{};
   const FrameControl* control = nullptr;
+  std::shared_ptr<const TextureTable> textures;
 };
 
 }  // namespace
@@ -73,6 +74,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   builtins.primitive = static_cast<int32_t>(primitive.local);
   QvWorker worker;
   worker.control = &control;
+  worker.textures = snapshot.textures.get();
   worker.StartInvocation(0, 0);
   std::vector<uint8_t> globals = program.globals;
   std::vector<uint8_t> payload(std::max<size_t>(PayloadBytes(primitive), 1), 0);
@@ -147,6 +149,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   PrimitiveMatrices(primitive.transform, inputs->builtins.primitiveTransform, inputs->builtins.primitiveTransformInverse,
                     inputs->builtins.primitiveTransformInverseTranspose);
   inputs->control = &control;
+  inputs->textures = snapshot.textures;
   source.vertexCode = code.get();
   source.varyingBytes = static_cast<uint32_t>(jit::VertexRecord(program).bytes);
   source.vertexStage = [inputs](const VertexInput& in, float position[4], unsigned char* varyings) {
@@ -164,6 +167,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     std::copy(start, start + 4, builtins.position);
     QvWorker worker;
     worker.control = inputs->control;
+    worker.textures = inputs->textures.get();
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),

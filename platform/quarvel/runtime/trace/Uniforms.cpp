@@ -23,8 +23,8 @@ void ResolveHandles(const Snapshot& snapshot, const compiler::VariableLayout& la
     for (int e = 0; e < elements; ++e) {
       uint64_t id = 0;
       std::memcpy(&id, bytes + 8 * e, 8);
-      if (id > UINT32_MAX || !snapshot.textures.count(static_cast<uint32_t>(id))) id = 0;
-      std::memcpy(bytes + 8 * e, &id, 8);
+      const uint64_t resolved = snapshot.textures->Resolve(id);
+      std::memcpy(bytes + 8 * e, &resolved, 8);
     }
   }
 }

@@ -12,7 +12,7 @@ namespace quarvel::trace {
 
 // The program's uniform block: initialiser defaults, then the values set on
 // the primitive; primitive handles become frame-local indices and samplers
-// of dead textures none.
+// the frame's texture images (none for dead textures).
 std::vector<uint8_t> PrepareUniforms(const Snapshot& snapshot, const PrimitiveSnapshot& primitive);
 
 // One QvBlock per uniform block of the program, in the code's order: the

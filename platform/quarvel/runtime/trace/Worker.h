@@ -16,6 +16,7 @@ struct QvWorker {
   const quarvel::FrameControl* control = nullptr;  // the frame's stop flag
   quarvel::trace::RayWorker* rays = nullptr;       // emissions, queries and hits; null in setup
   quarvel::trace::TileFilm* film = nullptr;        // null in setup: nothing accumulates there
+  const quarvel::TextureTable* textures = nullptr; // the frame's textures (null: every lookup reads none)
   quarvel::trace::WorkerCounts counts;
 
   // The invocation in progress.
@@ -50,4 +51,6 @@ class SymbolRegistry;
 namespace quarvel::trace {
 // Registers the frame services (loop check, samples, accumulate) by name.
 void RegisterFrameServices(jit::SymbolRegistry& registry);
+// Registers the texture services (lookups, texels, sizes) by name.
+void RegisterTextureServices(jit::SymbolRegistry& registry);
 }  // namespace quarvel::trace

@@ -82,6 +82,30 @@ void TakeGeometry(Context& ctx, const Primitive& primitive, PrimitiveSnapshot& o
   }
 }
 
+// Every live texture with an image; the texture's own storage is held, client memory is read live.
+std::shared_ptr<const TextureTable> TakeTextures(Context& ctx) {
+  auto table = std::make_shared<TextureTable>();
+  for (auto& [id, texture] : ctx.textures) {
+    const int channels = TexelChannels(texture.format);
+    if (texture.width <= 0 || texture.height <= 0 || channels == 0 || texture.Pixels() == nullptr) continue;
+    TextureImage& image = table->images.emplace_back();
+    image.id = id;
+    image.width = texture.width;
+    image.height = texture.height;
+    image.channels = channels;
+    image.floats = texture.type == QV_FLOAT;
+    image.minFilter = texture.minFilter;
+    image.magFilter = texture.magFilter;
+    image.wrapS = texture.wrapS;
+    image.wrapT = texture.wrapT;
+    image.pixels = texture.Pixels();
+    if (!texture.clientStorage) image.keepAlive = texture.owned;
+    image.mips = texture.mips;
+    table->byId[id] = static_cast<uint32_t>(table->images.size() - 1);
+  }
+  return table;
+}
+
 }  // namespace
 
 bool Snapshot::HasWork() const {
@@ -130,7 +154,7 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
       out.uniformValues.insert(values->second.begin(), values->second.end());
     TakeBlocks(ctx, primitive, *program, copies, out);
   }
-  for (const auto& [id, texture] : ctx.textures) snapshot.textures.insert(id);
+  snapshot.textures = TakeTextures(ctx);
   return snapshot;
 }
 

@@ -5,6 +5,7 @@
 // written live, a texture's own storage is kept alive by the snapshot).
 #pragma once
 
+#include "frame/TextureImage.h"
 #include "quarvel/quarvel.h"
 
 #include <array>
@@ -94,7 +95,8 @@ struct Snapshot {
   std::array<AttachmentSnapshot, kAttachmentPoints> attachments;
   // The null primitive first (it holds the frame program), then the others grouped by program.
   std::vector<PrimitiveSnapshot> primitives;
-  std::set<uint32_t> textures;  // ids of the live textures
+  // The live textures with an image, as samplers read them (shared with work that outlives a step of the frame).
+  std::shared_ptr<const TextureTable> textures = std::make_shared<TextureTable>();
   std::unordered_map<uint32_t, uint32_t> localIndices;  // handle to position in primitives
 
   // The frame-local index of a primitive handle; 0 (none) for 0 and dead handles.
