@@ -1,0 +1,166 @@
+#include "Benchmark.h"
+
+#include "SceneWriter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+namespace PathTrace {
+
+namespace {
+
+bool ParseCount(const char* text, int lowest, int& value) {
+  const char* end = text + std::strlen(text);
+  const auto result = std::from_chars(text, end, value);
+  return result.ec == std::errc() && result.ptr == end && value >= lowest;
+}
+
+void PrintCosts(std::ostream& out, const std::string& who, const std::vector<OneTimeCost>& costs) {
+  for (const OneTimeCost& cost : costs)
+    out << "  " << who << ": " << cost.what << " " << std::fixed << std::setprecision(3) << cost.seconds << " s\n";
+}
+
+std::string Millions(double value) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(3) << value / 1e6 << " M";
+  return text.str();
+}
+
+bool MakeFolder(const std::string& path) {
+  for (size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+    const std::string prefix = path.substr(0, at);
+    if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) return true;
+  }
+}
+
+ExitStatus Fail(std::ostream& out, const std::string& message) {
+  out << "bench: cannot measure: " << message << "\n";
+  return kFailed;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: PathTraceBench [--threads N] [--frames N] [--rounds N] [--out FOLDER] [--reference PROGRAM]\n"
+         "  --threads N    both renderers use N threads (default: all)\n"
+         "  --frames N     timed frames per round and renderer (default 30)\n"
+         "  --rounds N     alternating rounds (default 3)\n"
+         "  --out FOLDER   where the scene and the pictures go (default build/bench)\n"
+         "  --reference P  the reference path tracer (default /usr/bin/pathtracer)\n"
+         "Exit status: 0 when ours reaches the pass ratio, 1 when below, 2 when nothing could be measured.\n";
+}
+
+bool ParseOptions(int argc, char** argv, BenchmarkOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (value == nullptr) {
+      error = "option " + option + " needs a value";
+      return false;
+    }
+    bool good = true;
+    if (option == "--threads") {
+      good = ParseCount(value, 0, options.settings.threads);
+    } else if (option == "--frames") {
+      good = ParseCount(value, 1, options.frames);
+    } else if (option == "--rounds") {
+      good = ParseCount(value, 1, options.rounds);
+    } else if (option == "--out") {
+      options.outputFolder = value;
+      good = !options.outputFolder.empty();
+    } else if (option == "--reference") {
+      options.referenceProgram = value;
+    } else {
+      error = "unknown option " + option;
+      return false;
+    }
+    if (!good) {
+      error = "bad value '" + std::string(value) + "' of " + option;
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours, std::ostream& out) {
+  if (!MakeFolder(options.outputFolder)) return Fail(out, "cannot make the folder " + options.outputFolder);
+  SceneLayout layout;
+  layout.diffuse = options.settings.diffuse;
+  std::string objPath, error;
+  const auto start = std::chrono::steady_clock::now();
+  if (!WriteSceneFiles(options.outputFolder, layout, objPath, error)) return Fail(out, error);
+  out << "scene: " << objPath << ", " << SceneTriangleCount(layout) << " triangles, written in " << std::fixed
+      << std::setprecision(3) << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+      << " s\n";
+
+  out << "one-time costs (outside the timing):\n";
+  Renderer* renderers[] = {&reference, &ours};
+  for (Renderer* renderer : renderers) {
+    std::vector<OneTimeCost> costs;
+    if (!renderer->Prepare(objPath, costs, error)) return Fail(out, renderer->Name() + ": " + error);
+    PrintCosts(out, renderer->Name(), costs);
+  }
+  // Unequal work would make the comparison meaningless.
+  const RenderSettings referenceSettings = reference.AppliedSettings(), ourSettings = ours.AppliedSettings();
+  if (!(referenceSettings == ourSettings) || !(ourSettings == options.settings)) {
+    return Fail(out, "the renderers do not apply the same settings:\n  reference: " +
+                         DescribeSettings(referenceSettings) + "\n  ours:      " + DescribeSettings(ourSettings));
+  }
+
+  std::vector<double> referenceRates, ourRates, ourRays;
+  out << "rounds: " << options.rounds << ", reference and ours alternating, each " << options.warmupFrames
+      << " warm-up and " << options.frames << " timed frames:\n";
+  for (int round = 1; round <= options.rounds; ++round) {
+    RoundResult results[2];
+    for (int r = 0; r < 2; ++r)
+      if (!renderers[r]->RenderRound(options.warmupFrames, options.frames, results[r], error))
+        return Fail(out, renderers[r]->Name() + ": " + error);
+    referenceRates.push_back(results[0].samplesPerSecond);
+    ourRates.push_back(results[1].samplesPerSecond);
+    ourRays.push_back(results[1].raysPerSecond);
+    out << "  round " << round << ": reference " << Millions(results[0].samplesPerSecond) << "samples/s";
+    if (results[0].raysPerSecond > 0.0) out << " (" << Millions(results[0].raysPerSecond) << "rays/s by its count)";
+    out << ", ours " << Millions(results[1].samplesPerSecond) << "samples/s (" << Millions(results[1].raysPerSecond)
+        << "rays/s), ratio " << std::setprecision(3) << results[1].samplesPerSecond / results[0].samplesPerSecond
+        << "\n";
+    PrintCosts(out, "    reference, this round", results[0].costs);
+  }
+
+  for (Renderer* renderer : renderers) {
+    Image image;
+    const std::string path = options.outputFolder + "/" + (renderer == &reference ? "reference" : "ours") + ".png";
+    if (!renderer->LastImage(image, error) || !WritePng(path, image, error))
+      return Fail(out, renderer->Name() + ": " + error);
+    out << "picture: " << path << " (mean brightness " << std::setprecision(3) << image.MeanBrightness() << ")\n";
+  }
+
+  const double referenceMedian = Median(referenceRates), ourMedian = Median(ourRates);
+  const double ratio = ourMedian / referenceMedian;
+  out << "settings of both: " << DescribeSettings(ourSettings) << "\n";
+  out << "reference: " << reference.Describe() << "\n";
+  out << "ours:      " << ours.Describe() << "\n";
+  out << "median samples/s: reference " << Millions(referenceMedian) << ", ours " << Millions(ourMedian)
+      << "; ours " << Millions(Median(ourRays)) << "rays/s\n";
+  out << "ratio (ours / reference): " << std::setprecision(3) << ratio << ", goal " << options.passRatio << ": "
+      << (ratio >= options.passRatio ? "reached" : "NOT reached") << "\n";
+  return ratio >= options.passRatio ? kReached : kBelow;
+}
+
+}  // namespace PathTrace
