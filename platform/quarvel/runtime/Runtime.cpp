@@ -168,14 +168,15 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       }
       Remember(*state, framePrimitive.programId, framePrimitive.program, code);
     }
-    // Native code of the other primitives' ray programs, and the scene their geometry makes.
+    // Native code of the other primitives' ray and prefix programs, and the scene their geometry makes.
     trace::RaySetup rays;
     rays.codeByLocal.resize(snapshot.primitives.size());
     std::vector<trace::ScenePrimitive> scenePrimitives;
     for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
       if (primitive.local == 0) continue;
       std::shared_ptr<const jit::CompiledProgram> rayCode;
-      if (primitive.program && primitive.program->tracing.kind == compiler::ShaderKind::Ray) {
+      if (primitive.program && (primitive.program->tracing.kind == compiler::ShaderKind::Ray ||
+                                primitive.program->tracing.kind == compiler::ShaderKind::Prefix)) {
         rayCode = CachedCode(*state, primitive.programId, primitive.program);
         if (!rayCode) {
           std::string error;

@@ -1,19 +1,51 @@
 // The film of one tile: what the tile's samples add up to per attachment, in
 // the attachment's blend mode, merged into the attachments when the tile is
-// done. Samples land at their pixel (the pixel filter is not applied yet).
+// done. Add-mode samples reach filter-enabled attachments through the
+// frame's pixel-filter table, splatted around their film position into the
+// tile and an apron around it; everything else lands at the sample's pixel.
 #pragma once
 
 #include "frame/Snapshot.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quarvel::trace {
 
+// A sample the frame program began: its film position and weight.
+struct SampleMark {
+  float x = 0.0f;
+  float y = 0.0f;
+  float weight = 0.0f;
+};
+
+// The frame's pixel filter: a table of size × size weights over the radius.
+struct PixelFilter {
+  float radius = 0.0f;
+  int size = 0;
+  const float* table = nullptr;  // null: no usable filter (samples land at their pixel)
+  int apron = 0;                 // pixels a splat may reach beyond its tile
+
+  // The filter of the snapshot; no filter when the table is unusable (no
+  // entries, fewer than size × size, a non-finite entry, a radius that is
+  // not finite, not above 0 or above kMaxRadius).
+  static PixelFilter Of(const Snapshot& snapshot);
+  static constexpr float kMaxRadius = 32.0f;
+  // The weight of a pixel whose centre lies (dx, dy) from the film position (both below the radius).
+  float Weight(float dx, float dy) const;
+};
+
 // The attachments a frame writes.
 struct FilmTargets {
   std::array<const AttachmentSnapshot*, kAttachmentPoints> points{};  // null for empty points
+  std::array<bool, kAttachmentPoints> splats{};                         // add mode through the filter
   bool anyAddMode = false;
+  PixelFilter filter;
+  // Tiles whose aprons overlap merge one band of 16 rows at a time under its lock.
+  std::unique_ptr<std::mutex[]> bandLocks;
+  int bands = 0;
 
   explicit FilmTargets(const Snapshot& snapshot);
   FilmTargets() = default;
@@ -29,20 +61,26 @@ class TileFilm {
   bool Writes(int point) const {
     return point >= 0 && point < kAttachmentPoints && targets_->points[static_cast<size_t>(point)] != nullptr;
   }
-  // Combines value (channels 3: RGB, 4: RGBA) into the attachment point at
-  // pixel (x, y) of the tile; add mode scales it by the sample weight.
-  // Empty points are ignored.
-  void Accumulate(int point, int x, int y, const float value[4], int channels, float weight);
-  // Adds the summed sample weights of the pixel to the alpha of every add-mode attachment.
-  void AddWeight(int x, int y, float weight);
+  // Combines value (channels 3: RGB, 4: RGBA) of the sample at film position
+  // (fx, fy) of pixel (x, y) into the attachment point; add mode scales it by
+  // the sample weight (and splats it when the point filters). Empty points
+  // are ignored.
+  void Accumulate(int point, int x, int y, float fx, float fy, const float value[4], int channels, float weight);
+  // Adds the weights of pixel (x, y)'s samples to the alpha of every
+  // add-mode attachment (splatted where the point filters).
+  void AddWeights(int x, int y, const SampleMark* samples, size_t count);
   // Combines the tile into the attachments (pixels outside an attachment are skipped).
   void Merge() const;
 
  private:
   float* Pixel(int point, int x, int y);
+  // Calls add(pixel, weight) for every film pixel the filter gives the sample at (fx, fy).
+  template <typename Add>
+  void Splat(int point, float fx, float fy, Add add);
 
   const FilmTargets* targets_ = nullptr;
   int x0_ = 0, y0_ = 0, width_ = 0, height_ = 0;
+  int apron_ = 0, side_ = kTileSize;  // the film covers the tile and the apron around it
   std::array<std::vector<float>, kAttachmentPoints> values_;
   std::array<bool, kAttachmentPoints> touched_{};
 };

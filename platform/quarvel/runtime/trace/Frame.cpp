@@ -74,6 +74,7 @@ struct Invoker {
     worker.textures = frameProgram.textures;
     if (rayFrame == nullptr) return;
     rays.world = rayFrame->world;
+    rays.rayCones = rayFrame->rayCones;
     rays.arena.Configure(rayFrame->payloadBytes, rayFrame->rayMemoryBytes);
     worker.rays = &rays;
   }
@@ -215,7 +216,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
           const QvWorker& worker = invoker.worker;
           if (worker.contributed) {
             counts.samples += worker.samples;
-            if (targets.anyAddMode && worker.weightSum != 0.0f) film.AddWeight(x, y, worker.weightSum);
+            if (targets.anyAddMode) film.AddWeights(x, y, worker.sampleMarks.data(), worker.sampleMarks.size());
           }
           // Rays are traced once many are open, and at the end of the tile.
           if (invoker.rays.arena.Queued() >= kOpenRaysPerChunk && !invoker.TraceRays()) whole = false;

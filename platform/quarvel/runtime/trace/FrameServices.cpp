@@ -37,7 +37,7 @@ void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight)
   builtins.samplePosition[0] = x;
   builtins.samplePosition[1] = y;
   worker.sampleWeight = weight;
-  worker.weightSum += weight;
+  worker.sampleMarks.push_back({x, y, weight});
 }
 
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
@@ -57,7 +57,9 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
                       1.0f);
   }
   worker.contributed = true;
-  worker.film->Accumulate(attachment, worker.pixelX, worker.pixelY, value, channels, worker.sampleWeight);
+  const QvBuiltins& builtins = *invocation->builtins;
+  worker.film->Accumulate(attachment, worker.pixelX, worker.pixelY, builtins.samplePosition[0],
+                          builtins.samplePosition[1], value, channels, worker.sampleWeight);
 }
 
 }  // extern "C"

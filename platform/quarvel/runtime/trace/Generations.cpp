@@ -38,7 +38,9 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {
       const Delivery delivery = Resolve(world, batch_[i], results_[i]);
-      if (delivery.primitive == 0) {
+      // A ray with a prefix primitive runs it whatever it found, unless it is a blocked shadow ray.
+      const bool prefix = delivery.ray->prefix != 0 && !(delivery.ray->shadow && delivery.result.hit);
+      if (delivery.primitive == 0 && !prefix) {
         ++statistics_.raysEnded;
         arena.Release(batch_[i]);
         continue;

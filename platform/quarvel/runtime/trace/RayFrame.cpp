@@ -61,6 +61,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   if (!code || !primitive.program) return program;
   program.code = std::move(code);
   program.linked = primitive.program;
+  program.prefix = primitive.program->tracing.kind == compiler::ShaderKind::Prefix;
   program.uniforms = PrepareUniforms(snapshot, primitive);
   program.blocks = PrepareBlocks(primitive);
   program.globals = PrepareGlobals(primitive, program.uniforms);
@@ -95,6 +96,7 @@ RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const 
   frame.world = setup.world;
   frame.maxDepth = snapshot.rayDepth;
   frame.frameNumber = static_cast<int>(snapshot.frameNumber);
+  frame.rayCones = snapshot.rayCones;
   frame.programs.resize(snapshot.primitives.size());
   for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
     if (primitive.program) frame.payloadBytes = std::max(frame.payloadBytes, PayloadBytes(primitive));
@@ -186,22 +188,30 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
 
 void RayShader::Shade(const Delivery* deliveries, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (const RayProgram* program = frame_.ProgramOf(deliveries[i].primitive)) Run(deliveries[i], *program);
+  for (size_t i = 0; i < count; ++i) {
+    const Delivery& delivery = deliveries[i];
+    const RayRecord& ray = *delivery.ray;
+    // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
+    const RayProgram* prefix = ray.prefix != 0 && !(ray.shadow && delivery.result.hit) ? frame_.PrefixOf(ray.prefix)
+                                                                                       : nullptr;
+    const RayProgram* program = frame_.ProgramOf(delivery.primitive);
+    if (prefix == nullptr && program == nullptr) continue;
+    std::memcpy(payload_.data(), rays_.arena.Payload(delivery.ray), std::min(payload_.size(), rays_.arena.PayloadBytes()));
+    DeliveredRay delivered;
+    Describe(delivery, delivered);
+    rays_.emitter.random = ray.random;
+    rays_.emitter.emissions = 0;
+    if (prefix != nullptr && Run(delivery, delivered, *prefix, ray.prefix)) continue;
+    if (program != nullptr) Run(delivery, delivered, *program, delivery.primitive);
+  }
 }
 
-void RayShader::Run(const Delivery& delivery, const RayProgram& program) {
+void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   const RayRecord& ray = *delivery.ray;
   const Vec3 origin{ray.origin[0], ray.origin[1], ray.origin[2]};
   const Vec3 direction{ray.direction[0], ray.direction[1], ray.direction[2]};
-  globals_.assign(program.globals.begin(), program.globals.end());
-  std::memcpy(payload_.data(), rays_.arena.Payload(delivery.ray), std::min(payload_.size(), rays_.arena.PayloadBytes()));
-  varyings_.assign(std::max<size_t>(program.varyings.bytes, 1), 0);
-
-  QvBuiltins& b = builtins_;
+  QvBuiltins& b = described_;
   b = frameBuiltins_;
-  SetMatrices(b, program);
-  std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
   b.pixelCoord[0] = ray.pixel[0];
   b.pixelCoord[1] = ray.pixel[1];
   b.sampleIndex = ray.sampleIndex;
@@ -216,12 +226,9 @@ void RayShader::Run(const Delivery& delivery, const RayProgram& program) {
   b.rayIsShadow = ray.shadow;
   b.rayMissTarget = static_cast<int32_t>(ray.missTarget);
   b.rayPrefix = static_cast<int32_t>(ray.prefix);
-  b.primitive = static_cast<int32_t>(delivery.primitive);
   b.rayConeSpread = ray.coneSpread;
 
-  DeliveredRay delivered;
   delivered.delivery = &delivery;
-  delivered.varyings = &program.varyings;
   delivered.payload = payload_.data();
   if (delivery.kind == DeliveryKind::Hit) {
     const Instance& instance = frame_.world->InstanceAt(delivery.result.instance);
@@ -239,8 +246,6 @@ void RayShader::Run(const Delivery& delivery, const RayProgram& program) {
     b.barycentrics[1] = facts.barycentrics[1];
     b.triangleIndex = facts.triangle;
     b.rayConeWidth = ray.coneWidth + ray.coneSpread * facts.distance;
-    InterpolateVaryings(program.varyings, instance, delivery.result.kept, delivery.result.u, delivery.result.v,
-                        varyings_.data());
     delivered.instance = &instance;
     delivered.facts = facts;
   } else {
@@ -253,17 +258,37 @@ void RayShader::Run(const Delivery& delivery, const RayProgram& program) {
     b.hitPosition[2] = end.z;
     b.rayConeWidth = ray.coneWidth;
   }
+}
+
+bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const RayProgram& program, uint32_t primitive) {
+  const RayRecord& ray = *delivery.ray;
+  globals_.assign(program.globals.begin(), program.globals.end());
+  varyings_.assign(std::max<size_t>(program.varyings.bytes, 1), 0);
+  if (delivered.instance != nullptr && !program.prefix)
+    InterpolateVaryings(program.varyings, *delivered.instance, delivery.result.kept, delivery.result.u,
+                        delivery.result.v, varyings_.data());
+  delivered.varyings = &program.varyings;
+
+  QvBuiltins& b = builtins_;
+  b = described_;
+  SetMatrices(b, program);
+  std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
+  b.primitive = static_cast<int32_t>(primitive);
 
   worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
   worker_.samples = 1;  // the ray adds to its sample; it never starts one
   worker_.sampleWeight = ray.sampleWeight;
+  // A new emitter for the program; the random stream goes on from the ray's prefix.
   EmitterState& emitter = rays_.emitter;
+  const uint64_t random = emitter.random;
+  const uint32_t emissions = emitter.emissions;
   emitter = EmitterState{};
+  emitter.random = random;
+  emitter.emissions = emissions;
   emitter.depth = ray.depth;
   emitter.maxDepth = frame_.maxDepth;
   emitter.frameNumber = frame_.frameNumber;
   emitter.budget = Budget::PerClass(program.budget);
-  emitter.random = ray.random;
   emitter.inheritedMissTarget = ray.missTarget;
   emitter.pixel[0] = ray.pixel[0];
   emitter.pixel[1] = ray.pixel[1];
@@ -276,12 +301,16 @@ void RayShader::Run(const Delivery& delivery, const RayProgram& program) {
   emitter.payload = payload_.data();
   rays_.delivered = &delivered;
   rays_.canEmit = true;
+  rays_.inPrefix = program.prefix;
+  rays_.rayEnded = false;
   QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload_.data(), &b,
                           program.blocks.data(), &worker_, kQvLoopCheckInterval};
   program.code->main(&invocation);
   if (worker_.loopLimitHit) ++worker_.counts.loopsCut;
   rays_.delivered = nullptr;
   rays_.canEmit = false;
+  rays_.inPrefix = false;
+  return rays_.rayEnded;
 }
 
 }  // namespace quarvel::trace

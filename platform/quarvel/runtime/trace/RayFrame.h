@@ -21,6 +21,7 @@ namespace quarvel::trace {
 struct RayProgram {
   std::shared_ptr<const jit::CompiledProgram> code;  // null: nothing runs for the primitive
   std::shared_ptr<const compiler::LinkedProgram> linked;
+  bool prefix = false;  // a prefix program (runs for rays that name the primitive as their prefix)
   std::vector<uint8_t> uniforms;
   std::vector<QvBlock> blocks;
   std::vector<uint8_t> globals;  // what main starts from (after setup)
@@ -36,9 +37,18 @@ struct RayFrame {
   int frameNumber = 0;
   size_t payloadBytes = 0;
   size_t rayMemoryBytes = kDefaultRayMemoryBytes;
+  bool rayCones = true;  // false: every cone reads (0, 0)
 
-  const RayProgram* ProgramOf(uint32_t local) const {
-    return local < programs.size() && programs[local].code && programs[local].code->main ? &programs[local] : nullptr;
+  // The ray program (hits, misses, targets) or prefix program of a primitive, or null.
+  const RayProgram* ProgramOf(uint32_t local) const { return Runnable(local, false); }
+  const RayProgram* PrefixOf(uint32_t local) const { return Runnable(local, true); }
+
+ private:
+  const RayProgram* Runnable(uint32_t local, bool prefix) const {
+    return local < programs.size() && programs[local].code && programs[local].code->main &&
+                   programs[local].prefix == prefix
+               ? &programs[local]
+               : nullptr;
   }
 };
 
@@ -68,7 +78,9 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
 GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
                           std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control);
 
-// Runs the programs of a worker's deliveries.
+// Runs the programs of a worker's deliveries: the ray's prefix program
+// first when it names one, then (unless the prefix ended the ray) the hit,
+// miss or target program on the payload the prefix left.
 class RayShader : public ShadingSink {
  public:
   RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins);
@@ -76,13 +88,17 @@ class RayShader : public ShadingSink {
   bool StopRequested() const override;
 
  private:
-  void Run(const Delivery& delivery, const RayProgram& program);
+  // The ray and hit built-ins and the delivered-ray facts of a delivery.
+  void Describe(const Delivery& delivery, DeliveredRay& delivered);
+  // Runs one program for the described ray; answers whether it ended the ray.
+  bool Run(const Delivery& delivery, DeliveredRay& delivered, const RayProgram& program, uint32_t primitive);
 
   const RayFrame& frame_;
   QvWorker& worker_;
   RayWorker& rays_;
   const QvBuiltins& frameBuiltins_;
-  QvBuiltins builtins_{};
+  QvBuiltins described_{};  // what every program of the delivery sees
+  QvBuiltins builtins_{};   // the invocation's own copy
   std::vector<uint8_t> globals_;
   std::vector<uint8_t> payload_;
   std::vector<uint8_t> varyings_;

@@ -99,13 +99,17 @@ int32_t qvrt_continue_ray(QvInvocation* invocation) {
 }
 
 void qvrt_set_ray_cone(QvInvocation* invocation, float width, float spread) {
-  if (RayWorker* rays = Rays(invocation)) {
+  RayWorker* rays = Rays(invocation);
+  if (rays != nullptr && rays->rayCones) {
     rays->emitter.coneWidth = width;
     rays->emitter.coneSpread = spread;
   }
 }
 
-void qvrt_end_ray(QvInvocation*) {}
+void qvrt_end_ray(QvInvocation* invocation) {
+  RayWorker* rays = Rays(invocation);
+  if (rays != nullptr && rays->inPrefix) rays->rayEnded = true;
+}
 
 int32_t qvrt_occluded(QvInvocation* invocation, float ox, float oy, float oz, float dx, float dy, float dz, float tmin,
                       float tmax) {

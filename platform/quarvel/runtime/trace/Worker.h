@@ -8,6 +8,8 @@
 #include "trace/Film.h"
 #include "trace/Stats.h"
 
+#include <vector>
+
 namespace quarvel::trace {
 struct RayWorker;
 }
@@ -27,7 +29,7 @@ struct QvWorker {
   bool loopLimitHit = false;  // ... because the invocation reached the limit
   int samples = 0;            // samples begun (at most kMaxSamples)
   float sampleWeight = 1.0f;  // weight of the current sample
-  float weightSum = 0.0f;     // weights of the samples begun
+  std::vector<quarvel::trace::SampleMark> sampleMarks;  // the samples begun (capacity kept between invocations)
   bool contributed = false;   // the invocation accumulated (or emitted)
 
   static constexpr int kMaxSamples = 1024;
@@ -39,7 +41,7 @@ struct QvWorker {
     loopsEnded = loopLimitHit = false;
     samples = 0;
     sampleWeight = 1.0f;
-    weightSum = 0.0f;
+    sampleMarks.clear();
     contributed = false;
   }
 };

@@ -88,6 +88,7 @@ struct Snapshot {
   int threadLimit = 0;      // workers this context may use (0: all)
   QVint viewport[4] = {0, 0, 0, 0};
   QVint rayDepth = 0;
+  bool rayCones = true;  // false when the context was made without differentials
   float filterRadius = 1.0f;
   QVint filterSize = 1;
   std::vector<float> filterTable;

@@ -91,17 +91,27 @@ TEST_F(QueryTest, VersionFollowsTheTestSetting) {
   EXPECT_EQ(std::strncmp(qvGetString(QV_VERSION), "1.3 ", 4), 0);
 }
 
-TEST_F(QueryTest, MaxFilterSizeFollowsTheTestSetting) {
-  QuarvelTestSetMaxFilterSize(6);
-  QVcontext context = QuarvelCreateContext(nullptr, nullptr, nullptr);
-  QuarvelSetCurrentContext(context);
-  QVint maxFilter = 0;
-  qvGetIntegerv(QV_MAX_FILTER_SIZE, &maxFilter);
-  EXPECT_EQ(maxFilter, 6);
-  qvFrameParameter1i(QV_FILTER_SIZE, 7);
-  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_VALUE));
-  QuarvelDestroyContext(context);
-  QuarvelSetCurrentContext(context_);
+TEST_F(QueryTest, MaxFilterSizeFollowsTheTestSettingAndIsNeverBelowOne) {
+  // A zero maximum would let a caller make a table without entries.
+  const struct {
+    int setting;
+    QVint answer;
+  } cases[] = {{6, 6}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    QuarvelTestSetMaxFilterSize(c.setting);
+    QVcontext context = QuarvelCreateContext(nullptr, nullptr, nullptr);
+    QuarvelSetCurrentContext(context);
+    QVint maxFilter = 0;
+    qvGetIntegerv(QV_MAX_FILTER_SIZE, &maxFilter);
+    EXPECT_EQ(maxFilter, c.answer);
+    qvFrameParameter1i(QV_FILTER_SIZE, c.answer + 1);
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_VALUE));
+    qvFrameParameter1i(QV_FILTER_SIZE, 0);
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_VALUE));
+    QuarvelDestroyContext(context);
+    QuarvelSetCurrentContext(context_);
+  }
 }
 
 TEST_F(QueryTest, RayDepthAcceptsUpToTheMaximum) {
