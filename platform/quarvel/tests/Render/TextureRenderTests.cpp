@@ -242,6 +242,18 @@ TEST_F(TextureRenderTest, ClientMemoryIsReadLiveAndRecordsGiveTheirBytes) {
   Expect(texture, kFetchBytes, {{{0, 0, 0}, {9, 2, 3, 4}}, {{1, 0, 0}, {250, 0, 200, 255}}}, 1e-3f);
 }
 
+TEST_F(TextureRenderTest, AClientImagesChainKeepsTheMemoryAsItWasAtTheCall) {
+  std::vector<float> pixels = {0.2f, 0.4f};
+  _QVtexture* texture = Texture(2, 1, QV_LUMINANCE, QV_FLOAT, pixels.data(), /*client=*/true);
+  qvGenerateMipmap(QV_TEXTURE_2D);
+  pixels[0] = 1.0f;
+  // Level 0 is read live; level 1 is the mean of the texels when the chain was made.
+  Expect(texture, kFetch, {{{0, 0, 0}, Grey(1.0f)}, {{0, 0, 1}, Grey(0.3f)}});
+  qvBindTexture(QV_TEXTURE_2D, texture);
+  qvGenerateMipmap(QV_TEXTURE_2D);
+  Expect(texture, kFetch, {{{0, 0, 1}, Grey(0.7f)}});
+}
+
 TEST_F(TextureRenderTest, ACopiedImageNeverReadsTheCallersMemoryAgain) {
   // The caller may free or reuse its pixels once the image is given.
   std::vector<float> pixels = {0.25f, 0.5f, 0.75f, 1.0f};
