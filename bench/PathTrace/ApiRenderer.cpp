@@ -206,15 +206,20 @@ bool ApiRenderer::RenderRound(int warmupFrames, int frames, RoundResult& result,
   }
   for (int i = 0; i < warmupFrames; ++i)
     if (!Frame(error)) return false;
-  double rays = 0.0;
+  double rays = 0.0, traceSeconds = 0.0, tileSeconds = 0.0;
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
     if (!Frame(error)) return false;
-    QVdouble traced = 0.0;
+    QVdouble traced = 0.0, trace = 0.0, tiles = 0.0;
     qvGetDoublev(QV_STAT_RAYS_TRACED, &traced);
+    qvGetDoublev(QV_STAT_TRACE_SECONDS, &trace);
+    qvGetDoublev(QV_STAT_SHADE_SECONDS, &tiles);
     rays += traced;
+    traceSeconds += trace;
+    tileSeconds += tiles;
   }
   const double seconds = SecondsSince(start);
+  if (tileSeconds > 0.0) result.notes = "ray traversal " + std::to_string(static_cast<int>(100.0 * traceSeconds / tileSeconds + 0.5)) + "% of the workers' time";
   result.frames = frames;
   result.samplesPerSecond =
       static_cast<double>(frames) * settings_.width * settings_.height * settings_.samplesPerPixel / seconds;

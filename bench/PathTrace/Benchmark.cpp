@@ -141,6 +141,7 @@ ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Re
         << "rays/s), ratio " << std::setprecision(3) << results[1].samplesPerSecond / results[0].samplesPerSecond
         << "\n";
     PrintCosts(out, "    reference, this round", results[0].costs);
+    if (!results[1].notes.empty()) out << "      ours: " << results[1].notes << "\n";
   }
 
   for (Renderer* renderer : renderers) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace PathTrace {
 
@@ -156,14 +155,19 @@ bool ParseObj(std::string_view text, ObjMesh& mesh, std::string& error) {
 }
 
 bool ReadObjFile(const std::string& path, ObjMesh& mesh, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  if (file) contents << file.rdbuf();
-  if (!file || file.bad()) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::string contents;
+  if (file) {
+    const std::streamoff size = file.tellg();
+    if (size >= 0) contents.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  }
+  if (!file) {
     error = "cannot read " + path;
     return false;
   }
-  if (!ParseObj(contents.view(), mesh, error)) {
+  if (!ParseObj(contents, mesh, error)) {
     error = path + ", " + error;
     return false;
   }

@@ -20,6 +20,7 @@ struct RoundResult {
   double raysPerSecond = 0.0;  // 0 when the renderer does not count its rays
   int frames = 0;
   std::vector<OneTimeCost> costs;  // paid again in this round (a reference process loads its scene each time)
+  std::string notes;               // where the time went, when the renderer can tell
 };
 
 class Renderer {

@@ -58,6 +58,10 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     result.u = hit.u;
     result.v = hit.v;
     result.t = hits_[j].ray.tfar;
+    result.hasNormal = true;
+    result.ng[0] = hit.Ng_x;
+    result.ng[1] = hit.Ng_y;
+    result.ng[2] = hit.Ng_z;
   }
   return traced;
 }

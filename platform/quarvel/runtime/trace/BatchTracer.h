@@ -20,6 +20,10 @@ struct TraceResult {
   uint32_t kept = 0;      // the geometry's kept triangle (Embree's primitive id)
   float u = 0, v = 0;     // barycentrics
   float t = 0;            // hit distance
+  // Embree's object-space normal (v1 - v0) x (v2 - v0), so that shading need
+  // not read the triangle's corners again; without it they are read.
+  bool hasNormal = false;
+  float ng[3] = {0, 0, 0};
 };
 
 class BatchTracer {

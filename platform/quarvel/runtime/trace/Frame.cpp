@@ -66,6 +66,7 @@ struct Invoker {
   std::vector<uint8_t> globals;
   std::vector<uint8_t> payload;
   QvBuiltins builtins{};
+  bool builtinsReady = false;
 
   Invoker(const FrameProgram& frameProgram, const FrameControl& control, const RayFrame* frame = nullptr)
       : program(frameProgram), rayFrame(frame), globals(frameProgram.globals),
@@ -103,7 +104,15 @@ struct Invoker {
   void Run(QvEntry entry, int32_t x, int32_t y) {
     if (!globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
     std::fill(payload.begin(), payload.end(), 0);
-    builtins = program.builtins;
+    // Only the writable built-ins and the sample's change from one pixel to the next.
+    if (!builtinsReady) {
+      builtins = program.builtins;
+      builtinsReady = true;
+    } else {
+      std::copy(program.builtins.outputRayCount, program.builtins.outputRayCount + 8, builtins.outputRayCount);
+      std::copy(program.builtins.position, program.builtins.position + 4, builtins.position);
+      builtins.sampleIndex = program.builtins.sampleIndex;
+    }
     builtins.pixelCoord[0] = x;
     builtins.pixelCoord[1] = y;
     builtins.samplePosition[0] = static_cast<float>(x) + 0.5f;

@@ -58,9 +58,12 @@ HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origi
   const Geometry* geometry = instance.source.geometry.get();
   if (geometry == nullptr || hit.kept >= geometry->TriangleCount()) return facts;
   facts.triangle = static_cast<int32_t>(geometry->DrawnTriangle(hit.kept));
-  const uint32_t* c = geometry->Corners(hit.kept);
-  const Vec3 p0 = geometry->Position(c[0]);
-  const Vec3 ng = Cross(geometry->Position(c[1]) - p0, geometry->Position(c[2]) - p0);
+  Vec3 ng{hit.ng[0], hit.ng[1], hit.ng[2]};
+  if (!hit.hasNormal) {
+    const uint32_t* c = geometry->Corners(hit.kept);
+    const Vec3 p0 = geometry->Position(c[0]);
+    ng = Cross(geometry->Position(c[1]) - p0, geometry->Position(c[2]) - p0);
+  }
   const Vec3 n = instance.normalMatrix * ng * instance.windingSign;
   facts.geometricNormal = Normalize(n);
   facts.frontFacing = Dot(direction, n) < 0.0f;

@@ -181,7 +181,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
 }
 
 RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins)
-    : frame_(frame), worker_(worker), rays_(rays), frameBuiltins_(frameBuiltins) {
+    : frame_(frame), worker_(worker), rays_(rays), builtins_(frameBuiltins) {
   payload_.resize(std::max<size_t>(frame.payloadBytes, 1));
 }
 
@@ -210,8 +210,7 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   const RayRecord& ray = *delivery.ray;
   const Vec3 origin{ray.origin[0], ray.origin[1], ray.origin[2]};
   const Vec3 direction{ray.direction[0], ray.direction[1], ray.direction[2]};
-  QvBuiltins& b = described_;
-  b = frameBuiltins_;
+  QvBuiltins& b = builtins_;
   b.pixelCoord[0] = ray.pixel[0];
   b.pixelCoord[1] = ray.pixel[1];
   b.sampleIndex = ray.sampleIndex;
@@ -252,6 +251,10 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
     // Misses and target deliveries: the end of the interval, no surface.
     b.hitFound = 0;
     b.hitDistance = ray.tmax;
+    std::fill(b.geometricNormal, b.geometricNormal + 3, 0.0f);
+    b.frontFacing = 0;
+    std::fill(b.barycentrics, b.barycentrics + 2, 0.0f);
+    b.triangleIndex = 0;
     const Vec3 end = std::isfinite(ray.tmax) ? origin + direction * ray.tmax : origin;
     b.hitPosition[0] = end.x;
     b.hitPosition[1] = end.y;
@@ -270,8 +273,10 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const Ray
   delivered.varyings = &program.varyings;
 
   QvBuiltins& b = builtins_;
-  b = described_;
-  SetMatrices(b, program);
+  if (matricesOf_ != &program) {  // deliveries come sorted by primitive
+    SetMatrices(b, program);
+    matricesOf_ = &program;
+  }
   std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
   b.primitive = static_cast<int32_t>(primitive);
 

@@ -96,9 +96,11 @@ class RayShader : public ShadingSink {
   const RayFrame& frame_;
   QvWorker& worker_;
   RayWorker& rays_;
-  const QvBuiltins& frameBuiltins_;
-  QvBuiltins described_{};  // what every program of the delivery sees
-  QvBuiltins builtins_{};   // the invocation's own copy
+  // The invocations' built-ins: the frame's values from the start, the ray's
+  // set by Describe, the program's (matrices, budget, primitive) by Run.
+  // Programs write only their budget, which Run sets again.
+  QvBuiltins builtins_{};
+  const RayProgram* matricesOf_ = nullptr;  // whose matrices builtins_ holds
   std::vector<uint8_t> globals_;
   std::vector<uint8_t> payload_;
   std::vector<uint8_t> varyings_;

@@ -143,6 +143,16 @@ TEST_P(FacingTest, FrontSideFollowsWindingTransformAndFrontFace) {
   EXPECT_NEAR(facts.geometricNormal.z, c.normal.z, 1e-6f);
   EXPECT_NEAR(facts.position.z, 0.0f, 1e-6f);
   EXPECT_EQ(facts.triangle, 0);
+  // The tracer hands over the object-space normal; made again from the
+  // triangle's corners it gives the same facts.
+  EXPECT_TRUE(result.hasNormal);
+  TraceResult withoutNormal = result;
+  withoutNormal.hasNormal = false;
+  const HitFacts fromCorners = ComputeHit(world.InstanceAt(result.instance), withoutNormal, ray.origin, ray.direction);
+  EXPECT_EQ(fromCorners.frontFacing, facts.frontFacing);
+  EXPECT_NEAR(fromCorners.geometricNormal.x, facts.geometricNormal.x, 1e-6f);
+  EXPECT_NEAR(fromCorners.geometricNormal.y, facts.geometricNormal.y, 1e-6f);
+  EXPECT_NEAR(fromCorners.geometricNormal.z, facts.geometricNormal.z, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
