@@ -80,7 +80,10 @@ void EffectPreprocessor::SubstituteMacros(std::string& line,
     size_t position = line.find(name);
     while (position != std::string::npos) {
       const size_t end = position + name.size();
-      if (end == line.size() || !IsNameCharacter(line[end])) {
+      // Only a whole name is a use of the macro: a match that ends or starts
+      // a longer identifier stays as written.
+      const bool startsName = position == 0 || !IsNameCharacter(line[position - 1]);
+      if (startsName && (end == line.size() || !IsNameCharacter(line[end]))) {
         line.replace(position, name.size(), value);
         position = line.find(name, position + value.size());
       } else {

@@ -33,14 +33,16 @@ class PreprocessorTest : public ::testing::Test {
 
 const char* const kMismatch = "Effects Manager: Pre-Processor Condition Stack mismatch while reading file '/effects/top.orfx'\n";
 
-TEST(PreprocessorSubstitution, OnlyTheCharacterAfterANameIsExamined) {
+TEST(PreprocessorSubstitution, OnlyWholeNamesAreReplaced) {
   struct Case {
     Macros macros;
     std::string line, expected;
   } cases[] = {
       {{{"N", "4"}}, "int a[N];", "int a[4];"},
-      {{{"N", "4"}}, "int NN;", "int N4;"},
-      {{{"PI", "3.14"}}, "SPI x PIX PI", "S3.14 x PIX 3.14"},
+      {{{"N", "4"}}, "int NN;", "int NN;"},  // a name that ends a longer identifier stays
+      {{{"PI", "3.14"}}, "SPI x PIX PI", "SPI x PIX 3.14"},
+      {{{"ORFX_K", "2"}}, "a_ORFX_K+ORFX_K*(ORFX_K)", "a_ORFX_K+2*(2)"},
+      {{{"K", "1"}}, "9K K9 .K", "9K K9 .1"},
       {{{"X", ""}}, "float X1; float X;", "float X1; float ;"},
       {{{"A", "B"}, {"B", "2"}}, "A B", "B 2"},  // later macros first: B's value is not rescanned by A
       {{{"B", "2"}, {"A", "B"}}, "A B", "2 2"},  // A's value mentions the earlier B and is expanded again
@@ -59,7 +61,7 @@ TEST_F(PreprocessorTest, EveryLineGivesOneOutputLine) {
     std::string text, expected;
     bool ok;
   } cases[] = {
-      {"#define N 4\nint a[N];\nint NN;\n", "\nint a[4];\nint N4;\n", true},
+      {"#define N 4\nint a[N];\nint NN;\n", "\nint a[4];\nint NN;\n", true},
       {"#define X\nfloat X1; float X;", "\nfloat X1; float ;\n", true},
       {"#ifdef A\n#ifdef B\n#else\ntext\n#endif\n#endif\n", "\n\n\n\n\n\n", true},
       {"#ifndef A\nyes\n#else\nno\n#endif\n", "\nyes\n\n\n\n", true},
