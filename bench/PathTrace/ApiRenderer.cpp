@@ -4,9 +4,12 @@
 
 #include <quarvel/quarvel_test.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -29,6 +32,14 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
 Vec3 Normalize(const Vec3& a) {
   const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   return length > 0.0f ? Scale(a, 1.0f / length) : a;
+}
+
+// Processor time of the whole process (every thread), user and system.
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::string ErrorText(QVenum code) {
@@ -207,6 +218,7 @@ bool ApiRenderer::RenderRound(int warmupFrames, int frames, RoundResult& result,
   for (int i = 0; i < warmupFrames; ++i)
     if (!Frame(error)) return false;
   double rays = 0.0, traceSeconds = 0.0, tileSeconds = 0.0;
+  const double processorStart = ProcessorSeconds();
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
     if (!Frame(error)) return false;
@@ -219,7 +231,12 @@ bool ApiRenderer::RenderRound(int warmupFrames, int frames, RoundResult& result,
     tileSeconds += tiles;
   }
   const double seconds = SecondsSince(start);
-  if (tileSeconds > 0.0) result.notes = "ray traversal " + std::to_string(static_cast<int>(100.0 * traceSeconds / tileSeconds + 0.5)) + "% of the workers' time";
+  std::ostringstream notes;
+  notes << std::fixed << std::setprecision(1) << (ProcessorSeconds() - processorStart) / seconds
+        << " processors busy on average";
+  if (tileSeconds > 0.0) notes << ", ray traversal " << std::setprecision(0) << 100.0 * traceSeconds / tileSeconds
+                               << "% of the workers' time";
+  result.notes = notes.str();
   result.frames = frames;
   result.samplesPerSecond =
       static_cast<double>(frames) * settings_.width * settings_.height * settings_.samplesPerPixel / seconds;

@@ -51,14 +51,25 @@ bool UsableRay(const RayRequest& request) {
   return request.shadow || request.tmax > request.tmin;
 }
 
+namespace {
+
+// The direction of d as a unit vector, or zero when it has none.
+Vec3 UnitDirection(Vec3 d) {
+  // Most directions: the squared length neither overflows nor underflows.
+  const float lengthSquared = Dot(d, d);
+  if (lengthSquared > 1e-30f && lengthSquared < 1e30f) return d * (1.0f / std::sqrt(lengthSquared));
+  // Scaled first, so that very long or short directions normalise too.
+  const float largest = std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z)));
+  return largest > 0.0f && std::isfinite(largest) ? Normalize(d * (1.0f / largest)) : Vec3{};
+}
+
+}  // namespace
+
 RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
                     EmissionCounters& counters) {
   Refusal refusal = Refusal::None;
   RayRecord* record = nullptr;
-  // Scaled first, so that very long directions normalise too.
-  const Vec3 d = request.direction;
-  const float largest = std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z)));
-  const Vec3 direction = largest > 0.0f && std::isfinite(largest) ? Normalize(d * (1.0f / largest)) : Vec3{};
+  const Vec3 direction = UnitDirection(request.direction);
   if (!UsableRay(request) || !IsFinite(direction) || Dot(direction, direction) == 0.0f)
     refusal = Refusal::BadRay;
   else if (depth > maxDepth || depth > kMaxRayDepth)

@@ -90,6 +90,8 @@ TEST_F(EmissionTest, UnusableRaysAreRefused) {
       {"EmptyInterval", with([](RayRequest& r) { r.tmin = r.tmax = 2.0f; }), false},
       {"EmptyIntervalShadowIsADelivery", with([](RayRequest& r) { r.tmin = r.tmax = 2.0f, r.shadow = true; }), true},
       {"HugeDirection", with([](RayRequest& r) { r.direction = {3e38f, 3e38f, 0}; }), true},
+      {"TinyDirection", with([](RayRequest& r) { r.direction = {1e-20f, 0, -1e-20f}; }), true},
+      {"NanDirection", with([](RayRequest& r) { r.direction = {1, nan, 0}; }), false},
   };
   for (const Case& c : cases) {
     Budget budget = Budget::Frame(1);
@@ -101,7 +103,7 @@ TEST_F(EmissionTest, UnusableRaysAreRefused) {
       arena_.Release(record);
     }
   }
-  EXPECT_EQ(counters_.byBadRay, 7u);
+  EXPECT_EQ(counters_.byBadRay, 8u);
 }
 
 TEST_F(EmissionTest, RayMemoryIsBoundedAndRefusalsLetTheFrameGoOn) {
