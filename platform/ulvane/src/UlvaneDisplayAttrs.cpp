@@ -1,5 +1,7 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 
+#include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 #include <ulvane/UlvanePipeline.h>
@@ -10,11 +12,7 @@ IMPLEMENT_DYNCREATE(CDisplayPipelineAttributes, CObject)
 const KV_UUID UlvaneWireframeModeUuid = KV_UuidFromString("1E2D3C4B-5A69-4788-97A6-B5C4D3E2F101");
 const KV_UUID UlvaneShadedModeUuid = KV_UuidFromString("1E2D3C4B-5A69-4788-97A6-B5C4D3E2F102");
 
-void CDisplayAttributeMaterial::Default() {
-  m_FrontMaterial.Default();
-  m_bUseObjectMaterial = true;
-  m_bFlipFaces = false;
-}
+void CDisplayAttributeMaterial::Default() { *this = CDisplayAttributeMaterial(); }
 
 void CDisplayPipelineAttributes::Defaults() {
   const std::wstring name = m_name;
@@ -24,32 +22,75 @@ void CDisplayPipelineAttributes::Defaults() {
   m_name = name, m_uuid = id, m_pipeline = pipeline;
 }
 
-void CDisplayPipelineAttributes::CopySettingsFrom(const CDisplayPipelineAttributes& o) {
-  m_FrontMaterial = o.m_FrontMaterial;
-  m_BackMaterial = o.m_BackMaterial;
-  m_bShadeSurface = o.m_bShadeSurface;
-  m_bShowEdges = o.m_bShowEdges;
-  m_bShowCurves = o.m_bShowCurves;
-  m_bCullBackfaces = o.m_bCullBackfaces;
-  m_bUseSeparateBack = o.m_bUseSeparateBack;
-  m_BackgroundMode = o.m_BackgroundMode;
-  m_SolidColor = o.m_SolidColor;
-  m_GradientTop = o.m_GradientTop;
-  m_GradientBottom = o.m_GradientBottom;
-  m_LightingScheme = o.m_LightingScheme;
-  m_bUseLightColor = o.m_bUseLightColor;
-  m_Lights = o.m_Lights;
-  m_AmbientColor = o.m_AmbientColor;
-  m_nShadowMapSize = o.m_nShadowMapSize;
-  m_nNumSamples = o.m_nNumSamples;
-  m_nTransparencyPasses = o.m_nTransparencyPasses;
-  m_ShadowBias = o.m_ShadowBias;
-  m_nShadowBitDepth = o.m_nShadowBitDepth;
-  m_nStipplePattern = o.m_nStipplePattern;
-  m_name = o.m_name;
-  m_uuid = o.m_uuid;
-  m_pipeline = o.m_pipeline;
+// The base part only: a derived record keeps what it adds.
+void CDisplayPipelineAttributes::CopySettingsFrom(const CDisplayPipelineAttributes& o) { CDisplayPipelineAttributes::operator=(o); }
+
+int CDisplayPipelineAttributes::FillMode() const {
+  return m_BackgroundMode >= bg_viewport && m_BackgroundMode <= bg_none ? m_BackgroundMode : static_cast<int>(bg_viewport);
 }
+
+bool CDisplayPipelineAttributes::AddLight(const KV_Light& light) {
+  if (static_cast<int>(m_Lights.size()) >= kMaxLights) return false;
+  m_Lights.push_back(light);
+  return true;
+}
+
+namespace {
+bool LoadVector(const CUlvaneProfileContext& p, const wchar_t* section, const std::wstring& key, KV_3dVector& out) {
+  std::wstring text;
+  if (!p.LoadString(section, key.c_str(), text)) return false;
+  double x = 0, y = 0, z = 0;
+  wchar_t tail = 0;
+  if (std::swscanf(text.c_str(), L" %lf , %lf , %lf %lc", &x, &y, &z, &tail) != 3) return false;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+  out = KV_3dVector(x, y, z);
+  return true;
+}
+
+// The profile keys of one side: "Front..." or "Back...".
+bool LoadSide(const CUlvaneProfileContext& p, const wchar_t* section, const std::wstring& side, CDisplayAttributeMaterial& m) {
+  bool any = false;
+  auto flag = [&](const wchar_t* key, bool& out) { any = p.LoadBool(section, (side + key).c_str(), out) || any; };
+  auto colour = [&](const wchar_t* key, KV_Color& out) {
+    uint32_t rgb = 0;
+    if (p.LoadColor(section, (side + key).c_str(), rgb)) out = KV_Color::FromPacked(rgb), any = true;
+  };
+  flag(L"UseObjectMaterial", m.m_bUseObjectMaterial);
+  flag(L"UseWholeMaterial", m.m_bUseWholeMaterial);
+  flag(L"KeepColor", m.m_bKeepColor);
+  colour(L"Color", m.m_Color);
+  KV_Color diffuse = m.m_Material.Diffuse();
+  colour(L"DiffuseColor", diffuse);
+  m.m_Material.SetDiffuse(diffuse);
+  double value = 0;
+  if (p.LoadDouble(section, (side + L"Shine").c_str(), value) && std::isfinite(value)) m.m_Material.SetShine(value), any = true;
+  if (p.LoadDouble(section, (side + L"Transparency").c_str(), value) && std::isfinite(value))
+    m.m_Material.SetTransparency(value), any = true;
+  return any;
+}
+
+// "Light1Direction" ... "Light8Direction" (a light exists when its direction
+// is given; camera coordinates), "LightNColor", "LightNIntensity", "LightNOn".
+bool LoadLights(const CUlvaneProfileContext& p, const wchar_t* section, std::vector<KV_Light>& lights) {
+  std::vector<KV_Light> read;
+  for (int i = 1; i <= CDisplayPipelineAttributes::kMaxLights; ++i) {
+    const std::wstring key = L"Light" + std::to_wstring(i);
+    KV_Light light;
+    if (!LoadVector(p, section, key + L"Direction", light.m_direction)) continue;
+    light.m_style = KV_Light::camera_directional_light;
+    light.m_light_name = KV_wString(key.c_str());
+    uint32_t rgb = 0;
+    if (p.LoadColor(section, (key + L"Color").c_str(), rgb)) light.m_diffuse = KV_Color::FromPacked(rgb);
+    double intensity = 1;
+    if (p.LoadDouble(section, (key + L"Intensity").c_str(), intensity) && std::isfinite(intensity)) light.m_intensity = intensity;
+    p.LoadBool(section, (key + L"On").c_str(), light.m_bOn);
+    read.push_back(light);
+  }
+  if (read.empty()) return false;
+  lights = read;
+  return true;
+}
+}  // namespace
 
 bool CDisplayPipelineAttributes::LoadProfile(const wchar_t* section, const CUlvaneProfileContext& p) {
   std::wstring text;
@@ -63,6 +104,7 @@ bool CDisplayPipelineAttributes::LoadProfile(const wchar_t* section, const CUlva
     KV_UUID id;
     if (KV_UuidParse(KV_Narrow(text), id) && FindDisplayPipeline(id)) m_pipeline = FindDisplayPipeline(id), any = true;
   }
+  if (p.LoadString(section, L"BackgroundBitmap", text)) m_BackgroundBitmap = KV_wString(text.c_str()), any = true;
   auto flag = [&](const wchar_t* key, bool& out) { any = p.LoadBool(section, key, out) || any; };
   auto integer = [&](const wchar_t* key, int& out) { any = p.LoadInt(section, key, out) || any; };
   auto colour = [&](const wchar_t* key, KV_Color& out) {
@@ -73,33 +115,43 @@ bool CDisplayPipelineAttributes::LoadProfile(const wchar_t* section, const CUlva
   flag(L"ShowEdges", m_bShowEdges);
   flag(L"ShowCurves", m_bShowCurves);
   flag(L"CullBackfaces", m_bCullBackfaces);
-  flag(L"UseObjectMaterial", m_FrontMaterial.m_bUseObjectMaterial);
+  flag(L"Faceted", m_bFlatShade);
+  flag(L"SingleSided", m_bSingleSided);
+  flag(L"SeparateBackFaces", m_bUseSeparateBack);
+  flag(L"HiddenLights", m_bShowHiddenLights);
+  flag(L"UseObjectMaterial", m_FrontMaterial.m_bUseObjectMaterial);  // the front side's, as older profiles say it
+  any = LoadSide(p, section, L"Front", m_FrontMaterial) || any;
+  any = LoadSide(p, section, L"Back", m_BackMaterial) || any;
   integer(L"BackgroundMode", m_BackgroundMode);
+  if (m_BackgroundMode == 0) m_BackgroundMode = bg_viewport;
   integer(L"LightingScheme", m_LightingScheme);
   integer(L"ShadowMapSize", m_nShadowMapSize);
   integer(L"Samples", m_nNumSamples);
   integer(L"TransparencyPasses", m_nTransparencyPasses);
   colour(L"SolidBackgroundColor", m_SolidColor);
-  colour(L"GradientTopColor", m_GradientTop);
-  colour(L"GradientBottomColor", m_GradientBottom);
+  colour(L"GradientTopColor", m_GradientColors[0]);
+  colour(L"GradientBottomColor", m_GradientColors[1]);
+  colour(L"GradientTopRightColor", m_GradientColors[2]);
+  colour(L"GradientBottomRightColor", m_GradientColors[3]);
   colour(L"AmbientColor", m_AmbientColor);
-  KV_Color diffuse = m_FrontMaterial.m_FrontMaterial.Diffuse();
-  colour(L"FrontDiffuseColor", diffuse);
-  m_FrontMaterial.m_FrontMaterial.SetDiffuse(diffuse);
-  double value = 0;
-  if (p.LoadDouble(section, L"FrontShine", value)) m_FrontMaterial.m_FrontMaterial.SetShine(value), any = true;
-  if (p.LoadDouble(section, L"FrontTransparency", value)) m_FrontMaterial.m_FrontMaterial.SetTransparency(value), any = true;
+  any = LoadLights(p, section, m_Lights) || any;
   return any;
 }
 
 uint32_t CDisplayPipelineAttributes::DataCRC(uint32_t crc) const {
-  crc = m_FrontMaterial.m_FrontMaterial.DataCRC(crc);
-  crc = m_BackMaterial.m_FrontMaterial.DataCRC(crc);
-  const int32_t ints[] = {m_bShadeSurface, m_bShowEdges, m_bShowCurves, m_bCullBackfaces, m_bUseSeparateBack, m_BackgroundMode,
-                          static_cast<int32_t>(m_SolidColor.Packed()), static_cast<int32_t>(m_GradientTop.Packed()),
-                          static_cast<int32_t>(m_GradientBottom.Packed()), m_LightingScheme, m_bUseLightColor,
-                          static_cast<int32_t>(m_AmbientColor.Packed()), m_FrontMaterial.m_bUseObjectMaterial};
+  for (const CDisplayAttributeMaterial* side : {&m_FrontMaterial, &m_BackMaterial}) {
+    crc = side->m_Material.DataCRC(crc);
+    const int32_t s[] = {static_cast<int32_t>(side->m_Color.Packed()), side->m_bUseWholeMaterial, side->m_bKeepColor,
+                         side->m_bUseObjectMaterial};
+    crc = KV_CRC32(crc, sizeof s, s);
+  }
+  const int32_t ints[] = {m_bShadeSurface, m_bShowEdges, m_bShowCurves, m_bCullBackfaces, m_bUseSeparateBack, m_bFlatShade,
+                          m_bSingleSided, m_BackgroundMode, static_cast<int32_t>(m_SolidColor.Packed()),
+                          static_cast<int32_t>(m_GradientColors[0].Packed()), static_cast<int32_t>(m_GradientColors[1].Packed()),
+                          static_cast<int32_t>(m_GradientColors[2].Packed()), static_cast<int32_t>(m_GradientColors[3].Packed()),
+                          m_LightingScheme, m_bShowHiddenLights, m_bUseLightColor, static_cast<int32_t>(m_AmbientColor.Packed())};
   crc = KV_CRC32(crc, sizeof ints, ints);
+  crc = m_BackgroundBitmap.DataCRC(crc);
   for (const KV_Light& l : m_Lights) crc = l.DataCRC(crc);
   return crc;
 }
@@ -142,11 +194,11 @@ const char* const kBuiltInModes =
     "[DisplayMode Wireframe]\n"
     "Name=Wireframe\n"
     "Uuid=1E2D3C4B-5A69-4788-97A6-B5C4D3E2F101\n"
-    "ShadeSurfaces=0\nShowEdges=1\nBackgroundMode=0\nLightingScheme=0\n"
+    "ShadeSurfaces=0\nShowEdges=1\nBackgroundMode=1\nLightingScheme=0\n"
     "[DisplayMode Shaded]\n"
     "Name=Shaded\n"
     "Uuid=1E2D3C4B-5A69-4788-97A6-B5C4D3E2F102\n"
-    "ShadeSurfaces=1\nShowEdges=0\nBackgroundMode=0\nLightingScheme=1\n";
+    "ShadeSurfaces=1\nShowEdges=0\nBackgroundMode=1\nLightingScheme=1\n";
 
 int AddFromProfile(const CUlvaneIniProfileContext& profile, const std::vector<std::wstring>& sections) {
   int added = 0;

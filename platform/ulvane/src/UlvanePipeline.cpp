@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvaneImage.h>
 #include <ulvane/UlvaneView.h>
 
 IMPLEMENT_DYNCREATE(CUlvaneDisplayPipeline, CObject)
@@ -173,27 +175,64 @@ bool CUlvaneDisplayPipeline::InitFrameBuffer() {
   return true;
 }
 
+namespace {
+uint8_t Mix(int a, int b, double t) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); }
+KV_Color Lerp(const KV_Color& a, const KV_Color& b, double t) {
+  return KV_Color(Mix(a.Red(), b.Red(), t), Mix(a.Green(), b.Green(), t), Mix(a.Blue(), b.Blue(), t));
+}
+}  // namespace
+
+// Fills the back buffer with the colours of four corners (top left, bottom
+// left, top right, bottom right), interpolated.
+void CUlvaneDisplayPipeline::FillGradient(const KV_Color corners[4]) {
+  const int w = m_backBuffer.Width(), h = m_backBuffer.Height();
+  for (int y = 0; y < h; ++y) {
+    const double ty = h > 1 ? double(y) / (h - 1) : 0.0;
+    const KV_Color left = Lerp(corners[0], corners[1], ty), right = Lerp(corners[2], corners[3], ty);
+    for (int x = 0; x < w; ++x) {
+      const double tx = w > 1 ? double(x) / (w - 1) : 0.0;
+      m_backBuffer.SetPixel(x, y, Lerp(left, right, tx).Packed() & 0xffffff, 255);
+    }
+  }
+}
+
+// The display mode's bitmap background, stretched over the frame; false
+// when the file cannot be found or read.
+bool CUlvaneDisplayPipeline::FillBitmap(const std::wstring& file) {
+  std::string path;
+  CUlvaneImage image;
+  if (file.empty() || !UlvaneResolveImagePath(KV_Narrow(file), m_pDoc, path) || !UlvaneLoadImage(path, image).empty()) return false;
+  const int w = m_backBuffer.Width(), h = m_backBuffer.Height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float* px = image.Pixel(static_cast<int>(int64_t(x) * image.Width() / w), static_cast<int>(int64_t(y) * image.Height() / h));
+      auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+      m_backBuffer.SetPixel(x, y, KV_Color(byte(px[0]), byte(px[1]), byte(px[2])).Packed() & 0xffffff, 255);
+    }
+  return true;
+}
+
 bool CUlvaneDisplayPipeline::DrawBackground() {
   RecordCall("DrawBackground", "");
-  KV_Color top(160, 160, 160), bottom = top;
-  const int mode = m_pDisplayAttrs ? m_pDisplayAttrs->m_BackgroundMode : CDisplayPipelineAttributes::bg_viewport;
-  if (mode == CDisplayPipelineAttributes::bg_solid) {
-    top = bottom = m_pDisplayAttrs->m_SolidColor;
-  } else if (mode == CDisplayPipelineAttributes::bg_gradient) {
-    top = m_pDisplayAttrs->m_GradientTop, bottom = m_pDisplayAttrs->m_GradientBottom;
-  } else if (m_pDoc) {
+  using A = CDisplayPipelineAttributes;
+  const KV_Color viewport = CUlvaneAppSettings::ViewportBackgroundColor();
+  KV_Color corners[4] = {viewport, viewport, viewport, viewport};
+  const int mode = m_pDisplayAttrs ? m_pDisplayAttrs->FillMode() : static_cast<int>(A::bg_viewport);
+  const A* a = m_pDisplayAttrs;
+  if (mode == A::bg_solid) {
+    for (KV_Color& c : corners) c = a->m_SolidColor;
+  } else if (mode == A::bg_gradient_2) {
+    corners[0] = corners[2] = a->m_GradientColors[0];
+    corners[1] = corners[3] = a->m_GradientColors[1];
+  } else if (mode == A::bg_gradient_4) {
+    std::copy(std::begin(a->m_GradientColors), std::end(a->m_GradientColors), corners);
+  } else if (mode == A::bg_none && m_pDoc) {
+    // The document's render background: its colour, or its two-colour gradient.
     const KV_3dmRenderSettings& rs = m_pDoc->Properties().RenderSettings();
-    top = rs.m_background_color;
-    bottom = rs.m_background_style == 2 ? rs.m_background_bottom_color : top;
+    corners[0] = corners[1] = corners[2] = corners[3] = rs.m_background_color;
+    if (rs.m_background_style == 2) corners[1] = corners[3] = rs.m_background_bottom_color;
   }
-  const int h = m_backBuffer.Height();
-  for (int y = 0; y < h; ++y) {
-    const double t = h > 1 ? double(y) / (h - 1) : 0.0;
-    const KV_Color c(int(std::lround(top.Red() + (bottom.Red() - top.Red()) * t)),
-                     int(std::lround(top.Green() + (bottom.Green() - top.Green()) * t)),
-                     int(std::lround(top.Blue() + (bottom.Blue() - top.Blue()) * t)));
-    for (int x = 0; x < m_backBuffer.Width(); ++x) m_backBuffer.SetPixel(x, y, c.Packed() & 0xffffff, 255);
-  }
+  if (mode != A::bg_bitmap || !FillBitmap(a->m_BackgroundBitmap.Str())) FillGradient(corners);
   RunChannel(UL_CHANNEL_DRAWBACKGROUND);
   return true;
 }
@@ -245,18 +284,39 @@ bool CUlvaneDisplayPipeline::DrawObject(const CUlvaneObject& object, const KV_Xf
   return ok;
 }
 
+// The material a side of an object shows in the display mode.
+KV_Material CUlvaneDisplayPipeline::SideMaterial(const CDisplayAttributeMaterial& side, const CUlvaneObject& object) const {
+  if (side.m_bUseObjectMaterial && m_pDoc) return m_pDoc->ObjectMaterial(object);
+  KV_Material m;
+  if (side.m_bUseWholeMaterial) {
+    m = side.m_Material;
+  } else {
+    m.SetShine(side.m_Material.Shine());
+    m.SetTransparency(side.m_Material.Transparency());
+    m.SetDiffuse(side.m_Color);
+  }
+  if (!side.m_bKeepColor) {
+    const KV_Color draw = object.Attributes().m_color;
+    m.SetDiffuse(draw.Red() == 0 && draw.Green() == 0 && draw.Blue() == 0 ? KV_Color(255, 255, 255) : draw);
+  }
+  return m;
+}
+
 bool CUlvaneDisplayPipeline::DrawSurface(int phase) {
   RecordCall("DrawSurface", std::to_string(phase));
   const CUlvaneObject* object = t_currentObject;
   if (!object || (m_pDisplayAttrs && !m_pDisplayAttrs->m_bShadeSurface)) return true;
-  CDisplayAttributeMaterial material;
-  material.Default();
-  if (m_pDisplayAttrs) material = m_pDisplayAttrs->m_FrontMaterial;
-  if (material.m_bUseObjectMaterial && m_pDoc) material.m_FrontMaterial = m_pDoc->ObjectMaterial(*object);
+  CDisplayAttributeMaterial front, back;
+  if (m_pDisplayAttrs) front = m_pDisplayAttrs->m_FrontMaterial, back = m_pDisplayAttrs->m_BackMaterial;
+  front.m_Material = SideMaterial(front, *object);
+  const bool separate = m_pDisplayAttrs && m_pDisplayAttrs->m_bUseSeparateBack;
+  const KV_Material backMaterial = separate ? SideMaterial(back, *object) : front.m_Material;
+  m_pBackMaterial = &backMaterial;
   std::vector<const KV_Mesh*> meshes;
   object->GetMeshes(meshes);
   bool ok = true;
-  for (const KV_Mesh* m : meshes) ok = DrawShadedMesh(*m, &material) && ok;
+  for (const KV_Mesh* m : meshes) ok = DrawShadedMesh(*m, &front) && ok;
+  m_pBackMaterial = nullptr;
   return ok;
 }
 
@@ -295,9 +355,12 @@ bool CUlvaneDisplayPipeline::DrawShadedMesh(const KV_Mesh& mesh, const CDisplayA
   RecordCall("DrawShadedMesh", std::to_string(mesh.VertexCount()) + " vertices, " + std::to_string(mesh.FaceCount()) + " faces");
   if (!m_backBuffer.IsValid() || !mesh.IsValid()) return false;
   KV_Material plain;
-  const KV_Material& m = material ? material->m_FrontMaterial : plain;
+  const KV_Material& m = material ? material->m_Material : plain;
+  const KV_Material& backMaterial = m_pBackMaterial ? *m_pBackMaterial : m;
+  const bool cull = m_pDisplayAttrs && m_pDisplayAttrs->m_bCullBackfaces;
   KV_Xform clipXform;
   if (!m_pViewport || !m_pViewport->VP().GetXform(KV_world_cs, KV_camera_cs, clipXform)) return false;
+  const KV_3dVector toCamera = -m_pViewport->VP().CameraDirection();
   auto world = [&](int i) {
     const KV_3fPoint& p = mesh.m_V[i];
     return m_meshXform * KV_3dPoint(p.x, p.y, p.z);
@@ -317,7 +380,9 @@ bool CUlvaneDisplayPipeline::DrawShadedMesh(const KV_Mesh& mesh, const CDisplayA
       if (!visible) continue;
       KV_3dVector n = KV_CrossProduct(wp[1] - wp[0], wp[2] - wp[0]);
       if (!n.Unitize()) continue;
-      RasterizeTriangle(sp, ShadeColour(m, n));
+      const bool backFacing = KV_DotProduct(n, toCamera) < 0;
+      if (backFacing && cull) continue;
+      RasterizeTriangle(sp, ShadeColour(backFacing ? backMaterial : m, n));
     }
   }
   return true;
@@ -399,44 +464,57 @@ bool CUlvaneDisplayPipeline::CopyToBackBuffer(const CUlvaneUiDib& dib) {
   return true;
 }
 
-bool CUlvaneDisplayPipeline::FillSolidRect(int left, int top, int right, int bottom, uint32_t colour, int alpha) {
-  RecordCall("FillSolidRect", std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
-                                  std::to_string(bottom) + " " + Hex(colour & 0xffffff) + " " + std::to_string(alpha));
-  if (!m_backBuffer.IsValid()) return false;
-  const int a = std::clamp(alpha, 0, 255);
-  for (int y = std::max(0, top); y < std::min(bottom, m_backBuffer.Height()); ++y)
-    for (int x = std::max(0, left); x < std::min(right, m_backBuffer.Width()); ++x) {
+namespace {
+// a over b with alpha 0..255, channel by channel (0x00BBGGRR).
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t alpha) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((a >> shift) & 0xff) * alpha + ((b >> shift) & 0xff) * (255 - alpha) + 127) / 255) << shift;
+  return out;
+}
+}  // namespace
+
+bool CUlvaneDisplayPipeline::FillSolidRect(int x0, int y0, int width, int height, uint32_t colour, int transparency) {
+  RecordCall("FillSolidRect", std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " " + Hex(colour & 0xffffff) + " " + std::to_string(transparency));
+  if (!m_backBuffer.IsValid() || width < 0 || height < 0) return false;
+  const uint32_t alpha = 255u - static_cast<uint32_t>(std::clamp(transparency, 0, 255));
+  // Clipped in 64 bits so that no sum of the caller's values overflows.
+  const int64_t left = std::max<int64_t>(0, x0), right = std::min<int64_t>(int64_t(x0) + width, m_backBuffer.Width());
+  const int64_t top = std::max<int64_t>(0, y0), bottom = std::min<int64_t>(int64_t(y0) + height, m_backBuffer.Height());
+  for (int64_t y = top; y < bottom; ++y)
+    for (int64_t x = left; x < right; ++x) {
       uint32_t under = 0;
-      m_backBuffer.GetPixel(x, y, under);
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t s = (colour >> shift) & 0xff, d = (under >> shift) & 0xff;
-        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-      }
-      m_backBuffer.SetPixel(x, y, out, 255);
+      m_backBuffer.GetPixel(int(x), int(y), under);
+      m_backBuffer.SetPixel(int(x), int(y), Blend(colour, under, alpha), 255);
     }
   return true;
 }
 
-bool CUlvaneDisplayPipeline::DrawSprite(const CUlvaneUiDib& sprite, int x0, int y0) {
-  RecordCall("DrawSprite", std::to_string(sprite.Width()) + "x" + std::to_string(sprite.Height()) + " at " + std::to_string(x0) + "," +
-                               std::to_string(y0));
-  if (!sprite.IsValid() || !m_backBuffer.IsValid()) return false;
-  for (int y = 0; y < sprite.Height(); ++y)
-    for (int x = 0; x < sprite.Width(); ++x) {
+bool CUlvaneDisplayPipeline::DrawSprite(const CUlvaneUiDib& strip, int x0, int y0, int glyph, int count) {
+  RecordCall("DrawSprite", std::to_string(strip.Width()) + "x" + std::to_string(strip.Height()) + " glyph " + std::to_string(glyph) +
+                               "/" + std::to_string(count) + " at " + std::to_string(x0) + "," + std::to_string(y0));
+  if (!strip.IsValid() || !m_backBuffer.IsValid() || count < 1 || glyph < 0 || glyph >= count) return false;
+  const int glyphWidth = strip.Width() / count;
+  if (glyphWidth < 1) return false;
+  for (int y = 0; y < strip.Height(); ++y)
+    for (int x = 0; x < glyphWidth; ++x) {
       uint32_t c = 0, under = 0;
-      if (!sprite.GetPixel(x, y, c) || !m_backBuffer.GetPixel(x0 + x, y0 + y, under)) continue;
-      const uint32_t a = static_cast<uint32_t>(sprite.GetAlpha(x, y));
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        out |= ((((c >> shift) & 0xff) * a + ((under >> shift) & 0xff) * (255 - a) + 127) / 255) << shift;
-      m_backBuffer.SetPixel(x0 + x, y0 + y, out, 255);
+      const int64_t tx = int64_t(x0) + x, ty = int64_t(y0) + y;
+      if (tx < 0 || ty < 0 || tx >= m_backBuffer.Width() || ty >= m_backBuffer.Height()) continue;
+      if (!strip.GetPixel(glyph * glyphWidth + x, y, c) || !m_backBuffer.GetPixel(int(tx), int(ty), under)) continue;
+      m_backBuffer.SetPixel(int(tx), int(ty), Blend(c, under, static_cast<uint32_t>(strip.GetAlpha(glyph * glyphWidth + x, y))), 255);
     }
   return true;
 }
 
-bool CUlvaneDisplayPipeline::DrawString(const wchar_t* text, uint32_t colour, int x, int y) {
-  RecordCall("DrawString", KV_Narrow(text ? text : L"") + " " + Hex(colour & 0xffffff) + " at " + std::to_string(x) + "," + std::to_string(y));
+bool CUlvaneDisplayPipeline::DrawString(const wchar_t* text, int length, uint32_t colour, const POINT& point, bool centred, int rotation,
+                                        int height, const wchar_t* font) {
+  std::wstring shown = text ? text : L"";
+  if (length >= 0 && static_cast<size_t>(length) < shown.size()) shown.resize(static_cast<size_t>(length));
+  RecordCall("DrawString", KV_Narrow(shown) + " " + Hex(colour & 0xffffff) + " at " + std::to_string(point.x) + "," + std::to_string(point.y) +
+                               (centred ? " centred" : "") + " rotation " + std::to_string(rotation) + " height " + std::to_string(height) +
+                               " font " + KV_Narrow(font ? font : L""));
   return text != nullptr;
 }
 

@@ -64,7 +64,7 @@ class CTestPipeline : public CUlvaneDisplayPipeline_OGL {
     return ok;
   }
   bool PostProcessFrameBuffer() override {
-    DrawString((L"Pass " + std::to_wstring(g_passes)).c_str(), 0xffffff, 4, 4);
+    DrawString((L"Pass " + std::to_wstring(g_passes)).c_str(), -1, 0xffffff, POINT{4, 4}, false, 0, 9, L"Arial");
     return CUlvaneDisplayPipeline_OGL::PostProcessFrameBuffer();
   }
   ~CTestPipeline() override {

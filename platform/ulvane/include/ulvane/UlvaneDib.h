@@ -2,6 +2,7 @@
 // The host's device-independent bitmaps, on the desktop toolkit's bitmaps.
 // Rows are stored bottom-up; pixels are addressed from the top-left.
 
+#include <cstdint>
 #include <memory>
 
 #include <ui/Bitmap.h>
@@ -32,7 +33,25 @@ class CUlvaneUiDib {
   void Fill(uint32_t colour);
   DibBitmap* Bitmap() { return m_dib.get(); }
   const DibBitmap* Bitmap() const { return m_dib.get(); }
+  // The bitmap's header (size and bit count), null when empty; with
+  // FindDIBBits it is what UlvaneUiDIBGetPixel and UlvaneUiDIBSetPixel take.
+  const BITMAPINFOHEADER* FindDIBHeader() const { return IsValid() ? &m_header : nullptr; }
 
  private:
   std::unique_ptr<DibBitmap> m_dib;
+  BITMAPINFOHEADER m_header{0, 0, 0};
 };
+
+// One pixel of bitmap memory.
+struct UlvaneUiPixel {
+  uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+};
+
+// Pixels of bitmap memory described by a header (24 or 32 bits; a positive
+// height is stored bottom-up, a negative one top-down; rows padded to 4
+// bytes), addressed from the top-left. `bits` must hold every row the
+// header promises. False outside the bitmap or for a header they do not
+// take. Reading a 24-bit pixel leaves `pixel.alpha` as it was; writing one
+// ignores it.
+bool UlvaneUiDIBGetPixel(const BITMAPINFOHEADER* header, const void* bits, int x, int y, UlvaneUiPixel& pixel);
+bool UlvaneUiDIBSetPixel(const BITMAPINFOHEADER* header, void* bits, int x, int y, const UlvaneUiPixel& pixel);

@@ -104,9 +104,16 @@ class CUlvaneDisplayPipeline : public CObject {
   // Drawing operations (recorded).
   bool CopyToBackBuffer(const CUlvaneUiDib& dib);
   bool BlitFrameBuffer(CDC* dc);
-  bool FillSolidRect(int left, int top, int right, int bottom, uint32_t colour, int alpha = 255);
-  bool DrawSprite(const CUlvaneUiDib& sprite, int x, int y);
-  bool DrawString(const wchar_t* text, uint32_t colour, int x, int y);
+  // A rectangle of `colour` (0x00BBGGRR) blended over the frame;
+  // transparency 0 is opaque, 255 invisible.
+  bool FillSolidRect(int x, int y, int width, int height, uint32_t colour, int transparency = 0);
+  // Glyph `glyph` of a strip of `count` glyphs side by side, blended by the
+  // strip's alpha, with its top-left corner at (x, y).
+  bool DrawSprite(const CUlvaneUiDib& strip, int x, int y, int glyph = 0, int count = 1);
+  // Recorded only (nothing is rasterised): the first `length` characters
+  // (-1 all) at `point`, with the font's name and height.
+  bool DrawString(const wchar_t* text, int length, uint32_t colour, const POINT& point, bool centred, int rotation, int height,
+                  const wchar_t* font);
   bool GetGroundPlane() const { return m_bGroundPlane; }
   void EnableGroundPlane(bool on);
   void SetCapture(bool on) { m_bCapture = on; }
@@ -158,6 +165,9 @@ class CUlvaneDisplayPipeline : public CObject {
 
  private:
   void RasterizeTriangle(const KV_3dPoint s[3], uint32_t colour);
+  void FillGradient(const KV_Color corners[4]);
+  bool FillBitmap(const std::wstring& file);
+  KV_Material SideMaterial(const CDisplayAttributeMaterial& side, const CUlvaneObject& object) const;
   uint32_t ShadeColour(const KV_Material& material, const KV_3dVector& normal) const;
 
   CUlvaneUiDib m_backBuffer;
@@ -166,6 +176,7 @@ class CUlvaneDisplayPipeline : public CObject {
   std::vector<const CUlvaneObject*> m_owners;
   KV_Xform m_worldToScreen;
   KV_Xform m_meshXform = KV_Xform::Identity();
+  const KV_Material* m_pBackMaterial = nullptr;  // while DrawSurface runs: what back faces show
   int m_frames = 0;
 };
 

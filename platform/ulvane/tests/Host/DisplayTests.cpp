@@ -102,9 +102,7 @@ TEST_F(DisplayTest, AViewMakesTheModesPipelineClass) {
 
 TEST_F(DisplayTest, ShadedFramesShowTheObjectInItsMaterialOverTheBackground) {
   CUlvaneDoc* doc = UlvaneApp().NewDocument();
-  KV_3dmRenderSettings rs;
-  rs.m_background_color = KV_Color(0, 0, 0);
-  doc->SetRenderSettings(rs);
+  CUlvaneAppSettings::SetViewportBackgroundColor(KV_Color(0, 0, 0));  // the built-in modes show the viewport colour
   KV_Material red;
   red.SetDiffuse(KV_Color(200, 0, 0));
   CUlvaneObjectAttributes a;
@@ -155,12 +153,12 @@ TEST_F(DisplayTest, DrawingCallsAreRecordedAndBlendIntoTheBackBuffer) {
   pipeline.ClearDrawCalls();
   uint32_t before = 0, after = 0;
   pipeline.BackBuffer().GetPixel(2, 2, before);
-  ASSERT_TRUE(pipeline.FillSolidRect(0, 0, 4, 4, KV_Color(255, 255, 255).Packed(), 128));
+  ASSERT_TRUE(pipeline.FillSolidRect(0, 0, 4, 4, KV_Color(255, 255, 255).Packed(), 127));  // alpha 128
   pipeline.BackBuffer().GetPixel(2, 2, after);
   const KV_Color b = KV_Color::FromPacked(before), c = KV_Color::FromPacked(after);
   EXPECT_EQ(c.Red(), (255 * 128 + b.Red() * 127 + 127) / 255);
-  pipeline.DrawString(L"100%s", 0xffffff, 1, 2);  // text, never a format
+  pipeline.DrawString(L"100%s and more", 5, 0xffffff, POINT{1, 2}, false, 0, 9, L"Arial");  // text, never a format
   ASSERT_EQ(pipeline.DrawCalls().size(), 2u);
   EXPECT_EQ(pipeline.DrawCalls()[0].name, "FillSolidRect");
-  EXPECT_EQ(pipeline.DrawCalls()[1].args, "100%s FFFFFF at 1,2");
+  EXPECT_EQ(pipeline.DrawCalls()[1].args, "100%s FFFFFF at 1,2 rotation 0 height 9 font Arial");
 }

@@ -103,7 +103,7 @@ TEST_F(PlugInTest, ThePlugInsPassesReachTheViewThroughTheUiLoop) {
   const auto& calls = view->DisplayPipeline()->DrawCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().name, "PostProcessFrameBuffer");
-  EXPECT_EQ(calls[calls.size() - 2].args, "Pass 3 FFFFFF at 4,4");
+  EXPECT_EQ(calls[calls.size() - 2].args, "Pass 3 FFFFFF at 4,4 rotation 0 height 9 font Arial");
 }
 
 TEST_F(PlugInTest, ThePlugInsDocumentDataSurvivesSaveAndOpen) {
