@@ -9,6 +9,7 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvaneFiles.h>
 #include <ulvane/UlvaneImage.h>
 #include <ulvane/UlvanePlugIn.h>
 #include <ulvane/UlvanePng.h>
@@ -119,8 +120,18 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
     for (const std::string& f : o.texturePaths) folders += (folders.empty() ? "" : ", ") + f;
     log.Line("Texture search path: " + folders);
   }
-  // Plug-ins find the render kit's module by its name once it is loaded.
-  if (!UlvaneLoadRenderKitModule()) log.Line("The render kit's module mpx.ulp did not load");
+  // Plug-ins find the render kit's module by its name once it is loaded;
+  // it lies in the program's library folder when it was built.
+  const std::string renderKit = UlvaneRenderKitModulePath();
+  if (UlvaneFileExists(renderKit) && !UlvaneLoadRenderKitModule()) log.Line("The render kit's module " + renderKit + " did not load");
+  // Status lines arrive through the UI loop: the command line so far goes
+  // to the log, the line itself to the terminal.
+  app.SetStatusLineListener([&](const std::wstring& line) {
+    log.Raw(KV_Narrow(app.CommandLineText()));
+    app.ClearCommandLine();
+    std::fprintf(stdout, "%s\n", KV_Narrow(line).c_str());
+    std::fflush(stdout);
+  });
   for (const std::string& profile : o.profiles) {
     const int n = CUlvaneDisplayAttrsMgr::LoadProfileFile(KV_Widen(profile).c_str());
     log.Line("Profile " + profile + ": " + std::to_string(n) + " display mode(s)");
@@ -166,15 +177,24 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
     log.Line("Script \"" + script + "\": " + (ok ? "done" : "failed"));
   }
 
-  // Pump until every plug-in that reports its work says it is done; with
+  // Pump until every plug-in that reports its work says it is done (a
+  // positive answer) or one says it cannot finish (a negative one); with
   // none reporting, until the view has drawn a frame.
   bool anyReports = false;
   for (UlvanePlugInRecord* r : plugIns) anyReports = anyReports || r->workDone;
+  const UlvanePlugInRecord* cannotFinish = nullptr;
   auto done = [&] {
     if (!anyReports) return view->DisplayPipeline() && view->DisplayPipeline()->FramesDrawn() > 0 && !view->NeedsRedraw();
-    for (UlvanePlugInRecord* r : plugIns)
-      if (r->workDone && !r->workDone()) return false;
-    return true;
+    bool all = true;
+    for (UlvanePlugInRecord* r : plugIns) {
+      const int state = r->workDone ? r->workDone() : 1;
+      if (state < 0) {
+        cannotFinish = r;
+        return true;
+      }
+      all = all && state > 0;
+    }
+    return all;
   };
   view->Redraw(0);
   const int limitMs = static_cast<int>(o.timeLimitSeconds * 1000.0);
@@ -182,10 +202,16 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
   view->DrawNow();  // the picture of the state reached
   log.Raw(KV_Narrow(app.CommandLineText()));
   app.ClearCommandLine();
-  log.Line(finished ? "Done after " + std::to_string(elapsed()) + " s"
-                    : "Stopped at the time limit of " + std::to_string(o.timeLimitSeconds) + " s");
-
-  int exitCode = finished ? kDriverOk : kDriverTimeLimit;
+  int exitCode = kDriverOk;
+  if (cannotFinish) {
+    log.Line("Plug-in " + KV_Narrow(cannotFinish->name) + " cannot finish its work: stopped after " + std::to_string(elapsed()) + " s");
+    exitCode = kDriverPlugInCannotFinish;
+  } else if (finished) {
+    log.Line("Done after " + std::to_string(elapsed()) + " s");
+  } else {
+    log.Line("Stopped at the time limit of " + std::to_string(o.timeLimitSeconds) + " s");
+    exitCode = kDriverTimeLimit;
+  }
   const CUlvaneUiDib* picture = view->BackBuffer();
   if (!picture || !UlvaneWritePng(*picture, o.output)) {
     log.Line("Could not write " + o.output);

@@ -28,6 +28,7 @@ enum UlvaneDriverExit {
   kDriverNoDisplayMode = 4,
   kDriverOutputFailed = 5,
   kDriverTimeLimit = 6,
+  kDriverPlugInCannotFinish = 7,
 };
 
 // Parses the command line; false with a message on a bad one.

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <deque>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -22,7 +24,58 @@ LRESULT MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
+namespace {
+// Status lines between posting threads and the UI loop. Never destroyed, so
+// that a thread still posting while the process ends finds it alive.
+struct StatusLines {
+  std::mutex lock;
+  std::deque<std::wstring> waiting;
+  uint64_t dropped = 0;
+  bool open = true;
+};
+StatusLines& TheStatusLines() {
+  static auto* lines = new StatusLines();
+  return *lines;
+}
+}  // namespace
+
+void CUlvaneApp::OpenStatusLines() {
+  StatusLines& s = TheStatusLines();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.open = true;
+}
+
 CUlvaneApp::CUlvaneApp() = default;
+
+void CUlvaneApp::PostStatusLine(const wchar_t* text) {
+  StatusLines& s = TheStatusLines();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.open) return;
+  if (s.waiting.size() >= kMaxWaitingStatusLines) {
+    ++s.dropped;
+    return;
+  }
+  s.waiting.emplace_back(text ? text : L"");
+}
+
+void CUlvaneApp::DeliverStatusLines() {
+  std::deque<std::wstring> lines;
+  uint64_t dropped = 0;
+  {
+    StatusLines& s = TheStatusLines();
+    std::lock_guard<std::mutex> guard(s.lock);
+    lines.swap(s.waiting);
+    std::swap(dropped, s.dropped);
+  }
+  if (dropped > 0) lines.push_back(std::to_wstring(dropped) + L" more status line(s) were dropped: too many were waiting");
+  for (std::wstring& line : lines) {
+    // One line each: a line break inside a status text would make two.
+    for (wchar_t& c : line)
+      if (c == L'\n' || c == L'\r') c = L' ';
+    PrintText(line + L"\n");
+    if (m_statusListener) m_statusListener(line);
+  }
+}
 
 CUlvaneApp& CUlvaneApp::Instance() {
   // Never destroyed: documents and views live until the process ends, after
@@ -43,6 +96,7 @@ HWND CUlvaneApp::MainWnd() {
 }
 
 CUlvaneDoc* CUlvaneApp::NewDocument() {
+  OpenStatusLines();
   m_docs.push_back(std::make_unique<CUlvaneDoc>());
   CUlvaneDoc* doc = m_docs.back().get();
   UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnNewDocument(*doc); });
@@ -196,6 +250,7 @@ void CUlvaneApp::SetDefaultRenderApp(const KV_UUID& id) {
 
 void CUlvaneApp::PumpOnce() {
   PumpMessages();
+  DeliverStatusLines();
   for (CUlvaneView* v : Views())
     if (v->NeedsRedraw()) v->DrawNow();
 }
@@ -217,6 +272,14 @@ bool CUlvaneApp::RunUntil(const std::function<bool()>& done, int timeoutMillisec
 }
 
 void CUlvaneApp::Reset() {
+  {
+    StatusLines& s = TheStatusLines();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.waiting.clear();
+    s.dropped = 0;
+    s.open = false;
+  }
+  m_statusListener = nullptr;
   m_views.clear();
   while (!m_docs.empty()) CloseDocument(m_docs.back().get());
   m_active = nullptr;

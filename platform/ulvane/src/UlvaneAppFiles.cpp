@@ -19,6 +19,7 @@ CUlvaneDoc* CUlvaneApp::OpenDocument(const std::string& pathIn, std::string& err
     error = "cannot read " + path + " (missing, unreadable or larger than 256 MiB)";
     return nullptr;
   }
+  OpenStatusLines();
   m_docs.push_back(std::make_unique<CUlvaneDoc>());
   CUlvaneDoc* doc = m_docs.back().get();
   const std::wstring widePath = KV_Widen(path);
@@ -54,7 +55,8 @@ bool CUlvaneApp::SaveDocument(CUlvaneDoc& doc, const std::string& pathIn, std::s
   }
   const bool ok = UlvaneWriteFile(path, UlvaneWriteDocumentText(doc, views));
   if (!ok) error = "cannot write " + path;
-  if (ok) doc.SetPathName(widePath), doc.SetModified(false);
+  // Templates and autosaves are copies: the document keeps its own file.
+  if (ok && writeMode != 3 && writeMode != 4) doc.SetPathName(widePath), doc.SetModified(false);
   UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnEndSaveDocument(doc, widePath.c_str()); });
   return ok;
 }

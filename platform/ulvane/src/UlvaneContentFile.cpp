@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <ulvane/MpxContentFactories.h>
+#include <ulvane/UlvaneApp.h>
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneDoc.h>
 
@@ -34,12 +35,16 @@ std::unique_ptr<CUlMpxContent> ReadContentHead(LineReader& in, const std::wstrin
   if (f) {
     if (f->Kind() != kind) return in.Fail("the type " + type + " is not of kind " + KV_Narrow(kind)), nullptr;
     c.reset(f->NewContent());
-  } else if (!KV_UuidIsNil(typeId)) {
+  } else {
+    // A type no factory makes (its plug-in is not loaded): kept as a plain
+    // content of its kind, under its uuid or its name, and written back as
+    // it was read.
+    if (type.empty()) return in.Fail("the content's type is empty"), nullptr;
     if (kind == L"material") c.reset(new CUlMpxMaterial(typeId, KV_Widen(type).c_str()));
     else if (kind == L"texture") c.reset(new CUlMpxTexture(typeId, KV_Widen(type).c_str()));
     else c.reset(new CUlMpxEnvironment(typeId, KV_Widen(type).c_str()));
-  } else {
-    return in.Fail("unknown content type: " + type), nullptr;
+    UlvaneApp().Print(L"Warning: the %ls type %s is not registered (its plug-in is not loaded); the content \"%s\" is kept unchanged\n",
+                      kind.c_str(), type.c_str(), name.c_str());
   }
   if (!c) return in.Fail("the content of type " + type + " cannot be made"), nullptr;
   c->SetInstanceName(KV_Widen(name).c_str());
@@ -225,7 +230,11 @@ void WriteVector(std::ostream& out, const std::string& indent, const char* key, 
 
 std::string TypeWord(const CUlMpxContent& c) {
   const CUlMpxContentFactory* f = UlMpxContentFactories().FindFactory(c.TypeId());
-  return f ? KV_Narrow(f->TypeName()) : KV_UuidToString(c.TypeId());
+  if (f) return KV_Narrow(f->TypeName());
+  if (!KV_UuidIsNil(c.TypeId())) return KV_UuidToString(c.TypeId());
+  // A type known only by its name, as it was read.
+  const std::string name = KV_Narrow(c.TypeName());
+  return name.find_first_of(" \t\"\\#") == std::string::npos && !name.empty() ? name : Quote(c.TypeName());
 }
 
 void WriteBody(std::ostream& out, const CUlMpxContent& c, const std::string& indent) {

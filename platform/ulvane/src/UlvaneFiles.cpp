@@ -11,6 +11,11 @@ std::string UlvaneNormalizePath(std::string path) {
   return path;
 }
 
+bool UlvaneFileExists(const std::string& path) {
+  struct stat st {};
+  return stat(UlvaneNormalizePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool UlvaneReadSmallFile(const std::string& pathIn, std::string& text, size_t maxBytes) {
   const std::string path = UlvaneNormalizePath(pathIn);
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -124,6 +124,35 @@ void CUlvaneDisplayPipeline::Attach(CUlvaneDoc* doc, CUlvaneView* view, CUlvaneV
   m_pViewport = viewport;
 }
 
+std::unique_ptr<CUlvaneDisplayPipeline> CUlvaneDisplayPipeline::MakeClone() const {
+  CObject* made = GetRuntimeClass()->CreateObject();
+  std::unique_ptr<CUlvaneDisplayPipeline> clone(dynamic_cast<CUlvaneDisplayPipeline*>(made));
+  if (!clone) {
+    delete made;
+    return nullptr;
+  }
+  clone->CloneFrom(*this);
+  return clone;
+}
+
+void CUlvaneDisplayPipeline::SetCaptureTarget(bool captureMode, CUlvaneUiDib* capture) {
+  m_bCaptureMode = captureMode;
+  m_pCaptureDib = capture;
+}
+
+void CUlvaneDisplayPipeline::SetTile(int fullWidth, int fullHeight, const RECT& tile) {
+  m_nTileFullWidth = fullWidth;
+  m_nTileFullHeight = fullHeight;
+  m_rcTile = tile;
+}
+
+bool CUlvaneDisplayPipeline::DrawWithoutTarget(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  m_nFrameWidth = width, m_nFrameHeight = height;
+  m_pDrawTarget = nullptr;
+  return DrawFrameBuffer(m_pDisplayAttrs, true, true, 0xffffffffu);
+}
+
 bool CUlvaneDisplayPipeline::DrawFrame() {
   if (!m_pViewport) return false;
   if (m_pView && m_pView->DisplayModeDesc()) m_pDisplayAttrs = m_pView->DisplayModeDesc()->m_pAttrs.get();
@@ -170,7 +199,22 @@ bool CUlvaneDisplayPipeline::InitFrameBuffer() {
   if (m_backBuffer.Width() != m_nFrameWidth || m_backBuffer.Height() != m_nFrameHeight)
     if (!m_backBuffer.CreateDib(m_nFrameWidth, m_nFrameHeight, 32, true)) return false;
   m_depth.assign(static_cast<size_t>(m_nFrameWidth) * static_cast<size_t>(m_nFrameHeight), 2.0f);
-  if (m_pViewport) m_pViewport->VP().GetXform(KV_world_cs, KV_screen_cs, m_worldToScreen);
+  if (m_pViewport) {
+    if (m_nTileFullWidth > 0 && m_nTileFullHeight > 0) {
+      // A tile: the screen of the full picture (same frustum), moved so
+      // that the tile's corner is the frame's.
+      KV_Viewport full = m_pViewport->VP();
+      double l = 0, r = 0, b = 0, t = 0, n = 0, f = 0;
+      full.GetFrustum(&l, &r, &b, &t, &n, &f);
+      full.SetScreenPort(0, m_nTileFullWidth, m_nTileFullHeight, 0);
+      full.SetFrustum(l, r, b, t, n, f);
+      KV_Xform toScreen;
+      full.GetXform(KV_world_cs, KV_screen_cs, toScreen);
+      m_worldToScreen = KV_Xform::Translation(KV_3dVector(-m_rcTile.left, -m_rcTile.top, 0)) * toScreen;
+    } else {
+      m_pViewport->VP().GetXform(KV_world_cs, KV_screen_cs, m_worldToScreen);
+    }
+  }
   m_bFrameBufferValid = true;
   return true;
 }
@@ -402,6 +446,7 @@ bool CUlvaneDisplayPipeline::CaptureFrameBuffer(bool force) {
   RecordCall("CaptureFrameBuffer", force ? "1" : "0");
   if (!m_pCaptureDib || !m_backBuffer.IsValid()) return false;
   *m_pCaptureDib = m_backBuffer;
+  m_bCapture = false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <thread>
 
 #include <ui/Timers.h>
 #include <ulvane/UlvaneApp.h>
@@ -24,6 +25,7 @@ const KV_UUID kModeId = KV_UuidFromString("3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A12"
 
 int g_passes = 0;
 int g_targetPasses = 4;
+bool g_cannotFinish = false;
 UINT_PTR g_timer = 0;
 CUlvaneView* g_view = nullptr;
 
@@ -31,7 +33,12 @@ CUlvaneView* g_view = nullptr;
 uint32_t PassColour(int pass) { return KV_Color(40 * pass % 256, 200, 255 - 30 * pass % 256).Packed() & 0xffffff; }
 
 void OnPassTimer(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_passes < g_targetPasses) ++g_passes;
+  if (g_passes < g_targetPasses) {
+    ++g_passes;
+    // Passes are reported from a thread of their own, as a renderer does.
+    const std::wstring line = L"Test plug-in: pass " + std::to_wstring(g_passes);
+    std::thread([line] { UlvaneApp().PostStatusLine(line.c_str()); }).join();
+  }
   if (g_view) g_view->Redraw(0);
   if (g_passes >= g_targetPasses && g_timer) {
     KillTimer(nullptr, g_timer);
@@ -107,6 +114,18 @@ class CTestPassesCommand : public CUlvaneCommand {
 };
 static CTestPassesCommand g_passesCommand;
 
+// Makes the plug-in say that it cannot finish its work.
+class CTestCannotFinishCommand : public CUlvaneCommand {
+ public:
+  KV_UUID CommandUUID() const override { return KV_UuidFromString("3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A14"); }
+  const wchar_t* EnglishCommandName() const override { return L"TestPlugInCannotFinish"; }
+  result RunCommand(const CUlvaneCommandContext&) override {
+    g_cannotFinish = true;
+    return success;
+  }
+};
+static CTestCannotFinishCommand g_cannotFinishCommand;
+
 class CTestPlugIn : public CUlvaneUtilityPlugIn {
  public:
   KV_UUID PlugInID() const override { return KV_UuidFromString(kPlugInId); }
@@ -155,7 +174,7 @@ const wchar_t* UlvanePlugInName() { return L"UlvaneTestPlugIn"; }
 const wchar_t* UlvanePlugInId() { return kPlugInId; }
 const char* UlvanePlugInVersion() { return "1.0"; }
 const wchar_t* UlvanePlugInDeveloperOrganization() { return L"Orvex test team"; }
-int UlvanePlugInWorkDone() { return g_passes >= g_targetPasses ? 1 : 0; }
+int UlvanePlugInWorkDone() { return g_cannotFinish ? -1 : g_passes >= g_targetPasses ? 1 : 0; }
 // Test access to the plug-in's state.
 int UlvaneTestPlugInPasses() { return g_passes; }
 int UlvaneTestPlugInTargetPasses() { return g_targetPasses; }

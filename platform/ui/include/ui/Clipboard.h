@@ -8,6 +8,7 @@
 #include <ui/Handles.h>
 
 constexpr UINT CF_TEXT = 1;
+constexpr UINT CF_DIB = 8;  // a bitmap: its info header, then the pixels
 constexpr UINT CF_UNICODETEXT = 13;
 constexpr UINT CF_HDROP = 15;
 

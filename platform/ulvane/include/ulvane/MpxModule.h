@@ -17,6 +17,8 @@
 //                            (clamped to 1..4096) in a temporary folder of
 //                            the process's own and answers its file name
 
+#include <string>
+
 #include <ulvane/KvBasics.h>
 
 class CUlvaneObject;
@@ -35,3 +37,5 @@ typedef bool (*MPX_BakeTextureProc)(const CUlvaneObject* object, int mappingChan
 // Loads "mpx.ulp" from the folder of the host library (once); false when it
 // is not there or does not load.
 bool UlvaneLoadRenderKitModule();
+// Where the module is looked for: "mpx.ulp" beside the host library.
+std::string UlvaneRenderKitModulePath();

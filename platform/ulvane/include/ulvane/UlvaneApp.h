@@ -30,6 +30,8 @@ class CUlvaneApp {
   // Opens a document file (README.md describes the format). Null on failure
   // with the reason in `error`. Plug-ins read their data after the objects.
   CUlvaneDoc* OpenDocument(const std::string& path, std::string& error);
+  // Write modes as CUlvaneFileWriteOptions numbers them; a template (3) or
+  // an autosave (4) leaves the document's own file name as it was.
   bool SaveDocument(CUlvaneDoc& doc, const std::string& path, std::string& error, int writeMode = 1);
   bool CloseDocument(CUlvaneDoc* doc);
   CUlvaneDoc* ActiveDoc() const { return m_active; }
@@ -52,6 +54,18 @@ class CUlvaneApp {
   void ClearCommandLine() { m_commandLine.clear(); }
   // Also send printed text to standard output (the driver does).
   void EchoCommandLine(bool on) { m_echo = on; }
+
+  // Status lines: any thread may post one; the UI loop prints them on the
+  // command line in the order they were posted, one line each, and hands
+  // each to the listener (the driver echoes them). At most
+  // kMaxWaitingStatusLines wait; further ones are counted and the count is
+  // printed after them. Reset ends the session: waiting lines are dropped
+  // and so are lines posted until the next document is made or opened.
+  static constexpr size_t kMaxWaitingStatusLines = 10000;
+  void PostStatusLine(const wchar_t* text);
+  void SetStatusLineListener(std::function<void(const std::wstring&)> listener) { m_statusListener = std::move(listener); }
+  // Prints the waiting status lines now (the UI loop does this).
+  void DeliverStatusLines();
 
   // Runs a script: one command name followed by its answers per line; lines
   // are separated by newlines. Answers whether every command ran and
@@ -82,6 +96,8 @@ class CUlvaneApp {
 
  private:
   CUlvaneApp();
+  // A new document begins a new session of status lines.
+  static void OpenStatusLines();
   std::vector<std::unique_ptr<CUlvaneDoc>> m_docs;
   std::vector<std::unique_ptr<CUlvaneView>> m_views;
   CUlvaneDoc* m_active = nullptr;
@@ -91,6 +107,7 @@ class CUlvaneApp {
   int m_scriptDepth = 0;
   int m_scriptCommandDepth = 0;
   KV_UUID m_renderApp;
+  std::function<void(const std::wstring&)> m_statusListener;
 };
 
 inline CUlvaneApp& UlvaneApp() { return CUlvaneApp::Instance(); }

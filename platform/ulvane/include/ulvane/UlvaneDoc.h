@@ -13,6 +13,7 @@
 #include <ulvane/KvViewport.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxPlugIn.h>
+#include <ulvane/UlvaneDib.h>
 #include <ulvane/UlvaneObject.h>
 
 class CUlvaneDoc;
@@ -92,6 +93,10 @@ class CUlvaneDoc {
   static CUlvaneDoc* FromRuntimeSerialNumber(unsigned int serial);
   const std::wstring& PathName() const { return m_path; }
   void SetPathName(const std::wstring& path) { m_path = path; }
+  // The preview picture the save commands draw (kept in memory; the text
+  // format does not store it).
+  const CUlvaneUiDib& Thumbnail() const { return m_thumbnail; }
+  void SetThumbnail(const CUlvaneUiDib& picture) { m_thumbnail = picture; }
 
   // Objects. Added objects get a new uuid when theirs is nil or taken.
   CUlvaneObject* AddObject(std::unique_ptr<CUlvaneObject> object);
@@ -266,6 +271,7 @@ class CUlvaneDoc {
 
   unsigned int m_serial;
   std::wstring m_path;
+  CUlvaneUiDib m_thumbnail;
   std::vector<std::unique_ptr<CUlvaneObject>> m_objects;
   std::vector<std::unique_ptr<CUlvaneInstanceDefinition>> m_idefs;
   std::vector<CUlvaneLayer> m_layers;

@@ -11,3 +11,5 @@ bool UlvaneReadSmallFile(const std::string& path, std::string& text, size_t maxB
 bool UlvaneWriteFile(const std::string& path, const std::string& bytes);
 // The path with '\\' turned into '/'.
 std::string UlvaneNormalizePath(std::string path);
+// Whether a regular file of that name exists.
+bool UlvaneFileExists(const std::string& path);

@@ -126,6 +126,21 @@ class CUlvaneDisplayPipeline : public CObject {
 
   // Host side: attach to a view (document, viewport, attributes) and draw.
   void Attach(CUlvaneDoc* doc, CUlvaneView* view, CUlvaneViewport* viewport);
+  // Host flows (prints, captures, thumbnails) draw through a clone: a new
+  // pipeline of this one's class made with CloneFrom (null when the class
+  // cannot be made), given a viewport of the flow's own.
+  std::unique_ptr<CUlvaneDisplayPipeline> MakeClone() const;
+  void SetViewport(CUlvaneViewport* viewport) { m_pViewport = viewport; }
+  // Capture mode and the capture bitmap (not owned; null for none).
+  void SetCaptureTarget(bool captureMode, CUlvaneUiDib* capture);
+  // The tile of a tiled drawing: the full picture's size and the tile's
+  // pixel rectangle in it; a full height of -1 means no tiling.
+  void SetTile(int fullWidth, int fullHeight, const RECT& tile);
+  // Whether the capture bitmap still waits for the picture (set by the
+  // flow before CaptureFrameBuffer, cleared by whoever fills it).
+  bool CaptureWanted() const { return m_bCapture; }
+  // Draws a frame of width x height without a draw target (thumbnails).
+  bool DrawWithoutTarget(int width, int height);
   bool DrawFrame();
   CUlvaneDoc* GetDocument() const { return m_pDoc; }
   CUlvaneViewport* GetViewport() const { return m_pViewport; }

@@ -73,7 +73,8 @@ TEST_F(DriverTest, RendersUntilThePlugInIsDoneAndWritesThePicture) {
   ASSERT_EQ(RunProgram(args), 0);
   const std::string log = ReadAll(Path("/out.log"));
   for (const char* line : {"Loading UlvaneTestPlugIn", "Plug-in UlvaneTestPlugIn 1.0 (3F1E2D4C-5B6A-4798-8A7B-6C5D4E3F2A10)",
-                           "in display mode Test Raytraced", "Test plug-in: 5 passes", "Done after", "(48x32)", "Unloading UlvaneTestPlugIn"})
+                           "in display mode Test Raytraced", "Test plug-in: 5 passes", "Test plug-in: pass 1\n", "Test plug-in: pass 5\n",
+                           "Done after", "(48x32)", "Unloading UlvaneTestPlugIn"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   int r = 0, g = 0, b = 0;
   ASSERT_TRUE(FirstPixel(ReadAll(Path("/out.png")), r, g, b));
@@ -96,12 +97,17 @@ TEST_F(DriverTest, FailuresEndWithTheirOwnExitCodes) {
         "--time-limit", "0.2"},
        6,
        "Stopped at the time limit"},
+      {{"--plugin", ULVANE_TEST_PLUGIN, "--display-mode", "Test Raytraced", "--script", "TestPlugInPasses _Target 1000 _Enter",
+        "--script", "TestPlugInCannotFinish", "--time-limit", "60"},
+       7,
+       "Plug-in UlvaneTestPlugIn cannot finish its work"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = Base();
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     EXPECT_EQ(RunProgram(args), c.code) << c.logged;
     EXPECT_NE(ReadAll(Path("/out.log")).find(c.logged), std::string::npos) << c.logged;
+    if (c.code >= 6) EXPECT_NE(ReadAll(Path("/out.png")).find("IDAT"), std::string::npos) << "the picture reached is written";
   }
   EXPECT_EQ(RunProgram({"--size", "0x5", "--document", "x"}), 1);
   EXPECT_EQ(RunProgram({"--document", "x", "--texture-path"}), 1);  // the folder is missing

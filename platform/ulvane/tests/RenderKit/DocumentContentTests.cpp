@@ -92,7 +92,7 @@ TEST_F(RenderKitTest, ContentErrorsNameTheLine) {
     std::string text, message;
   } cases[] = {
       {"content paint \"x\" type basic-material\n", "line 2: unknown content kind: paint"},
-      {"content material \"x\" type no-such-type\n", "line 2: unknown content type: no-such-type"},
+      {"content material \"x\" type \"\"\n", "line 2: the content's type is empty"},
       {"content material \"x\" type bitmap-texture\n", "line 2: the type bitmap-texture is not of kind material"},
       {"content material \"x\"\n", "line 2: a value is missing"},
       {"content material \"x\" type basic-material\n param \"a\" colour 1\n", "line 3: unknown value type: colour"},
@@ -143,4 +143,32 @@ TEST_F(RenderKitTest, ContentsOfUnknownTypesAreKeptByTheirTypeId) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->TypeId(), KV_UuidFromString("0A0B0C0D-0009-4000-8000-000000000009"));
   EXPECT_NE(UlvaneWriteDocumentText(doc, {}).find("type 0A0B0C0D-0009-4000-8000-000000000009"), std::string::npos);
+}
+
+TEST_F(RenderKitTest, ContentsOfUnregisteredTypeNamesAreKeptWithAWarningAndWrittenBackUnchanged) {
+  const std::string body =
+      "content material \"Chrome\" type other-renderer-chrome id 33333333-2222-4333-8444-555555555556\n"
+      "  param \"shine\" double 0.75\n"
+      "  child \"bump\" texture type \"odd type\" id 33333333-2222-4333-8444-555555555557\n"
+      "    param \"amount\" float 0.5\n"
+      "  end-child\n"
+      "end-content\n";
+  CUlvaneDoc doc;
+  std::string error;
+  UlvaneApp().ClearCommandLine();
+  ASSERT_TRUE(Read(kHeader + body, doc, error)) << error;
+  const std::wstring printed = UlvaneApp().CommandLineText();
+  EXPECT_NE(printed.find(L"Warning: the material type other-renderer-chrome is not registered"), std::wstring::npos) << KV_Narrow(printed);
+  EXPECT_NE(printed.find(L"Warning: the texture type odd type is not registered"), std::wstring::npos);
+  const CUlMpxContent* c = doc.FindContent(KV_UuidFromString("33333333-2222-4333-8444-555555555556"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(CUlMpxMaterial::Cast(c), nullptr);
+  EXPECT_EQ(c->GetParameter(L"shine").AsDouble(), 0.75);
+  const std::string written = UlvaneWriteDocumentText(doc, {});
+  EXPECT_NE(written.find("content material \"Chrome\" type other-renderer-chrome id 33333333-2222-4333-8444-555555555556\n"), std::string::npos)
+      << written;
+  EXPECT_NE(written.find("child \"bump\" texture type \"odd type\" id"), std::string::npos) << written;
+  CUlvaneDoc again;
+  ASSERT_TRUE(Read(written, again, error)) << error;
+  EXPECT_EQ(UlvaneWriteDocumentText(again, {}), written);
 }

@@ -1,0 +1,76 @@
+#include <ulvane/UlvaneCapture.h>
+
+#include <algorithm>
+
+#include <ulvane/UlvanePipeline.h>
+#include <ulvane/UlvaneView.h>
+
+namespace {
+void CopyInto(CUlvaneUiDib& target, const CUlvaneUiDib& source, int left, int top) {
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) {
+      uint32_t c = 0;
+      if (source.GetPixel(x, y, c)) target.SetPixel(left + x, top + y, c, 255);
+    }
+}
+}  // namespace
+
+int UlvanePrintTiles(int tiles, int width, int height) { return std::max(1, std::min({std::clamp(tiles, 1, kUlvaneMaxPrintTiles), width, height})); }
+
+std::string UlvaneCaptureView(CUlvaneView& view, int width, int height, int tiles, CUlvaneUiDib& picture) {
+  if (width < 1 || height < 1 || width > kUlvaneMaxCaptureSide || height > kUlvaneMaxCaptureSide)
+    return "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is refused (sides of 1 to " +
+           std::to_string(kUlvaneMaxCaptureSide) + ")";
+  tiles = UlvanePrintTiles(tiles, width, height);
+  const CUlvaneDisplayPipeline* source = view.DisplayPipeline();
+  std::unique_ptr<CUlvaneDisplayPipeline> clone = source ? source->MakeClone() : nullptr;
+  if (!clone) return "the view has no display pipeline to draw with";
+  if (!picture.CreateDib(width, height, 32)) return "no memory for the picture";
+
+  // The flow's viewport: the view's camera at the picture's size.
+  CUlvaneViewport viewport = view.MainViewport();
+  viewport.VPForChange().SetScreenPort(0, width, height, 0);
+  double l = 0, r = 0, b = 0, t = 0, n = 0, f = 0;
+  viewport.VP().GetFrustum(&l, &r, &b, &t, &n, &f);
+  clone->SetViewport(&viewport);
+  std::string failure;
+  for (int ty = 0; ty < tiles && failure.empty(); ++ty)
+    for (int tx = 0; tx < tiles && failure.empty(); ++tx) {
+      const RECT tile{int32_t(int64_t(width) * tx / tiles), int32_t(int64_t(height) * ty / tiles), int32_t(int64_t(width) * (tx + 1) / tiles),
+                      int32_t(int64_t(height) * (ty + 1) / tiles)};
+      const int tw = tile.right - tile.left, th = tile.bottom - tile.top;
+      if (tiles > 1) {
+        // The tile's size with the whole picture's frustum.
+        viewport.VPForChange().SetScreenPort(0, tw, th, 0);
+        viewport.VPForChange().SetFrustum(l, r, b, t, n, f);
+        clone->SetTile(width, height, tile);
+      } else {
+        clone->SetTile(0, -1, RECT{0, 0, 0, 0});
+      }
+      CUlvaneUiDib capture, drawn;
+      if (!capture.CreateDib(tw, th, 32)) failure = "no memory for a tile";
+      clone->SetCaptureTarget(true, &capture);
+      if (failure.empty() && !clone->DrawToDib(drawn, tw, th, clone->DisplayAttrs()))
+        failure = "the view could not be drawn (tile " + std::to_string(ty * tiles + tx + 1) + ")";
+      if (failure.empty()) {
+        clone->SetCapture(true);
+        clone->CaptureFrameBuffer(true);
+        CopyInto(picture, clone->CaptureWanted() ? drawn : capture, tile.left, tile.top);
+      }
+      clone->SetCaptureTarget(false, nullptr);
+    }
+  if (!failure.empty()) picture.DestroyDib();
+  return failure;
+}
+
+CUlvaneUiDib UlvaneDrawThumbnail(CUlvaneView& view, int width, int height) {
+  CUlvaneUiDib out;
+  const CUlvaneDisplayPipeline* source = view.DisplayPipeline();
+  std::unique_ptr<CUlvaneDisplayPipeline> clone = source ? source->MakeClone() : nullptr;
+  if (!clone || width < 1 || height < 1 || width > kUlvaneMaxCaptureSide || height > kUlvaneMaxCaptureSide) return out;
+  CUlvaneViewport viewport = view.MainViewport();
+  viewport.VPForChange().SetScreenPort(0, width, height, 0);
+  clone->SetViewport(&viewport);
+  if (clone->DrawWithoutTarget(width, height)) out = clone->BackBuffer();
+  return out;
+}
