@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: open the example document, show it "Raytraced with Vaxil"
 # until the last pass and write the image and the log to build/render/.
-# Builds only what the job runs (the host driver, the plug-in and its
-# layout), never the tests.
+# Builds only what the job runs (the host driver, the older renderer's
+# stand-in, the example's textures, the plug-in and its layout), never the
+# tests.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$ORVEX_ROOT"
@@ -11,19 +12,23 @@ document="${1:-examples/Showroom.uvd}"
 out="${2:-build/render}"
 name="$(basename "${document%.*}")"
 plugin=build/release/Tolvek/Tolvek.so
+older=build/release/plugins/palvio.20.v50.ulp
+textures=build/release/examples/textures
 
 # Whether the source tree defines the plug-in target at all.
 plugin_in_tree() {
   grep -rqsE --include=CMakeLists.txt '^[[:space:]]*add_library\([[:space:]]*Tolvek[[:space:]]' source/Tolvek
 }
 
+# The host, the older renderer's stand-in (the example's render engine) and
+# the textures the example uses, written at build time.
+targets=(ulvane Palvio ExampleTextures)
 if plugin_in_tree; then
   echo "render: building the host (ulvane) and the plug-in (Tolvek.so), then rendering $document \"Raytraced with Vaxil\" into $out/"
-  targets=(ulvane Tolvek)
+  targets+=(Tolvek)
 else
   echo "render: the plug-in (Tolvek.so) does not exist yet: the raytraced view cannot be rendered."
-  echo "render: building only the host (ulvane), which can show the document shaded."
-  targets=(ulvane)
+  echo "render: building only the host (ulvane), which draws the document shaded into $out/$name-shaded.png."
 fi
 
 bash scripts/setup.sh
@@ -40,9 +45,15 @@ mkdir -p "$out"
 
 if [[ ! -f "$plugin" ]]; then
   echo "render: the plug-in (Tolvek.so) is not built yet; the raytraced view cannot be rendered." >&2
-  echo "render: the host alone can show the document shaded:" >&2
-  echo "render:   build/release/bin/ulvane --document $document --display-mode Shaded --output $out/shaded.png" >&2
+  echo "render: the host alone draws the document shaded:" >&2
+  shaded=(build/release/bin/ulvane --document "$document" --plugin "$older" --texture-path "$textures"
+          --display-mode Shaded --output "$out/$name-shaded.png" --log "$out/$name-shaded.log")
+  echo "render:   ${shaded[*]}" >&2
+  "${shaded[@]}" || true
   exit 2
 fi
-exec build/release/bin/ulvane --document "$document" --plugin "$plugin" \
-  --display-mode "Raytraced with Vaxil" --output "$out/$name.png" --log "$out/$name.log"
+# The plug-in writes its own log files into the output folder.
+export VAXIL_LOG_DIR="$out"
+exec build/release/bin/ulvane --document "$document" --plugin "$older" --plugin "$plugin" --texture-path "$textures" \
+  --display-mode "Raytraced with Vaxil" --time-limit 1800 --script "_VaxilHUD _Visible _No _Enter" \
+  --output "$out/$name.png" --log "$out/$name.log"

@@ -152,6 +152,8 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
 
   std::string error;
   CUlvaneDoc* doc = app.OpenDocument(o.document, error);
+  log.Raw(KV_Narrow(app.CommandLineText()));  // what opening printed (warnings)
+  app.ClearCommandLine();
   if (!doc) {
     log.Line("Document failed to open: " + error);
     return kDriverDocumentFailed;

@@ -107,7 +107,9 @@ TEST_F(DriverTest, FailuresEndWithTheirOwnExitCodes) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     EXPECT_EQ(RunProgram(args), c.code) << c.logged;
     EXPECT_NE(ReadAll(Path("/out.log")).find(c.logged), std::string::npos) << c.logged;
-    if (c.code >= 6) EXPECT_NE(ReadAll(Path("/out.png")).find("IDAT"), std::string::npos) << "the picture reached is written";
+    if (c.code >= 6) {
+      EXPECT_NE(ReadAll(Path("/out.png")).find("IDAT"), std::string::npos) << "the picture reached is written";
+    }
   }
   EXPECT_EQ(RunProgram({"--size", "0x5", "--document", "x"}), 1);
   EXPECT_EQ(RunProgram({"--document", "x", "--texture-path"}), 1);  // the folder is missing
@@ -116,4 +118,20 @@ TEST_F(DriverTest, FailuresEndWithTheirOwnExitCodes) {
   EXPECT_EQ(RunProgram(args), 3);
   EXPECT_NE(ReadAll(Path("/out.log")).find("Texture search path: /maps, textures"), std::string::npos);
   EXPECT_EQ(RunProgram({"--document", "/nonexistent/doc.uvd", "--log", Path("/out.log"), "--output", Path("/out.png")}), 3);
+}
+
+TEST_F(DriverTest, TheExampleOpensWithAndWithoutTheOlderRendererAndDrawsShaded) {
+  for (bool withOlderRenderer : {false, true}) {
+    std::vector<std::string> args = {"--document", std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd", "--output", Path("/out.png"),
+                                     "--log", Path("/out.log"), "--display-mode", "Shaded", "--texture-path", ULVANE_EXAMPLE_TEXTURES_DIR};
+    if (withOlderRenderer) args.insert(args.end(), {"--plugin", ULVANE_PALVIO_MODULE});
+    ASSERT_EQ(RunProgram(args), 0) << withOlderRenderer << "\n" << ReadAll(Path("/out.log"));
+    const std::string log = ReadAll(Path("/out.log"));
+    for (const char* line : {"View Perspective 480x320 in display mode Shaded", "Wrote", "(480x320)"})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The older renderer's contents are kept as they are when it is missing.
+    EXPECT_EQ(log.find("the material type palvio-chrome is not registered") != std::string::npos, !withOlderRenderer) << log;
+    EXPECT_EQ(log.find("Document failed"), std::string::npos) << log;
+    EXPECT_NE(ReadAll(Path("/out.png")).find("IDAT"), std::string::npos);
+  }
 }
