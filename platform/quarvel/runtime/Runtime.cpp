@@ -2,6 +2,7 @@
 
 #include "compiler/LinkedProgram.h"
 #include "frame/Snapshot.h"
+#include "frame/Workers.h"
 #include "jit/JitEngine.h"
 #include "trace/Frame.h"
 #include "trace/RayFrame.h"
@@ -130,8 +131,7 @@ std::shared_ptr<const jit::CompiledProgram> CompileForFrame(
 }
 
 int TeamSize(const Snapshot& snapshot) {
-  const int available = trace::Pool::Instance().ThreadCount() + 1;
-  return snapshot.threadLimit > 0 ? std::min(snapshot.threadLimit, available) : available;
+  return FrameTeamSize(snapshot.threadLimit, trace::Pool::Instance().ThreadCount());
 }
 
 }  // namespace

@@ -1,14 +1,25 @@
 // State queries. Every numeric query answers through every typed getter,
 // converted to the getter's type.
 #include "Context.h"
+#include "frame/Workers.h"
 
 #include <cmath>
+#include <string>
 
 namespace quarvel {
 namespace {
 
-constexpr const char* kVersion = "1.3 Quarvel stand-in (object model, no tracing)";
-constexpr const char* kInfo = "Quarvel stand-in: CPU, declaration-level shader checks, frames render nothing";
+constexpr const char* kVersion = "1.3 Quarvel stand-in";
+
+// What renders this context's frames: the thread count and the versions of
+// the libraries the runtime was built with (the runtime itself need not be
+// loaded to answer).
+const std::string& Info(Context& ctx) {
+  if (ctx.info.empty())
+    ctx.info = "quarvel stand-in: CPU, " + std::to_string(FrameTeamSize(ctx.threadLimit, PoolThreadsWanted())) +
+               " threads, Embree " QUARVEL_EMBREE_VERSION ", LLVM " QUARVEL_LLVM_VERSION;
+  return ctx.info;
+}
 
 bool HardwareAccelerated(const Context& ctx) {
   std::lock_guard<std::mutex> lock(Settings().mutex);
@@ -106,7 +117,11 @@ const char* qvGetString(QVenum pname) {
       std::lock_guard<std::mutex> lock(Settings().mutex);
       return Settings().versionSet ? Settings().version.c_str() : kVersion;
     }
-    case QV_INFO: return kInfo;
+    case QV_INFO: {
+      const char* text = nullptr;
+      Guarded([&] { text = Info(*api).c_str(); });
+      return text;
+    }
     default: api.Fail(QV_INVALID_ENUM); return nullptr;
   }
 }

@@ -169,21 +169,6 @@ Value Generator::Load(const Place& place) {
       b.CreateBr(done);
       b.SetInsertPoint(done);
     }
-    if (place.rowMajor) {
-      // Matrices inside: stored by rows, read by columns.
-      const Type element = type.Element();
-      if (element.IsMatrix()) {
-        const long long matrixBytes = compiler::SizeInBytes(element);
-        const int count = type.IsArray() ? type.arrayLength : 1;
-        if (count > 4096) throw GenerationError("arrays of more than 4096 matrices in a uniform block are not supported");
-        for (int i = 0; i < count; ++i) {
-          Place one{Offset(copy, i * matrixBytes), element};
-          one.rowMajor = true;
-          const Value m = Load(one);
-          Store(Place{one.ptr, element}, m);
-        }
-      }
-    }
     return {copy, type};
   }
   llvm::Value* ptr = place.ptr;
@@ -202,16 +187,7 @@ Value Generator::Load(const Place& place) {
   }
   const long long step = ComponentBytes(type);
   for (int i = 0; i < type.Components(); ++i) components.push_back(LoadScalar(Offset(ptr, i * step), base));
-  Value value = FromComponents(type, components);
-  if (place.rowMajor && type.IsMatrix()) {
-    // components[c * n + r] is row c, column r of the matrix.
-    std::vector<llvm::Value*> columns(components.size());
-    const int n = type.size;
-    for (int c = 0; c < n; ++c)
-      for (int r = 0; r < n; ++r) columns[static_cast<size_t>(c * n + r)] = components[static_cast<size_t>(r * n + c)];
-    value = FromComponents(type, columns);
-  }
-  return value;
+  return FromComponents(type, components);
 }
 
 void Generator::Store(const Place& place, const Value& value) {
@@ -364,7 +340,6 @@ Place Generator::BlockMember(const Expr& field) {
   llvm::Value* data = b.CreateAlignedLoad(ptrType, Offset(record, static_cast<long long>(offsetof(QvBlock, data))), llvm::Align(8));
   llvm::Value* bytes = b.CreateAlignedLoad(i64, Offset(record, static_cast<long long>(offsetof(QvBlock, bytes))), llvm::Align(8));
   Place place{Offset(data, member.offset), member.type};
-  place.rowMajor = member.type.Element().IsMatrix();
   place.blockData = data;
   place.blockBytes = bytes;
   if (member.type.IsArray() && static_cast<size_t>(field.member) + 1 == layout.members.size()) {
@@ -391,7 +366,6 @@ llvm::Value* Generator::InsideBlock(const Place& place) {
 Place Generator::IndexPlace(const Place& base, const Expr& indexExpr) {
   const Type& type = base.type;
   Value index = Gen(indexExpr);
-  if (base.rowMajor && type.IsMatrix()) return IndexPlace(Materialise(Load(base)), indexExpr);
   Place out = base;
   if (type.IsArray()) {
     out.type = type.Element();

@@ -48,7 +48,6 @@ struct Place {
   llvm::Value* blockData = nullptr;
   llvm::Value* blockBytes = nullptr;
   llvm::Value* openCount = nullptr;
-  bool rowMajor = false;       // uniform-block matrices: stored with rows one after the other
 };
 
 class Generator {

@@ -1,8 +1,9 @@
 #include "trace/Pool.h"
 
+#include "frame/Workers.h"
+
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -10,17 +11,6 @@
 
 namespace quarvel::trace {
 namespace {
-
-constexpr int kMaxThreads = 256;
-
-int ThreadsWanted() {
-  if (const char* text = std::getenv("QUARVEL_THREADS"); text != nullptr && *text != '\0') {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && value > 0) return static_cast<int>(std::min<long>(value, kMaxThreads));
-  }
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
-}
 
 // Members of one team that a pool thread may still pick up.
 struct Team {
@@ -55,7 +45,7 @@ struct Pool::State {
 };
 
 Pool& Pool::Instance() {
-  static Pool pool(ThreadsWanted());
+  static Pool pool(PoolThreadsWanted());
   return pool;
 }
 

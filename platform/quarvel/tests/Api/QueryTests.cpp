@@ -1,7 +1,11 @@
 // Query answers, frame parameters, viewport and clear colour.
 #include "QuarvelFixture.h"
 
+#include <gmock/gmock.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -82,6 +86,31 @@ TEST_F(QueryTest, VersionLimitsAndStatistics) {
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_ENUM));
   EXPECT_EQ(qvGetString(0x4242), nullptr);
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_ENUM));
+}
+
+TEST_F(QueryTest, InfoNamesTheThreadsAndLibrariesWithoutLoadingTheRuntime) {
+  const bool loadedBefore = QuarvelTestRuntimeLoaded() == QV_TRUE;
+  const char* info = qvGetString(QV_INFO);
+  ASSERT_NE(info, nullptr);
+  EXPECT_THAT(info, ::testing::MatchesRegex("quarvel stand-in: CPU, [1-9][0-9]* threads, Embree 3\\.[0-9]+\\.[0-9]+, "
+                                            "LLVM 19\\.[0-9]+\\.[0-9]+"));
+  // The pool's threads and the rendering thread: at least two.
+  EXPECT_GE(std::atoi(info + std::strlen("quarvel stand-in: CPU, ")), 2) << info;
+  if (!loadedBefore) {
+    EXPECT_EQ(QuarvelTestRuntimeLoaded(), QV_FALSE);
+  }
+
+  // A context limited to fewer threads names its limit.
+  const QVint64 attributes[] = {QV_CONTEXT_THREADS, 2, 0};
+  QVcontext limited = QuarvelCreateContext(attributes, nullptr, nullptr);
+  ASSERT_NE(limited, nullptr);
+  QuarvelSetCurrentContext(limited);
+  const std::string text = qvGetString(QV_INFO);
+  EXPECT_EQ(text.substr(0, text.find(", Embree")), "quarvel stand-in: CPU, 2 threads");
+  EXPECT_EQ(text.substr(text.find(", Embree")), std::string(info).substr(std::string(info).find(", Embree")));
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  QuarvelDestroyContext(limited);
+  QuarvelSetCurrentContext(context_);
 }
 
 TEST_F(QueryTest, VersionFollowsTheTestSetting) {

@@ -78,7 +78,7 @@ TEST_F(StorageTest, BlockMembersReadTheBufferClampedToItsWholeElements) {
     Invocation invocation(*program);
     invocation.blockData[0].resize(c.buffer.size() * 4);
     if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
-    // Matrices in a block hold rows one after the other.
+    // Matrices in a block hold columns one after the other (the host matrix transposed).
     const std::vector<float> matrices = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     invocation.blockData[1].resize(matrices.size() * 4);
     std::memcpy(invocation.blockData[1].data(), matrices.data(), matrices.size() * 4);
@@ -86,11 +86,11 @@ TEST_F(StorageTest, BlockMembersReadTheBufferClampedToItsWholeElements) {
     for (size_t k = 0; k < c.reads.size(); ++k) EXPECT_EQ(invocation.Global<float>(*program, "reads", k), c.reads[k]) << k;
     EXPECT_EQ(invocation.Global<float>(*program, "scale"), c.scale);
     EXPECT_EQ(invocation.Global<float>(*program, "dir", 2), c.dirZ);
-    EXPECT_EQ(invocation.Global<float>(*program, "column", 0), 2.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "column", 0), 3.0f);
     EXPECT_EQ(invocation.Global<float>(*program, "column", 1), 4.0f);
-    EXPECT_EQ(invocation.Global<float>(*program, "element"), 3.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "element"), 2.0f);
     EXPECT_EQ(invocation.Global<float>(*program, "listColumn", 0), 9.0f);
-    EXPECT_EQ(invocation.Global<float>(*program, "listColumn", 1), 11.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "listColumn", 1), 10.0f);
   }
 }
 

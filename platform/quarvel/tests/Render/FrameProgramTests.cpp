@@ -161,6 +161,65 @@ TEST_F(RenderTest, EveryKindOfUniformBlocksGlobalsAndSetupReachTheProgram) {
   EXPECT_TRUE(diagnostics_.Entries().empty());
 }
 
+// Row 0 reads the plain uniforms, row 1 the block: every column, the fourth
+// row of the mat4, and products with row vectors as the host writes them.
+constexpr const char* kMatrixProgram = R"(
+uniform mat3 m3;
+uniform mat4 m4;
+uniformblock matrices { mat3 b3; mat4 b4[2]; };
+vec3 check(mat3 a, mat4 b, int k) {
+  if (k < 3) return a[k];
+  if (k < 7) return b[k - 3].xyz;
+  if (k == 7) return vec3(b[0].w, b[1].w, b[2].w);
+  return vec3(b[3].w, (vec3(1.0, 2.0, 3.0) * a).z, (vec4(1.0, 2.0, 3.0, 4.0) * b).y);
+}
+void main() {
+  int one = 1;
+  if (qv_PixelCoord.y == 0) accumulate(0, check(m3, m4, qv_PixelCoord.x));
+  else accumulate(0, check(matrices.b3, matrices.b4[one], qv_PixelCoord.x));
+}
+)";
+
+TEST_F(RenderTest, AMatrixInABlockEqualsTheSameMatrixSetWithTranspose) {
+  _QVprogram* program = UseFrameProgram(kMatrixProgram);
+  // Host matrices: rows one after the other.
+  const float host3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const float host4[16] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+  qvUniformMatrix3fv(qvGetUniformLocation(program, "m3"), 1, QV_TRUE, host3);
+  qvUniformMatrix4fv(qvGetUniformLocation(program, "m4"), 1, QV_TRUE, host4);
+  // The block's buffer as value buffers write it: each element the transpose of the host matrix.
+  std::vector<float> block;
+  auto transposed = [&](const float* m, int n) {
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) block.push_back(m[c * n + r]);
+  };
+  transposed(host3, 3);
+  const std::vector<float> filler(16, -1.0f);
+  block.insert(block.end(), filler.begin(), filler.end());
+  transposed(host4, 4);
+  _QVbuffer* buffer = nullptr;
+  qvGenBuffers(1, &buffer);
+  qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+  qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(block.size() * 4), block.data(), QV_STATIC_DRAW);
+  qvUniformBlockBuffer(qvGetUniformBlockIndex(program, "matrices"), buffer);
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+
+  AttachMemory(9, 2);
+  qvViewport(0, 0, 9, 2);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // Column k of the shader's matrix holds the host's column k; v * m is the host's product.
+  const std::vector<std::vector<float>> expected = {
+      {1, 4, 7},    {2, 5, 8},    {3, 6, 9},    {11, 15, 19}, {12, 16, 20},
+      {13, 17, 21}, {14, 18, 22}, {23, 24, 25}, {26, 1 * 3 + 2 * 6 + 3 * 9, 1 * 12 + 2 * 16 + 3 * 20 + 4 * 24}};
+  for (int k = 0; k < 9; ++k) {
+    std::vector<float> want = expected[static_cast<size_t>(k)];
+    want.push_back(1.0f);
+    EXPECT_EQ(PixelOf(memory_, 9, k, 0), want) << "uniform, check " << k;
+    EXPECT_EQ(PixelOf(memory_, 9, k, 1), want) << "block, check " << k;
+  }
+}
+
 TEST_F(RenderTest, FaultsGiveTheirResultsAndOneDiagnosticPerKind) {
   _QVprogram* program = UseFrameProgram(R"(
 uniform float zero;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -300,4 +303,207 @@ TEST_F(TraceRenderTest, DeletingPrimitivesAndProgramsBetweenFramesIsSafe) {
   EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 0.0f);
 }
 
+
+std::vector<float> Rgba(const float* pixel) { return {pixel, pixel + 4}; }
+
+// A buffer bound to target holding values.
+template <class T>
+_QVbuffer* FilledBuffer(QVenum target, const std::vector<T>& values) {
+  _QVbuffer* buffer = nullptr;
+  qvGenBuffers(1, &buffer);
+  qvBindBuffer(target, buffer);
+  qvBufferData(target, static_cast<QVsizeiptr>(values.size() * sizeof(T)), values.data(), QV_STATIC_DRAW);
+  return buffer;
+}
+
+TEST_F(TraceRenderTest, AttributesAProgramDoesNotDeclarePassThroughToItsChildren) {
+  // The camera sets both attributes; the surface knows only tag and emits a
+  // child; the environment reads both.
+  const QVprimitive environment = Surface(
+      "rayattribute float tag;\nrayattribute vec2 other;\n"
+      "void main() { accumulate(0, vec3(tag, other)); }");
+  Surface("rayattribute float tag;\n"
+          "void main() { tag = tag + 10.0; qvEmitRay(0, qv_HitPosition + vec3(0.0, 0.0, 0.01), vec3(0.0, 0.0, 1.0)); }");
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  UseCamera(environment,
+            "uniform primitive m_hEnvironment;\nrayattribute float tag;\nrayattribute vec2 other;\n"
+            "void main() {\n"
+            "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / 4.0 - 1.0;\n"
+            "  tag = 1.0; other = vec2(3.0, 4.0);\n"
+            "  qvEmitRay(0, vec3(p, 5.0), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+            "}\n");
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  const std::vector<float> covered = Rgba(Pixel(0, 0));
+  EXPECT_EQ(covered, (std::vector<float>{11, 3, 4, 1}));  // through the surface
+  const std::vector<float> uncovered = Rgba(Pixel(7, 7));
+  EXPECT_EQ(uncovered, (std::vector<float>{1, 3, 4, 1}));  // straight to the environment
+}
+
+TEST_F(TraceRenderTest, AContinuedRayPassesTheSurfaceWithItsDepthAndPayload) {
+  // A glass pane at z = 1 over a floor at z = 0. The pane may emit nothing
+  // (budget 0) and still lets the camera ray go on; the floor sees the ray's
+  // depth and the pane's change to the payload.
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.0, 0.0, 9.0)); }");
+  Surface("rayattribute float tag;\n"
+          "void main() { accumulate(0, vec3(float(qv_RayDepth), tag, 0.0)); }");
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  Surface("rayattribute float tag;\n"
+          "void setup() { qv_OutputRayCount[0] = 0; }\n"
+          "void main() { tag = tag + 5.0; accumulate(0, vec3(0.0, 0.0, 0.5)); bool passed = qvContinueRay();\n"
+          "  accumulate(0, vec3(0.0, 0.0, passed ? 0.25 : 0.0)); }");
+  // The pane covers the film's left half only.
+  DrawTriangle({-1, -1, 1, 0, -1, 1, -1, 0.9f, 1});
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // Pixel (0, 0): pane then floor; the camera wrote tag 1 and changed it to 2 after emitting.
+  EXPECT_EQ(Rgba(Pixel(0, 0)), (std::vector<float>{1, 6, 0.75f, 1}));
+  // Pixel (5, 0): the floor only.
+  EXPECT_EQ(Rgba(Pixel(5, 0)), (std::vector<float>{1, 1, 0, 1}));
+  EXPECT_EQ(Counters().refusedByBudget, 0);
+}
+
+TEST_F(TraceRenderTest, SeparatePositionAndNormalIndexStreamsShadeEachFaceWithItsNormal) {
+  // A square of four positions, two triangles; one normal per triangle through its own index stream.
+  Surface("varying vec3 Normal;\nvoid main() { accumulate(0, Normal); }",
+          "attribute vec3 a_Position;\nattribute vec3 a_Normal;\nvarying vec3 Normal;\n"
+          "void main() { qv_Position = vec4(a_Position, 1.0); Normal = a_Normal; }\n");
+  _QVprogram* program = programs_.back();  // in use on the bound primitive
+  const QVint position = qvGetAttribLocation(program, "a_Position");
+  const QVint normal = qvGetAttribLocation(program, "a_Normal");
+  ASSERT_GE(position, 0);
+  ASSERT_GE(normal, 0);
+  FilledBuffer<float>(QV_ARRAY_BUFFER, {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+  qvVertexAttribBuffer(position, 3, QV_FLOAT, 0, 0, 0);
+  FilledBuffer<uint32_t>(QV_ELEMENT_ARRAY_BUFFER, {0, 1, 2, 0, 2, 3});
+  qvVertexAttribIndicesBuffer(position, QV_UNSIGNED_INT, 0, 0);
+  FilledBuffer<float>(QV_ARRAY_BUFFER, {0.25f, 0, 1, 0.75f, 0, 1});
+  qvVertexAttribBuffer(normal, 3, QV_FLOAT, 0, 0, 0);
+  FilledBuffer<uint16_t>(QV_ELEMENT_ARRAY_BUFFER, {0, 0, 0, 1, 1, 1});
+  qvVertexAttribIndicesBuffer(normal, QV_UNSIGNED_SHORT, 0, 0);
+  qvDrawVertexAttribIndices(QV_TRIANGLES, 6);
+  UseCamera(0);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // Below the diagonal from (-1, -1) to (1, 1) the first triangle, above it the second.
+  EXPECT_EQ(Rgba(Pixel(6, 1)), (std::vector<float>{0.25f, 0, 1, 1}));
+  EXPECT_EQ(Rgba(Pixel(1, 6)), (std::vector<float>{0.75f, 0, 1, 1}));
+}
+
+TEST_F(TraceRenderTest, PositionDerivativesFollowTheMappingOfAVec2OrVec3Varying) {
+  // A uv-mapped square turned a quarter about z: the object's dP/du = (2, 0, 0)
+  // and dP/dv = (0, 2, 0) become (0, 2, 0) and (-2, 0, 0). Coord carries
+  // 2 * uv (half the derivatives); Flat maps every corner onto a line.
+  Surface("varying vec2 UV;\nvarying vec3 Coord;\nvarying vec2 Flat;\n"
+          "void main() {\n"
+          "  vec3 du = vec3(7.0); vec3 dv = vec3(7.0); bool ok;\n"
+          "  int k = qv_PixelCoord.x % 3;\n"
+          "  if (k == 0) ok = qvPositionDerivatives(UV, du, dv);\n"
+          "  else if (k == 1) ok = qvPositionDerivatives(Coord, du, dv);\n"
+          "  else ok = qvPositionDerivatives(Flat, du, dv);\n"
+          "  accumulate(0, vec4(qv_PixelCoord.y % 2 == 0 ? du : dv, ok ? 1.0 : 0.0));\n"
+          "}\n",
+          "attribute vec3 a_Position;\nattribute vec2 a_UV;\n"
+          "varying vec2 UV;\nvarying vec3 Coord;\nvarying vec2 Flat;\n"
+          "void main() { qv_Position = vec4(a_Position, 1.0); UV = a_UV; Coord = vec3(2.0 * a_UV, 5.0);"
+          " Flat = vec2(a_UV.x, 2.0 * a_UV.x); }\n");
+  _QVprogram* program = programs_.back();
+  const QVint position = qvGetAttribLocation(program, "a_Position");
+  const QVint uv = qvGetAttribLocation(program, "a_UV");
+  ASSERT_GE(position, 0);
+  ASSERT_GE(uv, 0);
+  FilledBuffer<float>(QV_ARRAY_BUFFER, {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+  qvVertexAttribBuffer(position, 3, QV_FLOAT, 0, 0, 0);
+  FilledBuffer<float>(QV_ARRAY_BUFFER, {0, 0, 1, 0, 1, 1, 0, 1});
+  qvVertexAttribBuffer(uv, 2, QV_FLOAT, 0, 0, 0);
+  FilledBuffer<uint32_t>(QV_ELEMENT_ARRAY_BUFFER, {0, 1, 2, 0, 2, 3});
+  qvVertexAttribIndicesBuffer(position, QV_UNSIGNED_INT, 0, 0);
+  qvVertexAttribIndicesBuffer(uv, QV_UNSIGNED_INT, 0, 0);
+  qvDrawVertexAttribIndices(QV_TRIANGLES, 6);
+  Transform({0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0});
+  UseCamera(0);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  const std::vector<std::vector<float>> expected = {
+      {0, 2, 0, 2}, {-2, 0, 0, 2},  // vec2: dP/du, dP/dv, found (alpha = weight + 1)
+      {0, 1, 0, 2}, {-1, 0, 0, 2},  // vec3
+      {0, 0, 0, 1}, {0, 0, 0, 1},   // degenerate: zero outputs, not found
+  };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::vector<float>& want = expected[static_cast<size_t>(2 * (x % 3) + y % 2)];
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(Pixel(x, y)[c], want[static_cast<size_t>(c)], 1e-5f) << x << ", " << y << " channel " << c;
+    }
+}
+
+TEST_F(TraceRenderTest, TwoPrimitivesDrawingTheSameBuffersShareOneGeometry) {
+  Surface("uniform float u_Value;\nvoid main() { accumulate(0, vec3(u_Value)); }");
+  _QVprogram* program = programs_.back();
+  const QVint value = qvGetUniformLocation(program, "u_Value");
+  _QVbuffer* corners = FilledBuffer<float>(QV_ARRAY_BUFFER, {-1, -1, 0, 0, -1, 0, -1, 0, 0});
+  auto draw = [&](float v) {
+    qvUniform1f(value, v);
+    qvBindBuffer(QV_ARRAY_BUFFER, corners);
+    qvVertexAttribBuffer(0, 3, QV_FLOAT, 0, 12, 0);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+  };
+  draw(1.0f);
+  NewBoundPrimitive();
+  qvUseProgram(program);
+  draw(2.0f);
+  Transform({1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0});  // moved by (1, 1)
+  UseCamera(0);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 1.0f);  // film (-0.875, -0.875): the first
+  EXPECT_FLOAT_EQ(Pixel(4, 4)[0], 2.0f);  // film (0.125, 0.125): the moved one
+  EXPECT_FLOAT_EQ(Pixel(7, 0)[0], 0.0f);
+  const QuarvelTestRuntimeCounters counters = Counters();
+  EXPECT_EQ(counters.geometriesBuilt, 1);
+  EXPECT_EQ(counters.geometriesShared, 1);
+}
+
+TEST_F(TraceRenderTest, AStopDuringALargeGeometryBuildEndsTheFrameAndKeepsNothingHalfBuilt) {
+  // A million small triangles laid out by the vertex stage from the vertex number alone.
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.5)); }");
+  Surface("void main() { accumulate(0, vec3(1.0)); }",
+          "void main() {\n"
+          "  int t = qv_VertexID / 3; int c = qv_VertexID % 3;\n"
+          "  vec2 p = vec2(-1.0) + 0.002 * vec2(float(t % 1000), float(t / 1000));\n"
+          "  if (c == 1) p.x = p.x + 0.002;\n"
+          "  if (c == 2) p.y = p.y + 0.002;\n"
+          "  qv_Position = vec4(p, 0.0, 1.0);\n"
+          "}\n");
+  qvDrawVertexAttribIndices(QV_TRIANGLES, 3000000);
+  UseCamera(environment);
+  // Native code first, so the frame goes straight to the build.
+  const char* log = nullptr;
+  for (_QVprogram* program : programs_) ASSERT_EQ(QuarvelTestCompileProgramNow(context_, program, &log), QV_TRUE) << log;
+  QVint framePrograms = 0;
+  qvBindPrimitive(QV_PRIMITIVE, 0);
+  qvGetIntegerv(QV_CURRENT_PROGRAM, &framePrograms);
+  ASSERT_EQ(QuarvelTestCompileProgramNow(context_, reinterpret_cast<_QVprogram*>(static_cast<uintptr_t>(framePrograms)), &log),
+            QV_TRUE)
+      << log;
+
+  std::chrono::steady_clock::time_point stopAt;
+  std::thread stopper([&] {
+    QuarvelTestFrameInfo info{};
+    while (QuarvelTestGetFrameInfo(context_, &info) && info.framesInFlight == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the build
+    stopAt = std::chrono::steady_clock::now();
+    QuarvelStopContext(context_);
+  });
+  qvRenderFrame();
+  const auto returnedAt = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_FRAME_STOPPED));
+  // Within 100 ms on a quiet machine; the bound leaves room for sanitizers and a busy one.
+  EXPECT_LT(returnedAt - stopAt, std::chrono::seconds(2));
+  // The build was dropped, not kept half made, and no tile ran.
+  EXPECT_EQ(Counters().geometriesBuilt, 0);
+  EXPECT_EQ(memory_, std::vector<float>(memory_.size(), 0.0f));
+}
 }  // namespace
