@@ -6,6 +6,7 @@
 #include "jit/JitEngine.h"
 #include "trace/Frame.h"
 #include "trace/RayFrame.h"
+#include "trace/ProgramStates.h"
 #include "trace/Scene.h"
 #include "trace/Pool.h"
 #include "trace/Worker.h"
@@ -48,8 +49,10 @@ struct Runtime::ContextState {
   std::map<uint32_t, ProgramCode> programs;
   std::set<std::pair<uint32_t, Event>> reported;
   RuntimeCounters counters;
-  // Geometry and the world, kept between frames (frames of a context run one at a time).
+  // Geometry and the world, and the primitives' prepared program states,
+  // kept between frames (frames of a context run one at a time).
   trace::Scene scene;
+  trace::ProgramStates states;
 
   // The engine, made on first use; null with engineError when it cannot be made.
   jit::JitEngine* Engine() {
@@ -170,6 +173,8 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     }
     // Native code of the other primitives' ray and prefix programs, and the scene their geometry makes.
     trace::RaySetup rays;
+    rays.states = &state->states;
+    state->states.BeginFrame(snapshot);
     rays.codeByLocal.resize(snapshot.primitives.size());
     std::vector<trace::ScenePrimitive> scenePrimitives;
     for (const PrimitiveSnapshot& primitive : snapshot.primitives) {

@@ -53,6 +53,11 @@ struct Context {
   std::unordered_map<uint32_t, Texture> textures;
   std::unordered_map<uint32_t, Framebuffer> framebuffers;
 
+  // Changes when handles may resolve differently in frames: an object made
+  // or deleted, a primitive given another program (frames order primitives
+  // by program).
+  uint64_t objectsVersion = 0;
+
   uint32_t boundPrimitive = 0;
   uint32_t boundTexture = 0;
   uint32_t boundArrayBuffer = 0;

@@ -39,6 +39,7 @@ void GenObjects(const Api& api, QVsizei n, Handle* out, Table& table, bool TestS
       table[id];
       out[i] = HandleOf<Handle>(id);
     }
+    if (n > 0) ++api->objectsVersion;
   });
 }
 
@@ -49,7 +50,10 @@ void DeleteObjects(const Api& api, QVsizei n, const Handle* handles, Table& tabl
   if (n < 0 || (n > 0 && handles == nullptr)) return api.Fail(QV_INVALID_VALUE);
   for (QVsizei i = 0; i < n; ++i) {
     const uint32_t id = IdOf(handles[i]);
-    if (id != 0 && table.erase(id)) forget(id);
+    if (id != 0 && table.erase(id)) {
+      ++api->objectsVersion;
+      forget(id);
+    }
   }
 }
 

@@ -93,6 +93,9 @@ struct Primitive {
   std::map<int, VertexAttrib> attribs;
   QVenum drawMode = 0;
   QVsizei drawCount = 0;
+  // Changes with what frames prepare for its program: the program, its
+  // uniform values and block bindings, the transform.
+  uint64_t version = 0;
 };
 
 struct Buffer {

@@ -115,6 +115,7 @@ void qvPrimitiveParameterMatrixf(QVenum target, QVenum pname, const QVfloat* mat
   if (pname != QV_PRIMITIVE_TRANSFORM) return api.Fail(QV_INVALID_ENUM);
   if (matrix == nullptr) return api.Fail(QV_INVALID_VALUE);
   std::copy(matrix, matrix + 12, primitive->transform.begin());
+  ++primitive->version;
 }
 
 void qvFrontFace(QVenum mode) {
@@ -133,7 +134,11 @@ void qvUseProgram(_QVprogram* handle) {
     const Program* program = api->FindProgram(id);
     if (program == nullptr || !program->linked) return api.Fail(QV_INVALID_OPERATION);
   }
-  api->BoundPrimitive()->program = id;
+  Primitive* primitive = api->BoundPrimitive();
+  if (primitive->program == id) return;
+  primitive->program = id;
+  ++primitive->version;
+  ++api->objectsVersion;
 }
 
 void qvVertexAttribBuffer(QVint location, QVint size, QVenum type, QVboolean normalized, QVsizei stride,

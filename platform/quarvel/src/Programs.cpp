@@ -245,10 +245,14 @@ void qvDeleteProgram(_QVprogram* handle) {
   const uint32_t id = FromHandle(handle);
   while (!program->shaders.empty()) Detach(*api, *program, program->shaders.back());
   for (auto& [primitiveId, primitive] : api->primitives) {
-    if (primitive.program == id) primitive.program = 0;
+    if (primitive.program == id) {
+      primitive.program = 0;
+      ++primitive.version;
+    }
     primitive.uniforms.erase(id);
     primitive.blockBuffers.erase(id);
   }
+  ++api->objectsVersion;
   api->programs.erase(id);
   if (IRuntime* runtime = LoadedRuntime()) runtime->ForgetProgram(api->id, id);
 }

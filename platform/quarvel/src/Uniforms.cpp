@@ -114,6 +114,7 @@ void SetUniform(const UniformCall& call) {
     const size_t elementBytes = static_cast<size_t>(uniform.type.elementBytes);
     stored.resize(elementBytes * uniform.declaration.arraySize, 0);
     for (QVsizei i = 0; i < call.count; ++i) StoreElement(call, uniform.type, i, stored.data() + i * elementBytes);
+    ++primitive->version;
   });
 }
 
@@ -183,6 +184,7 @@ void qvUniformBlockBuffer(QVint blockIndex, _QVbuffer* buffer) {
       blocks.erase(blockIndex);
     else
       blocks[blockIndex] = id;
+    ++primitive->version;
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "trace/Film.h"
 #include "trace/Pool.h"
+#include "trace/ProgramStates.h"
 #include "trace/Random.h"
 #include "trace/Uniforms.h"
 #include "trace/Worker.h"
@@ -51,6 +52,7 @@ struct FrameProgram {
   const jit::CompiledProgram* code = nullptr;
   std::vector<uint8_t> uniforms;
   std::vector<QvBlock> blocks;
+  std::vector<BlockBytes> heldBlocks;
   std::vector<uint8_t> globals;  // what each invocation starts from (after setup)
   size_t payloadBytes = 0;
   QvBuiltins builtins{};
@@ -152,6 +154,36 @@ void RunSetup(FrameProgram& program, const FrameControl& control, FrameOutcome& 
   ++outcome.setupsRun;
 }
 
+// The frame program's uniforms, blocks, globals and budget: kept from an
+// earlier frame when nothing they are made from changed, else made and setup run.
+void PrepareFrameProgram(const Snapshot& snapshot, const RaySetup& raySetup, FrameProgram& program,
+                         const FrameControl& control, FrameOutcome& outcome) {
+  const PrimitiveSnapshot& primitive = snapshot.FramePrimitive();
+  const ProgramStateKey key = ProgramStateKeyOf(snapshot, primitive, program.code);
+  if (const RayProgram* kept = raySetup.states ? raySetup.states->Find(0, key) : nullptr) {
+    program.uniforms = kept->uniforms;
+    program.blocks = kept->blocks;
+    program.heldBlocks = kept->heldBlocks;
+    program.globals = kept->globals;
+    program.builtins.outputRayCount[0] = kept->budget[0];
+    return;
+  }
+  program.uniforms = PrepareUniforms(snapshot, primitive);
+  program.blocks = PrepareBlocks(primitive);
+  program.heldBlocks = HeldBlocks(primitive);
+  program.globals = PrepareGlobals(primitive, program.uniforms);
+  RunSetup(program, control, outcome);
+  if (raySetup.states == nullptr || control.StopRequested()) return;  // a setup a stop cut short is not kept
+  RayProgram state;
+  state.linked = primitive.program;
+  state.uniforms = program.uniforms;
+  state.blocks = program.blocks;
+  state.heldBlocks = program.heldBlocks;
+  state.globals = program.globals;
+  state.budget[0] = program.builtins.outputRayCount[0];
+  raySetup.states->Keep(0, key, state);
+}
+
 }  // namespace
 
 PixelRegion FrameRegion(const Snapshot& snapshot) {
@@ -183,13 +215,10 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   const PrimitiveSnapshot& primitive = snapshot.FramePrimitive();
   FrameProgram program;
   program.code = &code;
-  program.uniforms = PrepareUniforms(snapshot, primitive);
-  program.blocks = PrepareBlocks(primitive);
-  program.globals = PrepareGlobals(primitive, program.uniforms);
   program.payloadBytes = PayloadBytes(primitive);
   program.builtins = FrameBuiltins(snapshot);
   program.textures = snapshot.textures.get();
-  RunSetup(program, control, outcome);
+  PrepareFrameProgram(snapshot, raySetup, program, control, outcome);
   const RayFrame rayFrame =
       PrepareRayFrame(snapshot, raySetup, program.builtins, control, outcome.counts, outcome.setupsRun);
 

@@ -1,9 +1,19 @@
 #include "trace/RayArena.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace quarvel::trace {
+
+size_t RayMemoryBytes() {
+  const char* text = std::getenv("QUARVEL_RAY_MEMORY");
+  if (text == nullptr || *text == '\0') return kDefaultRayMemoryBytes;
+  char* end = nullptr;
+  const unsigned long long mib = std::strtoull(text, &end, 10);
+  if (*end != '\0' || text[0] == '-' || mib < 1 || mib > kMaxRayMemoryMiB) return kDefaultRayMemoryBytes;
+  return static_cast<size_t>(mib) << 20;
+}
 
 void RayArena::Configure(size_t payloadBytes, size_t memoryBytes) {
   const size_t stride = (sizeof(RayRecord) + payloadBytes + 15) / 16 * 16;

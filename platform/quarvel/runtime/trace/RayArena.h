@@ -15,7 +15,12 @@ namespace quarvel::trace {
 inline constexpr int kMaxRayDepth = 32;
 inline constexpr int kRayClassCount = 8;
 inline constexpr size_t kDefaultRayMemoryBytes = size_t{32} << 20;
+inline constexpr size_t kMaxRayMemoryMiB = 65536;
 inline constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
+
+// A worker's ray memory: QUARVEL_RAY_MEMORY in MiB (1 to kMaxRayMemoryMiB)
+// when it is set to such a number, else the default.
+size_t RayMemoryBytes();
 
 struct RayRecord {
   float origin[3];

@@ -2,6 +2,7 @@
 
 #include "compiler/LinkedProgram.h"
 #include "jit/Layout.h"
+#include "trace/ProgramStates.h"
 #include "trace/Uniforms.h"
 #include "trace/Worker.h"
 
@@ -64,6 +65,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   program.prefix = primitive.program->tracing.kind == compiler::ShaderKind::Prefix;
   program.uniforms = PrepareUniforms(snapshot, primitive);
   program.blocks = PrepareBlocks(primitive);
+  program.heldBlocks = HeldBlocks(primitive);
   program.globals = PrepareGlobals(primitive, program.uniforms);
   program.varyings = VaryingLayout::Of(*primitive.program);
   PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
@@ -97,16 +99,25 @@ RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const 
   frame.maxDepth = snapshot.rayDepth;
   frame.frameNumber = static_cast<int>(snapshot.frameNumber);
   frame.rayCones = snapshot.rayCones;
+  frame.rayMemoryBytes = RayMemoryBytes();
   frame.programs.resize(snapshot.primitives.size());
   for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
     if (primitive.program) frame.payloadBytes = std::max(frame.payloadBytes, PayloadBytes(primitive));
     if (primitive.local == 0 || primitive.local >= setup.codeByLocal.size() || !setup.codeByLocal[primitive.local])
       continue;
+    const std::shared_ptr<const jit::CompiledProgram>& code = setup.codeByLocal[primitive.local];
+    const ProgramStateKey key = ProgramStateKeyOf(snapshot, primitive, code.get());
+    if (const RayProgram* kept = setup.states ? setup.states->Find(primitive.id, key) : nullptr) {
+      frame.programs[primitive.local] = *kept;
+      continue;
+    }
     bool ran = false;
-    frame.programs[primitive.local] =
-        PrepareRayProgram(snapshot, primitive, setup.codeByLocal[primitive.local], frameBuiltins, control, counts, ran);
+    frame.programs[primitive.local] = PrepareRayProgram(snapshot, primitive, code, frameBuiltins, control, counts, ran);
     setupsRun += ran;
+    // A setup a stop cut short is not kept.
+    if (setup.states && !control.StopRequested()) setup.states->Keep(primitive.id, key, frame.programs[primitive.local]);
   }
+  if (setup.states) setup.states->FinishFrame();
   return frame;
 }
 

@@ -18,12 +18,15 @@ struct QvWorker;
 
 namespace quarvel::trace {
 
+class ProgramStates;
+
 struct RayProgram {
   std::shared_ptr<const jit::CompiledProgram> code;  // null: nothing runs for the primitive
   std::shared_ptr<const compiler::LinkedProgram> linked;
   bool prefix = false;  // a prefix program (runs for rays that name the primitive as their prefix)
   std::vector<uint8_t> uniforms;
   std::vector<QvBlock> blocks;
+  std::vector<BlockBytes> heldBlocks;  // the storage blocks point into
   std::vector<uint8_t> globals;  // what main starts from (after setup)
   int budget[kRayClassCount] = {1, 1, 1, 1, 1, 1, 1, 1};
   VaryingLayout varyings;
@@ -58,9 +61,12 @@ struct RayFrame {
 struct RaySetup {
   const World* world = nullptr;
   std::vector<std::shared_ptr<const jit::CompiledProgram>> codeByLocal;
+  // The states kept from earlier frames (none: every state is made anew).
+  ProgramStates* states = nullptr;
 };
 
-// The frame's ray programs (their setups run here) and limits.
+// The frame's ray programs (their setups run here unless a kept state
+// holds) and limits.
 RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const QvBuiltins& frameBuiltins,
                          const FrameControl& control, WorkerCounts& counts, int64_t& setupsRun);
 

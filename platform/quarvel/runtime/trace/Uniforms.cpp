@@ -55,6 +55,12 @@ std::vector<QvBlock> PrepareBlocks(const PrimitiveSnapshot& primitive) {
   return blocks;
 }
 
+std::vector<BlockBytes> HeldBlocks(const PrimitiveSnapshot& primitive) {
+  std::vector<BlockBytes> held;
+  for (const auto& [name, bytes] : primitive.blocks) held.push_back(bytes);
+  return held;
+}
+
 std::vector<uint8_t> PrepareGlobals(const PrimitiveSnapshot& primitive, const std::vector<uint8_t>& uniforms) {
   const compiler::LinkedProgram& program = *primitive.program;
   std::vector<uint8_t> globals = jit::InitialGlobals(program.tracing);

@@ -23,6 +23,9 @@ std::vector<QvBlock> PrepareBlocks(const PrimitiveSnapshot& primitive);
 // uniforms starting from their uniform's value.
 std::vector<uint8_t> PrepareGlobals(const PrimitiveSnapshot& primitive, const std::vector<uint8_t>& uniforms);
 
+// The bound buffers' copies the blocks point into, to be held as long as they are read.
+std::vector<BlockBytes> HeldBlocks(const PrimitiveSnapshot& primitive);
+
 // Bytes of the ray attributes the program declares (its part of the payload).
 size_t PayloadBytes(const PrimitiveSnapshot& primitive);
 

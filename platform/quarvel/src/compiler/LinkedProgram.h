@@ -53,6 +53,7 @@ struct LinkedProgram {
   uint64_t contentHash = 0;
   bool setupWritesGlobals = false;
   bool setupReadsFrameBuiltins = false;  // frame number, viewport, frame buffer size, ray depth limit
+  bool setupReadsTextures = false;       // calls a texture lookup or size function
 };
 
 }  // namespace quarvel::compiler

@@ -246,6 +246,7 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     const SetupFacts facts = FactsOfSetup(program->tracing);
     program->setupWritesGlobals = facts.writesGlobals;
     program->setupReadsFrameBuiltins = facts.readsFrameBuiltins;
+    program->setupReadsTextures = facts.readsTextures;
 
     uint64_t hash = 14695981039346656037ull;
     for (const LinkInput& input : inputs) {

@@ -209,6 +209,13 @@ bool IsFrameBuiltin(const std::string& name) {
   return kFrame.count(name) != 0;
 }
 
+// The built-in functions whose answers follow a texture's contents.
+bool IsTextureFunction(const std::string& name) {
+  static const std::set<std::string> kTexture = {"texture2D", "texture2DLod", "texture2DGrad", "texelFetch",
+                                                 "textureSize"};
+  return kTexture.count(name) != 0;
+}
+
 }  // namespace
 
 void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup) {
@@ -231,6 +238,7 @@ SetupFacts FactsOfSetup(const LinkedStage& stage) {
       if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr)
         facts.readsFrameBuiltins |= IsFrameBuiltin(e.symbol->builtin->name);
       if (e.kind != Expr::Kind::Call) return;
+      if (e.builtin != nullptr) facts.readsTextures |= IsTextureFunction(e.builtin->name);
       for (size_t i = 0; i < e.args.size(); ++i) {
         const bool output = e.function != nullptr ? ParameterMode(e.function->parameters[i]) != ""
                             : e.builtin != nullptr && i < e.builtin->output.size() && e.builtin->output[i];

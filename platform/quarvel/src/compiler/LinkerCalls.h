@@ -21,9 +21,10 @@ void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup
 struct SetupFacts {
   bool writesGlobals = false;
   bool readsFrameBuiltins = false;
+  bool readsTextures = false;
 };
 // What setup and the functions it calls do (nothing without setup): write
-// globals or mutable uniforms, read the frame's built-ins.
+// globals or mutable uniforms, read the frame's built-ins, look up textures.
 SetupFacts FactsOfSetup(const LinkedStage& stage);
 
 }  // namespace quarvel::compiler

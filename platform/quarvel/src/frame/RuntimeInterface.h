@@ -16,7 +16,7 @@ struct LinkedProgram;
 struct Snapshot;
 
 // Raised whenever a type shared by both libraries changes its layout.
-inline constexpr int kRuntimeAbiVersion = 1;
+inline constexpr int kRuntimeAbiVersion = 2;
 inline constexpr const char* kRuntimeFactorySymbol = "QuarvelRuntimeCreate";
 
 // What the runtime measured in one frame; the object model adds the wall time.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 namespace quarvel {
 namespace {
@@ -31,21 +30,14 @@ void TakeAttachments(Context& ctx, Snapshot& snapshot) {
   }
 }
 
-void TakeBlocks(Context& ctx, const Primitive& primitive, const Program& program,
-                std::unordered_map<uint32_t, BlockBytes>& copies, PrimitiveSnapshot& out) {
+void TakeBlocks(Context& ctx, const Primitive& primitive, const Program& program, PrimitiveSnapshot& out) {
   const auto bound = primitive.blockBuffers.find(out.programId);
   for (const auto& [index, declaration] : program.blocks) {
     BlockBytes bytes;
     if (bound != primitive.blockBuffers.end()) {
       auto buffer = bound->second.find(index);
-      if (buffer != bound->second.end()) {
-        BlockBytes& copy = copies[buffer->second];
-        if (!copy) {
-          const Buffer* store = ctx.FindBuffer(buffer->second);
-          if (store != nullptr) copy = std::make_shared<const std::vector<uint8_t>>(store->data);
-        }
-        bytes = copy;
-      }
+      if (buffer != bound->second.end())
+        if (Buffer* store = ctx.FindBuffer(buffer->second)) bytes = store->FrameCopy();
     }
     out.blocks.emplace_back(declaration.name, std::move(bytes));
   }
@@ -130,13 +122,14 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
   for (const auto& [id, primitive] : ctx.primitives) order.emplace_back(id, &primitive);
   std::stable_sort(order.begin() + (order.empty() ? 0 : 1), order.end(),
                    [](const auto& a, const auto& b) { return a.second->program < b.second->program; });
-  std::unordered_map<uint32_t, BlockBytes> copies;
+  snapshot.objectsVersion = ctx.objectsVersion;
   snapshot.primitives.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const Primitive& primitive = *order[i].second;
     PrimitiveSnapshot& out = snapshot.primitives.emplace_back();
     out.id = order[i].first;
     out.local = static_cast<uint32_t>(i);
+    out.version = primitive.version;
     if (out.id != 0) snapshot.localIndices[out.id] = out.local;
     out.name = primitive.name;
     out.visible = primitive.visible != 0;
@@ -153,7 +146,7 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
     out.program = program->code;
     if (auto values = primitive.uniforms.find(primitive.program); values != primitive.uniforms.end())
       out.uniformValues.insert(values->second.begin(), values->second.end());
-    TakeBlocks(ctx, primitive, *program, copies, out);
+    TakeBlocks(ctx, primitive, *program, out);
   }
   snapshot.textures = TakeTextures(ctx);
   return snapshot;

@@ -1,6 +1,7 @@
 // What one frame needs from the object model, taken under the context lock
 // when the frame starts. The frame then runs without the lock: later changes
-// to the context show in the next frame. Buffer contents are copied; the
+// to the context show in the next frame. Buffer contents are copied once per
+// version (frames share the copy while the contents stay the same); the
 // attachments' memory is referenced (the host's client memory is read and
 // written live, a texture's own storage is kept alive by the snapshot).
 #pragma once
@@ -59,6 +60,7 @@ struct VertexAttribSnapshot {
 
 struct PrimitiveSnapshot {
   uint32_t id = 0;  // the API handle; 0 for the null primitive
+  uint64_t version = 0;  // the object model's version of the primitive's program state
   std::string name;
   bool visible = true;
   bool occluder = false;
@@ -71,7 +73,8 @@ struct PrimitiveSnapshot {
   // The values set on the primitive for its program, by location, as stored
   // (primitives and samplers as API handles).
   std::map<int, std::vector<uint8_t>> uniformValues;
-  // The buffers bound to the program's uniform blocks, by block name (null when none is bound).
+  // The buffers bound to the program's uniform blocks, by block name (null
+  // when none is bound): one shared copy per version of the contents.
   std::vector<std::pair<std::string, BlockBytes>> blocks;
   // Frame-local index (position in Snapshot::primitives; 0 is the null primitive).
   uint32_t local = 0;
@@ -85,6 +88,7 @@ struct PrimitiveSnapshot {
 struct Snapshot {
   uint32_t contextId = 0;
   int64_t frameNumber = 0;  // frames started on the context before this one
+  uint64_t objectsVersion = 0;  // the context's: handles resolve alike while it stays
   int threadLimit = 0;      // workers this context may use (0: all)
   QVint viewport[4] = {0, 0, 0, 0};
   QVint rayDepth = 0;

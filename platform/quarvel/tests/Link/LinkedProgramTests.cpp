@@ -67,18 +67,29 @@ TEST(LinkedProgramTest, SetupFactsFollowCalls) {
     std::string text;
     bool writes;
     bool reads;
+    bool textures;
   };
   const std::vector<Case> cases = {
-      {"no setup", "float g;\nvoid main() { g = 1.0; }\n", false, false},
-      {"writes a local only", "float g;\nvoid setup() { float x = g; x = 2.0; }\nvoid main() { }\n", false, false},
+      {"no setup", "float g;\nvoid main() { g = 1.0; }\n", false, false, false},
+      {"writes a local only", "float g;\nvoid setup() { float x = g; x = 2.0; }\nvoid main() { }\n", false, false, false},
       {"writes through a callee's out parameter",
-       "float g;\nvoid put(out float x) { x = 1.0; }\nvoid setup() { put(g); }\nvoid main() { }\n", true, false},
-      {"increments a mutable uniform", "mutable uniform int m;\nvoid setup() { m++; }\nvoid main() { }\n", true, false},
-      {"writes the ray budget only", "void setup() { qv_OutputRayCount[0] = 2; }\nvoid main() { }\n", false, false},
+       "float g;\nvoid put(out float x) { x = 1.0; }\nvoid setup() { put(g); }\nvoid main() { }\n", true, false, false},
+      {"increments a mutable uniform", "mutable uniform int m;\nvoid setup() { m++; }\nvoid main() { }\n", true, false,
+       false},
+      {"writes the ray budget only", "void setup() { qv_OutputRayCount[0] = 2; }\nvoid main() { }\n", false, false, false},
       {"reads a frame built-in in a callee",
-       "int frame() { return qv_FrameNumber; }\nvoid setup() { frame(); }\nvoid main() { }\n", false, true},
+       "int frame() { return qv_FrameNumber; }\nvoid setup() { frame(); }\nvoid main() { }\n", false, true, false},
       {"main reads a frame built-in, setup does not",
-       "void setup() { }\nvoid main() { int f = qv_FrameNumber; }\n", false, false},
+       "void setup() { }\nvoid main() { int f = qv_FrameNumber; }\n", false, false, false},
+      {"looks up a texture in a callee",
+       "uniform sampler2D s;\nfloat g;\nfloat look() { return texture2D(s, vec2(0.5)).x; }\n"
+       "void setup() { g = look(); }\nvoid main() { }\n",
+       true, false, true},
+      {"asks a texture's size", "uniform sampler2D s;\nvoid setup() { ivec2 n = textureSize(s, 0); }\nvoid main() { }\n",
+       false, false, true},
+      {"main looks up a texture, setup does not",
+       "uniform sampler2D s;\nvoid setup() { }\nvoid main() { vec4 c = texture2D(s, vec2(0.5)); }\n", false, false,
+       false},
   };
   for (const Case& c : cases) {
     RayAttributeRegistry registry;
@@ -86,6 +97,7 @@ TEST(LinkedProgramTest, SetupFactsFollowCalls) {
     ASSERT_TRUE(out.program) << c.what << ": " << out.log;
     EXPECT_EQ(out.program->setupWritesGlobals, c.writes) << c.what;
     EXPECT_EQ(out.program->setupReadsFrameBuiltins, c.reads) << c.what;
+    EXPECT_EQ(out.program->setupReadsTextures, c.textures) << c.what;
   }
 }
 

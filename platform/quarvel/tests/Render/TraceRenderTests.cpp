@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -505,5 +507,134 @@ TEST_F(TraceRenderTest, AStopDuringALargeGeometryBuildEndsTheFrameAndKeepsNothin
   // The build was dropped, not kept half made, and no tile ran.
   EXPECT_EQ(Counters().geometriesBuilt, 0);
   EXPECT_EQ(memory_, std::vector<float>(memory_.size(), 0.0f));
+}
+
+TEST_F(TraceRenderTest, SetupRunsAgainOnlyWhenWhatItIsMadeFromChanged) {
+  // The frame program's setup doubles a uniform (blue); the surface's setup
+  // multiplies its uniform by a block element (red).
+  const QVprimitive surface = Surface("uniform float u_Gain;\nuniformblock Factors { float f[1]; };\nfloat gain;\n"
+                                      "void setup() { gain = u_Gain * Factors.f[0]; }\n"
+                                      "void main() { accumulate(0, vec3(gain, 0.0, 0.0)); }\n");
+  _QVprogram* surfaceProgram = programs_.back();
+  qvUniform1f(qvGetUniformLocation(surfaceProgram, "u_Gain"), 3.0f);
+  _QVbuffer* factors = FilledBuffer<float>(QV_ARRAY_BUFFER, {2.0f});
+  qvUniformBlockBuffer(qvGetUniformBlockIndex(surfaceProgram, "Factors"), factors);
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  auto cameraWith = [](const char* setup) {
+    return std::string("uniform float u_Scale;\nfloat scale;\n") + setup +
+           "void main() {\n"
+           "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / 4.0 - 1.0;\n"
+           "  qvEmitRay(0, vec3(p, 5.0), vec3(0.0, 0.0, -1.0));\n"
+           "  accumulate(0, vec3(0.0, 0.0, scale));\n"
+           "}\n";
+  };
+  _QVprogram* frame = UseFrameProgram(cameraWith("void setup() { scale = 2.0 * u_Scale; }\n"));
+  qvUniform1f(qvGetUniformLocation(frame, "u_Scale"), 1.0f);
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+
+  _QVtexture* extra = nullptr;
+  auto onSurface = [&](auto&& change) {
+    qvBindPrimitive(QV_PRIMITIVE, surface);
+    change();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int64_t setups;  // setups run by the frame
+    float red;
+    float blue;
+  };
+  const std::vector<Step> steps = {
+      {"the first frame", [] {}, 2, 6, 2},
+      {"nothing changed", [] {}, 0, 6, 2},
+      {"a surface uniform",
+       [&] { onSurface([&] { qvUniform1f(qvGetUniformLocation(surfaceProgram, "u_Gain"), 4.0f); }); }, 1, 8, 2},
+      {"the block's buffer contents",
+       [&] {
+         const float five = 5.0f;
+         qvBindBuffer(QV_ARRAY_BUFFER, factors);
+         qvBufferData(QV_ARRAY_BUFFER, sizeof five, &five, QV_STATIC_DRAW);
+       },
+       1, 20, 2},
+      {"the surface's transform", [&] { onSurface([&] { Transform({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -0.5f}); }); }, 1, 20,
+       2},
+      {"a frame uniform",
+       [&] {
+         qvBindPrimitive(QV_PRIMITIVE, 0);
+         qvUniform1f(qvGetUniformLocation(frame, "u_Scale"), 3.0f);
+       },
+       1, 20, 6},
+      {"a primitive made", [&] { NewBoundPrimitive(); }, 2, 20, 6},
+      {"a texture made", [&] { qvGenTextures(1, &extra); }, 2, 20, 6},
+      {"... given its first image",
+       [&] {
+         const float texel[4] = {0, 0, 0, 0};
+         qvBindTexture(QV_TEXTURE_2D, extra);
+         qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, 1, 1, 0, QV_RGBA, QV_FLOAT, texel);
+       },
+       2, 20, 6},  // samplers resolve into the frame's texture images
+      {"a setup reading the frame number",
+       [&] { UseFrameProgram(cameraWith("void setup() { scale = float(qv_FrameNumber - qv_FrameNumber) + 7.0; }\n")); },
+       2, 20, 7},  // another program on the null primitive orders the primitives anew
+      {"... runs every frame", [] {}, 1, 20, 7},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    const int64_t before = Counters().setupsRun;
+    std::fill(memory_.begin(), memory_.end(), 0.0f);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    EXPECT_EQ(Counters().setupsRun - before, step.setups);
+    EXPECT_EQ(Rgba(Pixel(0, 0)), (std::vector<float>{step.red, 0, step.blue, 1}));
+  }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnvironment() { unsetenv(name_); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+};
+
+TEST_F(TraceRenderTest, HitsEmittingManyRaysFillTheRayMemoryAndTheFrameGoesOn) {
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(1.0, 0.0, 0.0)); }");
+  Surface("void setup() { qv_OutputRayCount[0] = 4096; }\n"
+          "void main() {\n"
+          "  for (int i = 0; i < 4096; ++i) qvEmitRay(0, qv_HitPosition + vec3(0.0, 0.0, 0.01), vec3(0.0, 0.0, 1.0));\n"
+          "}\n");
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});  // 28 of the 64 pixels
+  UseCamera(environment);
+  {
+    const ScopedEnvironment memory("QUARVEL_RAY_MEMORY", "1");  // about ten thousand rays per worker
+    qvRenderFrame();
+  }
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  const QuarvelTestRuntimeCounters counters = Counters();
+  QVint64 primary = 0, secondary = 0, traced = 0;
+  qvGetLongv(QV_STAT_PRIMARY_RAYS, &primary);
+  qvGetLongv(QV_STAT_SECONDARY_RAYS, &secondary);
+  qvGetLongv(QV_STAT_RAYS_TRACED, &traced);
+  EXPECT_EQ(primary, 64);
+  EXPECT_GT(counters.refusedByMemory, 0);
+  EXPECT_GT(secondary, 0);
+  // Every child was either queued or refused, and every queued one was traced into the environment.
+  EXPECT_EQ(secondary + counters.refusedByMemory, 28 * 4096);
+  EXPECT_EQ(traced, primary + secondary);
+  double environmentRuns = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) environmentRuns += Pixel(x, y)[0];
+  EXPECT_EQ(environmentRuns, static_cast<double>(36 + secondary));
+  QVdouble frameSeconds = 0, raysPerSecond = 0;
+  qvGetDoublev(QV_STAT_FRAME_SECONDS, &frameSeconds);
+  qvGetDoublev(QV_STAT_RAYS_PER_SECOND, &raysPerSecond);
+  EXPECT_GT(frameSeconds, 0.0);
+  EXPECT_DOUBLE_EQ(raysPerSecond, static_cast<double>(traced) / frameSeconds);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -126,6 +127,26 @@ TEST_F(EmissionTest, RayMemoryIsBoundedAndRefusalsLetTheFrameGoOn) {
   // Even a memory too small for one record holds one.
   arena_.Configure(16, 1);
   EXPECT_EQ(arena_.Capacity(), 1u);
+}
+
+TEST(RayMemoryTest, TheEnvironmentSetsTheMemoryInMebibytesWhenItIsAUsableNumber) {
+  struct Case {
+    const char* value;  // null: unset
+    size_t bytes;
+  };
+  const Case cases[] = {{nullptr, kDefaultRayMemoryBytes}, {"", kDefaultRayMemoryBytes},
+                        {"1", size_t{1} << 20},          {"64", size_t{64} << 20},
+                        {"65536", size_t{65536} << 20},  {"65537", kDefaultRayMemoryBytes},
+                        {"0", kDefaultRayMemoryBytes},   {"-3", kDefaultRayMemoryBytes},
+                        {"12MB", kDefaultRayMemoryBytes}, {"99999999999999999999999", kDefaultRayMemoryBytes}};
+  for (const Case& c : cases) {
+    if (c.value == nullptr)
+      unsetenv("QUARVEL_RAY_MEMORY");
+    else
+      setenv("QUARVEL_RAY_MEMORY", c.value, 1);
+    EXPECT_EQ(RayMemoryBytes(), c.bytes) << (c.value ? c.value : "unset");
+  }
+  unsetenv("QUARVEL_RAY_MEMORY");
 }
 
 TEST_F(EmissionTest, GenerationsAreTakenDeepestFirstInBatchesOfOneKind) {
