@@ -27,6 +27,9 @@ GeometryKey GeometryKey::Of(const GeometrySource& source) {
   w.push_back(static_cast<uint64_t>(source.drawCount));
   w.push_back(reinterpret_cast<uintptr_t>(source.vertexCode));
   w.push_back(source.varyingBytes);
+  w.push_back(source.stageInputs.size());
+  w.insert(w.end(), source.stageInputs.begin(), source.stageInputs.end());
+  key.owners_.insert(key.owners_.end(), source.stageOwners.begin(), source.stageOwners.end());
   std::vector<const AttributeSource*> byLocation;
   for (const AttributeSource& a : source.attributes) byLocation.push_back(&a);
   std::stable_sort(byLocation.begin(), byLocation.end(),

@@ -63,6 +63,11 @@ struct GeometrySource {
   VertexStage vertexStage;
   const void* vertexCode = nullptr;
   uint32_t varyingBytes = 0;
+  // What else the vertex stage reads of its primitive (uniform values,
+  // blocks, matrices, textures) as words of the key, and the storage that
+  // keeps those identities valid; empty when it reads only attributes.
+  std::vector<uint64_t> stageInputs;
+  std::vector<std::shared_ptr<const void>> stageOwners;
   // Build quality: true for a deforming primitive (fast builds), false otherwise.
   bool deforming = false;
 };

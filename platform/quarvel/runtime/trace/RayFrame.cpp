@@ -42,6 +42,48 @@ struct VertexStageInputs {
   std::shared_ptr<const TextureTable> textures;
 };
 
+// The words of what a vertex stage reads beyond its attributes: the values
+// of the uniforms it reads, the copies of the blocks it reads, the frame's
+// texture images (their storage; client memory counts by its address) and
+// the transform, each only when the stage reads it.
+void AddVertexStageInputs(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
+                          const std::vector<uint8_t>& uniforms, GeometrySource& source) {
+  const compiler::LinkedProgram& program = *primitive.program;
+  std::vector<uint64_t>& w = source.stageInputs;
+  auto reads = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (const compiler::VariableLayout& layout : program.uniforms) {
+    if (!reads(program.vertexUniforms, layout.name)) continue;
+    w.push_back(static_cast<uint64_t>(layout.size));
+    for (long long at = 0; at < layout.size; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, uniforms.data() + layout.offset + at, static_cast<size_t>(std::min<long long>(8, layout.size - at)));
+      w.push_back(word);
+    }
+  }
+  for (const auto& [name, bytes] : primitive.blocks) {
+    if (!reads(program.vertexBlocks, name)) continue;
+    w.push_back(reinterpret_cast<uintptr_t>(bytes.get()));
+    if (bytes) source.stageOwners.push_back(bytes);
+  }
+  if (program.vertexReadsTextures)
+    for (const TextureImage& image : snapshot.textures->images) {
+      w.insert(w.end(), {image.id, reinterpret_cast<uintptr_t>(image.pixels), reinterpret_cast<uintptr_t>(image.mips.get()),
+                         static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height),
+                         static_cast<uint64_t>(image.minFilter), static_cast<uint64_t>(image.magFilter),
+                         static_cast<uint64_t>(image.wrapS), static_cast<uint64_t>(image.wrapT)});
+      if (image.keepAlive) source.stageOwners.push_back(image.keepAlive);
+      if (image.mips) source.stageOwners.push_back(image.mips);
+    }
+  if (program.vertexReadsTransform)
+    for (float value : primitive.transform) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &value, 4);
+      w.push_back(bits);
+    }
+}
+
 }  // namespace
 
 void PrimitiveMatrices(const std::array<float, 12>& transform, float* matrix, float* inverse, float* inverseTranspose) {
@@ -151,6 +193,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   inputs->code = code;
   inputs->uniforms = PrepareUniforms(snapshot, primitive);
   inputs->blocks = PrepareBlocks(primitive);
+  AddVertexStageInputs(snapshot, primitive, inputs->uniforms, source);
   inputs->globals = jit::InitialGlobals(program.vertex);
   for (const jit::UniformCopy& copy : jit::MutableUniformCopies(program, program.vertex))
     std::memcpy(inputs->globals.data() + copy.globalOffset, inputs->uniforms.data() + copy.uniformOffset,

@@ -54,6 +54,11 @@ struct LinkedProgram {
   bool setupWritesGlobals = false;
   bool setupReadsFrameBuiltins = false;  // frame number, viewport, frame buffer size, ray depth limit
   bool setupReadsTextures = false;       // calls a texture lookup or size function
+  // What the vertex stage reads of its primitive beyond the attributes.
+  std::vector<std::string> vertexUniforms;  // uniforms and mutable uniforms, by name
+  std::vector<std::string> vertexBlocks;    // uniform blocks, by name
+  bool vertexReadsTextures = false;
+  bool vertexReadsTransform = false;        // the primitive's matrices
 };
 
 }  // namespace quarvel::compiler

@@ -247,6 +247,11 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     program->setupWritesGlobals = facts.writesGlobals;
     program->setupReadsFrameBuiltins = facts.readsFrameBuiltins;
     program->setupReadsTextures = facts.readsTextures;
+    const VertexFacts vertexFacts = FactsOfVertexStage(program->vertex);
+    program->vertexUniforms.assign(vertexFacts.uniforms.begin(), vertexFacts.uniforms.end());
+    program->vertexBlocks.assign(vertexFacts.blocks.begin(), vertexFacts.blocks.end());
+    program->vertexReadsTextures = vertexFacts.readsTextures;
+    program->vertexReadsTransform = vertexFacts.readsTransform;
 
     uint64_t hash = 14695981039346656037ull;
     for (const LinkInput& input : inputs) {

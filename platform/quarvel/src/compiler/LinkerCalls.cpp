@@ -216,6 +216,31 @@ bool IsTextureFunction(const std::string& name) {
   return kTexture.count(name) != 0;
 }
 
+// Calls visit on every expression of root and of the functions it calls.
+template <class Visit>
+void WalkCallGraph(const LinkedStage& stage, const Function* root, Visit&& visit) {
+  std::set<const Function*> seen;
+  std::vector<const Function*> pending{root};
+  while (!pending.empty()) {
+    const Function* f = pending.back();
+    pending.pop_back();
+    if (f == nullptr || !seen.insert(f).second) continue;
+    auto each = [&](const Expr& e) {
+      visit(e);
+      if (e.kind != Expr::Kind::Call || e.function == nullptr) return;
+      auto target = stage.definitionOf.find(e.function);
+      if (target != stage.definitionOf.end()) pending.push_back(target->second);
+    };
+    WalkStmt(f->body.get(), each);
+  }
+}
+
+// The built-ins that describe the primitive whose program runs.
+bool IsPrimitiveBuiltin(const std::string& name) {
+  return name == "qv_PrimitiveTransformMatrix" || name == "qv_PrimitiveTransformMatrixInverse" ||
+         name == "qv_PrimitiveTransformMatrixInverseTranspose";
+}
+
 }  // namespace
 
 void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup) {
@@ -225,32 +250,36 @@ void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup
 SetupFacts FactsOfSetup(const LinkedStage& stage) {
   SetupFacts facts;
   if (stage.setup == nullptr) return facts;
-  std::set<const Function*> seen;
-  std::vector<const Function*> pending{stage.setup};
-  while (!pending.empty()) {
-    const Function* f = pending.back();
-    pending.pop_back();
-    if (!seen.insert(f).second) continue;
-    auto visit = [&](const Expr& e) {
-      if (e.kind == Expr::Kind::Assign || e.kind == Expr::Kind::Postfix ||
-          (e.kind == Expr::Kind::Unary && (e.op == "++" || e.op == "--")))
-        facts.writesGlobals |= IsGlobal(BaseSymbol(e.args.empty() ? nullptr : e.args[0].get()));
-      if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr)
-        facts.readsFrameBuiltins |= IsFrameBuiltin(e.symbol->builtin->name);
-      if (e.kind != Expr::Kind::Call) return;
-      if (e.builtin != nullptr) facts.readsTextures |= IsTextureFunction(e.builtin->name);
-      for (size_t i = 0; i < e.args.size(); ++i) {
-        const bool output = e.function != nullptr ? ParameterMode(e.function->parameters[i]) != ""
-                            : e.builtin != nullptr && i < e.builtin->output.size() && e.builtin->output[i];
-        if (output) facts.writesGlobals |= IsGlobal(BaseSymbol(e.args[i].get()));
-      }
-      if (e.function != nullptr) {
-        auto target = stage.definitionOf.find(e.function);
-        if (target != stage.definitionOf.end()) pending.push_back(target->second);
-      }
-    };
-    WalkStmt(f->body.get(), visit);
-  }
+  WalkCallGraph(stage, stage.setup, [&](const Expr& e) {
+    if (e.kind == Expr::Kind::Assign || e.kind == Expr::Kind::Postfix ||
+        (e.kind == Expr::Kind::Unary && (e.op == "++" || e.op == "--")))
+      facts.writesGlobals |= IsGlobal(BaseSymbol(e.args.empty() ? nullptr : e.args[0].get()));
+    if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr)
+      facts.readsFrameBuiltins |= IsFrameBuiltin(e.symbol->builtin->name);
+    if (e.kind != Expr::Kind::Call) return;
+    if (e.builtin != nullptr) facts.readsTextures |= IsTextureFunction(e.builtin->name);
+    for (size_t i = 0; i < e.args.size(); ++i) {
+      const bool output = e.function != nullptr ? ParameterMode(e.function->parameters[i]) != ""
+                          : e.builtin != nullptr && i < e.builtin->output.size() && e.builtin->output[i];
+      if (output) facts.writesGlobals |= IsGlobal(BaseSymbol(e.args[i].get()));
+    }
+  });
+  return facts;
+}
+
+VertexFacts FactsOfVertexStage(const LinkedStage& stage) {
+  VertexFacts facts;
+  if (!stage.present || stage.main == nullptr) return facts;
+  WalkCallGraph(stage, stage.main, [&](const Expr& e) {
+    if (e.kind == Expr::Kind::Name && e.symbol != nullptr) {
+      const Symbol::Storage storage = e.symbol->storage;
+      if (storage == Symbol::Storage::Uniform || storage == Symbol::Storage::MutableUniform)
+        facts.uniforms.insert(e.symbol->name);
+      if (storage == Symbol::Storage::Block) facts.blocks.insert(e.symbol->name);
+      facts.readsTransform |= e.symbol->builtin != nullptr && IsPrimitiveBuiltin(e.symbol->builtin->name);
+    }
+    if (e.kind == Expr::Kind::Call && e.builtin != nullptr) facts.readsTextures |= IsTextureFunction(e.builtin->name);
+  });
   return facts;
 }
 

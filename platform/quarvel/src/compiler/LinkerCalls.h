@@ -4,6 +4,7 @@
 
 #include "compiler/LinkedProgram.h"
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -26,5 +27,15 @@ struct SetupFacts {
 // What setup and the functions it calls do (nothing without setup): write
 // globals or mutable uniforms, read the frame's built-ins, look up textures.
 SetupFacts FactsOfSetup(const LinkedStage& stage);
+
+// What the vertex stage (main and what it calls) reads of its primitive
+// beyond the attributes: uniforms, blocks, textures, the primitive's matrices.
+struct VertexFacts {
+  std::set<std::string> uniforms;  // also mutable uniforms (they start from the uniform)
+  std::set<std::string> blocks;
+  bool readsTextures = false;
+  bool readsTransform = false;
+};
+VertexFacts FactsOfVertexStage(const LinkedStage& stage);
 
 }  // namespace quarvel::compiler

@@ -101,6 +101,43 @@ TEST(LinkedProgramTest, SetupFactsFollowCalls) {
   }
 }
 
+TEST(LinkedProgramTest, VertexFactsNameWhatTheVertexStageReadsOfItsPrimitive) {
+  struct Case {
+    const char* what;
+    std::string vertex;
+    std::vector<std::string> uniforms;
+    std::vector<std::string> blocks;
+    bool textures;
+    bool transform;
+  };
+  const std::string declarations =
+      "attribute vec3 p;\nuniform float a;\nuniform float b;\nmutable uniform float m;\n"
+      "uniformblock Offsets { float o[1]; };\nuniform sampler2D s;\n";
+  const std::vector<Case> cases = {
+      {"attributes only", "void main() { qv_Position = vec4(p, 1.0); }\n", {}, {}, false, false},
+      {"a uniform through a callee",
+       "float lift() { return b; }\nvoid main() { qv_Position = vec4(p + vec3(lift()), 1.0); }\n", {"b"}, {}, false,
+       false},
+      {"a mutable uniform and a block",
+       "void main() { m = m + Offsets.o[0]; qv_Position = vec4(p, m); }\n", {"m"}, {"Offsets"}, false, false},
+      {"a texture", "void main() { qv_Position = vec4(p, 1.0) + texture2DLod(s, vec2(0.5), 0.0); }\n", {"s"}, {}, true,
+       false},
+      {"the transform", "void main() { qv_Position = qv_PrimitiveTransformMatrix * vec4(p, 1.0); }\n", {}, {}, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    RayAttributeRegistry registry;
+    const LinkOutput out = LinkSources(
+        {{ShaderKind::Vertex, declarations + c.vertex}, {ShaderKind::Ray, "uniform float a;\nvoid main() { float x = a; }\n"}},
+        registry);
+    ASSERT_TRUE(out.program) << c.what << ": " << out.log;
+    EXPECT_EQ(out.program->vertexUniforms, c.uniforms) << c.what;
+    EXPECT_EQ(out.program->vertexBlocks, c.blocks) << c.what;
+    EXPECT_EQ(out.program->vertexReadsTextures, c.textures) << c.what;
+    EXPECT_EQ(out.program->vertexReadsTransform, c.transform) << c.what;
+  }
+}
+
 TEST(LinkedProgramTest, ContentHashFollowsTheTextAndHoldsForTheSameText) {
   RayAttributeRegistry registry;
   const std::string text = "float g;\nvoid main() { g = 1.0; }\n";

@@ -637,4 +637,48 @@ TEST_F(TraceRenderTest, HitsEmittingManyRaysFillTheRayMemoryAndTheFrameGoesOn) {
   EXPECT_GT(frameSeconds, 0.0);
   EXPECT_DOUBLE_EQ(raysPerSecond, static_cast<double>(traced) / frameSeconds);
 }
+
+TEST_F(TraceRenderTest, GeometryIsBuiltAgainWhenAValueItsVertexStageReadsChanges) {
+  // Both primitives draw the same corners; the vertex stage moves them by
+  // u_Shift, the surface writes u_Value (which the vertex stage does not read).
+  Surface("uniform float u_Value;\nvoid main() { accumulate(0, vec3(u_Value)); }",
+          "attribute vec3 a_Position;\nuniform float u_Shift;\n"
+          "void main() { qv_Position = vec4(a_Position + vec3(u_Shift, 0.0, 0.0), 1.0); }\n");
+  _QVprogram* program = programs_.back();
+  const QVint position = qvGetAttribLocation(program, "a_Position");
+  const QVint value = qvGetUniformLocation(program, "u_Value");
+  const QVint shift = qvGetUniformLocation(program, "u_Shift");
+  ASSERT_GE(position, 0);
+  _QVbuffer* corners = FilledBuffer<float>(QV_ARRAY_BUFFER, {-1, -1, 0, 0, -1, 0, -1, 0, 0});
+  auto draw = [&](float v) {
+    qvUniform1f(value, v);
+    qvUniform1f(shift, 0.0f);
+    qvBindBuffer(QV_ARRAY_BUFFER, corners);
+    qvVertexAttribBuffer(position, 3, QV_FLOAT, 0, 12, 0);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+  };
+  const QVprimitive first = NewBoundPrimitive();
+  qvUseProgram(program);
+  draw(1.0f);
+  NewBoundPrimitive();
+  qvUseProgram(program);
+  draw(2.0f);
+  Transform({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0});  // moved up by 1
+  UseCamera(0);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 1.0f);
+  EXPECT_FLOAT_EQ(Pixel(0, 4)[0], 2.0f);
+  EXPECT_EQ(Counters().geometriesBuilt, 1);  // different surface values, one geometry
+
+  qvBindPrimitive(QV_PRIMITIVE, first);
+  qvUniform1f(shift, 1.0f);
+  std::fill(memory_.begin(), memory_.end(), 0.0f);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 0.0f);
+  EXPECT_FLOAT_EQ(Pixel(4, 0)[0], 1.0f);  // the first moved right by 1
+  EXPECT_FLOAT_EQ(Pixel(0, 4)[0], 2.0f);
+  EXPECT_EQ(Counters().geometriesBuilt, 2);
+}
 }  // namespace
