@@ -7,7 +7,9 @@
 
 #include <Orvex/Effects/Declarations.h>
 #include <Orvex/Effects/Module.h>
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrototypeInterface.h>
+#include <Orvex/Effects/PrototypeShader.h>
 #include <Orvex/Effects/QvslParser.h>
 #include <Orvex/Effects/String.h>
 
@@ -45,7 +47,49 @@ IPrototypeInterface* Library::_CreatePrototypeInterface(InterfaceDefinition* def
   return prototype;
 }
 
+PrototypeShader* Library::GetPrototypeShader(const std::string& name, Result* result) {
+  auto found = _mapShaders.find(name);
+  if (found != _mapShaders.end() && found->second != nullptr) return found->second;
+  if (_pModule == nullptr || _setBuilding.count(name) != 0) return nullptr;
+  ClassDefinition* definition = _pModule->GetClassDefinition(name);
+  return definition != nullptr ? _CreatePrototypeShader(definition, result) : nullptr;
+}
+
+PrototypeShader* Library::_CreatePrototypeShader(ClassDefinition* definition, Result* result) {
+  const std::string name = definition->GetName() != nullptr ? definition->GetName()->GetString() : std::string();
+  _setBuilding.insert(name);
+  auto* prototype = new PrototypeShader();
+  const bool initialised = prototype->Init(this, definition, result);
+  _setBuilding.erase(name);
+  if (!initialised) {
+    delete prototype;
+    return nullptr;
+  }
+  _mapShaders[name] = prototype;
+  return prototype;
+}
+
+IShader* Library::CreateShader(const std::string& name, Result* result) {
+  PrototypeShader* prototype = GetPrototypeShader(name, result);
+  return prototype != nullptr ? prototype->CreateShader(result) : nullptr;
+}
+
+void Library::DestroyShader(IShader* shader) {
+  if (shader == nullptr) return;
+  if (auto* prototype = static_cast<PrototypeShader*>(shader->GetPrototype())) prototype->DestroyShader(shader);
+}
+
 void Library::Shutdown() {
+  // A prototype going away may still reach the others (its instances'
+  // inputs hold shaders of other classes): each stays in the map until it
+  // has been deleted.
+  while (!_mapShaders.empty()) {
+    auto first = _mapShaders.begin();
+    PrototypeShader* prototype = first->second;
+    prototype->Shutdown();
+    delete prototype;
+    _mapShaders.erase(first);
+  }
   for (auto& [name, prototype] : _mapInterfaces) delete prototype;
   _mapInterfaces.clear();
   delete _pModule;

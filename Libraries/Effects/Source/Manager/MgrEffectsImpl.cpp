@@ -11,6 +11,7 @@
 #include <Orvex/StringFormat.h>
 
 #include <Orvex/Effects/IPrototypeInterface.h>
+#include <Orvex/Effects/PrototypeShader.h>
 #include <Orvex/Effects/Library.h>
 #include <Orvex/Effects/NameTables.h>
 #include <Orvex/Effects/NotifyListeners.h>
@@ -86,6 +87,9 @@ bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelCon
 }
 
 void MgrEffectsImpl::Shutdown() {
+  // Every library is shut down while all of them are still in the map: what
+  // one deletes may reach another through the manager.
+  for (auto& [name, library] : _mapLibraries) library->Shutdown();
   _mapLibraries.clear();
   if (_pProfiler != nullptr) {
     if (_bProfileDump) _pProfiler->Dump();
@@ -167,10 +171,9 @@ bool MgrEffectsImpl::AddLibraryShared(const std::string& name, PreprocessorLoad&
 bool MgrEffectsImpl::HasDifferentialSupport() { return _pContext != nullptr && _pContext->QueryStateFlag(); }
 
 IPrototypeShader* MgrEffectsImpl::GetPrototypeShader(const std::string& className, Result* result) {
-  (void)className;
-  (void)result;
   ProfilerScope scope(_pProfiler, "GetPrototypeShader");
-  // Libraries make no class prototypes yet, so no library answers.
+  for (auto& [name, library] : _mapLibraries)
+    if (IPrototypeShader* prototype = library->GetPrototypeShader(className, result)) return prototype;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // asks for it by name.
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace Orvex {
@@ -12,10 +13,13 @@ class Result;
 
 namespace Effects {
 
+class ClassDefinition;
 class IMgrEffects;
 class IPrototypeInterface;
+class IShader;
 class InterfaceDefinition;
 class Module;
+class PrototypeShader;
 
 class Library {
  public:
@@ -31,7 +35,18 @@ class Library {
   // The prototype of the interface of that name, made on first request; null
   // when the library has none (or no Module).
   IPrototypeInterface* GetPrototypeInterface(const std::string& name);
-  // Deletes the prototypes and the Module; the name stays. Harmless twice.
+  // The prototype of the class of that name, made on first request; null
+  // when the library has none or the prototype cannot be made (the reasons
+  // go into result). A failed prototype is not kept: the next request builds
+  // and reports it again. A class asked for while its own prototype is being
+  // built (a class whose inputs name it again) is not found.
+  PrototypeShader* GetPrototypeShader(const std::string& name, Result* result);
+  // A new instance of the class of that name; null when there is none.
+  IShader* CreateShader(const std::string& name, Result* result);
+  // Hands the shader to its prototype, which deletes it; null is ignored.
+  void DestroyShader(IShader* shader);
+  // Deletes the prototypes (classes in name order, then interfaces) and the
+  // Module; the name stays. Harmless twice.
   void Shutdown();
 
   IMgrEffects* GetMgrEffects() const { return _pMgrEffects; }
@@ -40,11 +55,14 @@ class Library {
 
  private:
   IPrototypeInterface* _CreatePrototypeInterface(InterfaceDefinition* definition);
+  PrototypeShader* _CreatePrototypeShader(ClassDefinition* definition, Result* result);
 
   IMgrEffects* _pMgrEffects = nullptr;
   Module* _pModule = nullptr;
   std::string _sName;
   std::map<std::string, IPrototypeInterface*> _mapInterfaces;
+  std::map<std::string, PrototypeShader*> _mapShaders;
+  std::set<std::string> _setBuilding;
 };
 
 }  // namespace Effects

@@ -1,0 +1,251 @@
+#include <Orvex/Effects/Declarations.h>
+#include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IPrototypeInterface.h>
+#include <Orvex/Effects/IPrototypeMember.h>
+#include <Orvex/Effects/IPrototypeParameter.h>
+#include <Orvex/Effects/IShader.h>
+#include <Orvex/Effects/Library.h>
+#include <Orvex/Effects/Module.h>
+#include <Orvex/Effects/PrototypeShader.h>
+#include <Orvex/Effects/ReferencePrototypeShader.h>
+#include <Orvex/Effects/String.h>
+#include <Orvex/Effects/Types.h>
+#include <Orvex/IAssertHandler.h>
+#include <Orvex/IMgrConsole.h>
+
+#include <algorithm>
+
+namespace Orvex {
+namespace Effects {
+
+namespace {
+
+const char* const kSource = "PrototypeShader";
+
+template <class M>
+typename M::mapped_type FindIn(const M& map, const std::string& name) {
+  auto found = map.find(name);
+  return found != map.end() ? found->second : nullptr;
+}
+
+// Calls the visitor for every entry; true only when every call answered true.
+template <class M, class V>
+bool VisitAll(const M& map, V& visitor) {
+  bool all = true;
+  for (const auto& [name, object] : map) all = visitor(name, object) && all;
+  return all;
+}
+
+template <class M>
+void DeleteAll(M& map) {
+  for (auto& entry : map) delete entry.second;
+  map.clear();
+}
+
+}  // namespace
+
+PrototypeShader::~PrototypeShader() { Shutdown(); }
+
+void PrototypeShader::Shutdown() {
+  _setListenersDelete.Fire(static_cast<IPrototypeShader*>(this));
+  _setListenersDelete.Clear();
+  for (IPrototypeShader* referenced : _vecStaticReferenced) referenced->RemoveListenerDelete(_dOnDeleteReferenceStatic);
+  _vecStaticReferenced.clear();
+  if (!_vecShaders.empty()) {
+    ORVEX_ASSERT_AT(_pDefinition != nullptr, "_pDefinition != NULL", kSource, __LINE__, nullptr);
+    if (IMgrConsole* console = GetMgrConsole())
+      console->Debug("%s shut down with %i remaining shader(s)\n", GetClassName().c_str(),
+                     static_cast<int>(_vecShaders.size()));
+    // A dying instance may make or destroy others: take them one at a time.
+    while (!_vecShaders.empty()) {
+      IShader* shader = _vecShaders.back();
+      _vecShaders.pop_back();
+      delete shader;
+    }
+  }
+  for (GraphRecord& entry : _vecReferences) delete entry.record;
+  _vecReferences.clear();
+  DeleteAll(_mapPrototypeParameters);
+  DeleteAll(_mapPrototypeMembers);
+  DeleteAll(_mapParameters);
+  DeleteAll(_mapMembers);
+  delete _pTemplate;
+  _pTemplate = nullptr;
+  delete _pStatic;
+  _pStatic = nullptr;
+  _mapStaticMethods.clear();
+  _pInterface = nullptr;
+  _pLibrary = nullptr;
+  _pDefinition = nullptr;
+}
+
+std::string PrototypeShader::GetClassName() {
+  return _pDefinition != nullptr && _pDefinition->GetName() != nullptr ? _pDefinition->GetName()->GetString()
+                                                                       : std::string();
+}
+
+std::string PrototypeShader::GetInterfaceName() {
+  return _pDefinition != nullptr && _pDefinition->GetInterface() != nullptr ? _pDefinition->GetInterface()->GetString()
+                                                                            : std::string();
+}
+
+IMgrEffects* PrototypeShader::GetMgrEffects() const {
+  return _pLibrary != nullptr ? _pLibrary->GetMgrEffects() : nullptr;
+}
+
+bool PrototypeShader::AddListenerDelete(ListenerDelete& listener) {
+  _setListenersDelete.Add(listener);
+  return true;
+}
+
+bool PrototypeShader::RemoveListenerDelete(ListenerDelete& listener) {
+  _setListenersDelete.Remove(listener);
+  return true;
+}
+
+bool PrototypeShader::AddListenerChangeStructure(ListenerChangeStructure& listener) {
+  _setListenersChangeStructure.Add(listener);
+  return true;
+}
+
+bool PrototypeShader::RemoveListenerChangeStructure(ListenerChangeStructure& listener) {
+  _setListenersChangeStructure.Remove(listener);
+  return true;
+}
+
+IParameter* PrototypeShader::GetParameter(const std::string& name) { return FindIn(_mapParameters, name); }
+IMember* PrototypeShader::GetMember(const std::string& name) { return FindIn(_mapMembers, name); }
+IPrototypeParameter* PrototypeShader::GetPrototypeParameter(const std::string& name) {
+  return FindIn(_mapPrototypeParameters, name);
+}
+IPrototypeMember* PrototypeShader::GetPrototypeMember(const std::string& name) {
+  return FindIn(_mapPrototypeMembers, name);
+}
+
+bool PrototypeShader::VisitParameters(VisitorParameter& visitor) { return VisitAll(_mapParameters, visitor); }
+bool PrototypeShader::VisitMembers(VisitorMember& visitor) { return VisitAll(_mapMembers, visitor); }
+bool PrototypeShader::VisitPrototypeParameters(VisitorPrototypeParameter& visitor) {
+  return VisitAll(_mapPrototypeParameters, visitor);
+}
+bool PrototypeShader::VisitPrototypeMembers(VisitorPrototypeMember& visitor) {
+  return VisitAll(_mapPrototypeMembers, visitor);
+}
+
+bool PrototypeShader::VisitPrototypeShadersStatic(VisitorPrototypeShader& visitor) {
+  bool all = true;
+  for (IPrototypeShader* prototype : _vecStaticReferenced) all = visitor(prototype) && all;
+  return all;
+}
+
+bool PrototypeShader::VisitCoords(VisitorCoord& visitor) {
+  if (_pDefinition == nullptr) return true;
+  bool all = true;
+  for (const auto& [name, decl] : _pDefinition->GetCoords()) {
+    const TypeSpecifier type = decl->GetType() != nullptr ? decl->GetType()->GetTypeSpecifier() : kType_Void;
+    all = visitor(type, name, decl->GetTransformation()) && all;
+  }
+  return all;
+}
+
+bool PrototypeShader::VisitOutputs(VisitorOutput& visitor) {
+  if (_pDefinition == nullptr) return true;
+  // The definition keeps its outputs by node address; visit them by name so
+  // that every run visits them alike.
+  std::map<std::string, TypeSpecifier> outputs;
+  for (const auto& [name, type] : _pDefinition->GetOutputs())
+    outputs.emplace(name->GetString(), type != nullptr ? type->GetTypeSpecifier() : kType_Void);
+  bool all = true;
+  for (const auto& [name, type] : outputs) all = visitor(type, name) && all;
+  return all;
+}
+
+bool PrototypeShader::IsComplete() {
+  bool complete = true;
+  for (const auto& [name, parameter] : _mapParameters) complete = parameter->IsComplete() && complete;
+  if (!complete) return false;
+  for (IPrototypeShader* referenced : _vecStaticReferenced) complete = referenced->IsComplete() && complete;
+  return complete;
+}
+
+std::string PrototypeShader::GetConstructorStatic() { return "__ctor_" + GetClassName(); }
+
+const std::string& PrototypeShader::GetStaticMethodNameMangled(const std::string& method) const {
+  static const std::string kUndefined = "Undefined";
+  auto found = _mapStaticMethods.find(method);
+  return found != _mapStaticMethods.end() ? found->second : kUndefined;
+}
+
+const ClassDefinition* PrototypeShader::GetTemplate() const {
+  if (_pTemplate == nullptr || _pTemplate->GetClassDefinitions().empty()) return nullptr;
+  return _pTemplate->GetClassDefinitions().front();
+}
+
+std::vector<PrototypeShader::GraphRecord>::iterator PrototypeShader::_FindRecord(IGraph* graph) {
+  return std::find_if(_vecReferences.begin(), _vecReferences.end(),
+                      [graph](const GraphRecord& entry) { return entry.graph == graph; });
+}
+
+ReferencePrototypeShader* PrototypeShader::AcquireReference(IGraph* graph) {
+  auto found = _FindRecord(graph);
+  if (found != _vecReferences.end()) {
+    ++found->count;
+    return found->record;
+  }
+  auto* record = new ReferencePrototypeShader();
+  if (!record->Init(this, graph)) {
+    delete record;
+    return nullptr;
+  }
+  // Interface records list the classes of the graph once the graph compiler
+  // makes them; PrototypeInterface::GetReference answers none until then.
+  _vecReferences.push_back({graph, record, 1});
+  return record;
+}
+
+bool PrototypeShader::ReleaseReference(ReferencePrototypeShader* reference) {
+  auto found = reference != nullptr ? _FindRecord(reference->GetGraph()) : _vecReferences.end();
+  if (found == _vecReferences.end()) {
+    if (IMgrConsole* console = GetMgrConsole())
+      console->Debug("PrototypeShader::ReleaseReference Reference Not Found\n");
+    return false;
+  }
+  if (--found->count > 0) return true;
+  ReferencePrototypeShader* record = found->record;
+  _vecReferences.erase(found);
+  delete record;
+  return true;
+}
+
+IShader* PrototypeShader::CreateShader(Result*) {
+  // Shader instances are made from the template, which comes with the
+  // static code.
+  return nullptr;
+}
+
+void PrototypeShader::DestroyShader(IShader* shader) {
+  auto found = std::find(_vecShaders.begin(), _vecShaders.end(), shader);
+  if (found == _vecShaders.end()) return;
+  _vecShaders.erase(found);
+  delete shader;
+}
+
+bool PrototypeShader::_OnDeleteReferenceStatic(IPrototypeShader* prototype) {
+  _vecStaticReferenced.erase(std::remove(_vecStaticReferenced.begin(), _vecStaticReferenced.end(), prototype),
+                             _vecStaticReferenced.end());
+  return true;
+}
+
+bool PrototypeShader::_OnChangeStructureCommon() {
+  delete _pStatic;
+  _pStatic = nullptr;
+  delete _pTemplate;
+  _pTemplate = nullptr;
+  return _FireChangeStructure();
+}
+
+bool PrototypeShader::_FireChangeStructure() { return _setListenersChangeStructure.Fire(this); }
+
+bool PrototypeShader::ReplaceStatic(FunctionSelection*, TIParentSyntax<Expression>*, Result*) { return false; }
+
+}  // namespace Effects
+}  // namespace Orvex
