@@ -24,7 +24,8 @@ bool Library::Init(IMgrEffects* manager, const std::string& name, const std::str
   _pModule = Module::Create();
   _sName = name;
   std::vector<std::string> errors;
-  if (QvslParser::Parse(_pModule, errors, name, source, line)) return true;
+  // The nodes keep a pointer to the source name: hand the parser our own copy.
+  if (QvslParser::Parse(_pModule, errors, _sName, source, line)) return true;
   if (result != nullptr)
     for (auto error = errors.rbegin(); error != errors.rend(); ++error) result->Add("%s", error->c_str());
   Shutdown();

@@ -11,6 +11,7 @@
 #include <Orvex/StringFormat.h>
 
 #include <Orvex/Effects/IPrototypeInterface.h>
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrototypeShader.h>
 #include <Orvex/Effects/Library.h>
 #include <Orvex/Effects/NameTables.h>
@@ -197,7 +198,8 @@ bool MgrEffectsImpl::VisitEffectsPrefix(DelegateEffect&) { return _pFacade != nu
 
 IShader* MgrEffectsImpl::CreateShader(const std::string& className, Result* result) {
   ProfilerScope scope(_pProfiler, "CreateShader");
-  // No library can instantiate a class yet.
+  for (auto& [name, library] : _mapLibraries)
+    if (IShader* shader = library->CreateShader(className, result)) return shader;
   if (result != nullptr) result->Add("Could not create shader named \"%s\"", className.c_str());
   return nullptr;
 }
@@ -211,7 +213,8 @@ IShader* MgrEffectsImpl::CreateShader(const std::string& className) {
 }
 
 void MgrEffectsImpl::DestroyShader(IShader* shader) {
-  if (shader != nullptr && _pConsole != nullptr) _pConsole->Debug("MgrEffectsImpl::DestroyShader Unknown Shader\n");
+  if (shader == nullptr) return;
+  if (auto* prototype = static_cast<PrototypeShader*>(shader->GetPrototype())) prototype->DestroyShader(shader);
 }
 
 IEffect* MgrEffectsImpl::CreateEffectSurface() { return nullptr; }

@@ -8,10 +8,12 @@
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/PrototypeShader.h>
 #include <Orvex/Effects/ReferencePrototypeShader.h>
+#include <Orvex/Effects/Shader.h>
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
+#include <Orvex/Result.h>
 
 #include <algorithm>
 
@@ -63,8 +65,7 @@ void PrototypeShader::Shutdown() {
       delete shader;
     }
   }
-  for (GraphRecord& entry : _vecReferences) delete entry.record;
-  _vecReferences.clear();
+  _rReferences.DeleteAll();
   DeleteAll(_mapPrototypeParameters);
   DeleteAll(_mapPrototypeMembers);
   DeleteAll(_mapParameters);
@@ -162,8 +163,12 @@ bool PrototypeShader::VisitOutputs(VisitorOutput& visitor) {
 bool PrototypeShader::IsComplete() {
   bool complete = true;
   for (const auto& [name, parameter] : _mapParameters) complete = parameter->IsComplete() && complete;
-  if (!complete) return false;
+  // Classes may call each other's static methods: one already being asked
+  // counts as complete here.
+  if (!complete || _bCheckingComplete) return complete;
+  _bCheckingComplete = true;
   for (IPrototypeShader* referenced : _vecStaticReferenced) complete = referenced->IsComplete() && complete;
+  _bCheckingComplete = false;
   return complete;
 }
 
@@ -180,46 +185,53 @@ const ClassDefinition* PrototypeShader::GetTemplate() const {
   return _pTemplate->GetClassDefinitions().front();
 }
 
-std::vector<PrototypeShader::GraphRecord>::iterator PrototypeShader::_FindRecord(IGraph* graph) {
-  return std::find_if(_vecReferences.begin(), _vecReferences.end(),
-                      [graph](const GraphRecord& entry) { return entry.graph == graph; });
-}
-
 ReferencePrototypeShader* PrototypeShader::AcquireReference(IGraph* graph) {
-  auto found = _FindRecord(graph);
-  if (found != _vecReferences.end()) {
-    ++found->count;
-    return found->record;
-  }
-  auto* record = new ReferencePrototypeShader();
+  ReferencePrototypeShader* record = nullptr;
+  if (_rReferences.Acquire(graph, record)) return record;
+  record = new ReferencePrototypeShader();
   if (!record->Init(this, graph)) {
     delete record;
     return nullptr;
   }
   // Interface records list the classes of the graph once the graph compiler
   // makes them; PrototypeInterface::GetReference answers none until then.
-  _vecReferences.push_back({graph, record, 1});
+  _rReferences.Add(graph, record);
   return record;
 }
 
 bool PrototypeShader::ReleaseReference(ReferencePrototypeShader* reference) {
-  auto found = reference != nullptr ? _FindRecord(reference->GetGraph()) : _vecReferences.end();
-  if (found == _vecReferences.end()) {
-    if (IMgrConsole* console = GetMgrConsole())
-      console->Debug("PrototypeShader::ReleaseReference Reference Not Found\n");
-    return false;
-  }
-  if (--found->count > 0) return true;
-  ReferencePrototypeShader* record = found->record;
-  _vecReferences.erase(found);
-  delete record;
-  return true;
+  if (reference != nullptr && _rReferences.Release(reference->GetGraph())) return true;
+  if (IMgrConsole* console = GetMgrConsole()) console->Debug("PrototypeShader::ReleaseReference Reference Not Found\n");
+  return false;
 }
 
-IShader* PrototypeShader::CreateShader(Result*) {
-  // Shader instances are made from the template, which comes with the
-  // static code.
-  return nullptr;
+IShader* PrototypeShader::CreateShader(Result* result) {
+  const ClassDefinition* classTemplate = GetTemplate();
+  if (classTemplate == nullptr) {
+    if (result != nullptr) {
+      const std::string unbound = _FirstIncompleteParameter();
+      if (!unbound.empty())
+        result->Add("Class \"%s\" is incomplete: static input \"%s\" is not bound", GetClassName().c_str(),
+                    unbound.c_str());
+      else
+        result->Add("Class \"%s\" is incomplete: a class whose static methods it calls is incomplete",
+                    GetClassName().c_str());
+    }
+    return nullptr;
+  }
+  auto* shader = new Shader();
+  if (!shader->Init(this, classTemplate, result)) {
+    delete shader;
+    return nullptr;
+  }
+  _vecShaders.push_back(shader);
+  return shader;
+}
+
+std::string PrototypeShader::_FirstIncompleteParameter() {
+  for (const auto& [name, parameter] : _mapParameters)
+    if (!parameter->IsComplete()) return name;
+  return std::string();
 }
 
 void PrototypeShader::DestroyShader(IShader* shader) {
@@ -235,17 +247,7 @@ bool PrototypeShader::_OnDeleteReferenceStatic(IPrototypeShader* prototype) {
   return true;
 }
 
-bool PrototypeShader::_OnChangeStructureCommon() {
-  delete _pStatic;
-  _pStatic = nullptr;
-  delete _pTemplate;
-  _pTemplate = nullptr;
-  return _FireChangeStructure();
-}
-
 bool PrototypeShader::_FireChangeStructure() { return _setListenersChangeStructure.Fire(this); }
-
-bool PrototypeShader::ReplaceStatic(FunctionSelection*, TIParentSyntax<Expression>*, Result*) { return false; }
 
 }  // namespace Effects
 }  // namespace Orvex

@@ -88,8 +88,10 @@ bool PrototypeShader::Init(Library* library, ClassDefinition* definition, Result
     Shutdown();
     return false;
   }
-  // The static code and the template are built once the class is complete.
-  return true;
+  // An incomplete class gets its static code and template when it becomes
+  // complete (a structure change of a static input).
+  if (!IsComplete()) return true;
+  return _BuildCode(result);
 }
 
 IPrototypeInterface* PrototypeShader::_ResolveInterface(const std::string& name) {

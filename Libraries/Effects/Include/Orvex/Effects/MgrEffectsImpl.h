@@ -77,6 +77,7 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   // The error side channel: code deep below a caller reports into the Result
   // the caller installed. Both writers do nothing while none is installed.
   void SetResult(Result* result) { _pResult = result; }
+  Result* GetResult() const { return _pResult; }
   void AddResultMessage(const char* format, ...) ORVEX_PRINTF_FUNCTION(2, 3);
   void AddResult(Result& result);
 

@@ -7,9 +7,11 @@
 // template instances are compiled from, the instances themselves and one
 // counted record per graph.
 
+#include <Orvex/Effects/GraphRecords.h>
 #include <Orvex/Effects/IMember.h>
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IPrototypeShader.h>
+#include <Orvex/Effects/ReferencePrototypeShader.h>
 #include <Orvex/ListenerSet.h>
 
 #include <map>
@@ -24,6 +26,7 @@ class IMember;
 class IPrototypeInterface;
 class IPrototypeMember;
 class IPrototypeParameter;
+class FunctionCall;
 class Library;
 class VariableDeclaration;
 
@@ -58,9 +61,15 @@ class PrototypeShader : public IPrototypeShader {
   const IPrototypeInterface* GetInterface() const { return _pInterface; }
   // The template class instances are compiled from; null while there is none.
   const ClassDefinition* GetTemplate() const;
+  // The class's static code; null while there is none.
+  const Module* GetStaticModule() const { return _pStatic; }
+  // Appends copies of the static code's declarations to target; true.
+  bool CollectShader(Module* target);
   Library* GetLibrary() const { return _pLibrary; }
   IPrototypeParameter* GetPrototypeParameter(const std::string& name);
   IPrototypeMember* GetPrototypeMember(const std::string& name);
+  // How often the graph's record is held; 0 when it has none.
+  uint32_t GetCountReference(IGraph* graph) const { return _rReferences.GetCount(graph); }
   bool VisitPrototypeParameters(VisitorPrototypeParameter& visitor);
   bool VisitPrototypeMembers(VisitorPrototypeMember& visitor);
   // The classes whose static methods this class calls.
@@ -137,11 +146,6 @@ class PrototypeShader : public IPrototypeShader {
     IPrototypeInterface* interface = nullptr;
     IPrototypeShader* definition = nullptr;
   };
-  struct GraphRecord {
-    IGraph* graph;
-    ReferencePrototypeShader* record;
-    uint32_t count;
-  };
 
   bool _InitInterface(Result* result);
   bool _InitInterfaceMethods(Result* result);
@@ -156,7 +160,27 @@ class PrototypeShader : public IPrototypeShader {
   // the manager; both lookups are made.
   TypePrototypes _ResolveType(const std::string& name, Result* result);
   IPrototypeInterface* _ResolveInterface(const std::string& name);
-  std::vector<GraphRecord>::iterator _FindRecord(IGraph* graph);
+
+  // Builds the static code, then the template; false (neither kept) when
+  // one fails.
+  bool _BuildCode(Result* result);
+  bool _InitStatic(Result* result);
+  void _InitConstructorStatic(Module* module);
+  bool _InitStaticMethods(Module* module);
+  bool _InitTemplate(Result* result);
+  void _InitTemplateMemberFunctions(Module* module, ClassDefinition* definition);
+  void _InitTemplateCoords(Module* module, ClassDefinition* definition);
+  // Rewrites static calls: Class.m(x) of any class, then plain calls of
+  // this class's own static methods.
+  bool _ReplaceFunctionCallsStatic(Module* module, Result* result);
+  bool _ReplaceFunctionSelectionStatic(FunctionSelection* selection, TIParentSyntax<Expression>* parent,
+                                       Result* result);
+  bool _ReplaceFunctionCallStatic(FunctionCall* call, TIParentSyntax<Expression>* parent);
+  // Lets every static parameter, then every static member rewrite the
+  // module's references to it.
+  bool _ApplyTransformations(Module* module);
+  // The first static input that is not complete; empty when all are.
+  std::string _FirstIncompleteParameter();
 
   bool _OnChangeStructureParameter(IParameter*) { return _OnChangeStructureCommon(); }
   bool _OnChangeStructureMember(IMember*) { return _OnChangeStructureCommon(); }
@@ -179,13 +203,14 @@ class PrototypeShader : public IPrototypeShader {
   std::map<std::string, std::string> _mapStaticMethods;
   std::map<std::string, IParameter*> _mapParameters;
   std::map<std::string, IMember*> _mapMembers;
-  // In the order they were made.
-  std::vector<GraphRecord> _vecReferences;
+  GraphRecords<ReferencePrototypeShader> _rReferences;
   IPrototypeInterface* _pInterface = nullptr;
   ClassDefinition* _pDefinition = nullptr;
   std::map<std::string, IPrototypeParameter*> _mapPrototypeParameters;
   std::map<std::string, IPrototypeMember*> _mapPrototypeMembers;
   std::vector<IShader*> _vecShaders;
+  // Set while IsComplete asks the classes this one calls (they may call it).
+  bool _bCheckingComplete = false;
   ListenerSet<ListenerDelete> _setListenersDelete;
   ListenerSet<ListenerChangeStructure> _setListenersChangeStructure;
 
