@@ -5,6 +5,7 @@
 // context's console and added to the Result.
 
 #include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IShaderWrapper.h>
 #include <Orvex/Effects/Shader.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVPrimitive.h>
@@ -104,8 +105,11 @@ bool Shader::SetParameter(Result* result, const std::string& name, IQVPrimitive*
 }
 
 bool Shader::_Compatible(Result* result, IShader*& shader, bool acceptWrapper) {
-  (void)acceptWrapper;  // no wrapper kind exists yet: only instances are accepted
   if (shader == nullptr || shader->GetShaderType() == kShaderType_Instance) return true;
+  if (auto* wrapper = dynamic_cast<IShaderWrapper*>(shader); acceptWrapper && wrapper != nullptr) {
+    shader = wrapper->GetWrappedShader();
+    return true;
+  }
   if (result != nullptr) result->Add(kNotCompatible, shader->GetName().c_str(), GetName().c_str());
   return false;
 }

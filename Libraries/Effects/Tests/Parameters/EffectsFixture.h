@@ -17,16 +17,20 @@
 #include "Support/ConsoleLines.h"
 #include "Support/NullMgrEffects.h"
 
-// Records the expression text of every assertion raised while it is alive.
+// Records the expression text, file and message of every assertion raised while it is alive.
 class AssertRecorder : public Orvex::IAssertHandler {
  public:
   AssertRecorder() : _previous(Orvex::GetActiveAssertHandler()) { Orvex::SetActiveAssertHandler(this); }
   ~AssertRecorder() override { Orvex::SetActiveAssertHandler(_previous); }
-  int Assert(const char* expression, int, const char*, const char*) override {
+  int Assert(const char* expression, int, const char* file, const char* message) override {
     expressions.push_back(expression);
+    files.push_back(file != nullptr ? file : "");
+    messages.push_back(message != nullptr ? message : "");
     return kContinue;
   }
   std::vector<std::string> expressions;
+  std::vector<std::string> files;
+  std::vector<std::string> messages;
 
  private:
   Orvex::IAssertHandler* _previous;
