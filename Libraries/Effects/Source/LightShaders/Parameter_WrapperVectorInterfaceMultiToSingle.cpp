@@ -30,23 +30,27 @@ Parameter_WrapperVectorInterfaceMultiToSingle::Parameter_WrapperVectorInterfaceM
       _iSubIndex(other._iSubIndex),
       _pShader(other._pShader) {
   if (other._pTargetWrapper != nullptr) _StartListeningShaderWrapper(other._pTargetWrapper);
+  if (other._pTargetBase != nullptr) _StartListeningBase(other._pTargetBase);
 }
 
 Parameter_WrapperVectorInterfaceMultiToSingle& Parameter_WrapperVectorInterfaceMultiToSingle::operator=(
     const Parameter_WrapperVectorInterfaceMultiToSingle& other) {
   if (this == &other) return *this;
   if (_pTargetWrapper != nullptr) _StopListeningShaderWrapper(_pTargetWrapper);
+  _StopListeningBase();
   IParameterWrapper_ArrayCell::operator=(other);
   _pIndexer = other._pIndexer;
   _pOwner = other._pOwner;
   _iSubIndex = other._iSubIndex;
   _pShader = other._pShader;
   if (other._pTargetWrapper != nullptr) _StartListeningShaderWrapper(other._pTargetWrapper);
+  if (other._pTargetBase != nullptr) _StartListeningBase(other._pTargetBase);
   return *this;
 }
 
 Parameter_WrapperVectorInterfaceMultiToSingle::~Parameter_WrapperVectorInterfaceMultiToSingle() {
   if (_pTargetWrapper != nullptr) _StopListeningShaderWrapper(_pTargetWrapper);
+  _StopListeningBase();
   // The entry lives in the owner's array shader; once that is gone there is
   // nothing to mark.
   if (_pOwner != nullptr && _pOwner->GetWrappedShader() != nullptr && _pIndexer != nullptr && _iSubIndex >= 0) {
@@ -83,6 +87,7 @@ bool Parameter_WrapperVectorInterfaceMultiToSingle::Set(IShader* shader) {
   if (_pOwner == nullptr || _pParameter == nullptr || _pIndexer == nullptr || _iSubIndex < 0) return false;
   if (shader == _pShader) return true;
   if (_pTargetWrapper != nullptr) _StopListeningShaderWrapper(_pTargetWrapper);
+  _StopListeningBase();
   if (shader == nullptr) {
     if (!_pIndexer->Set(Vector2i(-1, -1), _iSubIndex)) return false;
     _pShader = nullptr;
@@ -90,7 +95,9 @@ bool Parameter_WrapperVectorInterfaceMultiToSingle::Set(IShader* shader) {
   }
   if (!ConnectToSlot(_pParameter, _pIndexer, shader, _iSubIndex)) return false;
   _pShader = shader;
-  if (auto* wrapper = dynamic_cast<Shader_LightShader*>(shader)) _StartListeningShaderWrapper(wrapper);
+  auto* wrapper = dynamic_cast<Shader_LightShader*>(shader);
+  if (wrapper != nullptr) _StartListeningShaderWrapper(wrapper);
+  _StartListeningBase(wrapper != nullptr ? wrapper->GetWrappedShader() : shader);
   return true;
 }
 
@@ -118,6 +125,7 @@ bool Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetWrapperIndexChange(
 
 bool Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetWrapperDelete(IShader*) {
   if (_pTargetWrapper != nullptr) _StopListeningShaderWrapper(_pTargetWrapper);
+  _StopListeningBase();
   // The element is gone: nothing is connected any more.
   if (_pShader != nullptr && _pIndexer != nullptr && _iSubIndex >= 0) _pIndexer->Set(Vector2i(-1, -1), _iSubIndex);
   _pShader = nullptr;
@@ -126,6 +134,8 @@ bool Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetWrapperDelete(IShad
 
 bool Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetBaseDelete(IShader*) {
   if (_pTargetWrapper != nullptr) _StopListeningShaderWrapper(_pTargetWrapper);
+  // The dying shader is not asked to drop the listener.
+  _pTargetBase = nullptr;
   _pShader = nullptr;
   return _pIndexer != nullptr && _iSubIndex >= 0 && _pIndexer->Set(Vector2i(-2, -2), _iSubIndex);
 }
@@ -142,6 +152,19 @@ bool Parameter_WrapperVectorInterfaceMultiToSingle::_StopListeningShaderWrapper(
                                                    &Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetWrapperIndexChange);
   _pTargetWrapper = nullptr;
   return element->RemoveListenerChangeIndex(listener);
+}
+
+void Parameter_WrapperVectorInterfaceMultiToSingle::_StartListeningBase(IShader* target) {
+  if (target == nullptr) return;
+  IShader::Listener listener(this, &Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetBaseDelete);
+  if (target->AddListenerDelete(listener)) _pTargetBase = target;
+}
+
+void Parameter_WrapperVectorInterfaceMultiToSingle::_StopListeningBase() {
+  if (_pTargetBase == nullptr) return;
+  IShader::Listener listener(this, &Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetBaseDelete);
+  _pTargetBase->RemoveListenerDelete(listener);
+  _pTargetBase = nullptr;
 }
 
 }  // namespace Effects

@@ -149,6 +149,19 @@ TEST_F(VectorInterfaceTest, DeletingAnElementMarksItsEntriesDeleted) {
   EXPECT_EQ(Entry(lights, "shadowRef", 1), Vector2i(-2, -2));
 }
 
+TEST_F(VectorInterfaceTest, DeletingTheConnectedShaderMarksTheEntryDeleted) {
+  Shader* lights = ArrayShader("LightArray", 2);
+  Shader* plain = Create("ShadowOtherArray");
+  Shader_LightShader* light = Element(lights, 1);
+  ASSERT_TRUE(light->GetParameter("shadow")->Set(plain));
+  ASSERT_EQ(Entry(lights, "shadowRef", 1), Vector2i(0, 0));
+  manager.DestroyShader(plain);
+  EXPECT_EQ(Entry(lights, "shadowRef", 1), Vector2i(-2, -2));
+  IShader* connected = lights;
+  EXPECT_TRUE(light->GetParameter("shadow")->Get(connected));
+  EXPECT_EQ(connected, nullptr);
+}
+
 TEST_F(VectorInterfaceTest, MovingTheSubIndexCopiesTheIndexerEntry) {
   Shader* lights = ArrayShader("LightArray", 6);
   Shader_LightShader* light = Element(lights, 2);

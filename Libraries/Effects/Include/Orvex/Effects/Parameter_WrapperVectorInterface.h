@@ -118,19 +118,24 @@ class Parameter_WrapperVectorInterfaceMultiToSingle : public IParameterWrapper_A
   // The connected element moved (or, with a negative index, is going).
   bool _OnTargetWrapperIndexChange(Shader_LightShader* element, int oldIndex);
   bool _OnTargetWrapperDelete(IShader* shader);
-  // The connected array shader is going: the entry reads (-2, -2).
+  // The connected target shader is going: the entry reads (-2, -2).
   bool _OnTargetBaseDelete(IShader* shader);
 
  private:
   bool _StartListeningShaderWrapper(Shader_LightShader* element);
   bool _StopListeningShaderWrapper(Shader_LightShader* element);
   bool _Usable() const;
+  // Follows the deletion of the connected target (the array shader of a
+  // connected element, or the connected shader itself).
+  void _StartListeningBase(IShader* target);
+  void _StopListeningBase();
 
   IParameter* _pIndexer;
   Shader_LightShader* _pOwner;
   int _iSubIndex;
   IShader* _pShader = nullptr;
   Shader_LightShader* _pTargetWrapper = nullptr;
+  IShader* _pTargetBase = nullptr;
 };
 
 }  // namespace Effects
