@@ -40,23 +40,19 @@ bool Parameter_WrapperVectorInterfaceMulti::Set(IShader* shader, int index) {
   return true;
 }
 
+// The slot is judged by the indexer entries, so that no connected shader
+// (which may be gone meanwhile) is looked at.
 bool Parameter_WrapperVectorInterfaceMulti::_Disconnect(int index) {
   IShader* previous = nullptr;
-  ShaderAt(_vShaders, index, previous);
-  if (previous != nullptr) {
-    IShader* target = nullptr;
-    int element = 0;
-    ResolveTarget(previous, target, element);
+  Vector2i entry;
+  if (ShaderAt(_vShaders, index, previous) && previous != nullptr && _pIndexer->Get(entry, index) && entry.x >= 0) {
     bool shared = false;
-    for (size_t i = 0; i < _vShaders.size(); ++i) {
-      if (static_cast<int>(i) == index || _vShaders[i] == nullptr) continue;
-      IShader* other = nullptr;
-      ResolveTarget(_vShaders[i], other, element);
-      shared = shared || other == target;
+    for (size_t i = 0; i < _vShaders.size() && !shared; ++i) {
+      Vector2i other;
+      shared = static_cast<int>(i) != index && _vShaders[i] != nullptr && _pIndexer->Get(other, static_cast<int>(i)) &&
+               other.x == entry.x;
     }
-    Vector2i entry;
-    if (!shared && _pIndexer->Get(entry, index) && !_pParameter->Set(static_cast<IShader*>(nullptr), entry.x))
-      return false;
+    if (!shared && !_pParameter->Set(static_cast<IShader*>(nullptr), entry.x)) return false;
   }
   if (!_pIndexer->Set(Vector2i(-1, -1), index)) return false;
   StoreShader(_vShaders, index, nullptr);
