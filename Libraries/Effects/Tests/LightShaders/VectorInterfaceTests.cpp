@@ -61,6 +61,12 @@ TEST_F(VectorInterfaceTest, ElementsOfOneClassShareASlotAndAnotherClassAddsOne) 
   EXPECT_EQ(connected, elements[1].get());
   EXPECT_FALSE(input->Get(connected, 3));
   EXPECT_EQ(connected, nullptr);
+  std::string text, other;
+  EXPECT_FALSE(input->GetAsString(text));
+  EXPECT_TRUE(input->GetAsString(text, 0));
+  EXPECT_TRUE(input->GetAsString(other, 1));
+  EXPECT_NE(text, other);  // each entry names its own element
+  EXPECT_FALSE(input->GetAsString(text, 3));
 }
 
 TEST_F(VectorInterfaceTest, DisconnectingAnEntryMarksItAndFreesAnUnsharedSlot) {
@@ -198,15 +204,28 @@ TEST_F(VectorInterfaceTest, ASingleInputCarriesTheElementIndexInItsIntIndexer) {
   EXPECT_TRUE(one->Get(bound));
   EXPECT_EQ(bound, occluder);
 
+  std::string text;
+  EXPECT_TRUE(one->GetAsString(text));
+  EXPECT_FALSE(text.empty());
+
   // Indexed: the array shader is bound and the element's index recorded.
   EXPECT_TRUE(one->Set(static_cast<IShader*>(nullptr)));
   EXPECT_TRUE(one->Set(occluder, 0));
   EXPECT_TRUE(receiverShader->GetParameter("one")->Get(bound));
   EXPECT_EQ(bound, shadows);
+  EXPECT_TRUE(receiverShader->GetParameter("oneRef")->Get(index));
+  EXPECT_EQ(index, 2);
   AssertRecorder asserts;
   EXPECT_FALSE(one->Set(Element(others, 0), 0));
   ASSERT_EQ(asserts.files.size(), 1u);
   EXPECT_EQ(asserts.files[0], "Parameter_WrapperVectorInterfaceSingle");
+
+  // A null shader unbinds the input and resets the entry to 0.
+  EXPECT_TRUE(one->Set(static_cast<IShader*>(nullptr), 0));
+  EXPECT_TRUE(receiverShader->GetParameter("one")->Get(bound));
+  EXPECT_EQ(bound, nullptr);
+  EXPECT_TRUE(receiverShader->GetParameter("oneRef")->Get(index));
+  EXPECT_EQ(index, 0);
 }
 
 }  // namespace
