@@ -1,0 +1,41 @@
+#pragma once
+// The handle AcquireIntegrator hands out: one user's view of a shared
+// integrator, with the samples per pass it asks for and its own name. The
+// handle holds a reference to the integrator, so the integrator outlives the
+// manager's records while a handle exists.
+#include <memory>
+#include <string>
+
+#include <Orvex/Render/IIntegrator.h>
+
+namespace Orvex::Render {
+
+class IntegratorInstance final : public IIntegratorDirColor {
+ public:
+  explicit IntegratorInstance(std::shared_ptr<IIntegrator> integrator) : m_integrator(std::move(integrator)) {}
+
+  bool IsReusable() const override;
+  // Init, Generate and Shutdown belong to the manager: they assert.
+  bool Init(IMgrIntegrators* manager, Effects::IMgrEffects* effects) override;
+  bool Invalidate() override;
+  bool Generate() override;
+  void Shutdown() override;
+  void DeleteThis() override { delete this; }
+  void SetName(const std::string& name) override { m_name = name; }
+  // The handle's name, ":", the integrator's name (":?" without one).
+  std::string GetName() const override;
+  Effects::IShader* GetIntegratorShader() const override;
+  // The integrator's, when it is a DirColor integrator; otherwise false.
+  bool SetImportanceSampler(IImportanceSamplerDirColor* sampler) override;
+
+  IIntegrator* GetIntegrator() const { return m_integrator.get(); }
+  int GetNumSamplesRequested() const { return m_samplesRequested; }
+  void SetNumSamplesRequested(int samples) { m_samplesRequested = samples; }
+
+ private:
+  std::shared_ptr<IIntegrator> m_integrator;
+  int m_samplesRequested = 1;
+  std::string m_name;
+};
+
+}  // namespace Orvex::Render

@@ -1,0 +1,92 @@
+#pragma once
+// The integrator manager: reads the sample sequences from "Samples.dat",
+// creates integrators by type (all shared except DirColor) with use counts,
+// keeps the per-pass sample budget and regenerates dirty sample arrays.
+//
+// Integrators are reference counted by the manager's records and by the
+// handles: Shutdown drops the records (warning about handles still held);
+// a held integrator is shut down but its memory stays until its last handle
+// goes, so no handle ever points at freed memory.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <Orvex/Render/IMgrIntegrators.h>
+
+namespace Orvex {
+class IMgrConsole;
+}
+
+namespace Orvex::Render {
+
+class IntegratorInstance;
+
+class MgrIntegrators final : public IMgrIntegrators {
+ public:
+  MgrIntegrators() = default;
+  ~MgrIntegrators() override;
+  MgrIntegrators(const MgrIntegrators&) = delete;
+  MgrIntegrators& operator=(const MgrIntegrators&) = delete;
+
+  bool Init(IQuarvelContext* context, Effects::IMgrEffects* effects) override;
+  void Shutdown() override;
+  IQuarvelContext* GetQuarvelContext() const override { return m_context; }
+  IIntegrator* AcquireIntegrator(IntegratorType type) override;
+  bool ReleaseIntegrator(IIntegrator* integrator) override;
+  void RequestNumSamplesPerPass(IIntegrator* integrator, int samples) override;
+  int GetTotalSampleBudget() override { return m_totalBudget; }
+  int GetNumSequences() const override { return m_numSequences; }
+  int GetSequenceBufferLength() const override { return m_bufferLength; }
+  int GetSequenceFillLength() const override { return m_fillLength; }
+  const Vector2f* GetSamplingSequence2D() const override;
+  bool IntegratorInvalidated(IIntegrator* integrator) override;
+  bool Update(int passIndex, int maxNumPasses, int samplesPerPass) override;
+
+  // For inspection: the name of the handle holding the largest request, the
+  // use count of the first record of a type (0 without one), the number of
+  // dirty integrators.
+  const std::string& GetBudgetOwner() const { return m_budgetOwner; }
+  int GetUseCount(IntegratorType type) const;
+  int GetNumDirty() const { return static_cast<int>(m_dirty.size()); }
+  int GetSequenceLength() const { return m_sequenceLength; }
+
+ private:
+  struct MasterRecord {
+    std::shared_ptr<IIntegrator> integrator;
+    bool owned = true;
+    int useCount = 0;
+  };
+
+  bool _ReadSequences();
+  // The handle handed out at that address, or null (nothing is dereferenced).
+  IntegratorInstance* _FindHandle(const IIntegrator* integrator) const;
+  std::multimap<IntegratorType, MasterRecord>::iterator _FindRecord(const IIntegrator* integrator);
+  void _MarkAllDirty();
+  void _RecomputeBudget(int budgetBefore);
+
+  IQuarvelContext* m_context = nullptr;
+  IMgrConsole* m_console = nullptr;
+  Effects::IMgrEffects* m_effects = nullptr;
+  std::multimap<IntegratorType, MasterRecord> m_records;
+  // Handles in acquisition order (the budget's owner is the first of equal
+  // requests in this order).
+  std::vector<IntegratorInstance*> m_handedOut;
+  // Handles handed out before a Shutdown and not released since.
+  std::vector<IntegratorInstance*> m_orphans;
+  std::set<IIntegrator*> m_dirty;
+  bool m_initialPassesDone = false;
+  int m_numSequences = 128;
+  int m_sequenceLength = 0;
+  int m_lastOversize = -1;
+  std::vector<Vector2f> m_table;
+  bool m_hasTable = false;
+  int m_bufferLength = 8;
+  int m_previousBufferLength = 0;
+  int m_fillLength = 0;
+  int m_totalBudget = 0;
+  std::string m_budgetOwner;
+};
+
+}  // namespace Orvex::Render

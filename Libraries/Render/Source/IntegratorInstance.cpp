@@ -1,0 +1,36 @@
+#include "Orvex/Render/IntegratorInstance.h"
+
+#include <Orvex/IAssertHandler.h>
+
+namespace Orvex::Render {
+
+bool IntegratorInstance::IsReusable() const { return m_integrator != nullptr && m_integrator->IsReusable(); }
+
+bool IntegratorInstance::Init(IMgrIntegrators*, Effects::IMgrEffects*) {
+  ORVEX_ASSERT_FAIL("This should never happen");
+  return false;
+}
+
+bool IntegratorInstance::Invalidate() { return m_integrator != nullptr && m_integrator->Invalidate(); }
+
+bool IntegratorInstance::Generate() {
+  ORVEX_ASSERT_FAIL("This should never happen");
+  return false;
+}
+
+void IntegratorInstance::Shutdown() { ORVEX_ASSERT_FAIL("This should never happen"); }
+
+std::string IntegratorInstance::GetName() const {
+  return m_name + ":" + (m_integrator != nullptr ? m_integrator->GetName() : std::string("?"));
+}
+
+Effects::IShader* IntegratorInstance::GetIntegratorShader() const {
+  return m_integrator != nullptr ? m_integrator->GetIntegratorShader() : nullptr;
+}
+
+bool IntegratorInstance::SetImportanceSampler(IImportanceSamplerDirColor* sampler) {
+  auto* dirColor = dynamic_cast<IIntegratorDirColor*>(m_integrator.get());
+  return dirColor != nullptr && dirColor->SetImportanceSampler(sampler);
+}
+
+}  // namespace Orvex::Render
