@@ -27,7 +27,7 @@ struct ShaderDeletions {
   int count = 0;
 };
 
-class Manager : public IntegratorFixture {
+class IntegratorManager : public IntegratorFixture {
  protected:
   void SetUp() override {
     IntegratorFixture::SetUp();
@@ -37,7 +37,7 @@ class Manager : public IntegratorFixture {
 
 }  // namespace
 
-TEST_F(Manager, SharedTypesCountUsesAndTheLastReleaseDeletes) {
+TEST_F(IntegratorManager, SharedTypesCountUsesAndTheLastReleaseDeletes) {
   IIntegrator* first = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
   IIntegrator* second = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
   ASSERT_NE(first, nullptr);
@@ -65,7 +65,7 @@ TEST_F(Manager, SharedTypesCountUsesAndTheLastReleaseDeletes) {
   EXPECT_FALSE(integrators.ReleaseIntegrator(nullptr));
 }
 
-TEST_F(Manager, DirColorIsNeverSharedAndUnknownTypesGiveNull) {
+TEST_F(IntegratorManager, DirColorIsNeverSharedAndUnknownTypesGiveNull) {
   IIntegrator* first = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_DirColor);
   IIntegrator* second = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_DirColor);
   ASSERT_NE(first, nullptr);
@@ -80,7 +80,7 @@ TEST_F(Manager, DirColorIsNeverSharedAndUnknownTypesGiveNull) {
   EXPECT_TRUE(integrators.ReleaseIntegrator(first));
 }
 
-TEST_F(Manager, AnIntegratorWhoseClassIsMissingIsNotRegistered) {
+TEST_F(IntegratorManager, AnIntegratorWhoseClassIsMissingIsNotRegistered) {
   effects.Shutdown();
   ASSERT_TRUE(effects.Init(GetMgrConsole(), Context(), nullptr));
   EXPECT_EQ(integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc), nullptr);
@@ -88,7 +88,7 @@ TEST_F(Manager, AnIntegratorWhoseClassIsMissingIsNotRegistered) {
   EXPECT_EQ(integrators.GetNumDirty(), 0);
 }
 
-TEST_F(Manager, HandlesNameThemselvesAndRefuseTheManagersOperations) {
+TEST_F(IntegratorManager, HandlesNameThemselvesAndRefuseTheManagersOperations) {
   IIntegrator* rect = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
   IIntegrator* dirColor = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_DirColor);
   rect->SetName("AA");
@@ -118,7 +118,7 @@ TEST_F(Manager, HandlesNameThemselvesAndRefuseTheManagersOperations) {
   EXPECT_TRUE(integrators.ReleaseIntegrator(dirColor));
 }
 
-TEST_F(Manager, ShutdownWarnsAboutHeldHandlesWhichStayUsableUntilReleased) {
+TEST_F(IntegratorManager, ShutdownWarnsAboutHeldHandlesWhichStayUsableUntilReleased) {
   IIntegrator* held = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc);
   ASSERT_NE(held, nullptr);
   held->SetName("DoF");
@@ -138,7 +138,7 @@ TEST_F(Manager, ShutdownWarnsAboutHeldHandlesWhichStayUsableUntilReleased) {
   EXPECT_FALSE(integrators.ReleaseIntegrator(held));
 }
 
-TEST_F(Manager, BudgetIsTheLargestRequestAndShrinksWithoutRegeneration) {
+TEST_F(IntegratorManager, BudgetIsTheLargestRequestAndShrinksWithoutRegeneration) {
   IIntegrator* first = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
   IIntegrator* second = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc);
   first->SetName("first");
@@ -199,11 +199,11 @@ const BudgetCase kBudgetCases[] = {
     {"Passes2000", 2000, {{0, 8000, 4096, 0}, {1, 8000, 4096, 1}, {2, 8000, 4096, 0}, {3, 8000, 4096, 0}}},
 };
 
-class Budget : public IntegratorFixture, public ::testing::WithParamInterface<BudgetCase> {};
+class IntegratorBudget : public IntegratorFixture, public ::testing::WithParamInterface<BudgetCase> {};
 
 }  // namespace
 
-TEST_P(Budget, BufferAndFillLengthsFollowThePasses) {
+TEST_P(IntegratorBudget, BufferAndFillLengthsFollowThePasses) {
   WriteSamples(2, 1, 4096, Ramp(4096));
   ASSERT_TRUE(integrators.Init(Context(), &effects));
   IIntegrator* aa = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
@@ -225,5 +225,5 @@ TEST_P(Budget, BufferAndFillLengthsFollowThePasses) {
   integrators.ReleaseIntegrator(aa);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, Budget, ::testing::ValuesIn(kBudgetCases),
+INSTANTIATE_TEST_SUITE_P(Passes, IntegratorBudget, ::testing::ValuesIn(kBudgetCases),
                          [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });

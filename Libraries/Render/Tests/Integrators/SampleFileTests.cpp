@@ -37,11 +37,11 @@ const FileCase kFileCases[] = {
     {"AboveTheLimit", 2, (1 << 26) + 1, 1, 2, 0, 0, true},
 };
 
-class SampleFile : public IntegratorFixture, public ::testing::WithParamInterface<FileCase> {};
+class SampleSequenceFile : public IntegratorFixture, public ::testing::WithParamInterface<FileCase> {};
 
 }  // namespace
 
-TEST_P(SampleFile, CountsAndSizeDecide) {
+TEST_P(SampleSequenceFile, CountsAndSizeDecide) {
   const FileCase& c = GetParam();
   const std::vector<Vector2f> samples = Ramp(c.samplesWritten);
   WriteSamples(c.version, c.headerCount, c.length, samples, c.extraBytes);
@@ -65,7 +65,7 @@ TEST_P(SampleFile, CountsAndSizeDecide) {
   EXPECT_EQ(console.Lines(IConsole::kError), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SampleFile, ::testing::ValuesIn(kFileCases),
+INSTANTIATE_TEST_SUITE_P(Files, SampleSequenceFile, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IntegratorFixture, BadMagicAndShortFilesAreRefused) {

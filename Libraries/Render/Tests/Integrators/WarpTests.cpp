@@ -39,7 +39,7 @@ const WarpCase kWarpCases[] = {
     {"Rect", IMgrIntegrators::kIntegrator_Rect, "IntegratorRect", {{0.5f, -0.25f}, {-1, 1}}, {{0.5f, -0.25f, 0}, {-1, 1, 0}}},
 };
 
-class Warp : public IntegratorFixture, public ::testing::WithParamInterface<WarpCase> {};
+class IntegratorWarp : public IntegratorFixture, public ::testing::WithParamInterface<WarpCase> {};
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, int index) {
   EXPECT_NEAR(actual.x, expected.x, kTolerance) << index;
@@ -49,7 +49,7 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected, int index) {
 
 }  // namespace
 
-TEST_P(Warp, ArrayHoldsTheWarpedSamples) {
+TEST_P(IntegratorWarp, ArrayHoldsTheWarpedSamples) {
   const WarpCase& c = GetParam();
   InitWith(c.samples);
   IIntegrator* handle = integrators.AcquireIntegrator(c.type);
@@ -73,7 +73,7 @@ TEST_P(Warp, ArrayHoldsTheWarpedSamples) {
   integrators.ReleaseIntegrator(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Warp, ::testing::ValuesIn(kWarpCases),
+INSTANTIATE_TEST_SUITE_P(Kinds, IntegratorWarp, ::testing::ValuesIn(kWarpCases),
                          [](const ::testing::TestParamInfo<WarpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IntegratorFixture, LinearTakesXAndCubeBuildsPointsFromPairsOfSequences) {
