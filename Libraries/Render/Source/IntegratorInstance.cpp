@@ -1,8 +1,18 @@
 #include "Orvex/Render/IntegratorInstance.h"
 
+#include <algorithm>
+
 #include <Orvex/IAssertHandler.h>
 
 namespace Orvex::Render {
+
+void IntegratorHandles::Forget(const IntegratorInstance* handle) {
+  for (auto* list : {&handedOut, &orphans}) list->erase(std::remove(list->begin(), list->end(), handle), list->end());
+}
+
+IntegratorInstance::~IntegratorInstance() {
+  if (std::shared_ptr<IntegratorHandles> handles = m_handles.lock()) handles->Forget(this);
+}
 
 bool IntegratorInstance::IsReusable() const { return m_integrator != nullptr && m_integrator->IsReusable(); }
 

@@ -43,6 +43,8 @@ IIntegrator* CreateIntegrator(IMgrIntegrators::IntegratorType type) {
 
 }  // namespace
 
+MgrIntegrators::MgrIntegrators() : m_handles(std::make_shared<IntegratorHandles>()) {}
+
 MgrIntegrators::~MgrIntegrators() { Shutdown(); }
 
 bool MgrIntegrators::Init(IQuarvelContext* context, Effects::IMgrEffects* effects) {
@@ -85,12 +87,13 @@ bool MgrIntegrators::_ReadSequences() {
 }
 
 void MgrIntegrators::Shutdown() {
-  if (!m_handedOut.empty() && m_console != nullptr)
+  std::vector<IntegratorInstance*>& handedOut = m_handles->handedOut;
+  if (!handedOut.empty() && m_console != nullptr)
     m_console->Warning("Integrator manager shut down with %d integrator handles still held\n",
-                       static_cast<int>(m_handedOut.size()));
+                       static_cast<int>(handedOut.size()));
   // Held handles keep their integrators' memory; they can still be released.
-  m_orphans.insert(m_orphans.end(), m_handedOut.begin(), m_handedOut.end());
-  m_handedOut.clear();
+  m_handles->orphans.insert(m_handles->orphans.end(), handedOut.begin(), handedOut.end());
+  handedOut.clear();
   m_dirty.clear();
   for (auto& record : m_records)
     if (record.second.owned && record.second.integrator != nullptr) record.second.integrator->Shutdown();
@@ -109,7 +112,7 @@ int MgrIntegrators::GetUseCount(IntegratorType type) const {
 }
 
 IntegratorInstance* MgrIntegrators::_FindHandle(const IIntegrator* integrator) const {
-  for (IntegratorInstance* handle : m_handedOut)
+  for (IntegratorInstance* handle : m_handles->handedOut)
     if (static_cast<const IIntegrator*>(handle) == integrator) return handle;
   return nullptr;
 }
@@ -135,8 +138,8 @@ IIntegrator* MgrIntegrators::AcquireIntegrator(IntegratorType type) {
     m_records.insert({type, MasterRecord{integrator, true, 1}});
     m_dirty.insert(created);
   }
-  auto* handle = new IntegratorInstance(std::move(integrator));
-  m_handedOut.push_back(handle);
+  auto* handle = new IntegratorInstance(std::move(integrator), m_handles);
+  m_handles->handedOut.push_back(handle);
   return handle;
 }
 
@@ -144,17 +147,15 @@ bool MgrIntegrators::ReleaseIntegrator(IIntegrator* integrator) {
   // Only addresses are compared until the handle is known to be ours.
   IntegratorInstance* handle = _FindHandle(integrator);
   if (handle == nullptr) {
-    auto orphan = std::find(m_orphans.begin(), m_orphans.end(), integrator);
-    if (orphan == m_orphans.end()) return false;
-    IntegratorInstance* stale = *orphan;
-    m_orphans.erase(orphan);
-    delete stale;
+    const std::vector<IntegratorInstance*>& orphans = m_handles->orphans;
+    auto orphan = std::find(orphans.begin(), orphans.end(), integrator);
+    if (orphan == orphans.end()) return false;
+    delete *orphan;  // it leaves the list itself
     return true;
   }
   auto record = _FindRecord(handle->GetIntegrator());
   if (record == m_records.end()) return false;
-  m_handedOut.erase(std::find(m_handedOut.begin(), m_handedOut.end(), handle));
-  delete handle;
+  delete handle;  // it leaves the handed-out list itself
   if (record->second.useCount <= 0) {
     if (m_console != nullptr) m_console->Error("Master integrator record use count mismatch\n");
     return false;
@@ -188,7 +189,7 @@ void MgrIntegrators::RequestNumSamplesPerPass(IIntegrator* integrator, int sampl
 void MgrIntegrators::_RecomputeBudget(int budgetBefore) {
   m_totalBudget = 1;
   m_budgetOwner.clear();
-  for (IntegratorInstance* handle : m_handedOut) {
+  for (IntegratorInstance* handle : m_handles->handedOut) {
     const int requested = handle->GetNumSamplesRequested();
     if (requested <= 0 && m_console != nullptr)
       m_console->Debug("Integrator %s has not requested samples\n", handle->GetName().c_str());

@@ -118,24 +118,52 @@ TEST_F(IntegratorManager, HandlesNameThemselvesAndRefuseTheManagersOperations) {
   EXPECT_TRUE(integrators.ReleaseIntegrator(dirColor));
 }
 
-TEST_F(IntegratorManager, ShutdownWarnsAboutHeldHandlesWhichStayUsableUntilReleased) {
-  IIntegrator* held = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc);
+TEST_F(IntegratorManager, ShutdownAndAnotherInitWarnAboutHeldHandlesWhichStayUsableUntilReleased) {
+  for (const bool again : {false, true}) {
+    if (again) {
+      ASSERT_TRUE(integrators.Init(Context(), &effects));
+    }
+    IIntegrator* held = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc);
+    IIntegrator* other = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc);
+    ASSERT_NE(held, nullptr);
+    held->SetName("DoF");
+    ShaderDeletions deletions;
+    deletions.Watch(held->GetIntegratorShader());
+    console.Clear();
+    if (again) {
+      ASSERT_TRUE(integrators.Init(Context(), &effects));
+    } else {
+      integrators.Shutdown();
+    }
+    EXPECT_EQ(console.Lines(IConsole::kWarning),
+              Lines{"Integrator manager shut down with 2 integrator handles still held\n"})
+        << again;
+    // The integrator let its shader go but is still there for both handles.
+    EXPECT_EQ(deletions.count, 1);
+    EXPECT_EQ(held->GetName(), "DoF:Disc");
+    EXPECT_EQ(other->GetName(), ":Disc");
+    EXPECT_EQ(held->GetIntegratorShader(), nullptr);
+    EXPECT_FALSE(held->Invalidate());
+    EXPECT_EQ(integrators.GetTotalSampleBudget(), 1);
+    EXPECT_EQ(integrators.GetUseCount(IMgrIntegrators::kIntegrator_Disc), 0);
+    EXPECT_TRUE(integrators.ReleaseIntegrator(held));
+    EXPECT_FALSE(integrators.ReleaseIntegrator(held));
+    EXPECT_EQ(other->GetName(), ":Disc");
+    // The holder may also delete its handle itself; the manager forgets it.
+    other->DeleteThis();
+    EXPECT_FALSE(integrators.ReleaseIntegrator(other));
+  }
+}
+
+TEST_F(IntegratorManager, AHandleOutlivesItsManager) {
+  auto* manager = new MgrIntegrators();
+  ASSERT_TRUE(manager->Init(Context(), &effects));
+  IIntegrator* held = manager->AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
   ASSERT_NE(held, nullptr);
-  held->SetName("DoF");
-  ShaderDeletions deletions;
-  deletions.Watch(held->GetIntegratorShader());
-  console.Clear();
-  integrators.Shutdown();
-  EXPECT_EQ(console.Lines(IConsole::kWarning),
-            Lines{"Integrator manager shut down with 1 integrator handles still held\n"});
-  // The integrator let its shader go but is still there.
-  EXPECT_EQ(deletions.count, 1);
-  EXPECT_EQ(held->GetName(), "DoF:Disc");
+  delete manager;
+  EXPECT_EQ(held->GetName(), ":Rect");
   EXPECT_EQ(held->GetIntegratorShader(), nullptr);
-  EXPECT_FALSE(held->Invalidate());
-  EXPECT_EQ(integrators.GetTotalSampleBudget(), 1);
-  EXPECT_TRUE(integrators.ReleaseIntegrator(held));
-  EXPECT_FALSE(integrators.ReleaseIntegrator(held));
+  held->DeleteThis();
 }
 
 TEST_F(IntegratorManager, BudgetIsTheLargestRequestAndShrinksWithoutRegeneration) {

@@ -5,14 +5,27 @@
 // manager's records while a handle exists.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Orvex/Render/IIntegrator.h>
 
 namespace Orvex::Render {
 
+class IntegratorInstance;
+
+// The handles a manager knows; a handle leaves both lists when it is
+// deleted, however that happens, so no stale address stays behind.
+struct IntegratorHandles {
+  std::vector<IntegratorInstance*> handedOut;  // in acquisition order
+  std::vector<IntegratorInstance*> orphans;    // handed out before a Shutdown
+  void Forget(const IntegratorInstance* handle);
+};
+
 class IntegratorInstance final : public IIntegratorDirColor {
  public:
-  explicit IntegratorInstance(std::shared_ptr<IIntegrator> integrator) : m_integrator(std::move(integrator)) {}
+  IntegratorInstance(std::shared_ptr<IIntegrator> integrator, std::weak_ptr<IntegratorHandles> handles)
+      : m_integrator(std::move(integrator)), m_handles(std::move(handles)) {}
+  ~IntegratorInstance() override;
 
   bool IsReusable() const override;
   // Init, Generate and Shutdown belong to the manager: they assert.
@@ -34,6 +47,7 @@ class IntegratorInstance final : public IIntegratorDirColor {
 
  private:
   std::shared_ptr<IIntegrator> m_integrator;
+  std::weak_ptr<IntegratorHandles> m_handles;
   int m_samplesRequested = 1;
   std::string m_name;
 };

@@ -22,10 +22,11 @@ class IMgrConsole;
 namespace Orvex::Render {
 
 class IntegratorInstance;
+struct IntegratorHandles;
 
 class MgrIntegrators final : public IMgrIntegrators {
  public:
-  MgrIntegrators() = default;
+  MgrIntegrators();
   ~MgrIntegrators() override;
   MgrIntegrators(const MgrIntegrators&) = delete;
   MgrIntegrators& operator=(const MgrIntegrators&) = delete;
@@ -71,10 +72,8 @@ class MgrIntegrators final : public IMgrIntegrators {
   Effects::IMgrEffects* m_effects = nullptr;
   std::multimap<IntegratorType, MasterRecord> m_records;
   // Handles in acquisition order (the budget's owner is the first of equal
-  // requests in this order).
-  std::vector<IntegratorInstance*> m_handedOut;
-  // Handles handed out before a Shutdown and not released since.
-  std::vector<IntegratorInstance*> m_orphans;
+  // requests in this order), and those handed out before a Shutdown.
+  std::shared_ptr<IntegratorHandles> m_handles;
   std::set<IIntegrator*> m_dirty;
   bool m_initialPassesDone = false;
   int m_numSequences = 128;
