@@ -4,6 +4,7 @@
 
 #include <Orvex/Effects/Declarations.h>
 #include <Orvex/Effects/Library.h>
+#include <Orvex/Effects/ReferencePrototypeInterface.h>
 #include <Orvex/Effects/String.h>
 
 namespace Orvex {
@@ -18,6 +19,7 @@ bool PrototypeInterface::Init(Library* library, InterfaceDefinition* definition)
 }
 
 void PrototypeInterface::Shutdown() {
+  for (auto& [graph, record] : _mapReferences) delete record;
   _mapReferences.clear();
   _pLibrary = nullptr;
   _pDefinition = nullptr;
@@ -26,10 +28,10 @@ void PrototypeInterface::Shutdown() {
 ReferencePrototypeInterface* PrototypeInterface::GetReference(IGraph* graph) {
   auto found = _mapReferences.find(graph);
   if (found != _mapReferences.end()) return found->second;
-  // Per-graph records of interfaces are made by the graph compiler, which
-  // this library does not have yet.
-  if (IMgrConsole* console = GetMgrConsole()) console->Debug("PrototypeInterface::GetReference No Graph Records\n");
-  return nullptr;
+  auto* record = new ReferencePrototypeInterface();
+  record->Init(this, graph);
+  _mapReferences[graph] = record;
+  return record;
 }
 
 std::string PrototypeInterface::GetName() const {

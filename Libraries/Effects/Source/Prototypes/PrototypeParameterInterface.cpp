@@ -49,11 +49,6 @@ void PrototypeParameterInterface::Shutdown() {
   _pClass = nullptr;
 }
 
-IReferencePrototypeParameter* PrototypeParameterInterface::CreateReference(ReferencePrototypeShader*) {
-  // The interface records come with the class records of graphs.
-  return nullptr;
-}
-
 bool PrototypeParameterInterface::DestroyReference(IReferencePrototypeParameter* reference) {
   delete reference;
   return true;

@@ -7,6 +7,7 @@
 #include <Orvex/Effects/Library.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/PrototypeShader.h>
+#include <Orvex/Effects/ReferencePrototypeInterface.h>
 #include <Orvex/Effects/ReferencePrototypeShader.h>
 #include <Orvex/Effects/Shader.h>
 #include <Orvex/Effects/String.h>
@@ -17,32 +18,14 @@
 
 #include <algorithm>
 
+#include "NamedMaps.h"
+
 namespace Orvex {
 namespace Effects {
 
 namespace {
 
 const char* const kSource = "PrototypeShader";
-
-template <class M>
-typename M::mapped_type FindIn(const M& map, const std::string& name) {
-  auto found = map.find(name);
-  return found != map.end() ? found->second : nullptr;
-}
-
-// Calls the visitor for every entry; true only when every call answered true.
-template <class M, class V>
-bool VisitAll(const M& map, V& visitor) {
-  bool all = true;
-  for (const auto& [name, object] : map) all = visitor(name, object) && all;
-  return all;
-}
-
-template <class M>
-void DeleteAll(M& map) {
-  for (auto& entry : map) delete entry.second;
-  map.clear();
-}
 
 }  // namespace
 
@@ -65,6 +48,9 @@ void PrototypeShader::Shutdown() {
       delete shader;
     }
   }
+  _rReferences.ForEach([this](IGraph* graph, ReferencePrototypeShader* record) {
+    if (ReferencePrototypeInterface* listing = _GetInterfaceRecord(graph)) listing->RemoveReferencePrototypeShader(record);
+  });
   _rReferences.DeleteAll();
   DeleteAll(_mapPrototypeParameters);
   DeleteAll(_mapPrototypeMembers);
@@ -188,21 +174,41 @@ const ClassDefinition* PrototypeShader::GetTemplate() const {
 ReferencePrototypeShader* PrototypeShader::AcquireReference(IGraph* graph) {
   ReferencePrototypeShader* record = nullptr;
   if (_rReferences.Acquire(graph, record)) return record;
+  // Classes calling each other's static methods would make each other's
+  // records without end: a request made while this class's record of the
+  // graph is being made fails.
+  if (std::find(_vecAcquiring.begin(), _vecAcquiring.end(), graph) != _vecAcquiring.end()) {
+    if (IMgrConsole* console = GetMgrConsole()) console->Debug("PrototypeShader::AcquireReference Cycle\n");
+    return nullptr;
+  }
+  _vecAcquiring.push_back(graph);
   record = new ReferencePrototypeShader();
-  if (!record->Init(this, graph)) {
+  const bool made = record->Init(this, graph);
+  _vecAcquiring.erase(std::find(_vecAcquiring.begin(), _vecAcquiring.end(), graph));
+  if (!made) {
     delete record;
     return nullptr;
   }
-  // Interface records list the classes of the graph once the graph compiler
-  // makes them; PrototypeInterface::GetReference answers none until then.
+  if (ReferencePrototypeInterface* listing = _GetInterfaceRecord(graph)) listing->AddReferencePrototypeShader(record);
   _rReferences.Add(graph, record);
   return record;
 }
 
 bool PrototypeShader::ReleaseReference(ReferencePrototypeShader* reference) {
-  if (reference != nullptr && _rReferences.Release(reference->GetGraph())) return true;
-  if (IMgrConsole* console = GetMgrConsole()) console->Debug("PrototypeShader::ReleaseReference Reference Not Found\n");
-  return false;
+  IGraph* graph = reference != nullptr ? reference->GetGraph() : nullptr;
+  const uint32_t count = reference != nullptr ? _rReferences.GetCount(graph) : 0;
+  if (count == 0) {
+    if (IMgrConsole* console = GetMgrConsole()) console->Debug("PrototypeShader::ReleaseReference Reference Not Found\n");
+    return false;
+  }
+  if (count == 1)
+    if (ReferencePrototypeInterface* listing = _GetInterfaceRecord(graph))
+      listing->RemoveReferencePrototypeShader(_rReferences.Get(graph));
+  return _rReferences.Release(graph);
+}
+
+ReferencePrototypeInterface* PrototypeShader::_GetInterfaceRecord(IGraph* graph) {
+  return _pInterface != nullptr ? _pInterface->GetReference(graph) : nullptr;
 }
 
 IShader* PrototypeShader::CreateShader(Result* result) {

@@ -8,6 +8,7 @@
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/ParameterCoord.h>
 #include <Orvex/Effects/PrototypeShader.h>
+#include <Orvex/Effects/ReferenceShader.h>
 #include <Orvex/Effects/Shader.h>
 #include <Orvex/Effects/String.h>
 #include <Orvex/IMgrConsole.h>
@@ -15,26 +16,11 @@
 
 #include <algorithm>
 
+#include "Prototypes/NamedMaps.h"
 #include "Manager/ResultScope.h"
 
 namespace Orvex {
 namespace Effects {
-
-namespace {
-
-template <class M>
-typename M::mapped_type FindIn(const M& map, const std::string& name) {
-  auto found = map.find(name);
-  return found != map.end() ? found->second : nullptr;
-}
-
-template <class M>
-void DeleteAll(M& map) {
-  for (auto& entry : map) delete entry.second;
-  map.clear();
-}
-
-}  // namespace
 
 std::string MangleMethodPrefixKey::Mangle(const std::string& prefix, const FunctionPrototype* method) {
   const std::string name = method != nullptr && method->GetName() != nullptr ? method->GetName()->GetString() : "";
@@ -196,9 +182,14 @@ IMgrEffects* Shader::GetMgrEffects() { return _pPrototype != nullptr ? _pPrototy
 IReferenceShader* Shader::AcquireReference(IGraph* graph) {
   IReferenceShader* reference = nullptr;
   if (_rReferences.Acquire(graph, reference)) return reference;
-  // The reference shaders come with the graph compiler: until then no
-  // acquisition succeeds, and a failed one is not remembered.
-  return nullptr;
+  auto* made = new ReferenceShader();
+  if (!made->Init(this, graph)) {
+    // Not remembered: a later acquisition for the graph tries again.
+    delete made;
+    return nullptr;
+  }
+  _rReferences.Add(graph, made);
+  return made;
 }
 
 IReferenceShader* Shader::GetReference(IGraph* graph) { return _rReferences.Get(graph); }

@@ -5,6 +5,7 @@
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/Effects/ParameterStorageTexture.h>
 
+#include "Support/KnownUniformsProgram.h"
 #include "EffectsFixture.h"
 #include "Support/RecordingPrimitive.h"
 
@@ -16,28 +17,6 @@ namespace {
 
 struct NamedOwner {
   std::string GetNameMangled() const { return "m_ramp_k2"; }
-};
-
-// A program that knows the uniforms listed in it, at locations 9, 10, ...
-class KnownUniformsProgram : public IQVProgram {
- public:
-  bool AddListenerDelete(Listener&) override { return true; }
-  bool RemoveListenerDelete(Listener&) override { return true; }
-  bool SetName(const std::string&) override { return true; }
-  bool AttachShader(IQVShader*) override { return true; }
-  bool DetachShader(IQVShader*) override { return true; }
-  bool AddListenerLink(Listener&) override { return true; }
-  bool RemoveListenerLink(Listener&) override { return true; }
-  bool Link() override { return true; }
-  int GetUniformLocation(const char* name) override {
-    for (size_t i = 0; i < known.size(); ++i)
-      if (known[i] == name) return 9 + static_cast<int>(i);
-    return -1;
-  }
-  int GetUniformBlockIndex(const char*) override { return -1; }
-  int GetAttribLocation(const char*) override { return -1; }
-  _QVprogram* GetQVProgram() override { return nullptr; }
-  std::vector<std::string> known;
 };
 
 template <class T>

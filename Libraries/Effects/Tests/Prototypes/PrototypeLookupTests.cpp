@@ -124,8 +124,13 @@ TEST_F(PrototypeLookup, RecordsAreCountedPerGraph) {
   EXPECT_TRUE(record->Release());  // the second count: the record goes
   EXPECT_FALSE(prototype->ReleaseReference(nullptr));
   EXPECT_EQ(console.Lines(IConsole::kDebug), Lines{"PrototypeShader::ReleaseReference Reference Not Found\n"});
-  // The other graph's record stays until the prototype shuts down.
   EXPECT_EQ(prototype->AcquireReference(&second), other);
+  EXPECT_EQ(prototype->GetCountReference(&second), 2u);
+  EXPECT_TRUE(other->Release());
+  EXPECT_TRUE(other->Release());
+  EXPECT_EQ(prototype->GetCountReference(&second), 0u);
+  EXPECT_TRUE(first.Unregistered());
+  EXPECT_TRUE(second.Unregistered());
 }
 
 TEST(PrototypeLibraries, TheLibraryWhosePathSortsFirstWinsAndOwnDefinitionsWinInside) {

@@ -227,12 +227,19 @@ TEST_F(Shaders, OwnGraphsAreNeverMade) {
   EXPECT_TRUE(shader->DestroyGraphFrame());
 }
 
-TEST_F(Shaders, AFailedReferenceAcquisitionChangesNoCount) {
+TEST_F(Shaders, ReferencesAreCountedPerGraph) {
   Shader* shader = Create("O");
   ASSERT_NE(shader, nullptr);
   Testing::RecordingGraph graph(&manager);
-  EXPECT_EQ(shader->AcquireReference(&graph), nullptr);
-  EXPECT_EQ(shader->GetCountReference(&graph), 0u);
+  IReferenceShader* reference = shader->AcquireReference(&graph);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(shader->AcquireReference(&graph), reference);
+  EXPECT_EQ(shader->GetReference(&graph), reference);
+  EXPECT_EQ(shader->GetCountReference(&graph), 2u);
+  EXPECT_TRUE(shader->ReleaseReference(reference));
+  EXPECT_EQ(shader->GetReference(&graph), reference);
+  EXPECT_TRUE(shader->ReleaseReference(reference));
+  EXPECT_EQ(shader->GetReference(&graph), nullptr);
   console.Clear();
   EXPECT_FALSE(shader->ReleaseReference(nullptr));
   EXPECT_EQ(console.Lines(IConsole::kDebug), Lines{"Shader::ReleaseReference Reference Not Found\n"});

@@ -25,6 +25,16 @@ class RecordingGraph : public IGraph {
   explicit RecordingGraph(IMgrEffects* manager = nullptr, IReferenceShader* root = nullptr)
       : manager(manager), root(root) {}
 
+  // Runs every collect delegate, in the order they were added, over the
+  // module; true when all answered true.
+  bool RunCollects(Module* module) {
+    bool all = true;
+    for (DelegateCollect& collect : std::vector<DelegateCollect>(collects)) all = collect(module) && all;
+    return all;
+  }
+  // Whether nothing the records registered is left.
+  bool Unregistered() const { return collects.empty() && applies.empty() && classRecords.empty(); }
+
   // Runs every kept update delegate for the primitive; true when all did.
   bool RunUpdates(IQVPrimitive* primitive, IQVProgram* program) {
     bool all = true;
@@ -38,6 +48,12 @@ class RecordingGraph : public IGraph {
   std::string keyText = "_k1";
   std::map<std::string, HeldAttribute> attributes;
   std::vector<DelegateApply> updates;
+  // What the records registered, in order; a removal takes one entry out.
+  std::vector<DelegateCollect> collects;
+  std::vector<DelegateApply> applies;
+  std::map<IPrototypeShader*, ReferencePrototypeShader*> classRecords;
+  // What GetShader answers: the graph's root.
+  IShader* rootShader = nullptr;
   // What AddDelegateUpdate and AcquireAttribute answer.
   bool updateAnswer = true;
   bool attributeAnswer = true;
@@ -48,18 +64,29 @@ class RecordingGraph : public IGraph {
   }
   std::string GetName() const override { return name; }
   std::string GetNameMangled() const override { return name + keyText; }
-  IShader* GetShader() const override { return nullptr; }
+  IShader* GetShader() const override { return rootShader; }
   IReferenceShader* GetReferenceShader() const override { return root; }
   IReferenceGraph* CreateReference(IEffect*) override { return nullptr; }
   bool DestroyReference(IReferenceGraph*) override { return true; }
   bool AddListenerDelete(Listener&) override { return true; }
   bool RemoveListenerDelete(Listener&) override { return true; }
-  bool AddReferencePrototypeShader(IPrototypeShader*, ReferencePrototypeShader*) override { return true; }
-  bool RemoveReferencePrototypeShader(IPrototypeShader*) override { return true; }
+  bool AddReferencePrototypeShader(IPrototypeShader* prototype, ReferencePrototypeShader* record) override {
+    classRecords[prototype] = record;
+    return true;
+  }
+  bool RemoveReferencePrototypeShader(IPrototypeShader* prototype) override {
+    classRecords.erase(prototype);
+    return true;
+  }
   bool AddReferencePrototypeInterface(IPrototypeInterface*, ReferencePrototypeInterface*) override { return true; }
   bool RemoveReferencePrototypeInterface(IPrototypeInterface*) override { return true; }
-  bool AddDelegateCollectShader(DelegateCollect&) override { return true; }
-  bool RemoveDelegateCollectShader(DelegateCollect&) override { return true; }
+  bool AddDelegateCollectShader(DelegateCollect& collect) override {
+    collects.push_back(collect);
+    return true;
+  }
+  bool RemoveDelegateCollectShader(DelegateCollect& collect) override {
+    return EraseOne(collects, collect);
+  }
 
   bool AcquireAttribute(TypeSpecifier type, const std::string& attribute, TransformationCoord transformation) override {
     if (!attributeAnswer) return false;
@@ -111,8 +138,11 @@ class RecordingGraph : public IGraph {
   std::string GetConstructor() const override { return "_ctor_instance" + keyText; }
   bool CollectDeclarationConstructor(Module*) const override { return true; }
 
-  bool AddDelegateApply(DelegateApply&) override { return true; }
-  bool RemoveDelegateApply(DelegateApply&) override { return true; }
+  bool AddDelegateApply(DelegateApply& apply) override {
+    applies.push_back(apply);
+    return true;
+  }
+  bool RemoveDelegateApply(DelegateApply& apply) override { return EraseOne(applies, apply); }
   bool Apply(IQVPrimitive*, IQVProgram*, Result*) override { return true; }
   bool AddDelegateUpdate(DelegateApply& update) override {
     updates.push_back(update);
@@ -128,6 +158,12 @@ class RecordingGraph : public IGraph {
   IQVShader::Type GetType() override { return IQVShader::kType_Ray; }
 
  private:
+  template <class D>
+  static bool EraseOne(std::vector<D>& list, const D& delegate) {
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (*it == delegate) return list.erase(it), true;
+    return false;
+  }
   std::set<std::string> _outputsUsed;
 };
 

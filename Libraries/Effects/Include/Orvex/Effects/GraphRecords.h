@@ -51,6 +51,11 @@ class GraphRecords {
     delete record;
     return true;
   }
+  // Calls f(graph, record) for every entry in order.
+  template <class F>
+  void ForEach(F f) const {
+    for (const Entry& entry : _vecEntries) f(entry.graph, entry.record);
+  }
   void DeleteAll() {
     for (Entry& entry : _vecEntries) delete entry.record;
     _vecEntries.clear();

@@ -23,6 +23,8 @@ class PrototypeMemberValueArray final
   }
 
   IMember* CreateMember(IShader*, Result* result) override { return _CreateObject(result); }
+  // The record of the class record\'s graph: the one held, or a new one.
+  IReferencePrototypeMember* CreateReference(ReferencePrototypeShader* reference) override;
 };
 
 }  // namespace Effects

@@ -30,8 +30,8 @@ class PrototypeParameterInterface : public IPrototypeParameter {
   TypeSpecifier GetType() override { return kType_Void; }
   std::string GetName() const override { return _sName; }
   const std::string& GetNameMangled() const override { return _sNameMangled; }
-  IReferencePrototypeParameter* CreateReference(ReferencePrototypeShader* reference) override;
-  // Deletes the record (nothing for null); true.
+  // Every request makes a new record (CreateReference of the kinds); this
+  // deletes it (nothing for null); true.
   bool DestroyReference(IReferencePrototypeParameter* reference) override;
 
   const VariableDeclaration* GetDecl() const { return _pDecl; }

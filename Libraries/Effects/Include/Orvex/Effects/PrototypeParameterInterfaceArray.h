@@ -19,6 +19,8 @@ class PrototypeParameterInterfaceArray : public PrototypeParameterInterface {
 
   // A ParameterInterfaceArray over the interface's (or class's) definition.
   IParameter* CreateParameter(IShader* shader, Result* result) override;
+  // A new record for every request; none is kept.
+  IReferencePrototypeParameter* CreateReference(ReferencePrototypeShader* reference) override;
   int GetLength() const { return _iLength; }
 
  private:

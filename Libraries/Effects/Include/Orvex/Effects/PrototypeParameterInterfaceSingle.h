@@ -19,6 +19,8 @@ class PrototypeParameterInterfaceSingle : public PrototypeParameterInterface {
 
   // A ParameterInterfaceSingle initialised with the shader's key text.
   IParameter* CreateParameter(IShader* shader, Result* result) override;
+  // A new record for every request; none is kept.
+  IReferencePrototypeParameter* CreateReference(ReferencePrototypeShader* reference) override;
 };
 
 }  // namespace Effects

@@ -23,6 +23,8 @@ class PrototypeParameterValueArray final
   }
 
   IParameter* CreateParameter(IShader*, Result* result) override { return _CreateObject(result); }
+  // The record of the class record\'s graph: the one held, or a new one.
+  IReferencePrototypeParameter* CreateReference(ReferencePrototypeShader* reference) override;
 };
 
 }  // namespace Effects

@@ -28,6 +28,7 @@ class IPrototypeMember;
 class IPrototypeParameter;
 class FunctionCall;
 class Library;
+class ReferencePrototypeInterface;
 class VariableDeclaration;
 
 class PrototypeShader : public IPrototypeShader {
@@ -160,6 +161,8 @@ class PrototypeShader : public IPrototypeShader {
   // the manager; both lookups are made.
   TypePrototypes _ResolveType(const std::string& name, Result* result);
   IPrototypeInterface* _ResolveInterface(const std::string& name);
+  // The implemented interface's record of the graph; null without one.
+  ReferencePrototypeInterface* _GetInterfaceRecord(IGraph* graph);
 
   // Builds the static code, then the template; false (neither kept) when
   // one fails.
@@ -209,6 +212,8 @@ class PrototypeShader : public IPrototypeShader {
   std::map<std::string, IPrototypeParameter*> _mapPrototypeParameters;
   std::map<std::string, IPrototypeMember*> _mapPrototypeMembers;
   std::vector<IShader*> _vecShaders;
+  // The graphs whose record of this class is being made.
+  std::vector<IGraph*> _vecAcquiring;
   // Set while IsComplete asks the classes this one calls (they may call it).
   bool _bCheckingComplete = false;
   ListenerSet<ListenerDelete> _setListenersDelete;

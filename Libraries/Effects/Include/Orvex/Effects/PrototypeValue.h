@@ -66,11 +66,6 @@ class PrototypeValue : public Interface, public PrototypeValueCommon {
     auto found = _mapReferences.find(graph);
     return found != _mapReferences.end() ? found->second : nullptr;
   }
-  // The record of the class record's graph when one is held. Records are
-  // made once the class records of graphs do their work in the graph.
-  Record* CreateReference(ReferencePrototypeShader* reference) override {
-    return reference != nullptr ? GetReference(reference->GetGraph()) : nullptr;
-  }
   bool DestroyReference(Record* reference) override {
     auto found = reference != nullptr ? _mapReferences.find(reference->GetGraph()) : _mapReferences.end();
     if (found == _mapReferences.end()) return _ReportReferenceNotFound();
@@ -90,8 +85,21 @@ class PrototypeValue : public Interface, public PrototypeValueCommon {
     delete object;
     return nullptr;
   }
-  // Enters a record made for the graph.
-  void _AddReference(IGraph* graph, Record* record) { _mapReferences[graph] = record; }
+  // The record of the class record's graph: the one held, or a new one of
+  // kind Made initialised with (self, reference); null (nothing kept) when
+  // its Init fails.
+  template <class Made, class Self>
+  Record* _CreateReference(Self* self, ReferencePrototypeShader* reference) {
+    if (reference == nullptr) return nullptr;
+    if (Record* held = GetReference(reference->GetGraph())) return held;
+    auto* made = new Made();
+    if (!made->Init(self, reference)) {
+      delete made;
+      return nullptr;
+    }
+    _mapReferences[reference->GetGraph()] = made;
+    return made;
+  }
 
  private:
   std::map<IGraph*, Record*> _mapReferences;

@@ -1,0 +1,76 @@
+#pragma once
+// A shader below a graph's root that owns a graph of the graph's type, seen
+// from the outer graph: the outer graph's module receives declarations of
+// the inner root shader's methods only. Nothing in the system makes
+// shader-owned graphs, so this keeps to the declarations: it applies
+// nothing and relays no events of the inner graph.
+
+#include <Orvex/Effects/IImplReferenceShader.h>
+#include <Orvex/ListenerSet.h>
+
+namespace Orvex {
+namespace Effects {
+
+class FunctionPrototype;
+
+class ReferenceShaderGraph : public IImplReferenceShader {
+ public:
+  ReferenceShaderGraph() = default;
+  ~ReferenceShaderGraph() override;
+  ReferenceShaderGraph(const ReferenceShaderGraph&) = delete;
+  ReferenceShaderGraph& operator=(const ReferenceShaderGraph&) = delete;
+
+  // Stores both and registers the declarations with the outer graph; true.
+  bool Init(IGraph* inner, IGraph* outer);
+  void Shutdown();
+  // Always -1.
+  int GetIndex() const { return -1; }
+
+  bool Release() override { return false; }
+  bool AddListenerDelete(Listener& listener) override;
+  bool RemoveListenerDelete(Listener& listener) override;
+  // Declarations of every method of the inner root shader.
+  bool CollectShader(Module* module) override;
+  bool CollectDeclarationMethod(Module* module, const std::string& method) override;
+  bool HasMethod(const std::string& method) const override;
+  std::string GetMethodMangled(const std::string& method) override;
+  bool IsComplete() const override { return true; }
+  bool HasConstructor() const override { return false; }
+  std::string GetConstructor() override { return "ReferenceShaderGraph"; }
+  bool Apply(IQVPrimitive*, IQVProgram*) override { return true; }
+  bool AddListenerChangeValue(Listener& listener) override;
+  bool RemoveListenerChangeValue(Listener& listener) override;
+  bool AddListenerChangeStructure(Listener& listener) override;
+  bool RemoveListenerChangeStructure(Listener& listener) override;
+  bool AddListenerChangeImpl(ListenerImpl& listener) override;
+  bool RemoveListenerChangeImpl(ListenerImpl& listener) override;
+  IReferenceParameter* GetParameter(const std::string&) override { return nullptr; }
+  bool VisitParameters(VisitorParameter&) const override { return true; }
+  int GetCountParameters() const override { return 0; }
+  IReferenceMember* GetMember(const std::string&) override { return nullptr; }
+  bool VisitMembers(VisitorMember&) const override { return true; }
+  int GetCountMembers() const override { return 0; }
+  IReferenceParameter* GetCoord(const std::string&) override { return nullptr; }
+  bool VisitCoords(VisitorParameter&) const override { return true; }
+  int GetCountCoords() const override { return 0; }
+  IShader* GetShader() override;
+  ReferencePrototypeShader* GetReferencePrototype() override { return nullptr; }
+  IGraph* GetGraph() override { return _pOuter; }
+
+ private:
+  bool _CollectShader(Module* module) { return CollectShader(module); }
+  bool _OnMethod(FunctionPrototype* method);
+
+  IGraph* _pInner = nullptr;
+  IGraph* _pOuter = nullptr;
+  ListenerSet<Listener> _setListenersDelete;
+  ListenerSet<Listener> _setListenersChangeValue;
+  ListenerSet<Listener> _setListenersChangeStructure;
+  ListenerSet<ListenerImpl> _setListenersChangeImpl;
+  Module* _pCollecting = nullptr;
+  bool _bCollected = true;
+  fastdelegate::FastDelegate1<Module*, bool> _dCollectShader{this, &ReferenceShaderGraph::_CollectShader};
+};
+
+}  // namespace Effects
+}  // namespace Orvex
