@@ -41,20 +41,20 @@ void WorldStorageBase::ShutdownScene() {
   void WorldStorageBase::Destroy##Plural() { slots.Destroy(); }                                             \
   int WorldStorageBase::Get##Single##Count() const { return slots.Count(); }                                \
   Type* WorldStorageBase::Get##Single##ByIndex(int index) const { return slots.ByIndex(index); }            \
-  bool WorldStorageBase::Visit##Plural(IEntityIterator<Type>::Visitor& visitor) { return slots.Visit(visitor); } \
+  bool WorldStorageBase::Visit##Plural(EntityDelegate<Type>& visitor) { return slots.Visit(visitor); } \
   IEntityIterator<Type>* WorldStorageBase::GetIterator##IteratorName() const {                              \
     return _p##IteratorName##Iterator.get();                                                                \
   }                                                                                                         \
-  bool WorldStorageBase::AddListener##Single##Added(IEntityIterator<Type>::Visitor& listener) {             \
+  bool WorldStorageBase::AddListener##Single##Added(EntityDelegate<Type>& listener) {             \
     return slots.AddListenerAdded(listener);                                                                \
   }                                                                                                         \
-  bool WorldStorageBase::RemoveListener##Single##Added(IEntityIterator<Type>::Visitor& listener) {          \
+  bool WorldStorageBase::RemoveListener##Single##Added(EntityDelegate<Type>& listener) {          \
     return slots.RemoveListenerAdded(listener);                                                             \
   }                                                                                                         \
-  bool WorldStorageBase::AddListener##Single##Removed(IEntityIterator<Type>::Visitor& listener) {           \
+  bool WorldStorageBase::AddListener##Single##Removed(EntityDelegate<Type>& listener) {           \
     return slots.AddListenerRemoved(listener);                                                              \
   }                                                                                                         \
-  bool WorldStorageBase::RemoveListener##Single##Removed(IEntityIterator<Type>::Visitor& listener) {        \
+  bool WorldStorageBase::RemoveListener##Single##Removed(EntityDelegate<Type>& listener) {        \
     return slots.RemoveListenerRemoved(listener);                                                           \
   }
 

@@ -22,6 +22,7 @@ const char* const kNotInStorage = "WorldStorageBase::Remove Entity Not In Storag
 template <class Trait>
 struct Recorder {
   using Kind = typename Trait::Kind;
+  explicit Recorder(IWorldStorage* target) : storage(target) {}
   struct Call {
     Kind* entity;
     int sceneID;

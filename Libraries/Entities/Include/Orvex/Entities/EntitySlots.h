@@ -18,7 +18,7 @@ namespace Entities {
 template <class T>
 class EntitySlots {
  public:
-  using Delegate = typename IEntityIterator<T>::Visitor;
+  using Delegate = EntityDelegate<T>;
 
   EntitySlots() = default;
   EntitySlots(const EntitySlots&) = delete;

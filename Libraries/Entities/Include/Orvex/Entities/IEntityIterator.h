@@ -7,10 +7,15 @@
 namespace Orvex {
 namespace Entities {
 
+// What visits and listeners of a kind are called with: an entity of the
+// kind, answering whether to go on.
+template <class T>
+using EntityDelegate = fastdelegate::FastDelegate1<T*, bool>;
+
 template <class T>
 class IEntityIterator {
  public:
-  using Visitor = fastdelegate::FastDelegate1<T*, bool>;
+  using Visitor = EntityDelegate<T>;
 
   virtual ~IEntityIterator() = default;
   // Calls the visitor for each entity of the kind in slot order; false at the

@@ -44,7 +44,7 @@ class IWorldStorage {
   virtual void DestroyMeshPrimitives() = 0;
   virtual int GetMeshPrimitiveCount() const = 0;
   virtual IMeshPrimitive* GetMeshPrimitiveByIndex(int index) const = 0;
-  virtual bool VisitMeshPrimitives(IEntityIterator<IMeshPrimitive>::Visitor& visitor) = 0;
+  virtual bool VisitMeshPrimitives(EntityDelegate<IMeshPrimitive>& visitor) = 0;
   virtual IEntityIterator<IMeshPrimitive>* GetIteratorMeshPrimitive() const = 0;
   // PrimitiveInstance
   virtual bool AddPrimitiveInstance(IPrimitiveInstance* entity) = 0;
@@ -52,7 +52,7 @@ class IWorldStorage {
   virtual void DestroyPrimitiveInstances() = 0;
   virtual int GetPrimitiveInstanceCount() const = 0;
   virtual IPrimitiveInstance* GetPrimitiveInstanceByIndex(int index) const = 0;
-  virtual bool VisitPrimitiveInstances(IEntityIterator<IPrimitiveInstance>::Visitor& visitor) = 0;
+  virtual bool VisitPrimitiveInstances(EntityDelegate<IPrimitiveInstance>& visitor) = 0;
   virtual IEntityIterator<IPrimitiveInstance>* GetIteratorPrimInstance() const = 0;
   // Light
   virtual bool AddLight(ILight* entity) = 0;
@@ -60,7 +60,7 @@ class IWorldStorage {
   virtual void DestroyLights() = 0;
   virtual int GetLightCount() const = 0;
   virtual ILight* GetLightByIndex(int index) const = 0;
-  virtual bool VisitLights(IEntityIterator<ILight>::Visitor& visitor) = 0;
+  virtual bool VisitLights(EntityDelegate<ILight>& visitor) = 0;
   virtual IEntityIterator<ILight>* GetIteratorLight() const = 0;
   // LightInstance
   virtual bool AddLightInstance(ILightInstance* entity) = 0;
@@ -68,7 +68,7 @@ class IWorldStorage {
   virtual void DestroyLightInstances() = 0;
   virtual int GetLightInstanceCount() const = 0;
   virtual ILightInstance* GetLightInstanceByIndex(int index) const = 0;
-  virtual bool VisitLightInstances(IEntityIterator<ILightInstance>::Visitor& visitor) = 0;
+  virtual bool VisitLightInstances(EntityDelegate<ILightInstance>& visitor) = 0;
   virtual IEntityIterator<ILightInstance>* GetIteratorLightInstance() const = 0;
   // Camera
   virtual bool AddCamera(ICamera* entity) = 0;
@@ -76,7 +76,7 @@ class IWorldStorage {
   virtual void DestroyCameras() = 0;
   virtual int GetCameraCount() const = 0;
   virtual ICamera* GetCameraByIndex(int index) const = 0;
-  virtual bool VisitCameras(IEntityIterator<ICamera>::Visitor& visitor) = 0;
+  virtual bool VisitCameras(EntityDelegate<ICamera>& visitor) = 0;
   virtual IEntityIterator<ICamera>* GetIteratorCamera() const = 0;
   // CameraInstance
   virtual bool AddCameraInstance(ICameraInstance* entity) = 0;
@@ -84,7 +84,7 @@ class IWorldStorage {
   virtual void DestroyCameraInstances() = 0;
   virtual int GetCameraInstanceCount() const = 0;
   virtual ICameraInstance* GetCameraInstanceByIndex(int index) const = 0;
-  virtual bool VisitCameraInstances(IEntityIterator<ICameraInstance>::Visitor& visitor) = 0;
+  virtual bool VisitCameraInstances(EntityDelegate<ICameraInstance>& visitor) = 0;
   virtual IEntityIterator<ICameraInstance>* GetIteratorCameraInstance() const = 0;
   // Material
   virtual bool AddMaterial(IMaterial* entity) = 0;
@@ -92,38 +92,38 @@ class IWorldStorage {
   virtual void DestroyMaterials() = 0;
   virtual int GetMaterialCount() const = 0;
   virtual IMaterial* GetMaterialByIndex(int index) const = 0;
-  virtual bool VisitMaterials(IEntityIterator<IMaterial>::Visitor& visitor) = 0;
+  virtual bool VisitMaterials(EntityDelegate<IMaterial>& visitor) = 0;
   virtual IEntityIterator<IMaterial>* GetIteratorMaterial() const = 0;
   // Added listeners
-  virtual bool AddListenerMeshPrimitiveAdded(IEntityIterator<IMeshPrimitive>::Visitor& listener) = 0;
-  virtual bool RemoveListenerMeshPrimitiveAdded(IEntityIterator<IMeshPrimitive>::Visitor& listener) = 0;
-  virtual bool AddListenerPrimitiveInstanceAdded(IEntityIterator<IPrimitiveInstance>::Visitor& listener) = 0;
-  virtual bool RemoveListenerPrimitiveInstanceAdded(IEntityIterator<IPrimitiveInstance>::Visitor& listener) = 0;
-  virtual bool AddListenerLightAdded(IEntityIterator<ILight>::Visitor& listener) = 0;
-  virtual bool RemoveListenerLightAdded(IEntityIterator<ILight>::Visitor& listener) = 0;
-  virtual bool AddListenerLightInstanceAdded(IEntityIterator<ILightInstance>::Visitor& listener) = 0;
-  virtual bool RemoveListenerLightInstanceAdded(IEntityIterator<ILightInstance>::Visitor& listener) = 0;
-  virtual bool AddListenerCameraAdded(IEntityIterator<ICamera>::Visitor& listener) = 0;
-  virtual bool RemoveListenerCameraAdded(IEntityIterator<ICamera>::Visitor& listener) = 0;
-  virtual bool AddListenerCameraInstanceAdded(IEntityIterator<ICameraInstance>::Visitor& listener) = 0;
-  virtual bool RemoveListenerCameraInstanceAdded(IEntityIterator<ICameraInstance>::Visitor& listener) = 0;
-  virtual bool AddListenerMaterialAdded(IEntityIterator<IMaterial>::Visitor& listener) = 0;
-  virtual bool RemoveListenerMaterialAdded(IEntityIterator<IMaterial>::Visitor& listener) = 0;
+  virtual bool AddListenerMeshPrimitiveAdded(EntityDelegate<IMeshPrimitive>& listener) = 0;
+  virtual bool RemoveListenerMeshPrimitiveAdded(EntityDelegate<IMeshPrimitive>& listener) = 0;
+  virtual bool AddListenerPrimitiveInstanceAdded(EntityDelegate<IPrimitiveInstance>& listener) = 0;
+  virtual bool RemoveListenerPrimitiveInstanceAdded(EntityDelegate<IPrimitiveInstance>& listener) = 0;
+  virtual bool AddListenerLightAdded(EntityDelegate<ILight>& listener) = 0;
+  virtual bool RemoveListenerLightAdded(EntityDelegate<ILight>& listener) = 0;
+  virtual bool AddListenerLightInstanceAdded(EntityDelegate<ILightInstance>& listener) = 0;
+  virtual bool RemoveListenerLightInstanceAdded(EntityDelegate<ILightInstance>& listener) = 0;
+  virtual bool AddListenerCameraAdded(EntityDelegate<ICamera>& listener) = 0;
+  virtual bool RemoveListenerCameraAdded(EntityDelegate<ICamera>& listener) = 0;
+  virtual bool AddListenerCameraInstanceAdded(EntityDelegate<ICameraInstance>& listener) = 0;
+  virtual bool RemoveListenerCameraInstanceAdded(EntityDelegate<ICameraInstance>& listener) = 0;
+  virtual bool AddListenerMaterialAdded(EntityDelegate<IMaterial>& listener) = 0;
+  virtual bool RemoveListenerMaterialAdded(EntityDelegate<IMaterial>& listener) = 0;
   // Removed listeners
-  virtual bool AddListenerMeshPrimitiveRemoved(IEntityIterator<IMeshPrimitive>::Visitor& listener) = 0;
-  virtual bool RemoveListenerMeshPrimitiveRemoved(IEntityIterator<IMeshPrimitive>::Visitor& listener) = 0;
-  virtual bool AddListenerPrimitiveInstanceRemoved(IEntityIterator<IPrimitiveInstance>::Visitor& listener) = 0;
-  virtual bool RemoveListenerPrimitiveInstanceRemoved(IEntityIterator<IPrimitiveInstance>::Visitor& listener) = 0;
-  virtual bool AddListenerLightRemoved(IEntityIterator<ILight>::Visitor& listener) = 0;
-  virtual bool RemoveListenerLightRemoved(IEntityIterator<ILight>::Visitor& listener) = 0;
-  virtual bool AddListenerLightInstanceRemoved(IEntityIterator<ILightInstance>::Visitor& listener) = 0;
-  virtual bool RemoveListenerLightInstanceRemoved(IEntityIterator<ILightInstance>::Visitor& listener) = 0;
-  virtual bool AddListenerCameraRemoved(IEntityIterator<ICamera>::Visitor& listener) = 0;
-  virtual bool RemoveListenerCameraRemoved(IEntityIterator<ICamera>::Visitor& listener) = 0;
-  virtual bool AddListenerCameraInstanceRemoved(IEntityIterator<ICameraInstance>::Visitor& listener) = 0;
-  virtual bool RemoveListenerCameraInstanceRemoved(IEntityIterator<ICameraInstance>::Visitor& listener) = 0;
-  virtual bool AddListenerMaterialRemoved(IEntityIterator<IMaterial>::Visitor& listener) = 0;
-  virtual bool RemoveListenerMaterialRemoved(IEntityIterator<IMaterial>::Visitor& listener) = 0;
+  virtual bool AddListenerMeshPrimitiveRemoved(EntityDelegate<IMeshPrimitive>& listener) = 0;
+  virtual bool RemoveListenerMeshPrimitiveRemoved(EntityDelegate<IMeshPrimitive>& listener) = 0;
+  virtual bool AddListenerPrimitiveInstanceRemoved(EntityDelegate<IPrimitiveInstance>& listener) = 0;
+  virtual bool RemoveListenerPrimitiveInstanceRemoved(EntityDelegate<IPrimitiveInstance>& listener) = 0;
+  virtual bool AddListenerLightRemoved(EntityDelegate<ILight>& listener) = 0;
+  virtual bool RemoveListenerLightRemoved(EntityDelegate<ILight>& listener) = 0;
+  virtual bool AddListenerLightInstanceRemoved(EntityDelegate<ILightInstance>& listener) = 0;
+  virtual bool RemoveListenerLightInstanceRemoved(EntityDelegate<ILightInstance>& listener) = 0;
+  virtual bool AddListenerCameraRemoved(EntityDelegate<ICamera>& listener) = 0;
+  virtual bool RemoveListenerCameraRemoved(EntityDelegate<ICamera>& listener) = 0;
+  virtual bool AddListenerCameraInstanceRemoved(EntityDelegate<ICameraInstance>& listener) = 0;
+  virtual bool RemoveListenerCameraInstanceRemoved(EntityDelegate<ICameraInstance>& listener) = 0;
+  virtual bool AddListenerMaterialRemoved(EntityDelegate<IMaterial>& listener) = 0;
+  virtual bool RemoveListenerMaterialRemoved(EntityDelegate<IMaterial>& listener) = 0;
 };
 
 }  // namespace Entities

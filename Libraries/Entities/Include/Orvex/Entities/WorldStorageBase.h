@@ -14,11 +14,11 @@ namespace Entities {
 
 // The storage's iterator of one kind: its Visit calls the storage's virtual
 // visit operation of the kind, so a derived storage's override is honoured.
-template <class T, bool (IWorldStorage::*VisitKind)(typename IEntityIterator<T>::Visitor&)>
+template <class T, bool (IWorldStorage::*VisitKind)(EntityDelegate<T>&)>
 class StorageIterator : public IEntityIterator<T> {
  public:
   explicit StorageIterator(IWorldStorage* storage) : _pStorage(storage) {}
-  bool Visit(typename IEntityIterator<T>::Visitor& visitor) override { return (_pStorage->*VisitKind)(visitor); }
+  bool Visit(EntityDelegate<T>& visitor) override { return (_pStorage->*VisitKind)(visitor); }
 
  private:
   IWorldStorage* _pStorage;
@@ -42,91 +42,91 @@ class WorldStorageBase : public IWorldStorage {
   void ShutdownScene() override;
 
   // MeshPrimitive
-  virtual bool AddMeshPrimitive(IMeshPrimitive* entity) override;
-  virtual bool RemoveMeshPrimitive(IMeshPrimitive* entity) override;
-  virtual void DestroyMeshPrimitives() override;
-  virtual int GetMeshPrimitiveCount() const override;
-  virtual IMeshPrimitive* GetMeshPrimitiveByIndex(int index) const override;
-  virtual bool VisitMeshPrimitives(IEntityIterator<IMeshPrimitive>::Visitor& visitor) override;
-  virtual IEntityIterator<IMeshPrimitive>* GetIteratorMeshPrimitive() const override;
+  bool AddMeshPrimitive(IMeshPrimitive* entity) override;
+  bool RemoveMeshPrimitive(IMeshPrimitive* entity) override;
+  void DestroyMeshPrimitives() override;
+  int GetMeshPrimitiveCount() const override;
+  IMeshPrimitive* GetMeshPrimitiveByIndex(int index) const override;
+  bool VisitMeshPrimitives(EntityDelegate<IMeshPrimitive>& visitor) override;
+  IEntityIterator<IMeshPrimitive>* GetIteratorMeshPrimitive() const override;
   // PrimitiveInstance
-  virtual bool AddPrimitiveInstance(IPrimitiveInstance* entity) override;
-  virtual bool RemovePrimitiveInstance(IPrimitiveInstance* entity) override;
-  virtual void DestroyPrimitiveInstances() override;
-  virtual int GetPrimitiveInstanceCount() const override;
-  virtual IPrimitiveInstance* GetPrimitiveInstanceByIndex(int index) const override;
-  virtual bool VisitPrimitiveInstances(IEntityIterator<IPrimitiveInstance>::Visitor& visitor) override;
-  virtual IEntityIterator<IPrimitiveInstance>* GetIteratorPrimInstance() const override;
+  bool AddPrimitiveInstance(IPrimitiveInstance* entity) override;
+  bool RemovePrimitiveInstance(IPrimitiveInstance* entity) override;
+  void DestroyPrimitiveInstances() override;
+  int GetPrimitiveInstanceCount() const override;
+  IPrimitiveInstance* GetPrimitiveInstanceByIndex(int index) const override;
+  bool VisitPrimitiveInstances(EntityDelegate<IPrimitiveInstance>& visitor) override;
+  IEntityIterator<IPrimitiveInstance>* GetIteratorPrimInstance() const override;
   // Light
-  virtual bool AddLight(ILight* entity) override;
-  virtual bool RemoveLight(ILight* entity) override;
-  virtual void DestroyLights() override;
-  virtual int GetLightCount() const override;
-  virtual ILight* GetLightByIndex(int index) const override;
-  virtual bool VisitLights(IEntityIterator<ILight>::Visitor& visitor) override;
-  virtual IEntityIterator<ILight>* GetIteratorLight() const override;
+  bool AddLight(ILight* entity) override;
+  bool RemoveLight(ILight* entity) override;
+  void DestroyLights() override;
+  int GetLightCount() const override;
+  ILight* GetLightByIndex(int index) const override;
+  bool VisitLights(EntityDelegate<ILight>& visitor) override;
+  IEntityIterator<ILight>* GetIteratorLight() const override;
   // LightInstance
-  virtual bool AddLightInstance(ILightInstance* entity) override;
-  virtual bool RemoveLightInstance(ILightInstance* entity) override;
-  virtual void DestroyLightInstances() override;
-  virtual int GetLightInstanceCount() const override;
-  virtual ILightInstance* GetLightInstanceByIndex(int index) const override;
-  virtual bool VisitLightInstances(IEntityIterator<ILightInstance>::Visitor& visitor) override;
-  virtual IEntityIterator<ILightInstance>* GetIteratorLightInstance() const override;
+  bool AddLightInstance(ILightInstance* entity) override;
+  bool RemoveLightInstance(ILightInstance* entity) override;
+  void DestroyLightInstances() override;
+  int GetLightInstanceCount() const override;
+  ILightInstance* GetLightInstanceByIndex(int index) const override;
+  bool VisitLightInstances(EntityDelegate<ILightInstance>& visitor) override;
+  IEntityIterator<ILightInstance>* GetIteratorLightInstance() const override;
   // Camera
-  virtual bool AddCamera(ICamera* entity) override;
-  virtual bool RemoveCamera(ICamera* entity) override;
-  virtual void DestroyCameras() override;
-  virtual int GetCameraCount() const override;
-  virtual ICamera* GetCameraByIndex(int index) const override;
-  virtual bool VisitCameras(IEntityIterator<ICamera>::Visitor& visitor) override;
-  virtual IEntityIterator<ICamera>* GetIteratorCamera() const override;
+  bool AddCamera(ICamera* entity) override;
+  bool RemoveCamera(ICamera* entity) override;
+  void DestroyCameras() override;
+  int GetCameraCount() const override;
+  ICamera* GetCameraByIndex(int index) const override;
+  bool VisitCameras(EntityDelegate<ICamera>& visitor) override;
+  IEntityIterator<ICamera>* GetIteratorCamera() const override;
   // CameraInstance
-  virtual bool AddCameraInstance(ICameraInstance* entity) override;
-  virtual bool RemoveCameraInstance(ICameraInstance* entity) override;
-  virtual void DestroyCameraInstances() override;
-  virtual int GetCameraInstanceCount() const override;
-  virtual ICameraInstance* GetCameraInstanceByIndex(int index) const override;
-  virtual bool VisitCameraInstances(IEntityIterator<ICameraInstance>::Visitor& visitor) override;
-  virtual IEntityIterator<ICameraInstance>* GetIteratorCameraInstance() const override;
+  bool AddCameraInstance(ICameraInstance* entity) override;
+  bool RemoveCameraInstance(ICameraInstance* entity) override;
+  void DestroyCameraInstances() override;
+  int GetCameraInstanceCount() const override;
+  ICameraInstance* GetCameraInstanceByIndex(int index) const override;
+  bool VisitCameraInstances(EntityDelegate<ICameraInstance>& visitor) override;
+  IEntityIterator<ICameraInstance>* GetIteratorCameraInstance() const override;
   // Material
-  virtual bool AddMaterial(IMaterial* entity) override;
-  virtual bool RemoveMaterial(IMaterial* entity) override;
-  virtual void DestroyMaterials() override;
-  virtual int GetMaterialCount() const override;
-  virtual IMaterial* GetMaterialByIndex(int index) const override;
-  virtual bool VisitMaterials(IEntityIterator<IMaterial>::Visitor& visitor) override;
-  virtual IEntityIterator<IMaterial>* GetIteratorMaterial() const override;
+  bool AddMaterial(IMaterial* entity) override;
+  bool RemoveMaterial(IMaterial* entity) override;
+  void DestroyMaterials() override;
+  int GetMaterialCount() const override;
+  IMaterial* GetMaterialByIndex(int index) const override;
+  bool VisitMaterials(EntityDelegate<IMaterial>& visitor) override;
+  IEntityIterator<IMaterial>* GetIteratorMaterial() const override;
   // Added listeners
-  virtual bool AddListenerMeshPrimitiveAdded(IEntityIterator<IMeshPrimitive>::Visitor& listener) override;
-  virtual bool RemoveListenerMeshPrimitiveAdded(IEntityIterator<IMeshPrimitive>::Visitor& listener) override;
-  virtual bool AddListenerPrimitiveInstanceAdded(IEntityIterator<IPrimitiveInstance>::Visitor& listener) override;
-  virtual bool RemoveListenerPrimitiveInstanceAdded(IEntityIterator<IPrimitiveInstance>::Visitor& listener) override;
-  virtual bool AddListenerLightAdded(IEntityIterator<ILight>::Visitor& listener) override;
-  virtual bool RemoveListenerLightAdded(IEntityIterator<ILight>::Visitor& listener) override;
-  virtual bool AddListenerLightInstanceAdded(IEntityIterator<ILightInstance>::Visitor& listener) override;
-  virtual bool RemoveListenerLightInstanceAdded(IEntityIterator<ILightInstance>::Visitor& listener) override;
-  virtual bool AddListenerCameraAdded(IEntityIterator<ICamera>::Visitor& listener) override;
-  virtual bool RemoveListenerCameraAdded(IEntityIterator<ICamera>::Visitor& listener) override;
-  virtual bool AddListenerCameraInstanceAdded(IEntityIterator<ICameraInstance>::Visitor& listener) override;
-  virtual bool RemoveListenerCameraInstanceAdded(IEntityIterator<ICameraInstance>::Visitor& listener) override;
-  virtual bool AddListenerMaterialAdded(IEntityIterator<IMaterial>::Visitor& listener) override;
-  virtual bool RemoveListenerMaterialAdded(IEntityIterator<IMaterial>::Visitor& listener) override;
+  bool AddListenerMeshPrimitiveAdded(EntityDelegate<IMeshPrimitive>& listener) override;
+  bool RemoveListenerMeshPrimitiveAdded(EntityDelegate<IMeshPrimitive>& listener) override;
+  bool AddListenerPrimitiveInstanceAdded(EntityDelegate<IPrimitiveInstance>& listener) override;
+  bool RemoveListenerPrimitiveInstanceAdded(EntityDelegate<IPrimitiveInstance>& listener) override;
+  bool AddListenerLightAdded(EntityDelegate<ILight>& listener) override;
+  bool RemoveListenerLightAdded(EntityDelegate<ILight>& listener) override;
+  bool AddListenerLightInstanceAdded(EntityDelegate<ILightInstance>& listener) override;
+  bool RemoveListenerLightInstanceAdded(EntityDelegate<ILightInstance>& listener) override;
+  bool AddListenerCameraAdded(EntityDelegate<ICamera>& listener) override;
+  bool RemoveListenerCameraAdded(EntityDelegate<ICamera>& listener) override;
+  bool AddListenerCameraInstanceAdded(EntityDelegate<ICameraInstance>& listener) override;
+  bool RemoveListenerCameraInstanceAdded(EntityDelegate<ICameraInstance>& listener) override;
+  bool AddListenerMaterialAdded(EntityDelegate<IMaterial>& listener) override;
+  bool RemoveListenerMaterialAdded(EntityDelegate<IMaterial>& listener) override;
   // Removed listeners
-  virtual bool AddListenerMeshPrimitiveRemoved(IEntityIterator<IMeshPrimitive>::Visitor& listener) override;
-  virtual bool RemoveListenerMeshPrimitiveRemoved(IEntityIterator<IMeshPrimitive>::Visitor& listener) override;
-  virtual bool AddListenerPrimitiveInstanceRemoved(IEntityIterator<IPrimitiveInstance>::Visitor& listener) override;
-  virtual bool RemoveListenerPrimitiveInstanceRemoved(IEntityIterator<IPrimitiveInstance>::Visitor& listener) override;
-  virtual bool AddListenerLightRemoved(IEntityIterator<ILight>::Visitor& listener) override;
-  virtual bool RemoveListenerLightRemoved(IEntityIterator<ILight>::Visitor& listener) override;
-  virtual bool AddListenerLightInstanceRemoved(IEntityIterator<ILightInstance>::Visitor& listener) override;
-  virtual bool RemoveListenerLightInstanceRemoved(IEntityIterator<ILightInstance>::Visitor& listener) override;
-  virtual bool AddListenerCameraRemoved(IEntityIterator<ICamera>::Visitor& listener) override;
-  virtual bool RemoveListenerCameraRemoved(IEntityIterator<ICamera>::Visitor& listener) override;
-  virtual bool AddListenerCameraInstanceRemoved(IEntityIterator<ICameraInstance>::Visitor& listener) override;
-  virtual bool RemoveListenerCameraInstanceRemoved(IEntityIterator<ICameraInstance>::Visitor& listener) override;
-  virtual bool AddListenerMaterialRemoved(IEntityIterator<IMaterial>::Visitor& listener) override;
-  virtual bool RemoveListenerMaterialRemoved(IEntityIterator<IMaterial>::Visitor& listener) override;
+  bool AddListenerMeshPrimitiveRemoved(EntityDelegate<IMeshPrimitive>& listener) override;
+  bool RemoveListenerMeshPrimitiveRemoved(EntityDelegate<IMeshPrimitive>& listener) override;
+  bool AddListenerPrimitiveInstanceRemoved(EntityDelegate<IPrimitiveInstance>& listener) override;
+  bool RemoveListenerPrimitiveInstanceRemoved(EntityDelegate<IPrimitiveInstance>& listener) override;
+  bool AddListenerLightRemoved(EntityDelegate<ILight>& listener) override;
+  bool RemoveListenerLightRemoved(EntityDelegate<ILight>& listener) override;
+  bool AddListenerLightInstanceRemoved(EntityDelegate<ILightInstance>& listener) override;
+  bool RemoveListenerLightInstanceRemoved(EntityDelegate<ILightInstance>& listener) override;
+  bool AddListenerCameraRemoved(EntityDelegate<ICamera>& listener) override;
+  bool RemoveListenerCameraRemoved(EntityDelegate<ICamera>& listener) override;
+  bool AddListenerCameraInstanceRemoved(EntityDelegate<ICameraInstance>& listener) override;
+  bool RemoveListenerCameraInstanceRemoved(EntityDelegate<ICameraInstance>& listener) override;
+  bool AddListenerMaterialRemoved(EntityDelegate<IMaterial>& listener) override;
+  bool RemoveListenerMaterialRemoved(EntityDelegate<IMaterial>& listener) override;
 
  private:
   EntitySlots<IMeshPrimitive> _sMeshPrimitives;
