@@ -90,6 +90,29 @@ TEST(WorldStorageScene, DestructionDeletesInShutdownOrderWithTheBaseOperationsAn
   EXPECT_EQ(1, counter.removed);
 }
 
+// A mesh that takes itself out of its storage when deleted.
+class SelfRemovingMesh : public IMeshPrimitive {
+ public:
+  explicit SelfRemovingMesh(IWorldStorage* storage) : _storage(storage) {}
+  ~SelfRemovingMesh() override { removedItself = _storage->RemoveMeshPrimitive(this); }
+  static inline bool removedItself = true;
+
+ private:
+  IWorldStorage* _storage;
+};
+
+TEST(WorldStorageScene, AnEntityDeletedByDestroyIsNoLongerInItsSlot) {
+  Counter counter;
+  WorldStorageBase storage;
+  auto listener = fastdelegate::MakeDelegate(&counter, &Counter::Count);
+  storage.AddListenerMeshPrimitiveRemoved(listener);
+  storage.AddMeshPrimitive(new SelfRemovingMesh(&storage));
+  storage.DestroyMeshPrimitives();
+  EXPECT_FALSE(SelfRemovingMesh::removedItself);
+  EXPECT_EQ(1, counter.removed) << "the Removed listeners are told once";
+  EXPECT_EQ(0, storage.GetMeshPrimitiveCount());
+}
+
 TEST(WorldStorageScene, TheIteratorReachesADerivedStoragesVisit) {
   Log calls;
   Counter counter;

@@ -3,6 +3,7 @@
 // freed slot is null), the freed slot indices as a stack, and the Added and
 // Removed listener sets. The storage owns every entity in a slot.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -53,12 +54,16 @@ class EntitySlots {
     return true;
   }
 
+  // Walks by index and empties each slot before the delete, so a listener
+  // or destructor that adds to or removes from the kind meanwhile finds a
+  // consistent list.
   void Destroy() {
-    for (T*& entity : _dSlots) {
+    for (size_t slot = 0; slot < _dSlots.size(); ++slot) {
+      T* entity = _dSlots[slot];
       if (entity == nullptr) continue;
       _sRemoved.Fire(entity);
+      _dSlots[slot] = nullptr;
       delete static_cast<EntityBase*>(entity);
-      entity = nullptr;
     }
     _dSlots.clear();
     _dFree.clear();
