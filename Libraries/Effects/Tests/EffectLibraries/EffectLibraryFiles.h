@@ -3,6 +3,8 @@
 // load order of the render manager and the plug-in, a preprocessor host that
 // reads the tree's folders, and libraries parsed into modules.
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,6 +37,11 @@ inline const std::vector<std::string> kStandardLibraries = {
 inline const std::vector<std::string> kPluginLibraries = {"Tolvek_Shaders.orfx", "Tolvek_Procedurals.orfx",
                                                           "Tolvek_ProceduralNoise.orfx", "Tolvek_Utilities.orfx",
                                                           "Tolvek_OrvexBased.orfx"};
+
+// Names of the two differential modes, the parameter of the suites.
+inline std::string ModeName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "WithDifferentials" : "WithoutDifferentials";
+}
 
 inline std::vector<std::string> AllLibraries() {
   std::vector<std::string> all = kStandardLibraries;

@@ -8,26 +8,20 @@
 #include <string>
 #include <vector>
 
-#include <quarvel/quarvel.h>
-
-#include <Orvex/IAsset.h>
-#include <Orvex/IMgrAssets.h>
-#include <Orvex/IMgrQuarvel.h>
-#include <Orvex/IQuarvelContext.h>
-#include <Orvex/Path.h>
 #include <Orvex/Result.h>
 
 #include <Orvex/Effects/IPrototypeInterface.h>
-#include <Orvex/Effects/MgrEffects.h>
-#include <Orvex/Effects/MgrEffectsImpl.h>
 
 #include "../../../Core/Tests/Support/TempFolder.h"
 #include "EffectLibraryFiles.h"
+#include "ManagerFixture.h"
 
 namespace Orvex {
 namespace Effects {
 namespace Testing {
 namespace {
+
+using LoadLibraries = LibrariesFixture;
 
 const std::vector<std::string> kInterfaces = {
     "IRenderer",     "ISurface",      "IBRDF",       "ITexture",       "ICoordGen",    "ILens",
@@ -35,37 +29,6 @@ const std::vector<std::string> kInterfaces = {
     "ILight",        "ILightDecay",   "ILightFocus", "IEmission",      "IProjectorMap", "IShadow",
     "IAccumulator",  "IAtmosphere",   "IRayProbe",   "IFunctor",       "IRemapFloat",  "IAbsorption",
     "INoiseFunction", "IAABBNode"};
-
-class LoadLibraries : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const int64_t without[] = {QV_CONTEXT_NO_DIFFERENTIALS, 1, 0};
-    context = GetMgrQuarvel()->CreateContext(GetMgrConsole(), true, false, GetParam() ? nullptr : without);
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(GetMgrQuarvel()->SetActiveContext(context));
-    ASSERT_TRUE(manager.Init(GetMgrConsole(), context, nullptr));
-    ASSERT_EQ(manager.GetImplementation()->HasDifferentialSupport(), GetParam());
-  }
-  void TearDown() override {
-    manager.Shutdown();
-    if (context != nullptr) GetMgrQuarvel()->DestroyContext(context);
-  }
-  // The plug-in's search folders over a tree of effect libraries.
-  static void AddSearchFolders(const std::string& root) {
-    for (const std::string& folder : kEffectFolders)
-      ASSERT_TRUE(GetMgrAssets()->AddSearchPath(Path(root + "/" + folder), IAsset::kTypeText)) << folder;
-  }
-  // Adds the libraries in order and stops at the first that fails, as the
-  // render manager and the plug-in do; answers how many were added.
-  size_t LoadInOrder(const std::vector<std::string>& names, Result& result) {
-    for (size_t i = 0; i < names.size(); ++i)
-      if (!manager.AddLibrary(names[i], &result)) return i;
-    return names.size();
-  }
-
-  IQuarvelContext* context = nullptr;
-  MgrEffects manager;
-};
 
 TEST_P(LoadLibraries, StandardThenPluginLibrariesLoadAndDefineEveryInterface) {
   AddSearchFolders(kEffectsDir);
@@ -109,9 +72,7 @@ TEST_P(LoadLibraries, ASyntaxSlipIsReportedWithFileAndLineAndStopsTheLoad) {
             "Effects Manager: Failed to initialize Shader Library '" + slipped + "'\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LoadLibraries, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "WithDifferentials" : "WithoutDifferentials";
-});
+INSTANTIATE_TEST_SUITE_P(Modes, LoadLibraries, ::testing::Bool(), ModeName);
 
 }  // namespace
 }  // namespace Testing

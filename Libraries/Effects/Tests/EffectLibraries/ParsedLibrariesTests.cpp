@@ -108,8 +108,8 @@ TEST_P(ParsedLibraries, ClassesImplementTheirInterfaces) {
   }
 }
 
-// Single interface inputs default to a class of that interface; names of
-// methods are not overloaded; a class declares o_color exactly when it
+// Single inputs have types the graphs accept; single interface inputs default
+// to a class of that interface; names of methods are not overloaded; a class declares o_color exactly when it
 // accumulates into it.
 TEST_P(ParsedLibraries, ClassesKeepTheAuthoringRules) {
   for (const auto& [library, parsed] : libraries()) {
@@ -122,6 +122,13 @@ TEST_P(ParsedLibraries, ClassesKeepTheAuthoringRules) {
             << "overloaded " << NameText(method->GetFunctionPrototype()->GetName());
       for (const VariableDeclaration* member : definition->GetMemberVariables()) {
         const Type* type = member->GetType();
+        // Single inputs have types the per-graph records accept.
+        static const std::set<std::string> kSingleTypes = {"float", "int",   "bool",  "vec2", "vec3",      "vec4",
+                                                           "ivec2", "ivec3", "ivec4", "mat3", "mat4", "sampler2D",
+                                                           "primitive"};
+        if (member->GetStorageQualifier() == kStorage_Input && !member->IsStatic() && !type->IsArray() &&
+            type->GetClass() != kClass_UserType)
+          EXPECT_EQ(kSingleTypes.count(TypeName(type)), 1u) << NameText(member->GetIdentifier()) << " " << TypeName(type);
         if (member->GetStorageQualifier() != kStorage_Input || type->GetClass() != kClass_UserType || type->IsArray())
           continue;
         const std::string face = NameText(static_cast<const UserType*>(type)->GetName());
@@ -196,10 +203,7 @@ TEST_P(ParsedLibraries, FootprintAttributesOnlyWithoutDifferentials) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ParsedLibraries, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "WithDifferentials" : "WithoutDifferentials";
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, ParsedLibraries, ::testing::Bool(), ModeName);
 
 }  // namespace
 }  // namespace Testing
