@@ -25,6 +25,24 @@ inline const std::vector<ClassRow>& ClassTable() {
       "float m_fFocusDistance = 1.0", "float m_fFocusRadius = 0.0"};
   static const std::vector<std::string> kDecay = {"float m_fStart = 0.0", "float m_fScale = 1.0",
                                                   "float m_fLimit = 1.0"};
+  static const std::vector<std::string> kHighlight = {"ITexture m_rColor = TextureWhite()",
+                                                     "ITexture m_rGloss = TextureWhite()",
+                                                     "float m_fSpecularSoften = 0.1", "float m_fSpecularGain = 0.5"};
+  static const std::vector<std::string> kProbe = {
+      "ITexture m_rFilterColor = TextureWhite()", "ITexture m_rFocusTexture = TextureWhite()",
+      "int m_iMaxSamplesPerShade = 1",           "bool m_bDoDecay = false",
+      "float m_fMaxDistance = 1.0",              "primitive m_hDecayPrefixPrim"};
+  static const std::vector<std::string> kGlossy = {"IIntegrator3 m_rGlossyIntegrator = Integrator3Null()",
+                                                  "IRemapFloat m_rFocusRemap = RemapFloatNull()"};
+  static const std::vector<std::string> kIOR = {"float m_fRefractIOR = 1.5"};
+  auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  static const std::vector<std::string> kAbsorption = {"ITexture m_rColor = TextureWhite()", "float m_fTStart = 0.0",
+                                                       "float m_fTScale = 1.0", "vec3 m_vAbsorptivity = vec3(1.0)"};
+  static const std::vector<std::string> kBlend = {"ITexture m_rTexture = TextureBlack()", "float m_fAmount = 1.0",
+                                                  "vec4 m_vColor = vec4(0.0)"};
   static const std::vector<ClassRow> table = {
       // Helpers
       {"StdEffectUtilities.orfx", "UtilityMath", "", kNone, kNone},
@@ -208,6 +226,68 @@ inline const std::vector<ClassRow>& ClassTable() {
         "int m_iDoLighting = 1", "IBRDF m_rBRDFHighlight = BRDFNull()", "ITexture m_rBump = TextureBlack()",
         "ILightManager m_rLightManager = LightManager()"},
        {"coord vec3 m_vVertexColors"}},
+      // Lobes, probes, dielectric, blends and textures of the materials
+      {"StdEffectClasses_Surfaces.orfx", "UtilityGlossy", "", kNone, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "UtilityProbe", "", kNone, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "UtilityAbsorption", "", kNone, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "BRDFPhong", "IBRDF", kHighlight, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "BRDFBlinn", "IBRDF", kHighlight, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "BRDFSheen", "IBRDF",
+       {"ITexture m_rColor = TextureWhite()", "ITexture m_rBackscatter = TextureBlack()",
+        "ITexture m_rEdginess = TextureBlack()", "ITexture m_rRoughness = TextureWhite()",
+        "ITexture m_rSheenLevel = TextureWhite()", "float m_fGain = 0.5"},
+       kNone},
+      {"StdEffectClasses_Surfaces.orfx", "BRDFOrenNayar", "IBRDF",
+       {"ITexture m_rColor = TextureWhite()", "ITexture m_rRoughness = TextureBlack()"}, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "BRDFAdd", "IBRDF", {"IBRDF[2] m_aBRDFs"}, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "RayProbeSpecularReflect", "IRayProbe", kProbe, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "RayProbeGlossyReflect", "IRayProbe", joined(kProbe, kGlossy), kNone},
+      {"StdEffectClasses_Surfaces.orfx", "RayProbeSpecularRefract", "IRayProbe", joined(kProbe, kIOR), kNone},
+      {"StdEffectClasses_Surfaces.orfx", "RayProbeGlossyRefract", "IRayProbe", joined(joined(kProbe, kGlossy), kIOR),
+       kNone},
+      {"StdEffectClasses_Surfaces.orfx", "SurfaceAssemblyDielectric", "ISurface",
+       {"IAccumulator m_rAccumColor = AccumulatorColorStd()", "int m_iDoReflect = 0", "int m_iDoBackfaceReflect = 0",
+        "int m_iDoFresnelReflect = 1", "float m_fFresnelIOR = 1.5", "IRayProbe m_rReflectProbe = RayProbeNull()",
+        "ITexture m_rReflectColor = TextureWhite()", "int m_iDoRefract = 1",
+        "IRayProbe m_rRefractProbe = RayProbeNull()", "ITexture m_rRefractColor = TextureWhite()",
+        "IBRDF m_rBRDFHighlight = BRDFNull()", "ITexture m_rHighlightLevel = TextureWhite()",
+        "ITexture m_rBump = TextureBlack()", "ILightManager m_rLightManager = LightManager()",
+        "int m_iDoAbsorption = 0", "IAbsorption m_rAbsorptionFunc = AbsorptionNull()"},
+       kNone},
+      {"StdEffectClasses_Surfaces.orfx", "AbsorptionLinearRGB", "IAbsorption", kAbsorption, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "AbsorptionExponentialRGB", "IAbsorption", kAbsorption, kNone},
+      {"StdEffectClasses_Surfaces.orfx", "SurfaceBlend", "ISurface",
+       {"ISurface[2] m_aSurfaces", "ITexture m_rMixTexture = TextureBlack()", "int m_iMixCurveOn = 0",
+        "float m_fMixCurveA = 0.0", "float m_fMixCurveB = 1.0"},
+       kNone},
+      {"StdEffectClasses_Surfaces.orfx", "SurfaceConstantColor", "ISurface", {"vec3 m_vColor = vec3(0.0)"}, kColor},
+      {"StdEffectClasses_Surfaces.orfx", "SurfaceConstantColorBlend", "ISurface",
+       {"ISurface m_rSurface = SurfaceNull()", "vec3 m_vColor = vec3(0.0)", "float m_fBlendAmount = 0.0"}, kColor},
+      {"StdEffectClasses_Textures.orfx", "TextureImage", "ITexture",
+       {"ICoordGen m_rCoordGen = CoordGenUVW()", "sampler2D m_sBitmap"}, kNone},
+      {"StdEffectClasses_Textures.orfx", "TextureMultiply", "ITexture",
+       {"ITexture m_rTexture = TextureWhite()", "ITexture m_rFactor = TextureWhite()"}, kNone},
+      {"StdEffectClasses_Textures.orfx", "TextureMix", "ITexture",
+       {"ITexture m_rTextureMask = TextureBlack()", "ITexture[2] m_aTextures"}, kNone},
+      {"StdEffectClasses_Textures.orfx", "TextureGradient", "ITexture",
+       {"ITexture[3] m_aTextures", "ICoordGen m_rCoordGen = CoordGenUVW()"}, kNone},
+      {"StdEffectClasses_Textures.orfx", "TextureFresnel", "ITexture",
+       {"ITexture m_rColor = TextureWhite()", "float m_fFresnelIOR = 1.5"}, kNone},
+      {"StdEffectClasses_Environs.orfx", "CoordGenStdEnvironment", "ICoordGen",
+       {"int m_iEnvProjType = 0", "float m_fUOffset = 0.0"}, kNone},
+      {"StdEffectClasses_Environs.orfx", "PrefixSurfaceLinearDecay", "ISurface",
+       {"float m_fMaxDistance = 1.0", "vec3 m_vDecayColor = vec3(0.0)", "ITexture m_rDecayTexture = TextureBlack()",
+        "int m_iDecayToTexture = 0"},
+       kNone},
+      {"Tolvek_OrvexBased.orfx", "TextureKV_MaterialReflectivity", "ITexture",
+       {"ITexture m_rTransparency = TextureBlack()", "int m_iFresnelHack = 0", "ITexture m_rReflectivity = TextureBlack()",
+        "float m_fFresnelIOR = 1.52"},
+       kNone},
+      {"Tolvek_OrvexBased.orfx", "TextureKV_MaterialRefractivity", "ITexture",
+       {"float m_fFresnelIOR = 1.52", "ITexture m_rTransparency = TextureBlack()"}, kNone},
+      {"Tolvek_Utilities.orfx", "TolvekTextureAlphaBlend", "ITexture", kBlend, kNone},
+      {"Tolvek_Utilities.orfx", "TolvekTextureConstantColorBlend_WithAlphaSupport", "ITexture",
+       {"ITexture m_rTexture = TextureBlack()", "vec4 m_vColor = vec4(0.0)", "float m_fAmount = 1.0"}, kNone},
   };
   return table;
 }

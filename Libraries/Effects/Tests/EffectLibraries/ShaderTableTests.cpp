@@ -33,6 +33,7 @@ struct Input {
   bool isStatic = false;
   std::string type, name, neutral;  // neutral: the default class of an interface input
   bool array = false;
+  int length = 0;  // the declared length of a fixed array, 0 for an open one
   bool operator==(const Input& other) const {
     return std::tie(isStatic, type, name, array) == std::tie(other.isStatic, other.type, other.name, other.array);
   }
@@ -50,6 +51,7 @@ Input ReadInput(const std::string& text) {
   input.isStatic = match[1].matched;
   input.type = match[2].str();
   input.array = match[3].matched;
+  if (match[3].length() > 2) input.length = std::stoi(match[3].str().substr(1));
   input.name = match[4].str();
   input.neutral = match[6].str();
   return input;
@@ -67,7 +69,20 @@ struct Collector {
 
 // A class of each interface that the value sets bind.
 const std::map<std::string, std::string> kClassOfInterface = {
-    {"ILightInstance", "LightInstanceStandard"}, {"IIntegrator2", "Integrator2Null"}, {"ITexture", "TextureWhite"}};
+    {"ILightInstance", "LightInstanceStandard"}, {"IIntegrator2", "Integrator2Null"}, {"ITexture", "TextureWhite"},
+    {"IBRDF", "BRDFLambert"},                    {"ISurface", "SurfaceNull"}};
+
+// Interface arrays have no defaults: a class with one is complete once its
+// elements are set; so are the surfaces that default to a light manager,
+// whose light slots start empty.
+bool CompleteWhenCreated(const ClassRow& row) {
+  for (const std::string& text : row.inputs) {
+    if (text == "ILightManager m_rLightManager = LightManager()") return false;
+    static const std::regex interfaceArray(R"(I[A-Z]\w*\[\d*\] \w+)");
+    if (std::regex_match(text, interfaceArray)) return false;
+  }
+  return true;
+}
 
 class ShaderTable : public LibrariesFixture {
  protected:
@@ -95,14 +110,16 @@ class ShaderTable : public LibrariesFixture {
   bool SetRightType(IShader* shader, const Input& input, Result& result) {
     const std::string& t = input.type;
     if (input.array) {
-      const Vector3f values[2] = {Vector3f(0.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 0.0f)};
-      // Open arrays are resized before they are filled.
-      if (t == "vec3")
-        return shader->GetParameter(input.name)->SetLength(2) && shader->SetParameter(&result, input.name, values, 2);
+      // Open arrays are resized before they are filled; fixed ones are
+      // filled to their length.
+      const int count = input.length > 0 ? input.length : 2;
+      if (input.length == 0 && !shader->GetParameter(input.name)->SetLength(count)) return false;
+      const Vector3f values[3] = {Vector3f(0.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)};
+      if (t == "vec3") return count <= 3 && shader->SetParameter(&result, input.name, values, count);
       auto found = kClassOfInterface.find(t);
-      if (found == kClassOfInterface.end()) return false;
-      IShader* elements[2] = {Make(found->second), Make(found->second)};
-      return shader->GetParameter(input.name)->SetLength(2) && shader->SetParameter(&result, input.name, elements, 2);
+      if (found == kClassOfInterface.end() || count > 3) return false;
+      IShader* elements[3] = {Make(found->second), Make(found->second), Make(found->second)};
+      return shader->SetParameter(&result, input.name, elements, count);
     }
     if (t == "ILightManager") return shader->SetParameter(&result, input.name, MakeLightManager());
     if (!input.neutral.empty()) return shader->SetParameter(&result, input.name, Make(input.neutral));
@@ -152,12 +169,7 @@ TEST_P(ShaderTable, ClassesAreCreatedByNameWithTheirInterfaceAndInputs) {
     if (shader == nullptr) continue;
     EXPECT_EQ(shader->GetClassName(), row.name);
     EXPECT_EQ(shader->GetInterfaceName(), row.interface);
-    // Light managers start with one empty light slot, so they and the
-    // surfaces that default to one are complete once lights are set.
-    const bool needsLights = row.name == "LightManager" ||
-                             std::find(row.inputs.begin(), row.inputs.end(),
-                                       "ILightManager m_rLightManager = LightManager()") != row.inputs.end();
-    EXPECT_EQ(shader->IsComplete(), !needsLights);
+    EXPECT_EQ(shader->IsComplete(), CompleteWhenCreated(row));
     std::vector<Input> expected;
     for (const std::string& text : row.inputs) expected.push_back(ReadInput(text));
     Collector collector;
