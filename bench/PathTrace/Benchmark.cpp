@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <ostream>
@@ -99,9 +100,10 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours, std::ostream& out) {
+ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours,
+                        const PictureWriter& writePicture, std::ostream& out) {
   if (!MakeFolder(options.outputFolder)) return Fail(out, "cannot make the folder " + options.outputFolder);
-  SceneLayout layout;
+  SceneLayout layout = options.scene;
   layout.diffuse = options.settings.diffuse;
   std::string objPath, error;
   const auto start = std::chrono::steady_clock::now();
@@ -119,19 +121,20 @@ ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Re
   }
   // Unequal work would make the comparison meaningless.
   const RenderSettings referenceSettings = reference.AppliedSettings(), ourSettings = ours.AppliedSettings();
-  if (!(referenceSettings == ourSettings) || !(ourSettings == options.settings)) {
-    return Fail(out, "the renderers do not apply the same settings:\n  reference: " +
-                         DescribeSettings(referenceSettings) + "\n  ours:      " + DescribeSettings(ourSettings));
-  }
+  if (const std::string mismatch = SettingsMismatch(options.settings, referenceSettings, ourSettings); !mismatch.empty())
+    return Fail(out, mismatch);
 
   std::vector<double> referenceRates, ourRates, ourRays;
   out << "rounds: " << options.rounds << ", reference and ours alternating, each " << options.warmupFrames
       << " warm-up and " << options.frames << " timed frames:\n";
   for (int round = 1; round <= options.rounds; ++round) {
     RoundResult results[2];
-    for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < 2; ++r) {
       if (!renderers[r]->RenderRound(options.warmupFrames, options.frames, results[r], error))
         return Fail(out, renderers[r]->Name() + ": " + error);
+      if (!(results[r].samplesPerSecond > 0.0) || !std::isfinite(results[r].samplesPerSecond))
+        return Fail(out, renderers[r]->Name() + ": no usable rate in round " + std::to_string(round));
+    }
     referenceRates.push_back(results[0].samplesPerSecond);
     ourRates.push_back(results[1].samplesPerSecond);
     ourRays.push_back(results[1].raysPerSecond);
@@ -147,7 +150,7 @@ ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Re
   for (Renderer* renderer : renderers) {
     Image image;
     const std::string path = options.outputFolder + "/" + (renderer == &reference ? "reference" : "ours") + ".png";
-    if (!renderer->LastImage(image, error) || !WritePng(path, image, error))
+    if (!renderer->LastImage(image, error) || !writePicture(path, image, error))
       return Fail(out, renderer->Name() + ": " + error);
     out << "picture: " << path << " (mean brightness " << std::setprecision(3) << image.MeanBrightness() << ")\n";
   }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "Renderer.h"
+#include "SceneWriter.h"
 #include "Settings.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -12,6 +14,7 @@ namespace PathTrace {
 
 struct BenchmarkOptions {
   RenderSettings settings;
+  SceneLayout scene;  // its diffuse value is the settings'
   int warmupFrames = 2;
   int frames = 30;
   int rounds = 3;
@@ -30,6 +33,14 @@ std::string Usage();
 // The median of the values (the mean of the middle two for an even count).
 double Median(std::vector<double> values);
 
-ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours, std::ostream& out);
+// Writes a picture to a file; false with a message.
+using PictureWriter = std::function<bool(const std::string& path, const Image& image, std::string& error)>;
+
+// Writes the scene into the output folder, prepares both renderers, runs the
+// alternating rounds and writes both pictures. kFailed (with a message on
+// `out`) when anything cannot be measured: a renderer that fails, settings
+// that differ, a rate that is not a positive number, a picture not written.
+ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours,
+                        const PictureWriter& writePicture, std::ostream& out);
 
 }  // namespace PathTrace

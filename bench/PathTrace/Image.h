@@ -1,5 +1,5 @@
-// 8-bit RGB pictures of the two renderers: the reference's TGA read back,
-// our accumulated floats converted, both written as PNG.
+// 8-bit RGB pictures of the two renderers: the reference's TGA read back and
+// our accumulated floats converted (Png.h writes them).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,6 @@ struct Image {
 
 // Uncompressed true-colour TGA (24 or 32 bits, either row order); false with a message otherwise.
 bool ReadTga(const std::string& path, Image& image, std::string& error);
-bool WritePng(const std::string& path, const Image& image, std::string& error);
 
 // RGB divided by the summed sample weights in alpha, clamped to [0, 1]
 // (no gamma, truncated, as the reference writes its pixels). Rows from the top.

@@ -17,9 +17,6 @@ class ReferenceRenderer : public Renderer {
   std::string Describe() const override;
   bool LastImage(Image& image, std::string& error) const override;
 
-  // The command line of a round (without the program).
-  std::vector<std::string> Arguments(int warmupFrames, int frames) const;
-
  private:
   std::string program_;
   RenderSettings settings_;

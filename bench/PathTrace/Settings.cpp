@@ -22,4 +22,10 @@ std::string DescribeSettings(const RenderSettings& s) {
   return out.str();
 }
 
+std::string SettingsMismatch(const RenderSettings& asked, const RenderSettings& reference, const RenderSettings& ours) {
+  if (reference == asked && ours == asked) return {};
+  return "the renderers do not apply the settings asked for:\n  asked:     " + DescribeSettings(asked) +
+         "\n  reference: " + DescribeSettings(reference) + "\n  ours:      " + DescribeSettings(ours);
+}
+
 }  // namespace PathTrace

@@ -29,4 +29,8 @@ struct RenderSettings {
 // One line per setting, the same layout for both renderers.
 std::string DescribeSettings(const RenderSettings& settings);
 
+// Empty when both renderers apply what was asked; otherwise a message that
+// shows what each applies.
+std::string SettingsMismatch(const RenderSettings& asked, const RenderSettings& reference, const RenderSettings& ours);
+
 }  // namespace PathTrace

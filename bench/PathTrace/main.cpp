@@ -2,6 +2,7 @@
 // with the same settings (see README.md, "Benchmark").
 #include "ApiRenderer.h"
 #include "Benchmark.h"
+#include "Png.h"
 #include "ReferenceRenderer.h"
 
 #include <iostream>
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
   }
   ReferenceRenderer reference(options.referenceProgram, options.settings, options.outputFolder);
   ApiRenderer ours(options.settings, options.programFolder);
-  return RunBenchmark(options, reference, ours, std::cout);
+  return RunBenchmark(options, reference, ours, WritePng, std::cout);
 }
