@@ -44,16 +44,16 @@ std::ostream& operator<<(std::ostream& out, const Input& input) {
 }
 
 Input ReadInput(const std::string& text) {
-  static const std::regex form(R"((static )?(\w+)(\[\d*\])? (\w+)( = ([A-Z]\w*)\(\)| = .*)?)");
+  static const std::regex form(R"((static )?(\w+)(\[(\d*)\])? (\w+)( = ([A-Z]\w*)\(\)| = .*)?)");
   std::smatch match;
   Input input;
   if (!std::regex_match(text, match, form)) return input;
   input.isStatic = match[1].matched;
   input.type = match[2].str();
   input.array = match[3].matched;
-  if (match[3].length() > 2) input.length = std::stoi(match[3].str().substr(1));
-  input.name = match[4].str();
-  input.neutral = match[6].str();
+  input.length = match[4].length() > 0 ? std::stoi(match[4].str()) : 0;
+  input.name = match[5].str();
+  input.neutral = match[7].str();
   return input;
 }
 
@@ -70,7 +70,8 @@ struct Collector {
 // A class of each interface that the value sets bind.
 const std::map<std::string, std::string> kClassOfInterface = {
     {"ILightInstance", "LightInstanceStandard"}, {"IIntegrator2", "Integrator2Null"}, {"ITexture", "TextureWhite"},
-    {"IBRDF", "BRDFLambert"},                    {"ISurface", "SurfaceNull"}};
+    {"IBRDF", "BRDFLambert"},                    {"ISurface", "SurfaceNull"},
+    {"IAABBNode", "AABBBinarySearchNodeEndPoint"}};
 
 // Interface arrays have no defaults: a class with one is complete once its
 // elements are set; so are the surfaces that default to a light manager,
@@ -112,14 +113,21 @@ class ShaderTable : public LibrariesFixture {
     if (input.array) {
       // Open arrays are resized before they are filled; fixed ones are
       // filled to their length.
-      const int count = input.length > 0 ? input.length : 2;
-      if (input.length == 0 && !shader->GetParameter(input.name)->SetLength(count)) return false;
-      const Vector3f values[3] = {Vector3f(0.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)};
-      if (t == "vec3") return count <= 3 && shader->SetParameter(&result, input.name, values, count);
+      const int n = input.length > 0 ? input.length : 2;
+      if (input.length == 0 && !shader->GetParameter(input.name)->SetLength(n)) return false;
+      if (t == "vec3") {
+        const std::vector<Vector3f> values(n, Vector3f(0.0f, 0.0f, 1.0f));
+        return shader->SetParameter(&result, input.name, values.data(), n);
+      }
+      if (t == "vec2") {
+        const std::vector<Vector2f> values(n, Vector2f(0.5f, 0.25f));
+        return shader->SetParameter(&result, input.name, values.data(), n);
+      }
       auto found = kClassOfInterface.find(t);
-      if (found == kClassOfInterface.end() || count > 3) return false;
-      IShader* elements[3] = {Make(found->second), Make(found->second), Make(found->second)};
-      return shader->SetParameter(&result, input.name, elements, count);
+      if (found == kClassOfInterface.end()) return false;
+      std::vector<IShader*> elements;
+      for (int i = 0; i < n; ++i) elements.push_back(Make(found->second));
+      return shader->SetParameter(&result, input.name, elements.data(), n);
     }
     if (t == "ILightManager") return shader->SetParameter(&result, input.name, MakeLightManager());
     if (!input.neutral.empty()) return shader->SetParameter(&result, input.name, Make(input.neutral));
