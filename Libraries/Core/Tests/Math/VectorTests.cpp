@@ -40,6 +40,10 @@ TEST(Vector, LengthAndNormalize) {
   EXPECT_FLOAT_EQ(Vector2f(-3, 4).Length(), 5.0f);
   EXPECT_FLOAT_EQ(LengthSquared(Vector2f(-3, 4)), 25.0f);
   EXPECT_EQ(Normalized(Vector2f(0, 0)), Vector2f(0, 0));
+  // A vector with a NaN component has no direction either.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(Normalized(Vector3f(nan, 1, 0)), Vector3f(0, 0, 0));
+  EXPECT_EQ(Normalized(Vector2f(2, nan)), Vector2f(0, 0));
   EXPECT_EQ(Normalized(Vector2f(0, -7)), Vector2f(0, -1));
 }
 

@@ -40,10 +40,10 @@ void FillScene(IWorldStorage& storage, Log* deleted) {
   ASSERT_TRUE(storage.AddMaterial(new Logged<IMaterial>(deleted, "material")));
   ASSERT_TRUE(storage.AddCamera(new Logged<Camera>(deleted, "camera")));
   ASSERT_TRUE(storage.AddLight(new Logged<ILight>(deleted, "light")));
-  ASSERT_TRUE(storage.AddMeshPrimitive(new Logged<IMeshPrimitive>(deleted, "mesh")));
+  ASSERT_TRUE(storage.AddMeshPrimitive(new Logged<MeshPrimitive>(deleted, "mesh")));
   ASSERT_TRUE(storage.AddCameraInstance(new Logged<CameraInstance>(deleted, "camera instance")));
   ASSERT_TRUE(storage.AddLightInstance(new Logged<ILightInstance>(deleted, "light instance")));
-  ASSERT_TRUE(storage.AddPrimitiveInstance(new Logged<IPrimitiveInstance>(deleted, "primitive instance")));
+  ASSERT_TRUE(storage.AddPrimitiveInstance(new Logged<Testing::InstanceDouble>(deleted, "primitive instance")));
 }
 
 const Log kDeletionOrder = {"primitive instance", "light instance", "camera instance", "mesh",
@@ -91,7 +91,7 @@ TEST(WorldStorageScene, DestructionDeletesInShutdownOrderWithTheBaseOperationsAn
 }
 
 // A mesh that takes itself out of its storage when deleted.
-class SelfRemovingMesh : public IMeshPrimitive {
+class SelfRemovingMesh : public MeshPrimitive {
  public:
   explicit SelfRemovingMesh(IWorldStorage* storage) : _storage(storage) {}
   ~SelfRemovingMesh() override { removedItself = _storage->RemoveMeshPrimitive(this); }
@@ -117,7 +117,7 @@ TEST(WorldStorageScene, TheIteratorReachesADerivedStoragesVisit) {
   Log calls;
   Counter counter;
   DerivedStorage storage(&calls);
-  auto* instance = new Logged<IPrimitiveInstance>(nullptr, "instance");
+  auto* instance = new Logged<Testing::InstanceDouble>(nullptr, "instance");
   storage.AddPrimitiveInstance(instance);
   IEntityIterator<IPrimitiveInstance>* iterator = storage.GetIteratorPrimInstance();
   ASSERT_NE(nullptr, iterator);

@@ -5,10 +5,13 @@
 
 #include <Orvex/Entities/Camera.h>
 #include <Orvex/Entities/CameraInstance.h>
+#include <Orvex/Entities/MeshPrimitive.h>
 #include <Orvex/Entities/WorldStorageBase.h>
 
 #include <string>
 #include <vector>
+
+#include "Support/InstanceDouble.h"
 
 using Log = std::vector<std::string>;
 
@@ -53,8 +56,8 @@ class Logged : public Base {
     }                                                                                                         \
   };
 
-STORAGE_KIND(MeshPrimitiveKind, IMeshPrimitive, IMeshPrimitive, MeshPrimitive, MeshPrimitives, MeshPrimitive)
-STORAGE_KIND(PrimitiveInstanceKind, IPrimitiveInstance, IPrimitiveInstance, PrimitiveInstance, PrimitiveInstances,
+STORAGE_KIND(MeshPrimitiveKind, IMeshPrimitive, MeshPrimitive, MeshPrimitive, MeshPrimitives, MeshPrimitive)
+STORAGE_KIND(PrimitiveInstanceKind, IPrimitiveInstance, Testing::InstanceDouble, PrimitiveInstance, PrimitiveInstances,
              PrimInstance)
 STORAGE_KIND(LightKind, ILight, ILight, Light, Lights, Light)
 STORAGE_KIND(LightInstanceKind, ILightInstance, ILightInstance, LightInstance, LightInstances, LightInstance)
