@@ -1,0 +1,192 @@
+// The fall-off and focus laws of the lights and the sample indexing, run on
+// the ray-tracing stand-in from the libraries' own code: every case one pixel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "StandInRun.h"
+
+namespace Orvex {
+namespace Effects {
+namespace Testing {
+namespace {
+
+// Case kinds, as the entry tells them apart.
+enum Kind { kInverse, kInvSquare, kCone, kCylinder, kRectArea, kDiscArea, kIndex };
+
+struct Case {
+  Kind kind;
+  float x, y, z;  // distance, or the point in light space
+  double expected;
+};
+
+constexpr const char* kEntry = R"(
+uniform vec4 q[64];
+uniform ivec4 n[64];
+void main() {
+  StaticInit();
+  int i = qv_PixelCoord.x;
+  int k = n[i].x;
+  vec3 p = q[i].xyz;
+  float r = -1.0;
+  if (k == 0) r = LightDecayInverse_Decay(p.x);
+  if (k == 1) r = LightDecayInvSquare_Decay(p.x);
+  if (k == 2) r = LightFocusCone_Focus(p);
+  if (k == 3) r = LightFocusCylinder_Focus(p);
+  if (k == 4) r = LightFocusRectArea_Focus(p);
+  if (k == 5) r = LightFocusDiscArea_Focus(p);
+  if (k == 6) r = float(UtilityIntegrators_Index(n[i].y, n[i].z));
+  accumulate(0, vec3(r, 0.0, 0.0));
+}
+)";
+
+double SmoothStep(double e0, double e1, double x) {
+  const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+// A point at distance 2 below the light whose angle to -z has this cosine.
+Case ConeAt(double cosine) {
+  const double sine = std::sqrt(1.0 - cosine * cosine);
+  return {kCone, float(2.0 * sine), 0.0f, float(-2.0 * cosine), SmoothStep(0.8, 0.9, cosine)};
+}
+
+class LightLaws : public StandInRun {
+ protected:
+  void SetUp() override {
+    StandInRun::SetUp();
+    ClassProgram code({}, {});
+    Use(code,
+        {{"LightDecayInverse", "Decay"},
+         {"LightDecayInvSquare", "Decay"},
+         {"LightFocusCone", "Focus"},
+         {"LightFocusCylinder", "Focus"},
+         {"LightFocusRectArea", "Focus"},
+         {"LightFocusDiscArea", "Focus"},
+         {"UtilityIntegrators", "Index"}},
+        kEntry);
+  }
+  // Renders the cases, then the index cases (base, k); answers the results.
+  std::vector<float> Run(const std::vector<Case>& cases, const std::vector<std::array<int, 2>>& indices = {}) {
+    std::vector<std::array<float, 4>> q;
+    std::vector<std::vector<int>> n;
+    for (const Case& c : cases) {
+      q.push_back({c.x, c.y, c.z, 0.0f});
+      n.push_back({c.kind});
+    }
+    for (const auto& index : indices) {
+      q.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+      n.push_back({kIndex, index[0], index[1]});
+    }
+    std::vector<float> results;
+    for (const auto& pixel : RunCases(q, n)) results.push_back(pixel[0]);
+    return results;
+  }
+  void Expect(const std::vector<Case>& cases) {
+    const std::vector<float> results = Run(cases);
+    for (size_t i = 0; i < cases.size(); ++i)
+      EXPECT_NEAR(results[i], cases[i].expected, 1e-5 * std::max(1.0, std::abs(cases[i].expected)))
+          << "case " << i << " kind " << cases[i].kind << " at (" << cases[i].x << ", " << cases[i].y << ", "
+          << cases[i].z << ")";
+  }
+};
+
+// With their defaults (start 0, scale 1, limit 1) the decays are the plain
+// laws capped at 1 inside one unit; the focus shapes are full inside, zero
+// outside and behind, smooth between.
+TEST_F(LightLaws, DefaultsGiveThePlainLawsAndShapes) {
+  Expect({{kInverse, 2.0f, 0, 0, 0.5},
+          {kInverse, 8.0f, 0, 0, 0.125},
+          {kInverse, 0.5f, 0, 0, 1.0},
+          {kInverse, 0.0f, 0, 0, 1.0},
+          {kInvSquare, 2.0f, 0, 0, 0.25},
+          {kInvSquare, 4.0f, 0, 0, 0.0625},
+          {kInvSquare, 0.25f, 0, 0, 1.0},
+          {kCone, 0.0f, 0.0f, -1.0f, 1.0},
+          {kCone, 0.0f, 0.0f, 0.0f, 1.0},
+          {kCone, 0.0f, 0.0f, 1.0f, 0.0},
+          ConeAt(0.95),
+          ConeAt(0.85),
+          ConeAt(0.7),
+          {kCylinder, 0.2f, 0.1f, -3.0f, 1.0},
+          {kCylinder, 0.75f, 0.0f, -1.0f, 0.5},
+          {kCylinder, 0.0f, 1.5f, -1.0f, 0.0},
+          {kCylinder, 0.0f, 0.0f, 1.0f, 0.0},
+          // Rectangle and disc: hotspot edge W + h x 0, falloff edge W + h x 1.
+          {kRectArea, 0.4f, -0.45f, -1.0f, 1.0},
+          {kRectArea, 1.0f, 0.0f, -1.0f, 0.5},
+          {kRectArea, 1.0f, 1.0f, -1.0f, 0.25},
+          {kRectArea, 0.0f, 2.0f, -1.0f, 0.0},
+          {kRectArea, 0.0f, 0.0f, 0.5f, 0.0},
+          {kDiscArea, 0.3f, 0.4f, -1.0f, 1.0},
+          {kDiscArea, 0.6f, 0.8f, -1.0f, 0.5},
+          {kDiscArea, 0.0f, 0.0f, 0.5f, 0.0}});
+}
+
+// With start 0, scale 1 and no practical limit, the inverse-square decay is
+// the physical 1 / d^2 at every distance, so a point light of intensity I
+// gives I cos / d^2.
+TEST_F(LightLaws, InverseSquareIsThePhysicalFallOff) {
+  Set("LightDecayInvSquare_m_fLimit", 1.0e30f);
+  Set("LightDecayInverse_m_fLimit", 1.0e30f);
+  std::vector<Case> cases;
+  for (double d : {0.01, 0.3, 1.0, 1.7, 3.0, 25.0}) {
+    cases.push_back({kInvSquare, float(d), 0, 0, 1.0 / (float(d) * float(d))});
+    cases.push_back({kInverse, float(d), 0, 0, 1.0 / float(d)});
+  }
+  Expect(cases);
+}
+
+// Near the start distance the laws would blow up: they stay at the limit.
+TEST_F(LightLaws, DecaysStayAtTheLimitNearAndInsideTheStart) {
+  for (const char* decay : {"LightDecayInverse", "LightDecayInvSquare"}) {
+    Set(std::string(decay) + "_m_fStart", 1.0f);
+    Set(std::string(decay) + "_m_fScale", 2.0f);
+    Set(std::string(decay) + "_m_fLimit", 10.0f);
+  }
+  Expect({{kInverse, 1.0001f, 0, 0, 10.0},
+          {kInverse, 1.0f, 0, 0, 10.0},
+          {kInverse, 0.5f, 0, 0, 10.0},
+          {kInverse, 3.0f, 0, 0, 1.0},
+          {kInverse, 5.0f, 0, 0, 0.5},
+          {kInvSquare, 1.0001f, 0, 0, 10.0},
+          {kInvSquare, 0.0f, 0, 0, 10.0},
+          {kInvSquare, 3.0f, 0, 0, 1.0},
+          {kInvSquare, 5.0f, 0, 0, 0.25}});
+}
+
+// The cone is monotone from its falloff to its hotspot cosine.
+TEST_F(LightLaws, ConeIsMonotoneBetweenFalloffAndHotspot) {
+  std::vector<Case> sweep;
+  for (int i = 0; i <= 40; ++i) sweep.push_back(ConeAt(0.76 + 0.005 * i));
+  const std::vector<float> results = Run(sweep);
+  EXPECT_EQ(results.front(), 0.0f);
+  EXPECT_EQ(results.back(), 1.0f);
+  for (size_t i = 1; i < results.size(); ++i) EXPECT_LE(results[i - 1], results[i]) << i;
+}
+
+// Sample k of a shade is (base x budget + k) mod length with k clamped to the
+// budget, and stays inside the sequence however large the base grows.
+TEST_F(LightLaws, SampleIndicesClampToTheBudgetAndStayInTheSequence) {
+  const int budget = 4, length = 16;
+  Set("UtilityIntegrators_m_iTotalBudget", budget);
+  Set("UtilityIntegrators_m_iSequenceLength", length);
+  const std::vector<std::array<int, 2>> indices = {{0, 0}, {0, 3}, {0, 7}, {0, 1000}, {0, -2}, {1, 2},
+                                                  {5, 1}, {1 << 30, 2}, {2147483647, 3}, {123456789, 9}};
+  const std::vector<float> results = Run({}, indices);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const int64_t base = indices[i][0];
+    const int64_t k = std::clamp<int64_t>(indices[i][1], 0, budget - 1);
+    EXPECT_EQ(results[i], float((base * budget + k) % length)) << "base " << base << " k " << indices[i][1];
+  }
+}
+
+}  // namespace
+}  // namespace Testing
+}  // namespace Effects
+}  // namespace Orvex

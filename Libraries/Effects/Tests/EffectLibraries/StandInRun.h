@@ -1,0 +1,141 @@
+#pragma once
+// A frame program made of effect-library code (ClassProgram) run on the
+// ray-tracing stand-in: one pixel per check, the pixel's colour read back
+// from a float attachment in memory.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <quarvel/quarvel.h>
+
+#include "ClassProgram.h"
+
+namespace Orvex {
+namespace Effects {
+namespace Testing {
+
+class StandInRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_ = QuarvelCreateContext(nullptr, nullptr, nullptr);
+    ASSERT_NE(context_, nullptr);
+    ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+  }
+  void TearDown() override {
+    for (_QVtexture* texture : textures_) qvDeleteTextures(1, &texture);
+    qvGetError();
+    QuarvelDestroyContext(context_);
+  }
+
+  // Builds the program from the methods and the entry text, compiles and
+  // links it as the frame program of the null primitive.
+  void Use(ClassProgram& code, const std::vector<std::pair<std::string, std::string>>& methods, const std::string& entry) {
+    std::string text, error;
+    ASSERT_TRUE(code.Build(methods, entry, text, error)) << error;
+    _QVshader* shader = qvCreateShader(QV_FRAME_SHADER);
+    const char* source = text.c_str();
+    qvShaderSource(shader, 1, &source, nullptr);
+    qvCompileShader(shader);
+    QVint status = 0;
+    qvGetShaderiv(shader, QV_COMPILE_STATUS, &status);
+    ASSERT_EQ(status, 1) << qvGetShaderString(shader, QV_SHADER_LOG) << "\n" << text;
+    program_ = qvCreateProgram();
+    qvAttachShader(program_, shader);
+    qvLinkProgram(program_);
+    qvGetProgramiv(program_, QV_LINK_STATUS, &status);
+    ASSERT_EQ(status, 1) << qvGetProgramString(program_, QV_PROGRAM_LOG) << "\n" << text;
+    qvBindPrimitive(QV_PRIMITIVE, 0);
+    qvUseProgram(program_);
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  }
+
+  QVint At(const std::string& name) {
+    const QVint location = qvGetUniformLocation(program_, name.c_str());
+    EXPECT_GE(location, 0) << name;
+    return location;
+  }
+  void Set(const std::string& name, float value) { qvUniform1f(At(name), value); }
+  void Set(const std::string& name, int value) { qvUniform1i(At(name), value); }
+  void Set(const std::string& name, std::array<float, 3> value) { qvUniform3fv(At(name), 1, value.data()); }
+  void SetVec2s(const std::string& name, const std::vector<float>& xy) {
+    qvUniform2fv(At(name), static_cast<QVsizei>(xy.size() / 2), xy.data());
+  }
+  void SetVec3s(const std::string& name, const std::vector<float>& xyz) {
+    qvUniform3fv(At(name), static_cast<QVsizei>(xyz.size() / 3), xyz.data());
+  }
+  void SetVec4s(const std::string& name, const std::vector<float>& xyzw) {
+    qvUniform4fv(At(name), static_cast<QVsizei>(xyzw.size() / 4), xyzw.data());
+  }
+  void SetIVec4s(const std::string& name, const std::vector<QVint>& xyzw) {
+    qvUniform4iv(At(name), static_cast<QVsizei>(xyzw.size() / 4), xyzw.data());
+  }
+  // Rows one after the other; the program reads v * m as v times these rows.
+  void SetMatrix3(const std::string& name, const std::array<float, 9>& rows) {
+    qvUniformMatrix3fv(At(name), 1, QV_TRUE, rows.data());
+  }
+  // A width x height luminance float texture (nearest, clamped) bound to a
+  // sampler uniform; kept until the test ends.
+  void SetTable(const std::string& name, int width, int height, const std::vector<float>& values) {
+    _QVtexture* texture = nullptr;
+    qvGenTextures(1, &texture);
+    qvBindTexture(QV_TEXTURE_2D, texture);
+    qvTexImage2D(QV_TEXTURE_2D, 0, QV_LUMINANCE, width, height, 0, QV_LUMINANCE, QV_FLOAT, values.data());
+    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_MIN_FILTER, QV_NEAREST);
+    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_MAG_FILTER, QV_NEAREST);
+    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_S, QV_CLAMP_TO_EDGE);
+    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_T, QV_CLAMP_TO_EDGE);
+    textures_.push_back(texture);
+    qvBindPrimitive(QV_PRIMITIVE, 0);
+    qvUniformt(At(name), texture);
+  }
+
+  // Renders one pixel per case: pixel i reads the entry's uniforms q[i]
+  // (vec4) and n[i] (ivec4, zeros beyond the given ints).
+  std::vector<std::array<float, 3>> RunCases(const std::vector<std::array<float, 4>>& q,
+                                             const std::vector<std::vector<int>>& n) {
+    std::vector<float> qs;
+    std::vector<QVint> ns;
+    for (size_t i = 0; i < q.size(); ++i) {
+      qs.insert(qs.end(), q[i].begin(), q[i].end());
+      for (size_t k = 0; k < 4; ++k) ns.push_back(i < n.size() && k < n[i].size() ? n[i][k] : 0);
+    }
+    SetVec4s("q", qs);
+    SetIVec4s("n", ns);
+    return Render(static_cast<int>(q.size()));
+  }
+
+  // Renders one frame over width pixels; answers each pixel's colour.
+  std::vector<std::array<float, 3>> Render(int width) {
+    std::vector<float> memory(static_cast<size_t>(width) * 4, 0.0f);
+    _QVtexture* target = nullptr;
+    qvGenTextures(1, &target);
+    qvBindTexture(QV_TEXTURE_2D, target);
+    qvPixelStorei(QV_CLIENT_STORAGE, 1);
+    qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, width, 1, 0, QV_RGBA, QV_FLOAT, memory.data());
+    qvPixelStorei(QV_CLIENT_STORAGE, 0);
+    QVframebuffer framebuffer = 0;
+    qvGenFramebuffers(1, &framebuffer);
+    qvBindFramebuffer(QV_FRAMEBUFFER, framebuffer);
+    qvFramebufferTexture2D(QV_FRAMEBUFFER, QV_COLOR_ATTACHMENT0, QV_TEXTURE_2D, target, 0);
+    qvViewport(0, 0, width, 1);
+    qvRenderFrame();
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    std::vector<std::array<float, 3>> pixels;
+    for (int x = 0; x < width; ++x) pixels.push_back({memory[4 * x], memory[4 * x + 1], memory[4 * x + 2]});
+    qvBindFramebuffer(QV_FRAMEBUFFER, 0);
+    qvDeleteFramebuffers(1, &framebuffer);
+    qvDeleteTextures(1, &target);
+    return pixels;
+  }
+
+  QVcontext context_ = nullptr;
+  _QVprogram* program_ = nullptr;
+  std::vector<_QVtexture*> textures_;
+};
+
+}  // namespace Testing
+}  // namespace Effects
+}  // namespace Orvex
