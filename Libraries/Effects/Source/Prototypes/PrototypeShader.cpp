@@ -207,6 +207,14 @@ bool PrototypeShader::ReleaseReference(ReferencePrototypeShader* reference) {
   return _rReferences.Release(graph);
 }
 
+bool PrototypeShader::DestroyReference(IGraph* graph) {
+  ReferencePrototypeShader* record = _rReferences.Take(graph);
+  if (record == nullptr) return false;
+  if (ReferencePrototypeInterface* listing = _GetInterfaceRecord(graph)) listing->RemoveReferencePrototypeShader(record);
+  delete record;
+  return true;
+}
+
 ReferencePrototypeInterface* PrototypeShader::_GetInterfaceRecord(IGraph* graph) {
   return _pInterface != nullptr ? _pInterface->GetReference(graph) : nullptr;
 }

@@ -3,26 +3,68 @@
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/ReferenceShaderGraph.h>
+#include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 
 namespace Orvex {
 namespace Effects {
+
+namespace {
+const char* const kSource = "ReferenceShaderGraph";
+}  // namespace
 
 ReferenceShaderGraph::~ReferenceShaderGraph() { Shutdown(); }
 
 bool ReferenceShaderGraph::Init(IGraph* inner, IGraph* outer) {
   _pInner = inner;
   _pOuter = outer;
+  if (inner != nullptr) inner->AddListenerDelete(_dOnDeleteInner);
   if (outer != nullptr) outer->AddDelegateCollectShader(_dCollectShader);
+  if (inner != nullptr) {
+    inner->AddListenerChangeValue(_dOnChangeValueInner);
+    inner->AddListenerChangeStructure(_dOnChangeStructureInner);
+  }
   return true;
 }
 
 void ReferenceShaderGraph::Shutdown() {
   _setListenersDelete.Fire(static_cast<IReferenceShader*>(this));
   _setListenersDelete.Clear();
+  if (_pInner != nullptr) {
+    _pInner->RemoveListenerChangeValue(_dOnChangeValueInner);
+    _pInner->RemoveListenerChangeStructure(_dOnChangeStructureInner);
+    _pInner->RemoveListenerDelete(_dOnDeleteInner);
+  }
   if (_pOuter != nullptr) _pOuter->RemoveDelegateCollectShader(_dCollectShader);
   _pInner = nullptr;
   _pOuter = nullptr;
+}
+
+// The inner graph belongs to the shader, which outlives its references:
+// its going first is a fault of the caller.
+bool ReferenceShaderGraph::_OnDeleteInner(IGraph*) {
+  ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, nullptr);
+  _pInner = nullptr;
+  return _setListenersChangeImpl.Fire();
+}
+
+// An upload of the inner graph is one of the outer graph too. An empty
+// delegate (the inner graph dropping its uploads) is not handed on: what the
+// outer graph queued of the inner graph's records is dropped by the inner
+// graph's listeners themselves.
+bool ReferenceShaderGraph::_OnChangeValueInner(IGraph*, IGraph::DelegateApply& update) {
+  if (!update) return true;
+  _setListenersChangeValue.Fire(static_cast<IReferenceShader*>(this));
+  return _pOuter == nullptr || _pOuter->AddDelegateUpdate(update);
+}
+
+bool ReferenceShaderGraph::_OnChangeStructureInner(IGraph*) {
+  ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, nullptr);
+  return _setListenersChangeStructure.Fire(static_cast<IReferenceShader*>(this));
+}
+
+bool ReferenceShaderGraph::Apply(IQVPrimitive* primitive, IQVProgram* program) {
+  return _pInner != nullptr && _pInner->Apply(primitive, program, nullptr);
 }
 
 IShader* ReferenceShaderGraph::GetShader() { return _pInner != nullptr ? _pInner->GetShader() : nullptr; }

@@ -51,6 +51,16 @@ class GraphRecords {
     delete record;
     return true;
   }
+  // Takes the graph's record out whatever its count; the caller deletes it.
+  // Null when the graph has none.
+  Record* Take(IGraph* graph) {
+    auto found = std::find_if(_vecEntries.begin(), _vecEntries.end(),
+                              [graph](const Entry& entry) { return entry.graph == graph; });
+    if (found == _vecEntries.end()) return nullptr;
+    Record* record = found->record;
+    _vecEntries.erase(found);
+    return record;
+  }
   // Calls f(graph, record) for every entry in order.
   template <class F>
   void ForEach(F f) const {

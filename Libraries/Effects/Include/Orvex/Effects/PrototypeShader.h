@@ -94,6 +94,9 @@ class PrototypeShader : public IPrototypeShader {
   const ClassDefinition* GetDefinition() const override { return _pDefinition; }
   ReferencePrototypeShader* AcquireReference(IGraph* graph) override;
   bool ReleaseReference(ReferencePrototypeShader* reference) override;
+  // Deletes the graph's record whatever its count: the graph is going and
+  // its records must not outlive it. False when the graph has none.
+  bool DestroyReference(IGraph* graph);
   bool VisitParameters(VisitorParameter& visitor) override;
   IParameter* GetParameter(const std::string& name) override;
   bool VisitMembers(VisitorMember& visitor) override;

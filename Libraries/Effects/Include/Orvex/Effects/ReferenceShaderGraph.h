@@ -1,10 +1,11 @@
 #pragma once
 // A shader below a graph's root that owns a graph of the graph's type, seen
 // from the outer graph: the outer graph's module receives declarations of
-// the inner root shader's methods only. Nothing in the system makes
-// shader-owned graphs, so this keeps to the declarations: it applies
-// nothing and relays no events of the inner graph.
+// the inner root shader's methods only (their code comes with the inner
+// graph), applying it applies the inner graph, and the inner graph's value
+// uploads are handed on to the outer graph.
 
+#include <Orvex/Effects/IGraph.h>
 #include <Orvex/Effects/IImplReferenceShader.h>
 #include <Orvex/ListenerSet.h>
 
@@ -20,7 +21,8 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   ReferenceShaderGraph(const ReferenceShaderGraph&) = delete;
   ReferenceShaderGraph& operator=(const ReferenceShaderGraph&) = delete;
 
-  // Stores both and registers the declarations with the outer graph; true.
+  // Stores both, listens to the inner graph and registers the declarations
+  // with the outer graph; true.
   bool Init(IGraph* inner, IGraph* outer);
   void Shutdown();
   // Always -1.
@@ -37,7 +39,8 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   bool IsComplete() const override { return true; }
   bool HasConstructor() const override { return false; }
   std::string GetConstructor() override { return "ReferenceShaderGraph"; }
-  bool Apply(IQVPrimitive*, IQVProgram*) override { return true; }
+  // The inner graph's values; false without an inner graph.
+  bool Apply(IQVPrimitive* primitive, IQVProgram* program) override;
   bool AddListenerChangeValue(Listener& listener) override;
   bool RemoveListenerChangeValue(Listener& listener) override;
   bool AddListenerChangeStructure(Listener& listener) override;
@@ -60,6 +63,9 @@ class ReferenceShaderGraph : public IImplReferenceShader {
  private:
   bool _CollectShader(Module* module) { return CollectShader(module); }
   bool _OnMethod(FunctionPrototype* method);
+  bool _OnDeleteInner(IGraph* inner);
+  bool _OnChangeValueInner(IGraph* inner, IGraph::DelegateApply& update);
+  bool _OnChangeStructureInner(IGraph* inner);
 
   IGraph* _pInner = nullptr;
   IGraph* _pOuter = nullptr;
@@ -70,6 +76,9 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   Module* _pCollecting = nullptr;
   bool _bCollected = true;
   fastdelegate::FastDelegate1<Module*, bool> _dCollectShader{this, &ReferenceShaderGraph::_CollectShader};
+  IGraph::Listener _dOnDeleteInner{this, &ReferenceShaderGraph::_OnDeleteInner};
+  IGraph::ListenerChangeValue _dOnChangeValueInner{this, &ReferenceShaderGraph::_OnChangeValueInner};
+  IGraph::Listener _dOnChangeStructureInner{this, &ReferenceShaderGraph::_OnChangeStructureInner};
 };
 
 }  // namespace Effects

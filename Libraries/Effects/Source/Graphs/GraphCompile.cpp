@@ -1,0 +1,161 @@
+// Graph::Compile: the graph's module is collected from the manager, the
+// graph itself and every record's collect delegate, given forward
+// declarations, thinned by the dead-function pass, printed and handed to
+// the API as a new shader.
+
+#include <cstdlib>
+#include <memory>
+
+#include <Orvex/Effects/CollectorDeclaration.h>
+#include <Orvex/Effects/Declarations.h>
+#include <Orvex/Effects/Expressions.h>
+#include <Orvex/Effects/Graph.h>
+#include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IShader.h>
+#include <Orvex/Effects/Module.h>
+#include <Orvex/Effects/Profiler.h>
+#include <Orvex/Effects/ReferencePrototypeShader.h>
+#include <Orvex/Effects/Statements.h>
+#include <Orvex/Effects/String.h>
+#include <Orvex/Effects/Types.h>
+#include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
+#include <Orvex/Effects/VisitorPrintQvsl.h>
+#include <Orvex/IMgrConsole.h>
+#include <Orvex/IQVShader.h>
+#include <Orvex/IQuarvelContext.h>
+#include <Orvex/Result.h>
+
+namespace Orvex {
+namespace Effects {
+
+namespace {
+
+// The environment switch that keeps every function in the printed text.
+bool OptimizationsDisabled() {
+  const char* value = std::getenv("KRM_DISABLE_EFFECTS_OPTIMIZATIONS");
+  return value != nullptr && std::atoi(value) != 0;
+}
+
+FunctionPrototype* VoidPrototype(Module* module, const std::string& name) {
+  return module->CreateFunctionPrototype(kFunction_None, module->CreateType(kType_Void),
+                                         module->CreateString(name.c_str()));
+}
+
+void AddCall(Module* module, CompoundStatement* body, const std::string& name) {
+  body->AddStatement(module->CreateExpressionStatement(module->CreateFunctionCall(module->CreateString(name.c_str()))));
+}
+
+// Every function definition but "main", then every method of every class,
+// gets a declaration ahead of all definitions.
+void AddForwardDeclarations(Module* module) {
+  for (FunctionDefinition* definition : std::vector<FunctionDefinition*>(module->GetFunctionDefinitions())) {
+    const FunctionPrototype* prototype = definition->GetFunctionPrototype();
+    if (prototype->GetName() != nullptr && prototype->GetName()->GetString() == "main") continue;
+    module->AddFunctionDeclaration(prototype->Clone(module));
+  }
+  for (ClassDefinition* definition : module->GetClassDefinitions())
+    for (FunctionDefinition* method : definition->GetMemberFunctions())
+      module->AddFunctionDeclaration(method->GetFunctionPrototype()->Clone(module));
+}
+
+void Debug(const char* line) {
+  if (IMgrConsole* console = GetMgrConsole()) console->Debug("%s", line);
+}
+
+}  // namespace
+
+bool Graph::CollectDeclarationConstructorStatic(Module* module) const {
+  module->AddFunctionDeclaration(VoidPrototype(module, GetConstructorStatic()));
+  return true;
+}
+
+bool Graph::CollectDeclarationConstructor(Module* module) const {
+  module->AddFunctionDeclaration(VoidPrototype(module, GetConstructor()));
+  return true;
+}
+
+bool Graph::_CollectVertexAttributeDeclarations(Module* module) {
+  AddVariableDeclaration(module, kStorage_Varying, kType_Vec3, "Normal");
+  AddVariableDeclaration(module, kStorage_Varying, kType_Vec4, "Position_WorldSpace");
+  for (const auto& [name, held] : _mapAttributes)
+    AddVariableDeclaration(module, kStorage_Varying, held.attribute.type, name);
+  return true;
+}
+
+bool Graph::_CollectConstructorStatic(Module* module) {
+  CompoundStatement* body = module->CreateCompoundStatement();
+  for (const auto& [prototype, record] : _vecReferencePrototypeShaders)
+    if (record->HasConstructorStatic()) AddCall(module, body, record->GetConstructorStatic());
+  module->AddFunctionDefinition(module->CreateFunctionDefinition(VoidPrototype(module, GetConstructorStatic()), body));
+  return true;
+}
+
+bool Graph::_CollectConstructor(Module* module) {
+  CompoundStatement* body = module->CreateCompoundStatement();
+  if (_pReferenceShader->HasConstructor()) AddCall(module, body, _pReferenceShader->GetConstructor());
+  module->AddFunctionDefinition(module->CreateFunctionDefinition(VoidPrototype(module, GetConstructor()), body));
+  return true;
+}
+
+bool Graph::Compile(Result* result) {
+  if (!_bInitialised || _pReferenceShader == nullptr) return false;
+  if (!_pReferenceShader->IsComplete()) {
+    if (result != nullptr)
+      result->Add("Graph '%s': shader '%s' is incomplete", _sName.c_str(),
+                  _pShader != nullptr ? _pShader->GetClassName().c_str() : "");
+    return false;
+  }
+  ProfilerScope scope(_pMgrEffects->GetProfiler(), "Graph::_Compile");
+  std::unique_ptr<Module> module(Module::Create());
+  if (module == nullptr) {
+    Debug("Graph::_Compile Module Creation\n");
+    return false;
+  }
+  return _CompileModule(module.get(), result);
+}
+
+bool Graph::_CompileModule(Module* module, Result* result) {
+  CollectorDeclarationRayAttribute rayAttributes(module);
+  IMgrEffects::DelegateTypeName collectRayAttribute(&rayAttributes, &CollectorDeclarationRayAttribute::Collect);
+  if (!_pMgrEffects->VisitRayAttributes(collectRayAttribute)) return false;
+  CollectorDeclarationVariableGlobal globals(module);
+  IMgrEffects::DelegateTypeName collectGlobal(&globals, &CollectorDeclarationVariableGlobal::Collect);
+  if (!_pMgrEffects->VisitVariablesGlobal(collectGlobal)) return false;
+  if (_eType == IQVShader::kType_Ray && !_CollectVertexAttributeDeclarations(module)) return false;
+  if (!_CollectConstructorStatic(module) || !_CollectConstructor(module)) return false;
+  if (!_setDelegatesCollectShader.Fire(module)) return false;
+  AddForwardDeclarations(module);
+  if (!OptimizationsDisabled()) {
+    VisitorFindEmptyAndNeverCalledFunctions pass(this);
+    module->AcceptVisitor(&pass);
+  }
+  VisitorPrintQvsl printer(result, _pMgrEffects, true);
+  if (!printer.Visit(module)) return false;
+
+  IQuarvelContext* context = _pMgrEffects->GetQuarvelContext();
+  if (context == nullptr) return false;
+  // The shader compiled before goes: until the new one compiles, the graph
+  // is not compiled.
+  _Invalidate();
+  if (_pQVShader != nullptr) context->DestroyShader(_pQVShader);
+  _pQVShader = context->CreateShader(_eType);
+  if (_pQVShader == nullptr) return false;
+  ++_uCountCompiles;
+  _pQVShader->SetName(GetNameMangled() + "_" + std::to_string(_uCountCompiles));
+  _sSourceLast = printer.result();
+  std::string text = _sSourceLast;
+  Result log;
+  if (!_pQVShader->SetString(text, &log)) {
+    if (result != nullptr && !log.Empty())
+      result->Add("%s", TranslateErrorMessage(log.GetLines().back(), printer).c_str());
+    Debug("Graph::_Compile SetString\n");
+    return false;
+  }
+  _bCompiled = true;
+  _setOutputsUsed = printer.GetOutputsUsed();
+  _setListenersCompile.Fire(static_cast<IGraph*>(this));
+  return true;
+}
+
+}  // namespace Effects
+}  // namespace Orvex

@@ -1,0 +1,209 @@
+// Compiling graphs of fixture shaders: the printed text, the environment
+// switch of the dead-function pass, the names of the API shaders and the
+// translation of the API's compile log.
+
+#include <Orvex/Effects/IReferenceShader.h>
+#include <Orvex/Effects/ParameterValueArray.h>
+#include <Orvex/Result.h>
+#include <quarvel/quarvel_test.h>
+
+#include <string>
+
+#include "GraphFixture.h"
+
+using namespace Orvex;
+using namespace Orvex::Effects;
+
+namespace {
+
+// The golden text of the fixture's ray graph: $g the graph's key text, $r
+// and $l the root's and the lamp's, $w and $t the uniforms of the weights
+// and the tint.
+const char kGoldenRay[] =
+    "uniform int __outputAttachmentIndex_o_color;\n"
+    "\n"
+    "uniformblock $w\n"
+    "{\n"
+    "\tfloat a[1];\n"
+    "};\n"
+    "\n"
+    "\n"
+    "ivec4 g_rayDepthMax;\n"
+    "int g_rayDepthMaxDummy;\n"
+    "int g_rayDepthMaxTotal;\n"
+    "float g_rayMinContrib;\n"
+    "varying vec3 Normal;\n"
+    "varying vec4 Position_WorldSpace;\n"
+    "uniform vec3 $t;\n"
+    "uniform int $wLength;\n"
+    "rayattribute int auxInfo;\n"
+    "rayattribute vec3 color;\n"
+    "rayattribute int depthInfo;\n"
+    "rayattribute vec3 prefixPrimitiveAuxColor;\n"
+    "rayattribute float prefixPrimitiveAuxFloat;\n"
+    "rayattribute int samplingState;\n"
+    "\n"
+    "vec3 Lamp_Color$l();\n"
+    "void Root_Shade$r();\n"
+    "// optimizer removed prototype for never-called function Root_Unused$r;\n"
+    "// optimizer removed prototype for empty function __ctor_Lamp;\n"
+    "// optimizer removed prototype for empty function __ctor_Root;\n"
+    "void __ctor_$r();\n"
+    "// optimizer removed prototype for empty function __ctor_$l;\n"
+    "void _ctor_instance$g();\n"
+    "void _ctor_static$g();\n"
+    "\n"
+    "vec3 Lamp_Color$l()\n"
+    "{\n"
+    "\treturn $t;\n"
+    "}\n"
+    "\n"
+    "void Root_Shade$r()\n"
+    "{\n"
+    "\taccumulate(__outputAttachmentIndex_o_color, (Lamp_Color$l()*$w.a[0]));\n"
+    "}\n"
+    "\n"
+    "// optimizer removed definition of never-called function Root_Unused$r\n"
+    "\n"
+    "// optimizer removed definition of empty function __ctor_Lamp\n"
+    "\n"
+    "// optimizer removed definition of empty function __ctor_Root\n"
+    "\n"
+    "void __ctor_$r()\n"
+    "{\n"
+    "\t// optimizer removed call to empty function __ctor_$l\n"
+    ";\n"
+    "}\n"
+    "\n"
+    "// optimizer removed definition of empty function __ctor_$l\n"
+    "\n"
+    "void _ctor_instance$g()\n"
+    "{\n"
+    "\t__ctor_$r();\n"
+    "}\n"
+    "\n"
+    "void _ctor_static$g()\n"
+    "{\n"
+    "\t// optimizer removed call to empty function __ctor_Root\n"
+    ";\n"
+    "\t// optimizer removed call to empty function __ctor_Lamp\n"
+    ";\n"
+    "}\n"
+    "\n";
+
+int LineOf(const std::string& text, const std::string& part) {
+  const size_t at = text.find(part);
+  if (at == std::string::npos) return -1;
+  int line = 1;
+  for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+  return line;
+}
+
+}  // namespace
+
+class GraphCompile : public GraphFixture {
+ protected:
+  std::string Golden(std::string text) {
+    const std::string graphKey = graph->GetNameMangled().substr(std::string("Root").size());
+    text = Replace(text, "$wLength", static_cast<ParameterValueArray*>(root->GetParameter("weights"))->GetNameMangled() + "Length");
+    text = Replace(text, "$w", static_cast<ParameterValueArray*>(root->GetParameter("weights"))->GetNameMangled());
+    text = Replace(text, "$t", static_cast<ParameterValue*>(lamp->GetParameter("tint"))->GetNameMangled());
+    text = Replace(text, "$g", graphKey);
+    text = Replace(text, "$r", root->GetKeyString());
+    return Replace(text, "$l", lamp->GetKeyString());
+  }
+  ScopedEnvironment optimisations{"KRM_DISABLE_EFFECTS_OPTIMIZATIONS", nullptr};
+};
+
+TEST_F(GraphCompile, ARayGraphPrintsItsWholeTreeWithLoweredAccumulate) {
+  ASSERT_TRUE(MakeGraph());
+  Result result;
+  ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+  EXPECT_TRUE(graph->IsCompiled());
+  EXPECT_EQ(graph->GetSourceLast(), Golden(kGoldenRay));
+  EXPECT_EQ(graph->GetOutputsUsed(), std::set<std::string>{"o_color"});
+  EXPECT_EQ(graph->GetCountOutputs(), 1);
+}
+
+TEST_F(GraphCompile, OnlyRayGraphsDeclareVaryings) {
+  ASSERT_TRUE(MakeGraph(IQVShader::kType_Frame));
+  ASSERT_TRUE(graph->AcquireAttribute(kType_Vec2, "uv", kTransformation_Coord));
+  Result result;
+  ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+  EXPECT_EQ(graph->GetSourceLast().find("varying"), std::string::npos) << graph->GetSourceLast();
+
+  ASSERT_TRUE(MakeGraph(IQVShader::kType_Ray));
+  ASSERT_TRUE(graph->AcquireAttribute(kType_Vec2, "uv", kTransformation_Coord));
+  ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+  EXPECT_NE(graph->GetSourceLast().find("varying vec3 Normal;\nvarying vec4 Position_WorldSpace;\nvarying vec2 uv;\n"),
+            std::string::npos)
+      << graph->GetSourceLast();
+}
+
+TEST_F(GraphCompile, TheEnvironmentSwitchKeepsNeverCalledFunctions) {
+  struct Case {
+    const char* value;
+    bool kept;
+  };
+  for (const Case& c : {Case{"1", true}, Case{"0", false}, Case{"yes", false}, Case{nullptr, false}}) {
+    ScopedEnvironment switched("KRM_DISABLE_EFFECTS_OPTIMIZATIONS", c.value);
+    ASSERT_TRUE(MakeGraph());
+    Result result;
+    ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+    const std::string& text = graph->GetSourceLast();
+    const std::string unused = "float Root_Unused" + root->GetKeyString() + "()\n{\n\treturn 2.0;\n}\n";
+    EXPECT_EQ(text.find(unused) != std::string::npos, c.kept) << (c.value ? c.value : "unset") << "\n" << text;
+    EXPECT_EQ(text.find("// optimizer removed definition of never-called function Root_Unused") == std::string::npos,
+              c.kept)
+        << text;
+  }
+}
+
+TEST_F(GraphCompile, EveryCompileMakesANewApiShaderNamedWithTheCount) {
+  ASSERT_TRUE(MakeGraph());
+  const std::string mangled = graph->GetNameMangled();
+  EXPECT_EQ(mangled, "Root" + Key(std::stoul(mangled.substr(6), nullptr, 16)).ToString());
+  Result result;
+  ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+  EXPECT_EQ(graph->GetQVShader()->GetName(), mangled + "_1");
+
+  QuarvelTestFailNextCompile("ERROR: String 0 Line 1: refused\n");
+  EXPECT_FALSE(graph->Compile(&result));
+  EXPECT_FALSE(graph->IsCompiled());
+  EXPECT_EQ(graph->GetQVShader()->GetName(), mangled + "_2");
+
+  ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+  EXPECT_EQ(graph->GetQVShader()->GetName(), mangled + "_3");
+  EXPECT_EQ(graph->GetCountCompiles(), 3u);
+  // A new name reaches the API shader too.
+  EXPECT_TRUE(graph->SetName("Other"));
+  EXPECT_EQ(graph->GetQVShader()->GetName(), "Other");
+}
+
+TEST_F(GraphCompile, TheApiLogComesBackAsLibraryLines) {
+  ASSERT_TRUE(MakeGraph());
+  Result first;
+  ASSERT_TRUE(graph->Compile(&first)) << first.ToString();
+  const int returnLine = LineOf(graph->GetSourceLast(), "\treturn ");
+  const int accumulateLine = LineOf(graph->GetSourceLast(), "\taccumulate(");
+  ASSERT_GT(returnLine, 0);
+  const std::string log = "ERROR: String 0 Line " + std::to_string(returnLine) + ": x\n" +
+                          "WARNING: String 0 Line " + std::to_string(accumulateLine) + ": y\n" +
+                          "ERROR: String 0 Line 12345678901234567890: z\n" + "2 errors\n";
+  QuarvelTestFailNextCompile(log.c_str());
+  Result result;
+  EXPECT_FALSE(graph->Compile(&result));
+  ASSERT_EQ(result.GetNumLines(), 1u);
+  EXPECT_EQ(result.GetLine(0),
+            "Lights.orfx:4: x\nLights.orfx:10: y\nERROR: String 0 Line 12345678901234567890: z\n2 errors\n");
+}
+
+TEST_F(GraphCompile, AnIncompleteRootIsRefusedWithAWord) {
+  ASSERT_TRUE(root->SetParameter(nullptr, "light", static_cast<IShader*>(nullptr)));
+  ASSERT_TRUE(MakeGraph());
+  EXPECT_FALSE(graph->IsComplete());
+  Result result;
+  EXPECT_FALSE(graph->Compile(&result));
+  EXPECT_EQ(result.GetLines(), std::vector<std::string>{"Graph 'Root': shader 'Root' is incomplete"});
+  EXPECT_EQ(graph->GetQVShader(), nullptr);
+}
