@@ -64,22 +64,29 @@ void MeshTest::Make(const MeshData& data) {
 
 _QVprogram* MeshTest::Program(const std::vector<std::string>& attributes) {
   std::string source, sum = "vec3(0.0)";
-  for (const std::string& name : attributes) {
-    source += "attribute vec3 " + name + ";\n";
-    sum += " + " + name;
+  for (const std::string& attribute : attributes) {
+    // "vec2 a_Coord" declares another type; the sum takes its first components.
+    const size_t blank = attribute.find(' ');
+    const std::string type = blank == std::string::npos ? "vec3" : attribute.substr(0, blank);
+    const std::string name = blank == std::string::npos ? attribute : attribute.substr(blank + 1);
+    source += "attribute " + type + " " + name + ";\n";
+    sum += type == "vec3" ? " + " + name : " + vec3(" + name + ".x)";
   }
   source += "void main() { qv_Position = vec4(" + sum + ", 1.0); }\n";
   // A program needs a ray shader besides its vertex shader.
-  std::string ray = "void main() { }\n";
+  return Link(source, "void main() { }\n");
+}
+
+_QVprogram* MeshTest::Link(std::string vertex, std::string ray) {
   IQVProgram* program = m_context->CreateProgram();
   programs.push_back(program);
-  for (auto [type, text] : {std::pair{IQVShader::kType_Vertex, &source}, std::pair{IQVShader::kType_Ray, &ray}}) {
+  for (auto [type, text] : {std::pair{IQVShader::kType_Vertex, &vertex}, std::pair{IQVShader::kType_Ray, &ray}}) {
     IQVShader* shader = m_context->CreateShader(type);
     shaders.push_back(shader);
     EXPECT_TRUE(shader->SetString(*text, nullptr)) << *text;
     EXPECT_TRUE(program->AttachShader(shader));
   }
-  EXPECT_TRUE(program->Link()) << source << ::testing::PrintToString(Lines());
+  EXPECT_TRUE(program->Link()) << vertex << ::testing::PrintToString(Lines());
   return program->GetQVProgram();
 }
 

@@ -48,8 +48,11 @@ class MeshTest : public WrapperFixture {
 
   // A mesh primitive owning a server of the data; server points at it.
   void Make(const MeshData& data);
-  // A linked vertex program declaring these vec3 attributes.
+  // A linked vertex program declaring these attributes: vec3 unless an entry
+  // names its type first ("vec2 a_Coord").
   _QVprogram* Program(const std::vector<std::string>& attributes);
+  // A linked program of a vertex and a ray shader.
+  _QVprogram* Link(std::string vertex, std::string ray);
   BoundAttribute Bound(int location);
   int Location(_QVprogram* program, const char* name) { return qvGetAttribLocation(program, name); }
   int LiveBuffers() { return Imp()->GetLiveCount(QuarvelContextImp::kBuffers); }

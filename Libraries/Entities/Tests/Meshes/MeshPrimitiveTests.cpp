@@ -213,6 +213,16 @@ TEST_F(MeshTest, AProgramWithVertexColoursGetsSetOneBound) {
   EXPECT_EQ(Flat(data.sets.at(1).faces[1]), colours.indices);
 }
 
+TEST_F(MeshTest, ATwoComponentCoordinateAttributeIsFedFromTheThreeFloatStream) {
+  const MeshData data = SampleMesh();
+  Make(data);
+  ASSERT_TRUE(mesh->BuildBuffers());
+  _QVprogram* program = Program({"a_Position", "a_Normal", "vec2 a_Coord"});
+  ASSERT_TRUE(mesh->ApplyProgramAttributes(program, 0));
+  EXPECT_EQ(data.sets.at(0).values, Bound(Location(program, "a_Coord")).elements);
+  EXPECT_FALSE(m_context->CheckError());
+}
+
 TEST_F(MeshTest, AProgramWithoutPositionOrNormalFails) {
   Make(SampleMesh());
   ASSERT_TRUE(mesh->BuildBuffers());
