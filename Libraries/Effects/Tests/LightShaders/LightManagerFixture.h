@@ -45,7 +45,10 @@ inline std::vector<std::pair<std::string, std::string>> LightManagerClasses() {
       {"ShadowSharpArray", "class ShadowSharpArray : IShadow { input float softness[]; float Occlusion() { return 0.5; } }\n"},
       {"EmissionGoniophotometricArray",
        "class EmissionGoniophotometricArray : IEmission { input int count[]; float Emit() { return 1.0; } }\n"},
-      {"LightManagerArray", "class LightManagerArray { input ILight lights[]; input ivec2 lightsRef[]; input float gain; }\n"},
+      {"LightManagerArray",
+       "class LightManagerArray {\n"
+       "  input ILight lights[]; input ivec2 lightsRef[]; input ILight key; input int keyRef; input float gain;\n"
+       "}\n"},
       {"LightOddArray", "class LightOddArray : ILight { input IOdd odd[]; input ivec2 oddRef[]; float Power() { return 2.0; } }\n"},
   };
 }

@@ -141,6 +141,54 @@ TEST_F(LightManager, UpdateRenumbersInCreationOrderMovingValuesDownAndShrinksThe
   EXPECT_EQ(Lengths(arrayShader), (std::vector<int>(5, 3)));
 }
 
+TEST_F(LightManager, ReceiversFollowTheirElementsThroughUpdateAndDeletion) {
+  InitLights();
+  Shader_LightShader* elements[3];
+  for (auto& element : elements) ASSERT_NE(element = Element("LightPointArray"), nullptr);
+  auto* receiver = static_cast<Shader_LightShaderReceiver*>(lights.CreateShader("LightManagerArray", nullptr));
+  ASSERT_NE(receiver, nullptr);
+  IShader* shader = receiver->GetWrappedShader();
+  ASSERT_TRUE(receiver->GetParameter("lights")->SetLength(3));
+  // Entries 0, 1, 2 take elements 2, 0, 1; the single input takes element 2.
+  const int connected[] = {2, 0, 1};
+  for (int entry = 0; entry < 3; ++entry)
+    ASSERT_TRUE(receiver->SetParameter(nullptr, "lights", static_cast<IShader*>(elements[connected[entry]]), entry));
+  ASSERT_TRUE(receiver->SetParameter(nullptr, "key", static_cast<IShader*>(elements[2])));
+  auto entries = [shader] {
+    std::vector<Vector2i> values(3, Vector2i(9, 9));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(shader->GetParameter("lightsRef")->Get(values[i], i));
+    return values;
+  };
+  auto key = [shader] {
+    int value = 9;
+    EXPECT_TRUE(shader->GetParameter("keyRef")->Get(value));
+    return value;
+  };
+  EXPECT_EQ(entries(), (std::vector<Vector2i>{{0, 2}, {0, 0}, {0, 1}}));
+  EXPECT_EQ(key(), 2);
+
+  // A deleted element's entry is disconnected at once; the others follow Update.
+  ASSERT_TRUE(lights.DestroyShader(elements[1]));
+  IShader* gone = elements[1];
+  EXPECT_TRUE(receiver->GetParameter("lights")->Get(gone, 2));
+  EXPECT_EQ(gone, nullptr);
+  ASSERT_TRUE(lights.Update(false));
+  EXPECT_EQ(entries(), (std::vector<Vector2i>{{0, 1}, {0, 0}, {-1, -1}}));
+  EXPECT_EQ(key(), 1);
+
+  // The single input lets go of its element when that goes.
+  ASSERT_TRUE(lights.DestroyShader(elements[2]));
+  IShader* bound = elements[0];
+  EXPECT_TRUE(receiver->GetParameter("key")->Get(bound));
+  EXPECT_EQ(bound, nullptr);
+  EXPECT_EQ(key(), 0);
+  EXPECT_EQ(entries()[1], Vector2i(0, 0));
+  // The receiver goes before its remaining element, which then renumbers freely.
+  ASSERT_TRUE(lights.DestroyShader(receiver));
+  EXPECT_TRUE(lights.Update(false));
+  EXPECT_EQ(elements[0]->GetIndex(), 0);
+}
+
 TEST_F(LightManager, AClassWithoutElementsKeepsItsArrayShaderAtLengthZero) {
   InitLights();
   Shader_LightShader* first = Element("LightPointArray");

@@ -8,6 +8,8 @@
 //   element index);
 // - Single: a receiver's single interface input with an int indexer holding
 //   the element index;
+// Multi and Single follow the elements connected to them: renumbered, their
+// entries take the new index; gone, their entries are disconnected.
 // - MultiToSingle: inside an element, that element's entry of an interface
 //   array of the array light shader, shown as a single input. Its indexer
 //   entry holds (slot, element), (-1, -1) when nothing is connected and
@@ -24,11 +26,16 @@ namespace Effects {
 class Shader_LightShader;
 
 // What Multi and Single share: the indexer gives the length, and the
-// shader connected at each indexer entry is listed.
+// shader connected at each indexer entry is listed. Connected elements are
+// followed: when one is renumbered its entries take the new index, when it
+// goes its entries are disconnected.
 class Parameter_WrapperVectorInterfaceIndexed : public IParameterWrapper {
  public:
   Parameter_WrapperVectorInterfaceIndexed(IParameter* input, IParameter* indexer)
       : IParameterWrapper(input), _pIndexer(indexer) {}
+  Parameter_WrapperVectorInterfaceIndexed(const Parameter_WrapperVectorInterfaceIndexed& other);
+  Parameter_WrapperVectorInterfaceIndexed& operator=(const Parameter_WrapperVectorInterfaceIndexed& other);
+  ~Parameter_WrapperVectorInterfaceIndexed() override;
 
   bool IsArray() const override;
   int GetLength() const override;
@@ -38,9 +45,28 @@ class Parameter_WrapperVectorInterfaceIndexed : public IParameterWrapper {
   bool GetAsString(std::string& text, int index) const override;
   bool Get(IShader*& out, int index) override;
 
+  // A followed element moved to its current index, or (index negative) is going.
+  bool _OnElementIndexChange(Shader_LightShader* element, int oldIndex);
+
  protected:
+  // Subscribes to every element now connected and drops the others.
+  void _Follow();
+  // The shader given to the unindexed Set, when the wrapper keeps one.
+  virtual IShader* _GetUnindexed() const { return nullptr; }
+  // Entry index now names the element at the index.
+  virtual bool _WriteElement(int entry, int index) = 0;
+  // Entry index lets go of a departing element.
+  virtual bool _ForgetEntry(int entry) = 0;
+  // The unindexed connection lets go of a departing element.
+  virtual bool _ForgetUnindexed() { return true; }
+
   IParameter* _pIndexer;
   std::vector<IShader*> _vShaders;
+
+ private:
+  void _StopFollowing();
+
+  std::vector<Shader_LightShader*> _vFollowed;
 };
 
 class Parameter_WrapperVectorInterfaceMulti : public Parameter_WrapperVectorInterfaceIndexed {
@@ -58,11 +84,15 @@ class Parameter_WrapperVectorInterfaceMulti : public Parameter_WrapperVectorInte
 
  private:
   bool _Disconnect(int index);
+  bool _WriteElement(int entry, int index) override;
+  bool _ForgetEntry(int entry) override { return _Disconnect(entry); }
 };
 
 class Parameter_WrapperVectorInterfaceSingle : public Parameter_WrapperVectorInterfaceIndexed {
  public:
   Parameter_WrapperVectorInterfaceSingle(IParameter* input, IParameter* indexer);
+  Parameter_WrapperVectorInterfaceSingle(const Parameter_WrapperVectorInterfaceSingle& other);
+  Parameter_WrapperVectorInterfaceSingle& operator=(const Parameter_WrapperVectorInterfaceSingle& other);
 
   bool GetAsString(std::string& text, int index) const override {
     return Parameter_WrapperVectorInterfaceIndexed::GetAsString(text, index);
@@ -74,6 +104,11 @@ class Parameter_WrapperVectorInterfaceSingle : public Parameter_WrapperVectorInt
   bool Get(IShader*& out, int index) override { return Parameter_WrapperVectorInterfaceIndexed::Get(out, index); }
 
  private:
+  IShader* _GetUnindexed() const override { return _pShader; }
+  bool _WriteElement(int entry, int index) override;
+  bool _ForgetEntry(int entry) override;
+  bool _ForgetUnindexed() override { return Set(static_cast<IShader*>(nullptr)); }
+
   IShader* _pShader = nullptr;
 };
 
