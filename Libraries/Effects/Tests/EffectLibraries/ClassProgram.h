@@ -3,7 +3,8 @@
 // stage: the methods a check names, and every method they reach, become the
 // plain functions of a frame program. Class.Method(...) becomes
 // Class_Method(...), a call of a method of the same class likewise, a class
-// member (input or static) becomes the uniform or global Class_member, and an
+// member (input or static) becomes the uniform or global Class_member, an
+// output attachment 0, and an
 // interface input that the check binds to a class calls that class's methods.
 // Each class appears once in a program, so its members need no instance.
 
@@ -41,7 +42,7 @@ class ClassProgram {
   // initial values, then the entry text. False with a message when a method,
   // class or binding is missing or a function does not print.
   bool Build(const std::vector<std::pair<std::string, std::string>>& methods, const std::string& entry,
-             std::string& text, std::string& error) {
+             std::string& text, std::string& error, const std::string& preamble = "") {
     for (const auto& [owner, method] : methods) Need(owner, method);
     std::string prototypes, definitions;
     while (!pending_.empty()) {
@@ -77,7 +78,7 @@ class ClassProgram {
         if (initializer != nullptr) init += "  " + name + " = " + InitializerText(initializer) + ";\n";
       }
     }
-    text = declarations + prototypes + init + "}\n" + definitions + entry;
+    text = preamble + declarations + prototypes + init + "}\n" + definitions + entry;
     return true;
   }
 
@@ -101,6 +102,13 @@ class ClassProgram {
     for (const VariableDeclaration* member : definition->GetMemberVariables())
       if (NameText(member->GetIdentifier()) == name) return member;
     return nullptr;
+  }
+  static bool IsOutput(const std::string& owner, const std::string& name) {
+    const ClassDefinition* definition = FindClass(owner);
+    if (definition == nullptr) return false;
+    for (const auto& [output, type] : definition->GetOutputs())
+      if (NameText(output) == name) return true;
+    return false;
   }
   static const FunctionDefinition* Method(const std::string& owner, const std::string& name) {
     const ClassDefinition* definition = FindClass(owner);
@@ -149,9 +157,10 @@ class ClassProgram {
       node->SetName(module->CreateString((owner + "_" + name).c_str()));
       return true;
     }
-    // A member of the class.
+    // A member of the class, or an output (attachment 0 of the program).
     bool Member(Variable* node, TIParentSyntax<Expression>* link) {
       const std::string name = NameText(node->GetIdentifier());
+      if (IsOutput(owner, name)) return link->SetReplacement(module->CreateIntConstant(0));
       if (ClassProgram::Member(owner, name) == nullptr) return true;
       program->members_.insert({owner, name});
       return link->SetReplacement(module->CreateVariable(module->CreateString((owner + "_" + name).c_str())));

@@ -65,25 +65,29 @@ double RectangleIrradiance(double a, double b, double h) {
 
 // Area lights: per pixel a receiver (q.xyz) with its normal (0, 0, q.w); the
 // pixel holds the mean of vLight x cos over the light's samples.
-constexpr const char* kAreaEntry = R"(
-uniform vec4 q[16];
+std::string AreaEntry(const std::string& light) {
+  std::string entry = R"(
+uniform vec4 q[256];
 void main() {
   StaticInit();
   int i = qv_PixelCoord.x;
   vec3 vN = vec3(0.0, 0.0, q[i].w);
-  int n = LightPlanarArea_GetSampleCount();
+  int n = LIGHT_GetSampleCount();
   vec3 vSum = vec3(0.0);
   for (int k = 0; k < n; ++k) {
     vec3 vToLight;
     float fDistance;
     vec3 vLight;
     vec2 vIllum;
-    if (LightPlanarArea_Sample(q[i].xyz, k, vToLight, fDistance, vLight, vIllum) != 0)
+    if (LIGHT_Sample(q[i].xyz, k, vToLight, fDistance, vLight, vIllum) != 0)
       vSum += vLight * max(dot(vToLight, vN), 0.0);
   }
   accumulate(0, vSum / float(n));
 }
 )";
+  for (size_t at = entry.find("LIGHT"); at != std::string::npos; at = entry.find("LIGHT", at)) entry.replace(at, 5, light);
+  return entry;
+}
 
 class AreaLight : public StandInRun, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -98,7 +102,7 @@ class AreaLight : public StandInRun, public ::testing::WithParamInterface<const 
                        {"LightPlanarArea.m_rTexture", "TextureWhite"},
                        {"LightPlanarArea.m_rIntegrator", integrator}},
                       {{integrator + ".m_aSamples", kSide * kSide}});
-    Use(code, {{"LightPlanarArea", "GetSampleCount"}, {"LightPlanarArea", "Sample"}}, kAreaEntry);
+    Use(code, {{"LightPlanarArea", "GetSampleCount"}, {"LightPlanarArea", "Sample"}}, AreaEntry("LightPlanarArea"));
     const int n = kSide * kSide;
     Set("UtilityIntegrators_m_iTotalBudget", n);
     Set("UtilityIntegrators_m_iSequenceLength", n);
@@ -172,6 +176,110 @@ TEST_P(AreaLight, SamplesBeyondTheBudgetReadTheLastSampleOfTheBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AreaLight, ::testing::Values("IntegratorRect", "IntegratorDisc"), IntegratorName);
+
+// Point light: per pixel a receiver (q.xyz) facing +z; the pixel holds the
+// one sample's vLight x cos.
+constexpr const char* kPointEntry = R"(
+uniform vec4 q[16];
+void main() {
+  StaticInit();
+  vec3 vToLight;
+  float fDistance;
+  vec3 vLight;
+  vec2 vIllum;
+  vec3 r = vec3(0.0);
+  if (LightPoint_Sample(q[qv_PixelCoord.x].xyz, 0, vToLight, fDistance, vLight, vIllum) != 0)
+    r = vLight * max(vToLight.z, 0.0);
+  accumulate(0, r);
+}
+)";
+
+// With the inverse-square decay (start 0, scale 1, no cap in reach) a point
+// light of intensity I gives I cos / d^2 on a plane at every distance.
+TEST_F(StandInRun, APointLightWithInverseSquareDecayGivesIntensityCosineOverDistanceSquared) {
+  ClassProgram code({{"LightPoint.m_rShaderDecay", "LightDecayInvSquare"},
+                     {"LightPoint.m_rShaderFocus", "LightFocusNull"},
+                     {"LightPoint.m_rShaderEmission", "EmissionNull"},
+                     {"LightPoint.m_rProjectorMap", "ProjectorMapNull"},
+                     {"LightPoint.m_rTexture", "TextureWhite"}},
+                    {});
+  Use(code, {{"LightPoint", "Sample"}}, kPointEntry);
+  const std::array<float, 3> intensity = {3.0f, 2.0f, 0.5f};
+  Set("LightPoint_m_vColor", intensity);
+  Set("LightDecayInvSquare_m_fLimit", 1.0e30f);
+  const std::vector<std::array<double, 2>> receivers = {{0, 0.5}, {0, 1}, {0, 2}, {1, 1}, {3, 1}, {0.5, 4}, {-2, 0.25}};
+  std::vector<float> q;
+  for (const auto& r : receivers) q.insert(q.end(), {float(r[0]), 0.0f, float(-r[1]), 0.0f});
+  SetVec4s("q", q);
+  const auto pixels = Render(static_cast<int>(receivers.size()));
+  for (size_t i = 0; i < receivers.size(); ++i) {
+    const double d = std::hypot(receivers[i][0], receivers[i][1]), cosine = receivers[i][1] / d;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(pixels[i][c], intensity[c] * cosine / (d * d), 1e-5 * intensity[c] * cosine / (d * d))
+          << "receiver " << i << " channel " << c;
+  }
+}
+
+// Irradiance at p (normal n) from a tube of unit radiance along x (half
+// length l, radius r) with its caps, by fine quadrature over the surface.
+double TubeIrradiance(const std::array<double, 3>& p, const std::array<double, 3>& n, double l, double r) {
+  double sum = 0.0;
+  auto add = [&](const std::array<double, 3>& x, const std::array<double, 3>& normal, double area) {
+    const std::array<double, 3> d = {x[0] - p[0], x[1] - p[1], x[2] - p[2]};
+    const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2], len = std::sqrt(d2);
+    const double emitter = -(d[0] * normal[0] + d[1] * normal[1] + d[2] * normal[2]) / len;
+    const double receiver = (d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / len;
+    if (emitter > 0.0 && receiver > 0.0) sum += emitter * receiver / d2 * area;
+  };
+  const int along = 400, around = 400, radial = 100;
+  for (int i = 0; i < along; ++i)
+    for (int j = 0; j < around; ++j) {
+      const double x = -l + (i + 0.5) * 2.0 * l / along, phi = -kPi + (j + 0.5) * 2.0 * kPi / around;
+      add({x, r * std::cos(phi), r * std::sin(phi)}, {0, std::cos(phi), std::sin(phi)}, (2.0 * l / along) * (r * 2.0 * kPi / around));
+    }
+  for (double end : {-1.0, 1.0})
+    for (int i = 0; i < radial; ++i)
+      for (int j = 0; j < around; ++j) {
+        const double rho = (i + 0.5) * r / radial, phi = (j + 0.5) * 2.0 * kPi / around;
+        add({end * l, rho * std::cos(phi), rho * std::sin(phi)}, {end, 0, 0}, rho * (r / radial) * (2.0 * kPi / around));
+      }
+  return sum;
+}
+
+// The tube's samples (side or cap chosen by area) average to the
+// irradiance of its surface, near the middle and beyond an end.
+TEST_F(StandInRun, ALinearLightAveragesToTheIrradianceOfItsTubeAndCaps) {
+  const int side = 32, n = side * side;
+  ClassProgram code({{"LightCylindricalCapped.m_rShaderDecay", "LightDecayNull"},
+                     {"LightCylindricalCapped.m_rShaderFocus", "LightFocusNull"},
+                     {"LightCylindricalCapped.m_rShaderEmission", "EmissionNull"},
+                     {"LightCylindricalCapped.m_rProjectorMap", "ProjectorMapNull"},
+                     {"LightCylindricalCapped.m_rTexture", "TextureWhite"},
+                     {"LightCylindricalCapped.m_rRectIntegrator", "IntegratorRect"},
+                     {"LightCylindricalCapped.m_rDiskIntegrator", "IntegratorDisc"}},
+                    {{"IntegratorRect.m_aSamples", n}, {"IntegratorDisc.m_aSamples", n}});
+  Use(code, {{"LightCylindricalCapped", "GetSampleCount"}, {"LightCylindricalCapped", "Sample"}}, AreaEntry("LightCylindricalCapped"));
+  Set("UtilityIntegrators_m_iTotalBudget", n);
+  Set("UtilityIntegrators_m_iSequenceLength", n);
+  Set("LightCylindricalCapped_m_iMaxSamplesPerShade", n);
+  Set("LightCylindricalCapped_m_fRadius", 0.2f);
+  SetVec2s("IntegratorRect_m_aSamples", SquareGrid(side));
+  SetVec2s("IntegratorDisc_m_aSamples", DiscGrid(side));
+  const std::vector<std::array<double, 4>> receivers = {{0, 0, -0.5, 1}, {0, 0, -2, 1}, {0.3, 0.1, -1, 1}, {0.9, 0, -0.3, 1}, {-0.8, 0.1, -0.2, 1}, {0, 0, 1, -1}};
+  // Each receiver on several pixels, whose random part choices differ.
+  const int copies = 40;
+  std::vector<float> q;
+  for (const auto& r : receivers)
+    for (int c = 0; c < copies; ++c) q.insert(q.end(), {float(r[0]), float(r[1]), float(r[2]), float(r[3])});
+  SetVec4s("q", q);
+  const auto pixels = Render(static_cast<int>(receivers.size()) * copies);
+  for (size_t i = 0; i < receivers.size(); ++i) {
+    double mean = 0.0;
+    for (int c = 0; c < copies; ++c) mean += pixels[i * copies + c][0] / copies;
+    const double expected = TubeIrradiance({receivers[i][0], receivers[i][1], receivers[i][2]}, {0, 0, receivers[i][3]}, 0.5, 0.2);
+    EXPECT_NEAR(mean, expected, 0.02 * expected) << "receiver " << i;
+  }
+}
 
 // Dome: kind 0 (n.x) gives the Lambertian (albedo q.w) radiance of a
 // receiver of normal q.xyz; kind 1 the direction of sample n.y; kind 2 the

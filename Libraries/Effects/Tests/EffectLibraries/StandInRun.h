@@ -30,23 +30,50 @@ class StandInRun : public ::testing::Test {
     QuarvelDestroyContext(context_);
   }
 
+  // The program text of the methods with the entry (and a preamble before
+  // the library code); a failed build fails the test and gives "".
+  static std::string Text(ClassProgram& code, const std::vector<std::pair<std::string, std::string>>& methods,
+                          const std::string& entry, const std::string& preamble = "") {
+    std::string text, error;
+    if (!code.Build(methods, entry, text, error, preamble)) ADD_FAILURE() << error;
+    return text;
+  }
+
+  // A linked program of shaders (kind, text); null (and a failure) when one
+  // does not compile or the program does not link.
+  static _QVprogram* LinkProgram(const std::vector<std::pair<QVenum, std::string>>& sources) {
+    _QVprogram* program = qvCreateProgram();
+    for (const auto& [kind, text] : sources) {
+      _QVshader* shader = qvCreateShader(kind);
+      const char* source = text.c_str();
+      qvShaderSource(shader, 1, &source, nullptr);
+      qvCompileShader(shader);
+      QVint status = 0;
+      qvGetShaderiv(shader, QV_COMPILE_STATUS, &status);
+      if (status != 1) {
+        ADD_FAILURE() << qvGetShaderString(shader, QV_SHADER_LOG) << "\n" << text;
+        return nullptr;
+      }
+      qvAttachShader(program, shader);
+    }
+    qvLinkProgram(program);
+    QVint status = 0;
+    qvGetProgramiv(program, QV_LINK_STATUS, &status);
+    if (status != 1) {
+      ADD_FAILURE() << qvGetProgramString(program, QV_PROGRAM_LOG);
+      return nullptr;
+    }
+    return program;
+  }
+
   // Builds the program from the methods and the entry text, compiles and
   // links it as the frame program of the null primitive.
-  void Use(ClassProgram& code, const std::vector<std::pair<std::string, std::string>>& methods, const std::string& entry) {
-    std::string text, error;
-    ASSERT_TRUE(code.Build(methods, entry, text, error)) << error;
-    _QVshader* shader = qvCreateShader(QV_FRAME_SHADER);
-    const char* source = text.c_str();
-    qvShaderSource(shader, 1, &source, nullptr);
-    qvCompileShader(shader);
-    QVint status = 0;
-    qvGetShaderiv(shader, QV_COMPILE_STATUS, &status);
-    ASSERT_EQ(status, 1) << qvGetShaderString(shader, QV_SHADER_LOG) << "\n" << text;
-    program_ = qvCreateProgram();
-    qvAttachShader(program_, shader);
-    qvLinkProgram(program_);
-    qvGetProgramiv(program_, QV_LINK_STATUS, &status);
-    ASSERT_EQ(status, 1) << qvGetProgramString(program_, QV_PROGRAM_LOG) << "\n" << text;
+  void Use(ClassProgram& code, const std::vector<std::pair<std::string, std::string>>& methods, const std::string& entry,
+           const std::string& preamble = "") {
+    const std::string text = Text(code, methods, entry, preamble);
+    ASSERT_FALSE(text.empty());
+    program_ = LinkProgram({{QV_FRAME_SHADER, text}});
+    ASSERT_NE(program_, nullptr);
     qvBindPrimitive(QV_PRIMITIVE, 0);
     qvUseProgram(program_);
     ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));

@@ -1,0 +1,203 @@
+// Shadow classes run on the ray-tracing stand-in from the libraries' own
+// code: a frame program per row of receivers calls a shadow's Trace towards
+// a point light; its rays find the scene's accumulator primitive (the
+// library's SurfaceAccumulator) unless an occluding half-plane between the
+// light and the receivers stops them. Each receiver's pixel holds the share
+// of its unit contribution that arrived.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StandInRun.h"
+
+namespace Orvex {
+namespace Effects {
+namespace Testing {
+namespace {
+
+// The ray attributes the effects manager declares.
+constexpr const char* kAttributes =
+    "rayattribute vec3 color;\nrayattribute int auxInfo;\nrayattribute int depthInfo;\nrayattribute int samplingState;\n"
+    "rayattribute vec3 prefixPrimitiveAuxColor;\nrayattribute float prefixPrimitiveAuxFloat;\n"
+    "rayattribute float dP;\nrayattribute float dPdT;\n";
+
+// Receivers along x at z = 0 facing +z; the light at (0, 0, 4).
+constexpr const char* kFrame = R"(
+uniform vec4 q[64];
+void setup() { qv_OutputRayCount = 64; }
+void main() {
+  StaticInit();
+  vec3 vP = q[qv_PixelCoord.x].xyz;
+  vec3 vToLight = vec3(0.0, 0.0, 4.0) - vP;
+  float fDistance = length(vToLight);
+  UtilityShading_SetHit(vP, vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vP, vec3(0.0, 0.0, -1.0), 1.0, true);
+  SHADOW_Trace(vToLight / fDistance, fDistance, vec3(1.0));
+}
+)";
+
+// The occluder: stops a shadow ray, or passes it on with its throughput
+// times pass when the ray allows transparent shadows.
+constexpr const char* kOccluderRay = R"(
+rayattribute vec3 color;
+rayattribute int auxInfo;
+uniform float pass;
+void main() {
+  if (pass > 0.0 && (auxInfo & 256) != 0) {
+    color = color * pass;
+    qvContinueRay();
+  }
+}
+)";
+constexpr const char* kOccluderVertex = "attribute vec3 a_Position;\nvoid main() { qv_Position = vec4(a_Position, 1.0); }\n";
+
+constexpr int kReceivers = 31;
+constexpr int kGrid = 4;  // the shadows' integrator samples: a kGrid x kGrid grid
+
+class ShadowRays : public StandInRun {
+ protected:
+  void SetUp() override {
+    StandInRun::SetUp();
+    // The accumulator primitive.
+    ClassProgram accumulatorCode({}, {});
+    _QVprogram* accumulator = LinkProgram(
+        {{QV_RAY_SHADER, Text(accumulatorCode, {{"SurfaceAccumulator", "Shade"}}, "void main() { SurfaceAccumulator_Shade(); }\n",
+                              "rayattribute vec3 color;\n")}});
+    ASSERT_NE(accumulator, nullptr);
+    qvGenPrimitives(1, &accumulator_);
+    qvBindPrimitive(QV_PRIMITIVE, accumulator_);
+    qvUseProgram(accumulator);
+    // The occluder: the half-plane x < 0 at z = 2.
+    occluderProgram_ = LinkProgram({{QV_RAY_SHADER, kOccluderRay}, {QV_VERTEX_SHADER, kOccluderVertex}});
+    ASSERT_NE(occluderProgram_, nullptr);
+    qvGenPrimitives(1, &occluder_);
+    qvBindPrimitive(QV_PRIMITIVE, occluder_);
+    qvUseProgram(occluderProgram_);
+    const float corners[9] = {0, -50, 2, 0, 50, 2, -50, 0, 2};
+    _QVbuffer* buffer = nullptr;
+    qvGenBuffers(1, &buffer);
+    qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+    qvBufferData(QV_ARRAY_BUFFER, sizeof corners, corners, QV_STATIC_DRAW);
+    qvVertexAttribBuffer(qvGetAttribLocation(occluderProgram_, "a_Position"), 3, QV_FLOAT, 0, 12, 0);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  }
+
+  // The frame program calling the shadow class, its integrator bound to the
+  // rectangle integrator with a grid of samples.
+  void UseShadow(const std::string& shadow) {
+    std::string entry = kFrame;
+    entry.replace(entry.find("SHADOW"), 6, shadow);
+    ClassProgram code({{shadow + ".m_rIntegrator", "IntegratorRect"}}, {{"IntegratorRect.m_aSamples", kGrid * kGrid}});
+    Use(code, {{"UtilityShading", "SetHit"}, {shadow, "Trace"}}, entry, kAttributes);
+    if (HasUniform(shadow + "_m_hAccumulator")) qvUniformp(At(shadow + "_m_hAccumulator"), accumulator_);
+    if (HasUniform("IntegratorRect_m_aSamples")) {
+      std::vector<float> grid;
+      for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i) grid.insert(grid.end(), {-1.0f + (2.0f * i + 1.0f) / kGrid, -1.0f + (2.0f * j + 1.0f) / kGrid});
+      SetVec2s("IntegratorRect_m_aSamples", grid);
+      Set("UtilityIntegrators_m_iTotalBudget", kGrid * kGrid);
+      Set("UtilityIntegrators_m_iSequenceLength", kGrid * kGrid);
+      Set(shadow + "_m_iMaxSamplesPerShade", kGrid * kGrid);
+    }
+  }
+  bool HasUniform(const std::string& name) { return qvGetUniformLocation(program_, name.c_str()) >= 0; }
+  // The transmittance the occluder gives transparent shadow rays (0: opaque).
+  void OccluderPasses(float pass) {
+    qvBindPrimitive(QV_PRIMITIVE, occluder_);
+    qvUniform1f(qvGetUniformLocation(occluderProgram_, "pass"), pass);
+    qvBindPrimitive(QV_PRIMITIVE, 0);
+  }
+  // The arrived share at each receiver x from -1.5 to 1.5.
+  std::vector<float> Arrived() {
+    std::vector<float> q;
+    for (int i = 0; i < kReceivers; ++i) q.insert(q.end(), {X(i), 0.0f, 0.0f, 0.0f});
+    SetVec4s("q", q);
+    std::vector<float> shares;
+    for (const auto& pixel : Render(kReceivers)) shares.push_back(pixel[0]);
+    return shares;
+  }
+  static float X(int i) { return -1.5f + 3.0f * i / (kReceivers - 1); }
+  // Receivers neither in full light nor in full shadow.
+  static int Penumbra(const std::vector<float>& shares) {
+    int count = 0;
+    for (float share : shares) count += share > 0.01f && share < 0.99f ? 1 : 0;
+    return count;
+  }
+
+  QVprimitive accumulator_ = 0, occluder_ = 0;
+  _QVprogram* occluderProgram_ = nullptr;
+};
+
+// Behind the occluder (x < 0) a sharp shadow of intensity i leaves 1 - i of
+// the light; in the light everything arrives; the null shadow never occludes.
+TEST_F(ShadowRays, TheUnshadowedShareArrivesAtOnceAndTheRestOnlyWhereUnoccluded) {
+  struct Row {
+    const char* shadow;
+    float intensity;
+    float inShadow;
+  };
+  for (const Row& row : {Row{"ShadowSharp", 1.0f, 0.0f}, Row{"ShadowSharp", 0.6f, 0.4f}, Row{"ShadowNull", 1.0f, 1.0f}}) {
+    SCOPED_TRACE(::testing::Message() << row.shadow << " at intensity " << row.intensity);
+    UseShadow(row.shadow);
+    if (HasUniform(std::string(row.shadow) + "_m_fIntensity")) Set(std::string(row.shadow) + "_m_fIntensity", row.intensity);
+    const std::vector<float> shares = Arrived();
+    for (int i = 0; i < kReceivers; ++i)
+      if (X(i) != 0.0f) {
+        EXPECT_NEAR(shares[i], X(i) < 0.0f ? row.inShadow : 1.0f, 1e-5f) << "x " << X(i);
+      }
+  }
+}
+
+// With transparent shadows a surface of transmittance 0.5 passes half of the
+// occluded share; without them it stops it.
+TEST_F(ShadowRays, TransparentShadowsPassTheOccludersTransmittance) {
+  OccluderPasses(0.5f);
+  for (int transparency : {1, 0}) {
+    SCOPED_TRACE(transparency);
+    UseShadow("ShadowSharp");
+    Set("ShadowSharp_m_iDoTransparency", transparency);
+    Set("ShadowSharp_m_fIntensity", 0.6f);
+    const std::vector<float> shares = Arrived();
+    EXPECT_NEAR(shares.front(), transparency != 0 ? 0.4f + 0.6f * 0.5f : 0.4f, 1e-5f);
+    EXPECT_NEAR(shares.back(), 1.0f, 1e-5f);
+  }
+}
+
+// The soft shadows split the contribution evenly over their rays: all of it
+// arrives in the light, none in the umbra; the penumbra lies about the
+// sharp edge (half at x = 0), rises monotonically and widens with the
+// light's size (area) or the blur angle.
+TEST_F(ShadowRays, SoftShadowsWidenThePenumbraWithTheLightsSize) {
+  struct Row {
+    const char* shadow;
+    const char* size;
+    std::vector<float> sizes;
+  };
+  for (const Row& row : {Row{"ShadowAreaPlanar", "m_fWidthHalf", {0.0f, 0.25f, 0.75f}},
+                         Row{"ShadowBlurred", "m_fBlurPixels", {0.0f, 60.0f, 200.0f}}}) {
+    UseShadow(row.shadow);
+    int previous = -1;
+    for (float size : row.sizes) {
+      SCOPED_TRACE(::testing::Message() << row.shadow << " " << row.size << " " << size);
+      Set(std::string(row.shadow) + "_" + row.size, size);
+      if (std::string(row.size) == "m_fWidthHalf") Set(std::string(row.shadow) + "_m_fHeightHalf", size);
+      const std::vector<float> shares = Arrived();
+      EXPECT_NEAR(shares.front(), 0.0f, 1e-5f);
+      EXPECT_NEAR(shares.back(), 1.0f, 1e-5f);
+      if (size > 0.0f) {
+        EXPECT_NEAR(shares[kReceivers / 2], 0.5f, 1e-5f);
+      }
+      for (int i = 1; i < kReceivers; ++i) EXPECT_LE(shares[i - 1], shares[i] + 1e-6f) << "x " << X(i);
+      const int penumbra = Penumbra(shares);
+      EXPECT_GT(penumbra, previous);
+      previous = penumbra;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Testing
+}  // namespace Effects
+}  // namespace Orvex
