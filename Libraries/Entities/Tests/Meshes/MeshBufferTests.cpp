@@ -129,6 +129,37 @@ TEST_F(MeshTest, AFailedBuildReleasesTheDataOnceAndLeavesNothing) {
   }
 }
 
+TEST_F(MeshTest, ABufferThatCannotBeMadeFailsTheBuild) {
+  Make(SampleMesh());
+  const int before = LiveBuffers();
+  QuarvelTestFailNextBufferCreation();  // the positions' vertex buffer
+  EXPECT_FALSE(mesh->BuildBuffers());
+  EXPECT_TRUE(m_context->CheckError());
+  EXPECT_EQ(before, LiveBuffers());
+  EXPECT_EQ(1, server->releases);
+  EXPECT_TRUE(mesh->BuildBuffers());
+}
+
+TEST_F(MeshTest, ShutdownDestroysTheBuffersAndKeepsTheRest) {
+  Make(SampleMesh());
+  InstanceDouble instance;
+  mesh->AddPrimitiveInstanceReference(&instance);
+  const int before = LiveBuffers();
+  ASSERT_TRUE(mesh->BuildBuffers());
+  // Positions, normals and two sets: a vertex buffer and two index buffers
+  // each; the tangent set: two vertex buffers and two index buffers.
+  EXPECT_EQ(before + 16, LiveBuffers());
+  mesh->Shutdown();
+  EXPECT_EQ(before, LiveBuffers());
+  EXPECT_EQ(0, mesh->GetPartitionCount());
+  EXPECT_EQ(1, mesh->GetReferenceCount());
+  EXPECT_EQ(server, mesh->GetMeshPrimitiveServer());
+  EXPECT_FALSE(mesh->UpdateBuffers(IMeshPrimitive::kAttribute_Position, 0, false, false));
+  ASSERT_TRUE(mesh->BuildBuffers());
+  EXPECT_EQ(std::vector<unsigned>({0x3F, 0x3F}), server->masks);
+  EXPECT_EQ(2, mesh->GetPartitionCount());
+}
+
 TEST_F(MeshTest, APartitionWithoutTrianglesDrawsNothingAndTheLaterOnesAreBuilt) {
   MeshData data = SampleMesh();
   data.faces.insert(data.faces.begin() + 1, Faces());
