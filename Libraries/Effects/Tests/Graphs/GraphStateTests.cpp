@@ -265,3 +265,18 @@ TEST_F(GraphState, ARootThatCannotEnterAGraphFailsInit) {
   EXPECT_EQ(asserts.files, Lines{"Graph"});
   EXPECT_EQ(refused.GetNameMangled(), "Null_k0") << "the key went back";
 }
+
+TEST_F(GraphState, ARootDestroyedFirstLeavesTheGraphIncomplete) {
+  ASSERT_TRUE(Compile());
+  manager.DestroyShader(root);
+  root = nullptr;
+  // Once for the root going, once for its class's output given back.
+  EXPECT_EQ(events.structures, 2);
+  EXPECT_EQ(graph->GetShader(), nullptr);
+  EXPECT_EQ(graph->GetReferenceShader(), nullptr);
+  EXPECT_FALSE(graph->IsComplete());
+  EXPECT_FALSE(graph->Compile(nullptr));
+  EXPECT_EQ(Prototype("Lamp")->GetCountReference(graph.get()), 0u) << "the records below went with the root";
+  graph.reset();
+  EXPECT_EQ(events.deletes, 1);
+}
