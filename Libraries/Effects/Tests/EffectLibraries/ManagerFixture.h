@@ -45,6 +45,12 @@ class LibrariesFixture : public ::testing::TestWithParam<bool> {
     for (const std::string& folder : kEffectFolders)
       ASSERT_TRUE(GetMgrAssets()->AddSearchPath(Path(root + "/" + folder), IAsset::kTypeText)) << folder;
   }
+  // The tree's folders searched and all twenty libraries loaded in order.
+  void LoadEveryLibrary() {
+    AddSearchFolders(kEffectsDir);
+    Result result;
+    ASSERT_EQ(LoadInOrder(AllLibraries(), result), AllLibraries().size()) << result.ToString();
+  }
   // Adds the libraries in order and stops at the first that fails, as the
   // render manager and the plug-in do; answers how many were added.
   size_t LoadInOrder(const std::vector<std::string>& names, Result& result) {

@@ -89,9 +89,7 @@ class ShaderTable : public LibrariesFixture {
  protected:
   void SetUp() override {
     LibrariesFixture::SetUp();
-    AddSearchFolders(kEffectsDir);
-    Result result;
-    ASSERT_EQ(LoadInOrder(AllLibraries(), result), AllLibraries().size()) << result.ToString();
+    LoadEveryLibrary();
     primitive = context->CreatePrimitive();
     ASSERT_NE(primitive, nullptr);
   }
