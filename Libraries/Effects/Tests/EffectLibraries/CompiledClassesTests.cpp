@@ -30,27 +30,11 @@ namespace {
 // The class the elements of an interface array are filled with.
 const std::map<std::string, std::string> kElementClass = {
     {"ITexture", "TextureWhite"}, {"IBRDF", "BRDFLambert"},           {"ISurface", "SurfaceNull"},
-    {"IIntegrator2", "Integrator2Null"}, {"ILightInstance", "LightInstanceStandard"}};
+    {"IIntegrator2", "Integrator2Null"}, {"ILightInstance", "LightInstanceStandard"},
+    {"IAABBNode", "AABBBinarySearchNodeEndPoint"}};
 
-class CompiledClasses : public LibrariesFixture {
+class CompiledClasses : public LoadedLibrariesFixture {
  protected:
-  void SetUp() override {
-    LibrariesFixture::SetUp();
-    AddSearchFolders(kEffectsDir);
-    Result result;
-    ASSERT_EQ(LoadInOrder(AllLibraries(), result), AllLibraries().size()) << result.ToString();
-  }
-  void TearDown() override {
-    for (IShader* shader : made) manager.DestroyShader(shader);
-    LibrariesFixture::TearDown();
-  }
-  IShader* Make(const std::string& name) {
-    Result result;
-    IShader* shader = manager.CreateShader(name, &result);
-    EXPECT_NE(shader, nullptr) << name << ": " << result.ToString();
-    if (shader != nullptr) made.push_back(shader);
-    return shader;
-  }
   // A shader of the row's class with every connection a graph needs.
   IShader* MakeComplete(const ClassRow& row) {
     IShader* shader = Make(row.name);
@@ -87,8 +71,6 @@ class CompiledClasses : public LibrariesFixture {
     if (row.name.rfind("Prefix", 0) == 0) return IQVShader::kType_PrefixRay;
     return IQVShader::kType_Ray;
   }
-
-  std::vector<IShader*> made;
 };
 
 TEST_P(CompiledClasses, EveryClassCompilesAndLinksInItsProgramKind) {

@@ -17,6 +17,7 @@
 #include <Orvex/Path.h>
 #include <Orvex/Result.h>
 
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/MgrEffects.h>
 #include <Orvex/Effects/MgrEffectsImpl.h>
 
@@ -61,6 +62,29 @@ class LibrariesFixture : public ::testing::TestWithParam<bool> {
 
   IQuarvelContext* context = nullptr;
   MgrEffects manager;
+};
+
+// All twenty libraries of the tree loaded in order, and shaders made by class
+// name that are destroyed with the fixture.
+class LoadedLibrariesFixture : public LibrariesFixture {
+ protected:
+  void SetUp() override {
+    LibrariesFixture::SetUp();
+    LoadEveryLibrary();
+  }
+  void TearDown() override {
+    for (IShader* shader : made) manager.DestroyShader(shader);
+    LibrariesFixture::TearDown();
+  }
+  IShader* Make(const std::string& name) {
+    Result result;
+    IShader* shader = manager.CreateShader(name, &result);
+    EXPECT_NE(shader, nullptr) << name << ": " << result.ToString();
+    if (shader != nullptr) made.push_back(shader);
+    return shader;
+  }
+
+  std::vector<IShader*> made;
 };
 
 }  // namespace Testing

@@ -85,25 +85,16 @@ bool CompleteWhenCreated(const ClassRow& row) {
   return true;
 }
 
-class ShaderTable : public LibrariesFixture {
+class ShaderTable : public LoadedLibrariesFixture {
  protected:
   void SetUp() override {
-    LibrariesFixture::SetUp();
-    LoadEveryLibrary();
+    LoadedLibrariesFixture::SetUp();
     primitive = context->CreatePrimitive();
     ASSERT_NE(primitive, nullptr);
   }
   void TearDown() override {
-    for (IShader* shader : made) manager.DestroyShader(shader);
     if (primitive != nullptr) context->DestroyPrimitive(primitive);
-    LibrariesFixture::TearDown();
-  }
-  IShader* Make(const std::string& name) {
-    Result result;
-    IShader* shader = manager.CreateShader(name, &result);
-    EXPECT_NE(shader, nullptr) << name << ": " << result.ToString();
-    if (shader != nullptr) made.push_back(shader);
-    return shader;
+    LoadedLibrariesFixture::TearDown();
   }
   // Sets a value of the input's own type; answers the set's outcome.
   bool SetRightType(IShader* shader, const Input& input, Result& result) {
@@ -165,7 +156,6 @@ class ShaderTable : public LibrariesFixture {
   }
 
   IQVPrimitive* primitive = nullptr;
-  std::vector<IShader*> made;
 };
 
 TEST_P(ShaderTable, ClassesAreCreatedByNameWithTheirInterfaceAndInputs) {
