@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,36 @@ constexpr const char* kAttributes =
     "rayattribute vec3 prefixPrimitiveAuxColor;\nrayattribute float prefixPrimitiveAuxFloat;\n"
     "rayattribute float dP;\nrayattribute float dPdT;\n";
 
-// Receivers along x at z = 0 facing +z; the light at (0, 0, 4).
-constexpr const char* kFrame = R"(
+// Receivers along x at z = 0 facing +z, each shaded by the body.
+std::string Frame(const std::string& body) {
+  return R"(
 uniform vec4 q[64];
 void setup() { qv_OutputRayCount = 64; }
 void main() {
   StaticInit();
   vec3 vP = q[qv_PixelCoord.x].xyz;
-  vec3 vToLight = vec3(0.0, 0.0, 4.0) - vP;
-  float fDistance = length(vToLight);
   UtilityShading_SetHit(vP, vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vP, vec3(0.0, 0.0, -1.0), 1.0, true);
-  SHADOW_Trace(vToLight / fDistance, fDistance, vec3(1.0));
+)" + body + "}\n";
 }
+
+// A shadow class's Trace towards a point light at (0, 0, 4).
+std::string ShadowBody(const std::string& shadow) {
+  return "  vec3 vToLight = vec3(0.0, 0.0, 4.0) - vP;\n  float fDistance = length(vToLight);\n  " + shadow +
+         "_Trace(vToLight / fDistance, fDistance, vec3(1.0));\n";
+}
+
+// A dome lighting the receiver through its own shadow, each sample carrying
+// an even share.
+constexpr const char* kDomeBody = R"(
+  int n = LightDome_GetSampleCount();
+  for (int k = 0; k < n; ++k) {
+    vec3 vToLight;
+    float fDistance;
+    vec3 vLight;
+    vec2 vIllum;
+    if (LightDome_Sample(vP, k, vToLight, fDistance, vLight, vIllum) != 0)
+      LightDome_Shadow(vToLight, fDistance, vec3(1.0) / float(n));
+  }
 )";
 
 // The occluder: stops a shadow ray, or passes it on with its throughput
@@ -87,10 +107,8 @@ class ShadowRays : public StandInRun {
   // The frame program calling the shadow class, its integrator bound to the
   // rectangle integrator with a grid of samples.
   void UseShadow(const std::string& shadow) {
-    std::string entry = kFrame;
-    entry.replace(entry.find("SHADOW"), 6, shadow);
     ClassProgram code({{shadow + ".m_rIntegrator", "IntegratorRect"}}, {{"IntegratorRect.m_aSamples", kGrid * kGrid}});
-    Use(code, {{"UtilityShading", "SetHit"}, {shadow, "Trace"}}, entry, kAttributes);
+    Use(code, {{"UtilityShading", "SetHit"}, {shadow, "Trace"}}, Frame(ShadowBody(shadow)), kAttributes);
     if (HasUniform(shadow + "_m_hAccumulator")) qvUniformp(At(shadow + "_m_hAccumulator"), accumulator_);
     if (HasUniform("IntegratorRect_m_aSamples")) {
       std::vector<float> grid;
@@ -102,6 +120,19 @@ class ShadowRays : public StandInRun {
       Set(shadow + "_m_iMaxSamplesPerShade", kGrid * kGrid);
     }
   }
+  // The dome with its sharp shadow and one bright direction for all its
+  // samples, sky rotation identity.
+  void UseDome(const std::array<float, 3>& direction) {
+    ClassProgram code({{"LightDome.m_rShadow", "ShadowSharp"}, {"LightDome.m_rIntegrator", "IntegratorDirColor"}},
+                      {{"IntegratorDirColor.m_aSamplesA", 1}, {"IntegratorDirColor.m_aSamplesB", 1}});
+    Use(code, {{"UtilityShading", "SetHit"}, {"LightDome", "GetSampleCount"}, {"LightDome", "Sample"}, {"LightDome", "Shadow"}},
+        Frame(kDomeBody), kAttributes);
+    qvUniformp(At("ShadowSharp_m_hAccumulator"), accumulator_);
+    SetVec3s("IntegratorDirColor_m_aSamplesA", {direction[0], direction[1], direction[2]});
+    SetVec3s("IntegratorDirColor_m_aSamplesB", {1.0f, 1.0f, 1.0f});
+    Set("LightDome_m_iMaxSamplesPerShade", 4);
+    SetMatrix3("LightDome_m_mSkyTM", {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  }
   bool HasUniform(const std::string& name) { return qvGetUniformLocation(program_, name.c_str()) >= 0; }
   // The transmittance the occluder gives transparent shadow rays (0: opaque).
   void OccluderPasses(float pass) {
@@ -109,10 +140,10 @@ class ShadowRays : public StandInRun {
     qvUniform1f(qvGetUniformLocation(occluderProgram_, "pass"), pass);
     qvBindPrimitive(QV_PRIMITIVE, 0);
   }
-  // The arrived share at each receiver x from -1.5 to 1.5.
-  std::vector<float> Arrived() {
+  // The arrived share at each receiver x from -1.5 to 1.5 (times the scale).
+  std::vector<float> Arrived(float scale = 1.0f) {
     std::vector<float> q;
-    for (int i = 0; i < kReceivers; ++i) q.insert(q.end(), {X(i), 0.0f, 0.0f, 0.0f});
+    for (int i = 0; i < kReceivers; ++i) q.insert(q.end(), {scale * X(i), 0.0f, 0.0f, 0.0f});
     SetVec4s("q", q);
     std::vector<float> shares;
     for (const auto& pixel : Render(kReceivers)) shares.push_back(pixel[0]);
@@ -193,6 +224,29 @@ TEST_F(ShadowRays, SoftShadowsWidenThePenumbraWithTheLightsSize) {
       const int penumbra = Penumbra(shares);
       EXPECT_GT(penumbra, previous);
       previous = penumbra;
+    }
+  }
+}
+
+// One bright direction from +x above: the occluder's shadow falls away from
+// it (beyond x = -2 on the receivers); turning the sky half a turn about z
+// brings the light from -x and moves the shadow's edge to x = 2.
+TEST_F(ShadowRays, ADomesShadowFallsAwayFromItsBrightDirectionAndTurnsWithTheSky) {
+  const float s = 0.70710678f;
+  UseDome({s, 0.0f, s});
+  struct Turn {
+    std::array<float, 9> rows;
+    float edge;
+  };
+  for (const Turn& turn : {Turn{{1, 0, 0, 0, 1, 0, 0, 0, 1}, -2.0f}, Turn{{-1, 0, 0, 0, -1, 0, 0, 0, 1}, 2.0f}}) {
+    SCOPED_TRACE(turn.edge);
+    SetMatrix3("LightDome_m_mSkyTM", turn.rows);
+    const std::vector<float> shares = Arrived(2.0f);
+    for (int i = 0; i < kReceivers; ++i) {
+      const float x = 2.0f * X(i);
+      if (std::abs(x - turn.edge) > 0.05f) {
+        EXPECT_NEAR(shares[i], x < turn.edge ? 0.0f : 1.0f, 1e-5f) << "x " << x;
+      }
     }
   }
 }
