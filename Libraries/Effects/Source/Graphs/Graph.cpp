@@ -5,6 +5,7 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrototypeShader.h>
+#include <Orvex/Effects/ReferenceGraph.h>
 #include <Orvex/Effects/ReferencePrototypeShader.h>
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
@@ -65,11 +66,11 @@ void Graph::Shutdown() {
   // go with the graph. An empty delegate means "everything of this graph".
   DelegateApply dropAll;
   _setListenersChangeValue.Fire(static_cast<IGraph*>(this), dropAll);
+  _DeleteReferences();
   _setListenersChangeValue.Clear();
   _setListenersChangeStructure.Clear();
   _setDelegatesCollectShader.Clear();
   _setDelegatesApply.Clear();
-  _vecReferences.clear();
   if (_pReferenceShader != nullptr) _ShutdownShader();
   _ReleaseReferencePrototypes();
   _mapReferencePrototypeInterfaces.clear();
@@ -146,13 +147,31 @@ std::string Graph::GetNameMangled() const { return _sName + _rKey.ToString(); }
 std::string Graph::GetConstructorStatic() const { return "_ctor_static" + _rKey.ToString(); }
 std::string Graph::GetConstructor() const { return "_ctor_instance" + _rKey.ToString(); }
 
-IReferenceGraph* Graph::CreateReference(IEffect*) { return nullptr; }
+IReferenceGraph* Graph::CreateReference(IEffect*) {
+  auto* reference = new ReferenceGraph();
+  if (!reference->Init(this)) {
+    delete reference;
+    return nullptr;
+  }
+  _vecReferences.push_back(reference);
+  return reference;
+}
 
 bool Graph::DestroyReference(IReferenceGraph* reference) {
   auto found = std::find(_vecReferences.begin(), _vecReferences.end(), reference);
   if (found == _vecReferences.end()) return false;
   _vecReferences.erase(found);
+  delete reference;
   return true;
+}
+
+void Graph::_DeleteReferences() {
+  // A reference graph removes its handlers from this graph as it goes.
+  while (!_vecReferences.empty()) {
+    IReferenceGraph* reference = _vecReferences.back();
+    _vecReferences.pop_back();
+    delete reference;
+  }
 }
 
 bool Graph::AddReferencePrototypeShader(IPrototypeShader* prototype, ReferencePrototypeShader* reference) {

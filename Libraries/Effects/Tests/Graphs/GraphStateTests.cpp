@@ -3,6 +3,7 @@
 // relayed only while compiled, applies, and everything given back at
 // shutdown.
 
+#include <Orvex/Effects/IReferenceGraph.h>
 #include <Orvex/Effects/IReferenceShader.h>
 #include <Orvex/Effects/MgrEffectsImpl.h>
 #include <Orvex/Effects/ReferencePrototypeShader.h>
@@ -279,4 +280,41 @@ TEST_F(GraphState, ARootDestroyedFirstLeavesTheGraphIncomplete) {
   EXPECT_EQ(Prototype("Lamp")->GetCountReference(graph.get()), 0u) << "the records below went with the root";
   graph.reset();
   EXPECT_EQ(events.deletes, 1);
+}
+
+TEST_F(GraphState, AReferenceGraphRelaysTheGraphsEventsUntilTheGraphGoes) {
+  struct Relayed {
+    int compiles = 0, structures = 0, values = 0, drops = 0;
+    bool OnCompile(IReferenceGraph*) { return ++compiles, true; }
+    bool OnStructure(IReferenceGraph*) { return ++structures, true; }
+    bool OnValue(IReferenceGraph*, IReferenceGraph::DelegateApply& update) {
+      return update ? ++values : ++drops, true;
+    }
+  } relayed;
+  IReferenceGraph::Listener compile(&relayed, &Relayed::OnCompile), structure(&relayed, &Relayed::OnStructure);
+  IReferenceGraph::ListenerChangeValue value(&relayed, &Relayed::OnValue);
+  IReferenceGraph* reference = graph->CreateReference(nullptr);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->GetGraph(), graph.get());
+  reference->AddListenerCompile(compile);
+  reference->AddListenerChangeStructure(structure);
+  reference->AddListenerChangeValue(value);
+  ASSERT_TRUE(Compile());
+  ASSERT_TRUE(lamp->SetParameter(nullptr, "tint", Vector3f(0.0f, 1.0f, 0.0f)));
+  Shader* other = Create("Lamp");
+  ASSERT_TRUE(root->SetParameter(nullptr, "light", static_cast<IShader*>(other)));
+  EXPECT_EQ(relayed.compiles, 1);
+  EXPECT_EQ(relayed.values, 1);
+  EXPECT_EQ(relayed.structures, 1);
+  graph.reset();
+  EXPECT_EQ(relayed.drops, 1) << "the graph's uploads are dropped through its reference";
+
+  // A reference graph destroyed by its graph stops relaying.
+  ASSERT_TRUE(MakeGraph());
+  IReferenceGraph* second = graph->CreateReference(nullptr);
+  second->AddListenerCompile(compile);
+  EXPECT_TRUE(graph->DestroyReference(second));
+  EXPECT_FALSE(graph->DestroyReference(second));
+  ASSERT_TRUE(Compile());
+  EXPECT_EQ(relayed.compiles, 1);
 }

@@ -40,7 +40,8 @@ class Graph : public IGraph {
   IShader* GetShader() const override { return _pShader; }
   IReferenceShader* GetReferenceShader() const override { return _pReferenceShader; }
 
-  // Reference graphs come with reference effects: none is made here yet.
+  // A new reference graph over this graph, owned by it (the effect is not
+  // used).
   IReferenceGraph* CreateReference(IEffect* effect) override;
   bool DestroyReference(IReferenceGraph* reference) override;
 
@@ -146,6 +147,7 @@ class Graph : public IGraph {
   void _FireChangeStructure();
   // Every step of Compile after the first check, over the new module.
   bool _CompileModule(Module* module, Result* result);
+  void _DeleteReferences();
   // Drops the class records still registered when the root has let go.
   void _ReleaseReferencePrototypes();
 

@@ -1,0 +1,36 @@
+#pragma once
+// What an effect sees of its graph: the graph's compile, value and
+// structure events relayed to it, and the per-primitive apply. Made and
+// owned by the graph (IGraph::CreateReference).
+
+#include <Orvex/FastDelegate.h>
+
+namespace Orvex {
+
+class IQVPrimitive;
+class IQVProgram;
+class Result;
+
+namespace Effects {
+
+class IGraph;
+
+class IReferenceGraph {
+ public:
+  using Listener = fastdelegate::FastDelegate1<IReferenceGraph*, bool>;
+  using DelegateApply = fastdelegate::FastDelegate2<IQVPrimitive*, IQVProgram*, bool>;
+  using ListenerChangeValue = fastdelegate::FastDelegate2<IReferenceGraph*, DelegateApply&, bool>;
+
+  virtual ~IReferenceGraph() = default;
+  virtual bool AddListenerCompile(Listener& listener) = 0;
+  virtual bool RemoveListenerCompile(Listener& listener) = 0;
+  virtual bool Apply(IQVPrimitive* primitive, IQVProgram* program, Result* result) = 0;
+  virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
+  virtual bool AddListenerChangeStructure(Listener& listener) = 0;
+  virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
+  virtual IGraph* GetGraph() = 0;
+};
+
+}  // namespace Effects
+}  // namespace Orvex
