@@ -32,7 +32,8 @@ class ClassProgram {
   using Libraries = std::map<std::string, std::unique_ptr<ParsedLibrary>>;
 
  public:
-  // bindings: "Owner.m_rInput" -> the class that input calls; arrays:
+  // bindings: "Owner.m_rInput" (or "Owner.m_aInput[i]" for an element of an
+  // interface array) -> the class that input calls; arrays:
   // "Owner.m_aMember" -> the element count its uniform declares.
   ClassProgram(std::map<std::string, std::string> bindings, std::map<std::string, int> arrays)
       : bindings_(std::move(bindings)), arrays_(std::move(arrays)) {}
@@ -137,6 +138,16 @@ class ClassProgram {
         auto bound = program->bindings_.find(owner + "." + object);
         if (bound != program->bindings_.end()) target = bound->second;
         else if (FindClass(object) != nullptr) target = object;
+      } else if (node->GetExpression()->GetClass() == kClass_Subscript) {
+        // An element of an interface array at a constant index:
+        // "Owner.m_aInput[i]" binds it.
+        const auto* element = static_cast<const Subscript*>(node->GetExpression());
+        if (element->GetArray()->GetClass() == kClass_Variable && element->GetIndex()->GetClass() == kClass_IntConstant) {
+          const std::string object = NameText(static_cast<const Variable*>(element->GetArray())->GetIdentifier());
+          const int index = static_cast<const IntConstant*>(element->GetIndex())->GetValue();
+          auto bound = program->bindings_.find(owner + "." + object + "[" + std::to_string(index) + "]");
+          if (bound != program->bindings_.end()) target = bound->second;
+        }
       }
       const std::string method = NameText(node->GetFunction()->GetName());
       if (target.empty()) {

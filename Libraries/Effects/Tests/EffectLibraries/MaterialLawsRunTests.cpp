@@ -17,8 +17,18 @@ namespace Testing {
 namespace {
 
 // Case kinds, as the entries tell them apart.
-enum Kind { kReflectivity, kRefractivity, kDiffuse, kTransmittance, kDielectric };
-enum TextureKind { kAlphaBlend, kAlphaBlendAlpha, kColorBlend, kColorBlendAlpha, kExponential, kLinear, kFresnel };
+enum Kind { kReflectivity, kRefractivity, kDiffuse, kTransmittance, kDielectric, kBlend };
+enum TextureKind {
+  kAlphaBlend,
+  kAlphaBlendAlpha,
+  kColorBlend,
+  kColorBlendAlpha,
+  kExponential,
+  kLinear,
+  kFresnel,
+  kGradient,
+  kMix
+};
 
 // The start of both entries: the case's kind k and the normal.
 constexpr const char* kCaseStart = R"(
@@ -41,6 +51,7 @@ constexpr const char* kMaterialCases = R"(  float c = q[i].x;
   if (k == 2) r = SurfaceKV_MaterialAssembly_EvalDiffuse(vN);
   if (k == 3) r = SurfaceKV_MaterialAssembly_Transmittance();
   if (k == 4) r = SurfaceAssemblyDielectric_Transmittance();
+  if (k == 5) r = SurfaceBlend_Transmittance();
   accumulate(0, r);
 }
 )";
@@ -54,6 +65,8 @@ constexpr const char* kTextureCases = R"(  UtilityShading_SetHit(vec3(0.0), vN, 
   if (k == 4) r = AbsorptionExponentialRGB_Transmittance(q[i].x);
   if (k == 5) r = AbsorptionLinearRGB_Transmittance(q[i].x);
   if (k == 6) r = TextureFresnel_Color().rgb;
+  if (k == 7) r = TextureGradient_ColorAt(vec3(0.5, q[i].x, 0.0)).rgb;
+  if (k == 8) r = TextureMix_Color().rgb;
   accumulate(0, r);
 }
 )";
@@ -119,7 +132,10 @@ class MaterialLaws : public LawsRun {
                        {"RayProbeSpecularRefract.m_rFilterColor", "TextureWhite"},
                        {"SurfaceAssemblyDielectric.m_rReflectColor", "TextureWhite"},
                        {"SurfaceAssemblyDielectric.m_rRefractColor", "TextureWhite"},
-                       {"SurfaceAssemblyDielectric.m_rRefractProbe", "RayProbeSpecularRefract"}},
+                       {"SurfaceAssemblyDielectric.m_rRefractProbe", "RayProbeSpecularRefract"},
+                       {"SurfaceBlend.m_aSurfaces[0]", "SurfaceAssemblyDielectric"},
+                       {"SurfaceBlend.m_aSurfaces[1]", "SurfaceNull"},
+                       {"SurfaceBlend.m_rMixTexture", "TextureConstantColor4"}},
                       {});
     Use(code,
         {{"TextureKV_MaterialReflectivity", "Color"},
@@ -127,6 +143,7 @@ class MaterialLaws : public LawsRun {
          {"SurfaceKV_MaterialAssembly", "EvalDiffuse"},
          {"SurfaceKV_MaterialAssembly", "Transmittance"},
          {"SurfaceAssemblyDielectric", "Transmittance"},
+         {"SurfaceBlend", "Transmittance"},
          {"UtilityShading", "SetHit"}},
         std::string(kCaseStart) + kMaterialCases);
     if (HasFatalFailure()) return;
@@ -198,6 +215,23 @@ TEST_F(MaterialLaws, TheDielectricTransmitsOneMinusFresnelAndNothingPastTheCriti
           {kDielectric, 0.5f, false, Grey(0.0)}});
 }
 
+// A blend of glass (element 0) and an opaque surface (element 1) by the mix
+// texture's red: mix 0, 1/2 and 1 give the glass's, the mean and the
+// opaque transmittance; the curve remaps the mix by smoothstep(A, B, m).
+TEST_F(MaterialLaws, TheSurfaceBlendMixesItsElementsByTheMixTexture) {
+  const double glass = 0.96;
+  for (float mixed : {0.0f, 0.5f, 1.0f}) {
+    Material(0.0f, mixed);
+    Expect({{kBlend, 1.0f, true, Grey((1.0 - mixed) * glass)}});
+  }
+  Material(0.0f, 0.25f);
+  Set("SurfaceBlend_m_iMixCurveOn", 1);
+  const double curve = 0.25 * 0.25 * (3.0 - 2.0 * 0.25);
+  Expect({{kBlend, 1.0f, true, Grey((1.0 - curve) * glass)}});
+  Set("SurfaceBlend_m_fMixCurveA", 0.5f);
+  Expect({{kBlend, 1.0f, true, Grey(glass)}});
+}
+
 class TextureLaws : public LawsRun {
  protected:
   void SetUp() override {
@@ -206,7 +240,13 @@ class TextureLaws : public LawsRun {
                        {"TolvekTextureConstantColorBlend_WithAlphaSupport.m_rTexture", "TextureConstantColor4"},
                        {"AbsorptionExponentialRGB.m_rColor", "TextureConstantColor"},
                        {"AbsorptionLinearRGB.m_rColor", "TextureConstantColor"},
-                       {"TextureFresnel.m_rColor", "TextureWhite"}},
+                       {"TextureFresnel.m_rColor", "TextureWhite"},
+                       {"TextureGradient.m_aTextures[0]", "TextureRed"},
+                       {"TextureGradient.m_aTextures[1]", "TextureWhite"},
+                       {"TextureGradient.m_aTextures[2]", "TextureBlack"},
+                       {"TextureMix.m_aTextures[0]", "TextureRed"},
+                       {"TextureMix.m_aTextures[1]", "TextureBlack"},
+                       {"TextureMix.m_rTextureMask", "TextureConstantColor"}},
                       {});
     Use(code,
         {{"TolvekTextureAlphaBlend", "Color"},
@@ -214,6 +254,8 @@ class TextureLaws : public LawsRun {
          {"AbsorptionExponentialRGB", "Transmittance"},
          {"AbsorptionLinearRGB", "Transmittance"},
          {"TextureFresnel", "Color"},
+         {"TextureGradient", "ColorAt"},
+         {"TextureMix", "Color"},
          {"UtilityShading", "SetHit"}},
         std::string(kCaseStart) + kTextureCases);
   }
@@ -250,6 +292,20 @@ TEST_F(TextureLaws, AbsorbersFollowTheirLawsOverTheDistance) {
   // A scale that is not finite is a step at the start.
   Set("AbsorptionExponentialRGB_m_fTScale", INFINITY);
   Expect({{kExponential, 0.5f, true, {0.5, 0.25, 1.0}}, {kExponential, -0.5f, true, Grey(1.0)}});
+}
+
+// Three stops along v: element 0 at the top, 1 in the middle, 2 at the
+// bottom, linear between and constant beyond; the mix by the mask's red.
+TEST_F(TextureLaws, TheGradientHasItsThreeStopsAndTheMixFollowsItsMask) {
+  Set("TextureConstantColor_m_vColor", std::array<float, 3>{0.25f, 0.0f, 0.0f});
+  Expect({{kGradient, 1.0f, true, {1.0, 0.0, 0.0}},
+          {kGradient, 0.75f, true, {1.0, 0.5, 0.5}},
+          {kGradient, 0.5f, true, Grey(1.0)},
+          {kGradient, 0.25f, true, Grey(0.5)},
+          {kGradient, 0.0f, true, Grey(0.0)},
+          {kGradient, 1.5f, true, {1.0, 0.0, 0.0}},
+          {kGradient, -0.5f, true, Grey(0.0)},
+          {kMix, 0.0f, true, {0.75, 0.0, 0.0}}});
 }
 
 TEST_F(TextureLaws, TheFresnelTextureIsTheColourTimesTheReflectanceOfTheView) {
