@@ -91,17 +91,8 @@ class ShadowRays : public StandInRun {
     // The occluder: the half-plane x < 0 at z = 2.
     occluderProgram_ = LinkProgram({{QV_RAY_SHADER, kOccluderRay}, {QV_VERTEX_SHADER, kOccluderVertex}});
     ASSERT_NE(occluderProgram_, nullptr);
-    qvGenPrimitives(1, &occluder_);
-    qvBindPrimitive(QV_PRIMITIVE, occluder_);
-    qvUseProgram(occluderProgram_);
-    const float corners[9] = {0, -50, 2, 0, 50, 2, -50, 0, 2};
-    _QVbuffer* buffer = nullptr;
-    qvGenBuffers(1, &buffer);
-    qvBindBuffer(QV_ARRAY_BUFFER, buffer);
-    qvBufferData(QV_ARRAY_BUFFER, sizeof corners, corners, QV_STATIC_DRAW);
-    qvVertexAttribBuffer(qvGetAttribLocation(occluderProgram_, "a_Position"), 3, QV_FLOAT, 0, 12, 0);
-    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
-    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    occluder_ = DrawTriangle(occluderProgram_, {0, -50, 2, 0, 50, 2, -50, 0, 2});
+    ASSERT_NE(occluder_, 0u);
   }
 
   // The frame program calling the shadow class, its integrator bound to the

@@ -66,6 +66,24 @@ class StandInRun : public ::testing::Test {
     return program;
   }
 
+  // A new primitive running the program (a ray program with a vertex
+  // program reading a_Position) whose geometry is one triangle; 0 (and a
+  // failure) when drawing fails.
+  static QVprimitive DrawTriangle(_QVprogram* program, const std::array<float, 9>& corners) {
+    QVprimitive primitive = 0;
+    qvGenPrimitives(1, &primitive);
+    qvBindPrimitive(QV_PRIMITIVE, primitive);
+    qvUseProgram(program);
+    _QVbuffer* buffer = nullptr;
+    qvGenBuffers(1, &buffer);
+    qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+    qvBufferData(QV_ARRAY_BUFFER, sizeof(float) * corners.size(), corners.data(), QV_STATIC_DRAW);
+    qvVertexAttribBuffer(qvGetAttribLocation(program, "a_Position"), 3, QV_FLOAT, 0, 12, 0);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    return primitive;
+  }
+
   // Builds the program from the methods and the entry text, compiles and
   // links it as the frame program of the null primitive.
   void Use(ClassProgram& code, const std::vector<std::pair<std::string, std::string>>& methods, const std::string& entry,
