@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -215,6 +216,77 @@ TEST_F(ProbeRays, GlossyReflectionsWidenAsTheFocusFalls) {
   EXPECT_NEAR(cosines[0], 1.0, 1e-3);
   for (size_t i = 1; i < cosines.size(); ++i) EXPECT_LT(cosines[i], cosines[i - 1] - 1e-4) << "focus step " << i;
   EXPECT_GT(cosines.back(), 0.5);
+}
+
+// What a decaying reflection ray carries where it arrives: the fade factor
+// and the first two components of the fade colour.
+constexpr const char* kFadeSeen =
+    "rayattribute vec3 prefixPrimitiveAuxColor;\nrayattribute float prefixPrimitiveAuxFloat;\n"
+    "void main() { accumulate(0, vec3(prefixPrimitiveAuxFloat, prefixPrimitiveAuxColor.xy)); }\n";
+
+// Decaying mirror rays name the decay prefix: a wall at x = 1 shows the fade
+// factor t / m_fMaxDistance at the distance t the ray travelled to it; a
+// ray that would travel farther ends at the maximum distance, misses and
+// arrives fully faded, to the decay colour or, with the flag, to the decay
+// texture. Without a prefix primitive nothing fades.
+TEST_F(ProbeRays, DecayingReflectionsFadeWithDistanceToTheDecayColourOrTexture) {
+  UseProbe("RayProbeSpecularReflect",
+           {{"RayProbeSpecularReflect.m_rFilterColor", "TextureWhite"}, {"RayProbeSpecularReflect.m_rFocusTexture", "TextureWhite"}});
+  if (HasFatalFailure()) return;
+  // The decay prefix.
+  ClassProgram decayCode({{"PrefixSurfaceLinearDecay.m_rDecayTexture", "TextureConstantColor4"}}, {});
+  _QVprogram* decay = LinkProgram(
+      {{QV_PREFIX_RAY_SHADER, Text(decayCode, {{"PrefixSurfaceLinearDecay", "Shade"}},
+                                   "void main() {\n  StaticInit();\n  PrefixSurfaceLinearDecay_Shade();\n}\n", kDeclarations)}});
+  ASSERT_NE(decay, nullptr);
+  QVprimitive prefix = 0;
+  qvGenPrimitives(1, &prefix);
+  qvBindPrimitive(QV_PRIMITIVE, prefix);
+  qvUseProgram(decay);
+  qvUniform1f(qvGetUniformLocation(decay, "PrefixSurfaceLinearDecay_m_fMaxDistance"), 4.0f);
+  const float color[3] = {0.25f, 0.5f, 0.75f};
+  qvUniform3fv(qvGetUniformLocation(decay, "PrefixSurfaceLinearDecay_m_vDecayColor"), 1, color);
+  const float texture[4] = {0.9f, 0.8f, 0.7f, 1.0f};
+  qvUniform4fv(qvGetUniformLocation(decay, "TextureConstantColor4_m_vColor"), 1, texture);
+  // The wall and the sky beyond it both show what arrives.
+  _QVprogram* seen = LinkProgram({{QV_RAY_SHADER, kFadeSeen}, {QV_VERTEX_SHADER, kPlaneVertex}});
+  ASSERT_NE(seen, nullptr);
+  ASSERT_NE(DrawTriangle(seen, {1, -50, -1, 1, 50, -1, 1, 0, 100}), 0u);
+  _QVprogram* beyond = LinkProgram({{QV_RAY_SHADER, kFadeSeen}});
+  ASSERT_NE(beyond, nullptr);
+  QVprimitive sky = 0;
+  qvGenPrimitives(1, &sky);
+  qvBindPrimitive(QV_PRIMITIVE, sky);
+  qvUseProgram(beyond);
+  qvBindPrimitive(QV_PRIMITIVE, 0);
+  qvUniformp(At("sky"), sky);
+  // The probe decays to 4 through the prefix.
+  qvBindPrimitive(QV_PRIMITIVE, plane_id_);
+  qvUniform1i(qvGetUniformLocation(plane_, "RayProbeSpecularReflect_m_bDoDecay"), 1);
+  qvUniform1f(qvGetUniformLocation(plane_, "RayProbeSpecularReflect_m_fMaxDistance"), 4.0f);
+  qvUniformp(qvGetUniformLocation(plane_, "RayProbeSpecularReflect_m_hDecayPrefixPrim"), prefix);
+
+  const std::vector<double> angles = {1.2, 0.6, 0.3, 0.2};
+  std::vector<Direction> in;
+  for (double angle : angles) in.push_back(Incoming(angle, true));
+  auto faded = Shoot(in);
+  ASSERT_EQ(faded.size(), angles.size());
+  for (size_t i = 0; i < angles.size(); ++i) {
+    const double factor = std::min(1.0 / std::sin(angles[i]) / 4.0, 1.0);
+    ExpectDirection(faded[i], {factor, 0.25, 0.5}, 1e-5, "ray " + std::to_string(i));
+  }
+  ASSERT_GT(1.0 / std::sin(angles.back()), 4.0);  // the last ray misses: fully faded
+
+  qvBindPrimitive(QV_PRIMITIVE, prefix);
+  qvUniform1i(qvGetUniformLocation(decay, "PrefixSurfaceLinearDecay_m_iDecayToTexture"), 1);
+  faded = Shoot(in);
+  ExpectDirection(faded.front(), {1.0 / std::sin(angles.front()) / 4.0, 0.9, 0.8}, 1e-5, "to the texture");
+  ExpectDirection(faded.back(), {1.0, 0.9, 0.8}, 1e-5, "to the texture, missed");
+
+  qvBindPrimitive(QV_PRIMITIVE, plane_id_);
+  qvUniformp(qvGetUniformLocation(plane_, "RayProbeSpecularReflect_m_hDecayPrefixPrim"), 0);
+  faded = Shoot(in);
+  for (size_t i = 0; i < angles.size(); ++i) ExpectDirection(faded[i], {0.0, 0.0, 0.0}, 1e-6, "without a prefix");
 }
 
 }  // namespace
