@@ -112,6 +112,10 @@ class ShaderTable : public LoadedLibrariesFixture {
         const std::vector<Vector2f> values(n, Vector2f(0.5f, 0.25f));
         return shader->SetParameter(&result, input.name, values.data(), n);
       }
+      if (t == "float") {
+        const std::vector<float> values(n, 0.25f);
+        return shader->SetParameter(&result, input.name, values.data(), n);
+      }
       auto found = kClassOfInterface.find(t);
       if (found == kClassOfInterface.end()) return false;
       std::vector<IShader*> elements;
@@ -134,9 +138,10 @@ class ShaderTable : public LoadedLibrariesFixture {
   }
   // Sets a value of another type: a shader of another interface for
   // interface inputs, a matrix (a float for matrices) for single values, a
-  // float for an element of a vector array.
+  // float for an element of a vector array (a matrix for a float array).
   bool SetWrongType(IShader* shader, const Input& input, Result& result) {
     const bool valueArray = input.array && kClassOfInterface.count(input.type) == 0;
+    if (valueArray && input.type == "float") return shader->SetParameter(&result, input.name, Matrix44f(), 0);
     if (valueArray) return shader->SetParameter(&result, input.name, 1.0f, 0);
     IShader* other = Make(input.type == "IFunctor" ? "RemapFloatNull" : "FunctorNull");
     if (input.array) return shader->SetParameter(&result, input.name, other, 0);
