@@ -25,6 +25,7 @@
 
 #include "../../../Core/Tests/Threading/TempFolder.h"
 #include "../../../Effects/Tests/Support/ConsoleLines.h"
+#include "Support/AssertMessages.h"
 
 // The classes and inputs the integrators and the manager fill.
 inline const char* const kFixtureIntegrators =
@@ -45,21 +46,6 @@ inline const char* const kFixtureIntegrators =
     "  input vec3 m_aSamplesA[];\n"
     "  input vec3 m_aSamplesB[];\n"
     "}\n";
-
-// Records the message of every assertion raised while it is alive.
-class AssertMessages : public Orvex::IAssertHandler {
- public:
-  AssertMessages() : _previous(Orvex::GetActiveAssertHandler()) { Orvex::SetActiveAssertHandler(this); }
-  ~AssertMessages() override { Orvex::SetActiveAssertHandler(_previous); }
-  int Assert(const char* expression, int, const char*, const char* message) override {
-    texts.push_back(std::string(expression) + ": " + (message != nullptr ? message : ""));
-    return kContinue;
-  }
-  std::vector<std::string> texts;
-
- private:
-  Orvex::IAssertHandler* _previous;
-};
 
 class IntegratorFixture : public ::testing::Test {
  protected:

@@ -1,0 +1,67 @@
+// The render manager's life cycle: the context, the effects manager and the
+// integrator manager it owns, and the accessors clients reach them through.
+#include <Orvex/Render/MgrRender.h>
+
+#include <new>
+
+#include <Orvex/IAssertHandler.h>
+#include <Orvex/IMgrConsole.h>
+#include <Orvex/IMgrQuarvel.h>
+#include <Orvex/IQuarvelContext.h>
+#include <Orvex/Effects/MgrEffects.h>
+#include <Orvex/Render/MgrIntegrators.h>
+
+namespace Orvex::Render {
+
+MgrRender::MgrRender() = default;
+
+MgrRender::~MgrRender() { Shutdown(); }
+
+bool MgrRender::Init(IMgrConsole* pConsole, bool suppressShaderSource, bool reportLeaks,
+                     const int64_t* contextAttributes) {
+  Shutdown();
+  if (pConsole == nullptr) {
+    ORVEX_ASSERT_AT(false, "pConsole != NULL", "Source/MgrRender", __LINE__,
+                    "IMgrConsole pointer is NULL in MgrRender::Init()");
+    return false;
+  }
+  _pConsole = pConsole;
+  _pContext = GetMgrQuarvel()->CreateContext(pConsole, suppressShaderSource, reportLeaks, contextAttributes);
+  if (_pContext == nullptr) {
+    _pConsole->Error("Failed to create QuarvelContext\n");
+    return false;
+  }
+  GetMgrQuarvel()->SetActiveContext(_pContext);
+  _pMgrEffects = new (std::nothrow) Effects::MgrEffects();
+  if (_pMgrEffects == nullptr) {
+    _pConsole->Error("Failed to create MgrEffects\n");
+    return false;
+  }
+  _pMgrIntegrators = new (std::nothrow) MgrIntegrators();
+  if (_pMgrIntegrators == nullptr) return false;
+  // Without the sample file the integrators say so themselves; the manager
+  // is usable all the same.
+  _pMgrIntegrators->Init(_pContext, _pMgrEffects);
+  return true;
+}
+
+void MgrRender::Shutdown() {
+  delete _pMgrIntegrators;
+  _pMgrIntegrators = nullptr;
+  delete _pMgrEffects;
+  _pMgrEffects = nullptr;
+  if (_pContext != nullptr) GetMgrQuarvel()->DestroyContext(_pContext);
+  _pContext = nullptr;
+}
+
+Effects::IMgrEffects* MgrRender::GetMgrEffects() const { return _pMgrEffects; }
+
+IMgrIntegrators* MgrRender::GetMgrIntegrators() const { return _pMgrIntegrators; }
+
+int MgrRender::GetRayDepthLimit() const { return _pContext != nullptr ? _pContext->GetRayDepthLimit() : 0; }
+
+bool MgrRender::SetRayDepthLimit(int depth) {
+  return _pContext != nullptr && _pContext->SetRayDepthLimit(depth);
+}
+
+}  // namespace Orvex::Render
