@@ -15,9 +15,11 @@ plugin=build/release/Tolvek/Tolvek.so
 older=build/release/plugins/palvio.20.v50.ulp
 textures=build/release/examples/textures
 
-# Whether the source tree defines the plug-in target at all.
+# Whether the source tree builds a plug-in the host can load: the module
+# target and the plug-in object it hands to the host.
 plugin_in_tree() {
-  grep -rqsE --include=CMakeLists.txt '^[[:space:]]*add_library\([[:space:]]*Tolvek[[:space:]]' source/Tolvek
+  grep -rqsE --include=CMakeLists.txt '^[[:space:]]*add_library\([[:space:]]*Tolvek[[:space:]]' source/Tolvek &&
+    grep -rqsE '^class[[:space:]]+CTolvekPlugIn[[:space:]]*:' source/Tolvek
 }
 
 # The host, the older renderer's stand-in (the example's render engine) and
@@ -27,7 +29,7 @@ if plugin_in_tree; then
   echo "render: building the host (ulvane) and the plug-in (Tolvek.so), then rendering $document \"Raytraced with Vaxil\" into $out/"
   targets+=(Tolvek)
 else
-  echo "render: the plug-in (Tolvek.so) does not exist yet: the raytraced view cannot be rendered."
+  echo "render: the plug-in (Tolvek.so) cannot be loaded by the host yet (no plug-in object): the raytraced view cannot be rendered."
   echo "render: building only the host (ulvane), which draws the document shaded into $out/$name-shaded.png."
 fi
 
@@ -43,7 +45,7 @@ fi
 cmake --build --preset release -j "$ORVEX_JOBS" --target "${targets[@]}"
 mkdir -p "$out"
 
-if [[ ! -f "$plugin" ]]; then
+if ! plugin_in_tree || [[ ! -f "$plugin" ]]; then
   echo "render: the plug-in (Tolvek.so) is not built yet; the raytraced view cannot be rendered." >&2
   echo "render: the host alone draws the document shaded:" >&2
   shaded=(build/release/bin/ulvane --document "$document" --plugin "$older" --texture-path "$textures"

@@ -80,17 +80,55 @@ bool CUlvanePlugInManager::LoadPlugInObject(CUlvanePlugIn& plugIn, std::string& 
   return true;
 }
 
-UlvanePlugInRecord* CUlvanePlugInManager::LoadPlugIn(const std::string& pathIn, std::string& error) {
+bool CUlvanePlugInManager::ReadRegistration(const std::string& pathIn, UlvanePlugInRecord& record,
+                                            std::string& error) {
   std::string path = pathIn;
   for (char& c : path)
     if (c == '\\') c = '/';
-  const size_t before = Constructed().size();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = dlerror();
     error = why ? why : "dlopen failed";
-    return nullptr;
+    return false;
   }
+  record.path = path;
+  record.module = module;
+  auto sdk = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInSdkVersion"));
+  auto release = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInSdkServiceRelease"));
+  auto name = reinterpret_cast<const wchar_t* (*)()>(dlsym(module, "UlvanePlugInName"));
+  auto id = reinterpret_cast<const wchar_t* (*)()>(dlsym(module, "UlvanePlugInId"));
+  auto version = reinterpret_cast<const char* (*)()>(dlsym(module, "UlvanePlugInVersion"));
+  if (!sdk || !name || !id) {
+    error = "not a plug-in: UlvanePlugInSdkVersion, UlvanePlugInName or UlvanePlugInId is missing";
+    return false;
+  }
+  record.sdkVersion = sdk();
+  record.sdkServiceRelease = release ? release() : 0;
+  if (record.sdkVersion > ULVANE_SDK_VERSION) {
+    error = "the plug-in needs a newer host (SDK " + std::to_string(record.sdkVersion) + ")";
+    return false;
+  }
+  record.name = name() ? name() : L"";
+  record.id = KV_UuidFromString(id());
+  if (KV_UuidIsNil(record.id)) {
+    error = "the plug-in id is not a uuid";
+    return false;
+  }
+  record.version = version && version() ? version() : "";
+  for (const char* exportName : kDeveloperExports) {
+    auto get = reinterpret_cast<const wchar_t* (*)()>(dlsym(module, exportName));
+    if (get && get()) record.developer[exportName] = get();
+  }
+  record.workDone = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInWorkDone"));
+  return true;
+}
+
+UlvanePlugInRecord* CUlvanePlugInManager::LoadPlugIn(const std::string& path, std::string& error) {
+  const size_t before = Constructed().size();
+  auto record = std::make_unique<UlvanePlugInRecord>();
+  const bool opened = ReadRegistration(path, *record, error);
+  if (!record->module) return nullptr;
+  void* module = record->module;
   // On failure the module stays mapped (its static objects are registered
   // with the host), but its plug-in objects are never loaded.
   auto refuse = [&](const std::string& why) -> UlvanePlugInRecord* {
@@ -98,28 +136,7 @@ UlvanePlugInRecord* CUlvanePlugInManager::LoadPlugIn(const std::string& pathIn, 
     if (Constructed().size() > before) Constructed().resize(before);
     return nullptr;
   };
-  auto record = std::make_unique<UlvanePlugInRecord>();
-  record->path = path;
-  record->module = module;
-  auto sdk = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInSdkVersion"));
-  auto release = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInSdkServiceRelease"));
-  auto name = reinterpret_cast<const wchar_t* (*)()>(dlsym(module, "UlvanePlugInName"));
-  auto id = reinterpret_cast<const wchar_t* (*)()>(dlsym(module, "UlvanePlugInId"));
-  auto version = reinterpret_cast<const char* (*)()>(dlsym(module, "UlvanePlugInVersion"));
-  if (!sdk || !name || !id) return refuse("not a plug-in: UlvanePlugInSdkVersion, UlvanePlugInName or UlvanePlugInId is missing");
-  record->sdkVersion = sdk();
-  record->sdkServiceRelease = release ? release() : 0;
-  if (record->sdkVersion > ULVANE_SDK_VERSION)
-    return refuse("the plug-in needs a newer host (SDK " + std::to_string(record->sdkVersion) + ")");
-  record->name = name() ? name() : L"";
-  record->id = KV_UuidFromString(id());
-  if (KV_UuidIsNil(record->id)) return refuse("the plug-in id is not a uuid");
-  record->version = version && version() ? version() : "";
-  for (const char* exportName : kDeveloperExports) {
-    auto get = reinterpret_cast<const wchar_t* (*)()>(dlsym(module, exportName));
-    if (get && get()) record->developer[exportName] = get();
-  }
-  record->workDone = reinterpret_cast<int (*)()>(dlsym(module, "UlvanePlugInWorkDone"));
+  if (!opened) return refuse(error);
   // The module's application objects start before its plug-in loads.
   if (!AfxInitModuleApps()) return refuse("the module's application object did not initialise");
   // The module's plug-in object is the one its static constructors made.

@@ -75,6 +75,8 @@ union ItemHeader {
 
 }  // namespace
 
+void CQFTFixedAllocator::Prepare() { State(); }
+
 void* CQFTFixedAllocator::Allocate(size_t size) {
   AllocatorState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);

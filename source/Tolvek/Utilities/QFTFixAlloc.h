@@ -14,6 +14,9 @@ class CQFTFixedAllocator {
   static void Free(void* object);
   // Items the next block of this size will hold (for tests and diagnostics).
   static size_t NextBlockCount(size_t size);
+  // Makes the allocator's block chain and its at-exit destroyer now, so that
+  // the blocks outlive every static object made afterwards.
+  static void Prepare();
 };
 
 // Classes that derive from CQFTFixAlloc are created with new from the fixed-size

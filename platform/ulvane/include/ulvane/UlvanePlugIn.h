@@ -111,6 +111,12 @@ class CUlvanePlugInManager {
   // Loads a plug-in module and runs OnLoadPlugIn. On failure answers null and
   // puts the reason into `error`; the module is closed again.
   static UlvanePlugInRecord* LoadPlugIn(const std::string& path, std::string& error);
+  // Opens a module and reads its registration exports into `record` (path,
+  // module, SDK numbers, name, id, version, developer texts, work-done
+  // entry) without loading a plug-in object. The module stays mapped. False,
+  // with the reason in `error`, when it cannot be opened or is no plug-in
+  // for this host.
+  static bool ReadRegistration(const std::string& path, UlvanePlugInRecord& record, std::string& error);
   // Runs OnUnloadPlugIn. The module stays mapped (static objects of plug-ins
   // live until the process ends).
   static bool UnloadPlugIn(const KV_UUID& id);

@@ -80,7 +80,23 @@ TEST_F(PlugInTest, ModulesThatAreNotPlugInsAreRefusedWithTheReason) {
     std::string error;
     EXPECT_EQ(CUlvanePlugInManager::LoadPlugIn(c.path, error), nullptr) << c.path;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    UlvanePlugInRecord read;
+    std::string readError;
+    EXPECT_FALSE(CUlvanePlugInManager::ReadRegistration(c.path, read, readError)) << c.path;
+    EXPECT_NE(readError.find(c.message), std::string::npos) << readError;
   }
+}
+
+TEST_F(PlugInTest, TheRegistrationIsReadWithoutLoadingAnotherPlugInObject) {
+  UlvanePlugInRecord read;
+  std::string error;
+  ASSERT_TRUE(CUlvanePlugInManager::ReadRegistration(ULVANE_TEST_PLUGIN, read, error)) << error;
+  EXPECT_EQ(read.name, L"UlvaneTestPlugIn");
+  EXPECT_EQ(read.id, record->id);
+  EXPECT_EQ(read.version, "1.0");
+  EXPECT_EQ(read.sdkServiceRelease, ULVANE_SDK_SERVICE_RELEASE);
+  EXPECT_NE(read.workDone, nullptr);
+  EXPECT_EQ(read.plugIn, nullptr);
 }
 
 TEST_F(PlugInTest, ThePlugInsPassesReachTheViewThroughTheUiLoop) {

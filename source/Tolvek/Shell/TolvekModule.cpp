@@ -1,0 +1,27 @@
+#include "Shell/TolvekModule.h"
+
+#include <dlfcn.h>
+
+#include <ui/CommonDialogs.h>
+#include <ulvane/UlvaneApp.h>
+
+#include "Shell/TolvekPlugInInfo.h"
+
+std::string TolvekModuleFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(static_cast<std::string (*)()>(&TolvekModuleFolder)), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return "";
+  const std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+CQFTString& TolvekModuleFolder(CQFTString& out) {
+  out = CQFTString(TolvekModuleFolder().c_str());
+  return out;
+}
+
+int TolvekMessageBox(const CQFTString& text, UINT type) {
+  return MessageBoxW(CUlvaneApp::MainWnd(), text, TolvekPlugInName(), type);
+}

@@ -1,0 +1,43 @@
+// The plug-in's static objects, all made here so that they are built in one
+// fixed order when the host loads the module, and destroyed in the reverse
+// order at process exit:
+//
+//   1  the utility library's fixed allocator chain (destroyed last, after
+//      every object that may still free into it)
+//   2  the plug-in object
+//   3  the command TestAllowGUIConsole
+//   4  the command VaxilRenderControl (its name is the plug-in's name
+//      followed by "RenderControl")
+//   5  the command VaxilRestart
+//   6  the module's application state
+//   7  registered window-message numbers
+//   8  the application object
+//   9  the commands TestUseBuiltInShader, TestVaxilDifferentials,
+//      TestVaxilForceCPU
+//  10  the scene translation's static names and history-command list
+//  11  the document-data wrapper's name and lock
+//  12  the class id of the entity user data
+//  13  the host event watcher's sorted command list
+//  14  the command VaxilHUD
+//  15  the commands TestAllowShadowBiasControl and ForceShadowBiasToValue
+//  16  a default entity user data
+//  17  the display pipeline class, registered under TolvekPipelineUuid
+//  18  the command TestUseProjectionFuzz
+//  19  the render kit's entry points
+//  20  the end-frame timer
+//  21  further statics of the utility library
+//
+// Each object is defined below in its place; the places of objects that do
+// not exist yet are kept by this list.
+
+#include "Utilities/QFTFixAlloc.h"
+
+namespace {
+
+// 1
+struct FixedAllocatorFirst {
+  FixedAllocatorFirst() { CQFTFixedAllocator::Prepare(); }
+} s_fixedAllocatorFirst;
+
+}  // namespace
+

@@ -1,0 +1,91 @@
+// The plug-in module as the host sees it, and the layout the build puts
+// beside it.
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/UlvaneDisplayAttrs.h>
+#include <ulvane/UlvanePlugIn.h>
+
+#include "../../../../Libraries/Effects/Tests/EffectLibraries/EffectLibraryFiles.h"
+#include "Shell/TolvekModule.h"
+#include "Shell/TolvekPlugInInfo.h"
+
+namespace {
+
+const std::filesystem::path kLayout = TOLVEK_LAYOUT_DIR;
+
+TEST(TolvekModule, TheHostReadsItsRegistration) {
+  UlvanePlugInRecord record;
+  std::string error;
+  ASSERT_TRUE(CUlvanePlugInManager::ReadRegistration(TOLVEK_MODULE, record, error)) << error;
+  EXPECT_EQ(record.sdkVersion, 201103035);
+  EXPECT_EQ(record.sdkServiceRelease, 201307045);
+  EXPECT_EQ(record.name, L"Vaxil");
+  EXPECT_EQ(record.id, TolvekPlugInUuid());
+  EXPECT_EQ(KV_UuidToString(record.id), "6B1F3C2A-94D7-4E58-A0C3-7D2E91B4F605");
+  EXPECT_EQ(record.version, TolvekVersionText());
+  EXPECT_FALSE(record.version.empty());
+  EXPECT_EQ(record.developer.size(), 7u);
+  EXPECT_NE(record.developer["UlvanePlugInDeveloperAddress"].find(L"\r\n"), std::wstring::npos);
+  EXPECT_EQ(record.workDone, nullptr);
+}
+
+TEST(TolvekModule, TheUuidsAreDistinctAndParsed) {
+  const KV_UUID ids[] = {TolvekPlugInUuid(), TolvekPipelineUuid(), TolvekDisplayModeUuid(), TolvekUnknownEngineUuid()};
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    EXPECT_FALSE(KV_UuidIsNil(ids[i])) << i;
+    for (size_t j = i + 1; j < std::size(ids); ++j) EXPECT_FALSE(ids[i] == ids[j]) << i << " " << j;
+  }
+}
+
+TEST(TolvekModule, ItsFolderIsTheFolderOfTheObjectThatHoldsTheCode) {
+  // Here the shell is part of the test program.
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(length, 0);
+  const std::filesystem::path program(std::string(self, static_cast<size_t>(length)));
+  const std::string folder = TolvekModuleFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::equivalent(folder, program.parent_path()));
+  CQFTString wide;
+  EXPECT_EQ(std::string(TolvekModuleFolder(wide).AsMBCSString()), folder);
+}
+
+TEST(TolvekLayout, HoldsTheModuleTheLibrariesAndTheEffectLibraries) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(kLayout / "Tolvek.so"));
+  for (const char* library : {"libQuarvel.so", "libOrvexCore.so", "libOrvexQuarvelWrapper.so", "libOrvexEffects.so",
+                              "libOrvexEntities.so", "libOrvexRender.so"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(kLayout / "bin" / library)) << library;
+  const std::string effects = (kLayout / "resources" / "effects").string();
+  const std::vector<std::string> all = Orvex::Effects::Testing::AllLibraries();
+  EXPECT_EQ(all.size(), 20u);
+  for (const std::string& name : all) EXPECT_NE(Orvex::Effects::Testing::FindEffectFile(name, effects), "") << name;
+}
+
+TEST(TolvekLayout, TheDisplayModeFileDescribesTheRaytracedMode) {
+  const std::filesystem::path ini = kLayout / "TolvekRaytraced.ini";
+  ASSERT_TRUE(std::filesystem::is_regular_file(ini));
+  CUlvaneDisplayAttrsMgr::ResetToBuiltIns();
+  EXPECT_EQ(CUlvaneDisplayAttrsMgr::LoadProfileFile(ini.wstring().c_str()), 1);
+  DisplayAttrsMgrListDesc* mode = CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(L"Raytraced with Vaxil");
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->m_pAttrs->Uuid(), TolvekDisplayModeUuid());
+  EXPECT_EQ(mode->m_pAttrs->m_LightingScheme, 2);
+  EXPECT_EQ(mode->m_pAttrs->m_BackgroundMode, 6);
+  // The pipeline is named by its uuid (the host resolves it once registered).
+  std::ifstream file(ini);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nPipeline=" + std::string(KV_UuidToString(TolvekPipelineUuid())) + "\n"), std::string::npos);
+  CUlvaneDisplayAttrsMgr::ResetToBuiltIns();
+}
+
+}  // namespace
