@@ -206,3 +206,21 @@ TEST(LibLoaderAccelerators, ComeFromTheApiInTheFolderFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process's one loader reads the count when it is first asked for; the
+// plug-in's folder here (the test program's) has no bin/, so the API comes
+// by its name.
+TEST(LibLoaderProcess, IsMadeOnceWithTheCountOfThatMoment) {
+  QuarvelTestReset();
+  QuarvelTestSetHardwareAcceleratorCount(3);
+  ILibLoader* loader = Orvex::GetLibLoader();
+  ASSERT_NE(loader, nullptr);
+  QuarvelTestSetHardwareAcceleratorCount(1);
+  EXPECT_EQ(Orvex::GetLibLoader(), loader);
+  EXPECT_EQ(loader->GetHardwareAcceleratorCount(), 3);
+  QuarvelTestReset();
+}
+
+}  // namespace
