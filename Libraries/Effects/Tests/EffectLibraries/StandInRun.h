@@ -122,16 +122,18 @@ class StandInRun : public ::testing::Test {
     qvUniformMatrix3fv(At(name), 1, QV_TRUE, rows.data());
   }
   // A width x height luminance float texture (nearest, clamped) bound to a
-  // sampler uniform; kept until the test ends.
-  void SetTable(const std::string& name, int width, int height, const std::vector<float>& values) {
+  // sampler uniform; kept until the test ends. With another format (QV_RGBA:
+  // four floats a texel) and wrap mode likewise.
+  void SetTable(const std::string& name, int width, int height, const std::vector<float>& values,
+                QVenum format = QV_LUMINANCE, QVint wrap = QV_CLAMP_TO_EDGE) {
     _QVtexture* texture = nullptr;
     qvGenTextures(1, &texture);
     qvBindTexture(QV_TEXTURE_2D, texture);
-    qvTexImage2D(QV_TEXTURE_2D, 0, QV_LUMINANCE, width, height, 0, QV_LUMINANCE, QV_FLOAT, values.data());
+    qvTexImage2D(QV_TEXTURE_2D, 0, format, width, height, 0, format, QV_FLOAT, values.data());
     qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_MIN_FILTER, QV_NEAREST);
     qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_MAG_FILTER, QV_NEAREST);
-    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_S, QV_CLAMP_TO_EDGE);
-    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_T, QV_CLAMP_TO_EDGE);
+    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_S, wrap);
+    qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_T, wrap);
     textures_.push_back(texture);
     qvBindPrimitive(QV_PRIMITIVE, 0);
     qvUniformt(At(name), texture);
