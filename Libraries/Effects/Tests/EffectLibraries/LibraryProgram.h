@@ -36,15 +36,22 @@ struct Rgba {
 
 // One shader instance of a program: the values of its single inputs (input
 // name to a shading-language literal), of its value arrays (one literal per
-// element) and the length of its interface array.
+// element), the length of its interface array and the one-row float tables
+// its samplers read.
 struct ProgramShader {
   ProgramShader(IShader* shader, std::map<std::string, std::string> values = {},
-                std::map<std::string, std::vector<std::string>> arrays = {}, int elements = 0)
-      : shader(shader), values(std::move(values)), arrays(std::move(arrays)), elements(elements) {}
+                std::map<std::string, std::vector<std::string>> arrays = {}, int elements = 0,
+                std::map<std::string, const std::vector<float>*> tables = {})
+      : shader(shader),
+        values(std::move(values)),
+        arrays(std::move(arrays)),
+        elements(elements),
+        tables(std::move(tables)) {}
   IShader* shader;
   std::map<std::string, std::string> values;
   std::map<std::string, std::vector<std::string>> arrays;
   int elements;
+  std::map<std::string, const std::vector<float>*> tables;
 };
 
 class LibraryProgram {
@@ -89,10 +96,25 @@ class LibraryProgram {
       text = std::regex_replace(text, std::regex("(uniform int " + mangled + "Length);"), "$1 = " + count + ";");
       for (size_t i = 0; i < values.size(); ++i) _setup += "  " + mangled + ".a[" + std::to_string(i) + "] = " + values[i] + ";\n";
     }
+    for (const auto& [name, table] : entry.tables) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_search(text, match, std::regex("uniform sampler2D (" + name + "_k\\w+);")))
+          << entry.shader->GetClassName() << " has no sampler " << name;
+      _tables.emplace_back(match[1].str(), table);
+    }
     if (entry.elements > 0)
       text = std::regex_replace(text, std::regex("(uniform int \\w+_Count);"), "$1 = " + std::to_string(entry.elements) + ";");
     _code += text;
     _constructors.push_back(entry.shader->GetConstructor());
+  }
+
+  // The uniform a table of the given input name was bound to (the last one
+  // added); empty when there is none.
+  std::string TableUniform(const std::string& input) const {
+    std::string found;
+    for (const auto& [name, values] : _tables)
+      if (name.rfind(input + "_k", 0) == 0) found = name;
+    return found;
   }
 
   // Declarations the code needs besides the libraries' (varyings named by
@@ -141,6 +163,22 @@ class LibraryProgram {
     if (status != 1) return pixels;
     qvBindPrimitive(QV_PRIMITIVE, 0);
     qvUseProgram(program);
+    // Tables: luminance float textures, nearest and clamped.
+    std::vector<_QVtexture*> tables;
+    for (const auto& [name, values] : _tables) {
+      _QVtexture* table = nullptr;
+      qvGenTextures(1, &table);
+      qvBindTexture(QV_TEXTURE_2D, table);
+      qvTexImage2D(QV_TEXTURE_2D, 0, QV_LUMINANCE, static_cast<QVsizei>(values->size()), 1, 0, QV_LUMINANCE, QV_FLOAT,
+                   values->data());
+      qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_MIN_FILTER, QV_NEAREST);
+      qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_MAG_FILTER, QV_NEAREST);
+      qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_S, QV_CLAMP_TO_EDGE);
+      qvTexParameteri(QV_TEXTURE_2D, QV_TEXTURE_WRAP_T, QV_CLAMP_TO_EDGE);
+      qvBindPrimitive(QV_PRIMITIVE, 0);
+      qvUniformt(qvGetUniformLocation(program, name.c_str()), table);
+      tables.push_back(table);
+    }
 
     std::vector<float> memory(static_cast<size_t>(count) * 4, 0.0f);
     _QVtexture* texture = nullptr;
@@ -162,6 +200,7 @@ class LibraryProgram {
     qvBindFramebuffer(QV_FRAMEBUFFER, 0);
     qvDeleteFramebuffers(1, &framebuffer);
     qvDeleteTextures(1, &texture);
+    for (_QVtexture* table : tables) qvDeleteTextures(1, &table);
     qvUseProgram(nullptr);
     qvDeleteProgram(program);
     qvDeleteShader(unit);
@@ -205,6 +244,7 @@ class LibraryProgram {
   std::string _code;
   std::vector<std::string> _constructors;
   std::string _setup;
+  std::vector<std::pair<std::string, const std::vector<float>*>> _tables;
 };
 
 }  // namespace Testing

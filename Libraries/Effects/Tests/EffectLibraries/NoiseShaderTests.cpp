@@ -1,0 +1,191 @@
+// The noise functions and noise textures run on the stand-in over the tables
+// the scene builds: Perlin noise against the reference, every function's
+// range, mean, repeatability and smoothness, the kernel table read exactly,
+// and the fBm, turbulence and noise textures against their octave sums.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NoiseTables.h"
+#include "ProceduralFixture.h"
+
+namespace Orvex {
+namespace Effects {
+namespace Testing {
+namespace {
+
+// A point as the shading code reads it and the same point parsed back.
+struct Point {
+  std::string text;
+  double x, y, z;
+};
+
+std::vector<Point> Points(int count, double spread) {
+  std::vector<Point> points;
+  uint32_t state = 12345u;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  for (int i = 0; i < count; ++i) {
+    char text[128];
+    std::snprintf(text, sizeof text, "vec3(%.5f, %.5f, %.5f)", (next() * 2 - 1) * spread, (next() * 2 - 1) * spread,
+                  (next() * 2 - 1) * spread);
+    Point point{text, 0, 0, 0};
+    std::sscanf(text, "vec3(%lf, %lf, %lf)", &point.x, &point.y, &point.z);
+    points.push_back(point);
+  }
+  return points;
+}
+
+class NoiseShaders : public TwoColourShaders {
+ protected:
+  // A noise function with every table it declares.
+  IShader* Function(const std::string& name) {
+    IShader* shader = Make(name);
+    if (shader == nullptr) return nullptr;
+    const std::map<std::string, const std::vector<float>*> all = {
+        {"m_sPerlinPerm", &tables.perlinPerm}, {"m_sValuePerm", &tables.valuePerm},
+        {"m_sImpulseTab", &tables.impulses},   {"m_sVCNValueTab", &tables.latticeValues},
+        {"m_sCatrom2", &tables.catrom2},       {"m_sANPerm", &tables.cellPerm},
+        {"m_sANsquaredRadius", &tables.squaredRadii}};
+    std::map<std::string, const std::vector<float>*> declared;
+    for (const auto& [input, table] : all)
+      if (shader->GetParameter(input) != nullptr) declared[input] = table;
+    program.AddShader({shader, {}, {}, 0, declared});
+    return shader;
+  }
+
+  NoiseTables tables;
+};
+
+TEST_P(NoiseShaders, PerlinNoiseMatchesTheReferenceAndVanishesAtLatticePoints) {
+  IShader* perlin = Function("NoiseFunctionPerlin");
+  ASSERT_NE(perlin, nullptr);
+  std::vector<Case> cases;
+  for (const Point& point : Points(100, 20.0)) {
+    const float expected = static_cast<float>(ReferenceNoise(point.x, point.y, point.z));
+    cases.push_back({point.text, "  return vec4(" + Call(perlin, "Noise", point.text) + ", 0.0, 0.0, 1.0);",
+                     {expected, 0, 0, 1}, 1.0e-5f});
+  }
+  for (const char* lattice : {"vec3(0.0)", "vec3(3.0, -7.0, 12.0)", "vec3(-250.0, 511.0, 4.0)"})
+    cases.push_back({lattice, "  return vec4(" + Call(perlin, "Noise", lattice) + ", 0.0, 0.0, 1.0);", {0, 0, 0, 1}});
+  ExpectCases(program, cases);
+}
+
+TEST_P(NoiseShaders, TheKernelTableIsReadExactly) {
+  Function("NoiseFunctionSparseConvolution");
+  const std::string table = program.TableUniform("m_sCatrom2");
+  ASSERT_FALSE(table.empty());
+  auto kernel = [&](const char* distance2) { return "TolvekNoise_Kernel(" + table + ", " + distance2 + ")"; };
+  ExpectCases(program, {{"kernel at 0, 0.25, 1 and 4",
+                         "  return vec4(" + kernel("0.0") + ", " + kernel("0.25") + ", " + kernel("1.0") + ", " +
+                             kernel("4.0") + ");",
+                         {1.0f, 0.5625f, 0.0f, 0.0f}, 1.0e-6f}});
+}
+
+// Every function at many points: within [-1, 1], centred, the same value at
+// the same point, and little change over a small step.
+TEST_P(NoiseShaders, EveryFunctionStaysInRangeCentredRepeatableAndSmooth) {
+  const std::vector<std::string> names = {"NoiseFunctionPerlin",          "NoiseFunctionValue",
+                                          "NoiseFunctionPerlinPlusValue", "NoiseFunctionSparseConvolution",
+                                          "NoiseFunctionLatticeConvolution", "NoiseFunctionAaltonen",
+                                          "NoiseFunctionWardsHermite",    "NoiseFunctionSimplex"};
+  const int perFunction = 1024;
+  std::string checks =
+      "vec4 check(int k) {\n"
+      "  int f = k / " + std::to_string(perFunction) + ";\n"
+      "  float i = float(k - f * " + std::to_string(perFunction) + ");\n"
+      "  vec3 p = vec3(fract(i * 0.6180340), fract(i * 0.7548777), fract(i * 0.5698403)) * 64.0 - vec3(32.0);\n"
+      "  vec3 q = p + vec3(0.0007, -0.0004, 0.0005);\n";
+  for (size_t f = 0; f < names.size(); ++f) {
+    IShader* shader = Function(names[f]);
+    ASSERT_NE(shader, nullptr);
+    checks += "  if (f == " + std::to_string(f) + ") return vec4(" + Call(shader, "Noise", "p") + ", " +
+              Call(shader, "Noise", "q") + ", " + Call(shader, "Noise", "p") + ", 1.0);\n";
+  }
+  checks += "  return vec4(0.0);\n}\n";
+  const std::vector<Rgba> pixels = program.Run(checks, perFunction * static_cast<int>(names.size()));
+  ASSERT_EQ(pixels.size(), perFunction * names.size());
+  for (size_t f = 0; f < names.size(); ++f) {
+    SCOPED_TRACE(names[f]);
+    double sum = 0.0, steepest = 0.0, widest = 0.0;
+    int repeated = 0;
+    for (int i = 0; i < perFunction; ++i) {
+      const Rgba& pixel = pixels[f * perFunction + i];
+      sum += pixel.r;
+      widest = std::max(widest, double(std::fabs(pixel.r)));
+      steepest = std::max(steepest, double(std::fabs(pixel.g - pixel.r)));
+      repeated += pixel.b == pixel.r ? 1 : 0;
+    }
+    EXPECT_LE(widest, 1.0);
+    EXPECT_GT(widest, 0.1) << "flat";
+    EXPECT_LE(std::fabs(sum / perFunction), 0.05);
+    EXPECT_EQ(repeated, perFunction);
+    // A step of about 0.001 moves the value by at most 0.02.
+    EXPECT_LE(steepest, 0.02);
+  }
+}
+
+// The fBm of one octave is Perlin noise mapped to [0, 1]; turbulence the sum
+// of absolute octaves; the noise texture follows its octaves, clamp and
+// inversion.
+TEST_P(NoiseShaders, NoiseTexturesFollowTheirOctaveSums) {
+  const std::map<std::string, const std::vector<float>*> perm = {{"m_sPerlinPerm", &tables.perlinPerm}};
+  auto texture = [&](const std::string& name, const std::map<std::string, std::string>& values,
+                     const std::map<std::string, IShader*>& bound = {}) {
+    IShader* shader = Make(name);
+    Bind(shader, "m_rCoordGen", generator);
+    for (const auto& [input, other] : bound) Bind(shader, input, other);
+    IShader* elements[2] = {one, two};
+    Result result;
+    EXPECT_TRUE(shader->SetParameter(&result, "m_aTextures", elements, 2)) << result.ToString();
+    program.AddShader({shader, values, {}, 2, shader->GetParameter("m_sPerlinPerm") != nullptr ? perm : decltype(perm){}});
+    return shader;
+  };
+  const std::map<std::string, std::string> octaves = {{"m_fRoughness", "0.5"}, {"m_fGain", "0.5"}};
+  auto with = [](std::map<std::string, std::string> values, const std::string& name, const std::string& value) {
+    values[name] = value;
+    return values;
+  };
+  IShader* fbm = texture("TextureMpxFBm", with(octaves, "m_iMaxOctaves", "1"));
+  IShader* turbulence = texture("TextureMpxTurbulence", with(octaves, "m_iMaxOctaves", "2"));
+  const std::map<std::string, std::string> noise = {
+      {"m_iSynthesisType", "0"}, {"m_iOctaveCount", "2"},  {"m_fFrequencyMult", "3.0"}, {"m_fAmplitudeMult", "0.25"},
+      {"m_fClampMin", "-1.0"},   {"m_fClampMax", "1.0"},   {"m_iScaleToClamp", "0"},    {"m_iInvert", "0"},
+      {"m_fGain", "0.5"}};
+  IShader* sum = texture("TextureMpxNoise", noise, {{"m_noiseFunction", Function("NoiseFunctionPerlin")}});
+  IShader* inverted = texture("TextureMpxNoise", with(noise, "m_iInvert", "1"),
+                              {{"m_noiseFunction", Function("NoiseFunctionPerlin")}});
+  IShader* scaled = texture("TextureMpxNoise", with(with(with(noise, "m_iScaleToClamp", "1"), "m_fClampMin", "-0.5"),
+                                                    "m_fClampMax", "0.5"),
+                            {{"m_noiseFunction", Function("NoiseFunctionPerlin")}});
+  std::vector<Case> cases;
+  for (const Point& point : Points(6, 3.0)) {
+    auto n = [&](double scale) { return ReferenceNoise(point.x * scale, point.y * scale, point.z * scale); };
+    auto at = [&](IShader* shader) { return "  return " + Call(shader, "ColorAt", point.text) + ";"; };
+    const double fractal = n(1.0) + 0.25 * n(3.0);
+    const float t = 2.0e-4f;
+    cases.push_back({"fBm " + point.text, at(fbm), Mix(kOne, kTwo, float(0.5 + 0.5 * n(1.0))), t});
+    cases.push_back({"turbulence " + point.text, at(turbulence),
+                     Mix(kOne, kTwo, float(std::min(1.0, std::fabs(n(1.0)) + 0.5 * std::fabs(n(2.0))))), t});
+    cases.push_back({"fractal sum " + point.text, at(sum), Mix(kOne, kTwo, float(0.5 + 0.5 * fractal)), t});
+    cases.push_back({"inverted " + point.text, at(inverted), Mix(kOne, kTwo, float(0.5 - 0.5 * fractal)), t});
+    cases.push_back({"scaled to the clamp " + point.text, at(scaled),
+                     Mix(kOne, kTwo, float(std::min(0.5, std::max(-0.5, fractal)) + 0.5)), t});
+  }
+  ExpectCases(program, cases);
+}
+
+// The tables' code is the same in both modes.
+INSTANTIATE_TEST_SUITE_P(Modes, NoiseShaders, ::testing::Values(true), ModeName);
+
+}  // namespace
+}  // namespace Testing
+}  // namespace Effects
+}  // namespace Orvex
