@@ -4,36 +4,6 @@
 
 namespace quarvel::trace {
 
-Budget Budget::PerClass(const int (&counts)[kRayClassCount]) {
-  Budget budget;
-  for (int c = 0; c < kRayClassCount; ++c) budget.left[c] = ClampBudget(counts[c]);
-  return budget;
-}
-
-Budget Budget::Frame(int count) {
-  Budget budget;
-  budget.anyClass = true;
-  budget.left[0] = ClampBudget(count);
-  return budget;
-}
-
-bool Budget::Take(int rayClass) {
-  int& left = this->left[anyClass ? 0 : rayClass];
-  if (left <= 0) return false;
-  --left;
-  return true;
-}
-
-void EmissionCounters::Count(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::None: ++queued; break;
-    case Refusal::BadRay: ++byBadRay; break;
-    case Refusal::Depth: ++byDepth; break;
-    case Refusal::Budget: ++byBudget; break;
-    case Refusal::Memory: ++byMemory; break;
-  }
-}
-
 EmissionCounters& EmissionCounters::operator+=(const EmissionCounters& other) {
   queued += other.queued;
   byBadRay += other.byBadRay;
@@ -41,14 +11,6 @@ EmissionCounters& EmissionCounters::operator+=(const EmissionCounters& other) {
   byBudget += other.byBudget;
   byMemory += other.byMemory;
   return *this;
-}
-
-bool UsableRay(const RayRequest& request) {
-  if (request.rayClass < 0 || request.rayClass >= kRayClassCount) return false;
-  if (!IsFinite(request.origin) || !IsFinite(request.direction)) return false;
-  if (!(Dot(request.direction, request.direction) > 0.0f)) return false;
-  if (std::isnan(request.tmin) || std::isnan(request.tmax)) return false;
-  return request.shadow || request.tmax > request.tmin;
 }
 
 namespace {
@@ -69,8 +31,11 @@ RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& 
                     EmissionCounters& counters) {
   Refusal refusal = Refusal::None;
   RayRecord* record = nullptr;
-  const Vec3 direction = UnitDirection(request.direction);
-  if (!UsableRay(request) || !IsFinite(direction) || Dot(direction, direction) == 0.0f)
+  Vec3 direction{};
+  if (UsableRay(request)) direction = UnitDirection(request.direction);
+  // A unit direction; zero, NaN or infinite ones fail this too.
+  const float lengthSquared = Dot(direction, direction);
+  if (!(lengthSquared > 0.5f && lengthSquared < 2.0f))
     refusal = Refusal::BadRay;
   else if (depth > maxDepth || depth > kMaxRayDepth)
     refusal = Refusal::Depth;

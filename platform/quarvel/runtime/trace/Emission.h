@@ -7,6 +7,7 @@
 #include "trace/Affine.h"
 #include "trace/RayArena.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace quarvel::trace {
@@ -23,9 +24,23 @@ struct Budget {
   bool anyClass = false;
   int left[kRayClassCount] = {};
 
-  static Budget PerClass(const int (&counts)[kRayClassCount]);
-  static Budget Frame(int count);
-  bool Take(int rayClass);
+  static Budget PerClass(const int (&counts)[kRayClassCount]) {
+    Budget budget;
+    for (int c = 0; c < kRayClassCount; ++c) budget.left[c] = ClampBudget(counts[c]);
+    return budget;
+  }
+  static Budget Frame(int count) {
+    Budget budget;
+    budget.anyClass = true;
+    budget.left[0] = ClampBudget(count);
+    return budget;
+  }
+  bool Take(int rayClass) {
+    int& remaining = left[anyClass ? 0 : rayClass];
+    if (remaining <= 0) return false;
+    --remaining;
+    return true;
+  }
 };
 
 enum class Refusal { None, BadRay, Depth, Budget, Memory };
@@ -37,7 +52,15 @@ struct EmissionCounters {
   uint64_t byBudget = 0;
   uint64_t byMemory = 0;
 
-  void Count(Refusal refusal);
+  void Count(Refusal refusal) {
+    switch (refusal) {
+      case Refusal::None: ++queued; break;
+      case Refusal::BadRay: ++byBadRay; break;
+      case Refusal::Depth: ++byDepth; break;
+      case Refusal::Budget: ++byBudget; break;
+      case Refusal::Memory: ++byMemory; break;
+    }
+  }
   EmissionCounters& operator+=(const EmissionCounters& other);
 };
 
@@ -57,7 +80,13 @@ struct RayRequest {
 // Whether the request describes a ray that can be traced: class 0-7, finite
 // origin, finite non-zero direction, bounds not NaN, and for a normal ray
 // tmax > tmin (a shadow ray with tmax <= tmin is a direct delivery).
-bool UsableRay(const RayRequest& request);
+inline bool UsableRay(const RayRequest& request) {
+  if (request.rayClass < 0 || request.rayClass >= kRayClassCount) return false;
+  if (!IsFinite(request.origin) || !IsFinite(request.direction)) return false;
+  if (!(Dot(request.direction, request.direction) > 0.0f)) return false;
+  if (std::isnan(request.tmin) || std::isnan(request.tmax)) return false;
+  return request.shadow || request.tmax > request.tmin;
+}
 
 // Runs the rules for an emission at the given depth and, when they pass,
 // allocates the record and fills its ray part (unit direction, bounds, class,

@@ -38,6 +38,7 @@ FilmTargets::FilmTargets(const Snapshot& snapshot) {
     points[static_cast<size_t>(i)] = &attachment;
     const bool add = attachment.blendMode == QV_BLEND_ADD;
     anyAddMode = anyAddMode || add;
+    if (add) addPoints[static_cast<size_t>(addPointCount++)] = i;
     splats[static_cast<size_t>(i)] = add && attachment.filter && filter.table != nullptr;
     anySplats = anySplats || splats[static_cast<size_t>(i)];
     height = std::max(height, attachment.height);
@@ -56,15 +57,6 @@ float BlendIdentity(QVenum mode) {
     case QV_BLEND_MINIMUM: return std::numeric_limits<float>::infinity();
     case QV_BLEND_MAXIMUM: return -std::numeric_limits<float>::infinity();
     default: return 0.0f;
-  }
-}
-
-float Blend(QVenum mode, float stored, float value) {
-  switch (mode) {
-    case QV_BLEND_MULTIPLY: return stored * value;
-    case QV_BLEND_MINIMUM: return std::min(stored, value);
-    case QV_BLEND_MAXIMUM: return std::max(stored, value);
-    default: return stored + value;
   }
 }
 
@@ -121,16 +113,18 @@ void TileFilm::Accumulate(int point, int x, int y, float fx, float fy, const flo
   }
   const QVenum mode = targets_->points[static_cast<size_t>(point)]->blendMode;
   float* pixel = Pixel(point, x, y);
-  for (int c = 0; c < channels; ++c)
-    pixel[c] = Blend(mode, pixel[c], mode == QV_BLEND_ADD ? value[c] * weight : value[c]);
+  if (mode == QV_BLEND_ADD) {
+    for (int c = 0; c < channels; ++c) pixel[c] += value[c] * weight;
+    return;
+  }
+  for (int c = 0; c < channels; ++c) pixel[c] = Blend(mode, pixel[c], value[c]);
 }
 
 void TileFilm::AddWeights(int x, int y, const SampleMark* samples, size_t count) {
   float sum = 0.0f;
   for (size_t s = 0; s < count; ++s) sum += samples[s].weight;
-  for (int point = 0; point < kAttachmentPoints; ++point) {
-    const AttachmentSnapshot* target = targets_->points[static_cast<size_t>(point)];
-    if (target == nullptr || target->blendMode != QV_BLEND_ADD) continue;
+  for (int i = 0; i < targets_->addPointCount; ++i) {
+    const int point = targets_->addPoints[static_cast<size_t>(i)];
     if (!targets_->splats[static_cast<size_t>(point)]) {
       if (sum != 0.0f) Pixel(point, x, y)[3] += sum;
       continue;

@@ -7,6 +7,7 @@
 
 #include "frame/Snapshot.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ struct FilmTargets {
   std::array<const AttachmentSnapshot*, kAttachmentPoints> points{};  // null for empty points
   std::array<bool, kAttachmentPoints> splats{};                         // add mode through the filter
   bool anyAddMode = false;
+  // The add-mode points, in order: the ones every sample's weight goes to.
+  std::array<int, kAttachmentPoints> addPoints{};
+  int addPointCount = 0;
   PixelFilter filter;
   // Tiles whose aprons overlap merge one band of 16 rows at a time under its lock.
   std::unique_ptr<std::mutex[]> bandLocks;
@@ -87,6 +91,13 @@ class TileFilm {
 
 // The identity of a blend mode and how it combines a value into a stored one.
 float BlendIdentity(QVenum mode);
-float Blend(QVenum mode, float stored, float value);
+inline float Blend(QVenum mode, float stored, float value) {
+  switch (mode) {
+    case QV_BLEND_MULTIPLY: return stored * value;
+    case QV_BLEND_MINIMUM: return std::min(stored, value);
+    case QV_BLEND_MAXIMUM: return std::max(stored, value);
+    default: return stored + value;
+  }
+}
 
 }  // namespace quarvel::trace

@@ -270,8 +270,9 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   b.sampleIndex = ray.sampleIndex;
   b.samplePosition[0] = ray.filmPosition[0];
   b.samplePosition[1] = ray.filmPosition[1];
-  std::copy(ray.origin, ray.origin + 3, b.rayOrigin);
-  std::copy(ray.direction, ray.direction + 3, b.rayDirection);
+  // Element by element: three floats are not worth a memcpy call per ray.
+  b.rayOrigin[0] = ray.origin[0], b.rayOrigin[1] = ray.origin[1], b.rayOrigin[2] = ray.origin[2];
+  b.rayDirection[0] = ray.direction[0], b.rayDirection[1] = ray.direction[1], b.rayDirection[2] = ray.direction[2];
   b.rayTMin = ray.tmin;
   b.rayTMax = ray.tmax;
   b.rayClass = ray.rayClass;

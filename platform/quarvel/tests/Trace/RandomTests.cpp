@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace quarvel::trace {
@@ -19,6 +20,41 @@ TEST(RandomTest, StreamsFollowOnlyFromTheirInputs) {
                                      CameraRayState(3, 4, 7, 0, 2), FrameInvocationState(3, 4, 7),
                                      ChildRayState(a, 1), ChildRayState(a, 2), SeededState(1), SeededState(2)};
   EXPECT_EQ(states.size(), 10u);
+}
+
+// Neighbouring pixels, frames, samples and emissions start unrelated
+// streams: the first numbers of a regular grid of them spread evenly, also
+// in pairs (a stripe or a diagonal pattern would show in the quadrants), and
+// so do the children of one ray.
+TEST(RandomTest, StatesOfNeighbouringInputsStartUnrelatedStreams) {
+  struct Inputs {
+    const char* what;
+    std::function<uint64_t(int i, int j)> state;
+  };
+  const uint64_t parent = CameraRayState(10, 20, 3, 0, 0);
+  const Inputs grids[] = {
+      {"pixels", [](int i, int j) { return CameraRayState(i, j, 1, 0, 0); }},
+      {"frames and samples", [](int i, int j) { return CameraRayState(5, 5, i, j, 0); }},
+      {"emissions", [](int i, int j) { return CameraRayState(i, 7, 2, 0, static_cast<uint32_t>(j)); }},
+      {"frame invocations", [](int i, int j) { return FrameInvocationState(i, j, 4); }},
+      {"children", [&](int i, int j) { return ChildRayState(parent + static_cast<uint64_t>(i), static_cast<uint32_t>(j)); }},
+  };
+  for (const Inputs& grid : grids) {
+    SCOPED_TRACE(grid.what);
+    double sum = 0;
+    int quadrants[4] = {0, 0, 0, 0};
+    constexpr int kSide = 128;
+    for (int i = 0; i < kSide; ++i)
+      for (int j = 0; j < kSide; ++j) {
+        uint64_t state = grid.state(i, j);
+        const float a = NextRandomFloat(state), b = NextRandomFloat(state);
+        sum += a;
+        ++quadrants[(a < 0.5f ? 0 : 1) + (b < 0.5f ? 0 : 2)];
+      }
+    constexpr double kCount = kSide * kSide;
+    EXPECT_NEAR(sum / kCount, 0.5, 0.01);
+    for (int q : quadrants) EXPECT_NEAR(q / kCount, 0.25, 0.015);
+  }
 }
 
 TEST(RandomTest, NumbersLieInTheUnitIntervalAndSpreadEvenly) {
