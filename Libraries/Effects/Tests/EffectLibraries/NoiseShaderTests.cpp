@@ -182,6 +182,53 @@ TEST_P(NoiseShaders, NoiseTexturesFollowTheirOctaveSums) {
   ExpectCases(program, cases);
 }
 
+// A granite as its composite recipe builds it (spot size 0.5, blending 0:
+// clamp range [-0.005, 0.005] scaled, inverted, two octaves of Perlin noise
+// at eight repeats under a blend of the two colours): over many points it
+// shows both colours and nothing outside the range between them.
+TEST_P(NoiseShaders, AGraniteShowsBothColoursAndNothingOutsideThem) {
+  IShader* repeat = Make("CoordGenMpxUVW");
+  program.AddShader({repeat,
+                     {{"m_mLocalTransform", "mat4(8.0, 0.0, 0.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, 0.0, 1.0)"},
+                      {"m_mWorldToCamera", "mat3(1.0)"},
+                      {"m_iEnvProjType", "1"}}});
+  IShader* black = Constant({0, 0, 0, 1});
+  IShader* white = Constant({1, 1, 1, 1});
+  IShader* noise = Make("TextureMpxNoise");
+  Bind(noise, "m_rCoordGen", repeat);
+  Bind(noise, "m_noiseFunction", Function("NoiseFunctionPerlin"));
+  IShader* greys[2] = {black, white};
+  Result result;
+  EXPECT_TRUE(noise->SetParameter(&result, "m_aTextures", greys, 2)) << result.ToString();
+  program.AddShader({noise,
+                     {{"m_iSynthesisType", "0"}, {"m_iOctaveCount", "2"}, {"m_fFrequencyMult", "2.17"},
+                      {"m_fAmplitudeMult", "0.4"}, {"m_fClampMin", "-0.005"}, {"m_fClampMax", "0.005"},
+                      {"m_iScaleToClamp", "1"}, {"m_iInvert", "1"}, {"m_fGain", "0.5"}},
+                     {},
+                     2});
+  IShader* granite = Texture("TextureMpxBlend", {one, two}, {}, {{"m_rTextureMask", noise}});
+  const int count = 512;
+  const std::string checks =
+      "vec4 check(int k) {\n"
+      "  float i = float(k);\n"
+      "  UtilityShading_SetUVW(vec3(fract(i * 0.6180340), fract(i * 0.7548777), fract(i * 0.5698403)));\n"
+      "  return " + Call(granite, "Color") + ";\n}\n";
+  const std::vector<Rgba> pixels = program.Run(checks, count);
+  ASSERT_EQ(pixels.size(), size_t(count));
+  int nearOne = 0, nearTwo = 0;
+  for (const Rgba& pixel : pixels) {
+    // Colour one is (0.9, 0.1, 0.1), colour two (0.1, 0.1, 0.9): every mix
+    // keeps green at 0.1 and red + blue at 1.
+    EXPECT_NEAR(pixel.g, 0.1f, 1.0e-5f);
+    EXPECT_NEAR(pixel.r + pixel.b, 1.0f, 1.0e-5f);
+    EXPECT_TRUE(pixel.r >= 0.1f - 1.0e-5f && pixel.r <= 0.9f + 1.0e-5f) << pixel.r;
+    nearOne += pixel.r > 0.85f ? 1 : 0;
+    nearTwo += pixel.r < 0.15f ? 1 : 0;
+  }
+  EXPECT_GT(nearOne, count / 10);
+  EXPECT_GT(nearTwo, count / 10);
+}
+
 // The tables' code is the same in both modes.
 INSTANTIATE_TEST_SUITE_P(Modes, NoiseShaders, ::testing::Values(true), ModeName);
 
