@@ -33,7 +33,8 @@ class ClassProgram {
 
  public:
   // bindings: "Owner.m_rInput" (or "Owner.m_aInput[i]" for an element of an
-  // interface array) -> the class that input calls; arrays:
+  // interface array) -> the class that input calls (a name no library
+  // defines: the check's own functions Class_Method); arrays:
   // "Owner.m_aMember" -> the element count its uniform declares.
   ClassProgram(std::map<std::string, std::string> bindings, std::map<std::string, int> arrays)
       : bindings_(std::move(bindings)), arrays_(std::move(arrays)) {}
@@ -154,7 +155,9 @@ class ClassProgram {
         error = owner + ": no class for a call of " + method;
         return true;
       }
-      program->Need(target, method);
+      // A bound class the libraries do not have is the check's own: it
+      // supplies Target_Method itself (declared in the preamble).
+      if (FindClass(target) != nullptr) program->Need(target, method);
       FunctionCall* call = module->CreateFunctionCall(module->CreateString((target + "_" + method).c_str()));
       for (Expression* argument : node->GetFunction()->GetParameters()) call->AddParameter(argument->Clone(module));
       changed = link->SetReplacement(call) || changed;

@@ -242,6 +242,139 @@ TEST_F(ShadowRays, ADomesShadowFallsAwayFromItsBrightDirectionAndTurnsWithTheSky
   }
 }
 
+// The shadow matte under the check's own light manager: point lights of the
+// uniforms, one sample each, their shadows sharp.
+constexpr const char* kMatteLightsDeclared = R"(
+int MatteLights_GetLightCount();
+int MatteLights_GetSampleCount(int iLight);
+int MatteLights_Sample(int iLight, int iSample, out vec3 vToLight, out float fDistance, out vec3 vLight, out vec2 vIllum);
+void MatteLights_Shadow(int iLight, vec3 vToLight, float fDistance, vec3 vWeight);
+)";
+constexpr const char* kMatteLights = R"(
+uniform int lightCount;
+uniform vec3 lightPosition[2];
+uniform vec3 lightIntensity[2];
+uniform int receiveShadows;
+int MatteLights_GetLightCount() { return lightCount; }
+int MatteLights_GetSampleCount(int iLight) { return 1; }
+int MatteLights_Sample(int iLight, int iSample, out vec3 vToLight, out float fDistance, out vec3 vLight, out vec2 vIllum) {
+  vec3 d = lightPosition[iLight] - UtilityShading_P();
+  fDistance = length(d);
+  vToLight = d / fDistance;
+  vLight = lightIntensity[iLight] / (fDistance * fDistance);
+  vIllum = vec2(1.0);
+  return 1;
+}
+void MatteLights_Shadow(int iLight, vec3 vToLight, float fDistance, vec3 vWeight) {
+  ShadowSharp_Trace(vToLight, fDistance, vWeight);
+}
+)";
+
+struct MatteLight {
+  std::array<float, 3> position, intensity;
+};
+
+class ShadowMatte : public ShadowRays {
+ protected:
+  void UseMatte() {
+    ClassProgram code({{"SurfaceTolvekShadowMatte.m_rLightManager", "MatteLights"},
+                       {"SurfaceTolvekShadowMatte.m_rBackgroundTexture", "TextureConstantColor"},
+                       {"SurfaceTolvekShadowMatte.m_rAccumColor", "AccumulatorColorStd"},
+                       {"SurfaceTolvekShadowMatte.m_rReflectProbe", "RayProbeNull"},
+                       {"SurfaceTolvekShadowMatte.m_rReflectColor", "TextureBlack"}},
+                      {});
+    Use(code,
+        {{"UtilityShading", "SetHit"},
+         {"UtilityShading", "SetReceiveShadows"},
+         {"UtilityShading", "P"},
+         {"ShadowSharp", "Trace"},
+         {"SurfaceTolvekShadowMatte", "ShadeWeighted"}},
+        kMatteLights +
+            Frame("  UtilityShading_SetReceiveShadows(receiveShadows != 0);\n"
+                  "  SurfaceTolvekShadowMatte_ShadeWeighted(vec3(1.0));\n"),
+        std::string(kAttributes) + kMatteLightsDeclared);
+    qvUniformp(At("ShadowSharp_m_hAccumulator"), accumulator_);
+    Set("TextureConstantColor_m_vColor", kBackground);
+    Set("receiveShadows", 1);
+  }
+  void Lights(const std::vector<MatteLight>& lights) {
+    lights_ = lights;
+    std::vector<float> positions(6, 0.0f), intensities(6, 0.0f);
+    for (size_t i = 0; i < lights.size(); ++i)
+      for (int c = 0; c < 3; ++c) {
+        positions[3 * i + c] = lights[i].position[c];
+        intensities[3 * i + c] = lights[i].intensity[c];
+      }
+    Set("lightCount", static_cast<int>(lights.size()));
+    SetVec3s("lightPosition", positions);
+    SetVec3s("lightIntensity", intensities);
+  }
+  // The irradiance of light l at the receiver (x, 0, 0) facing +z.
+  double Irradiance(size_t l, int c, double x) const {
+    const double dx = lights_[l].position[0] - x, dy = lights_[l].position[1], dz = lights_[l].position[2];
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    return lights_[l].intensity[c] * std::max(dz, 0.0) / (d2 * std::sqrt(d2));
+  }
+  std::vector<std::array<float, 3>> Matte() {
+    std::vector<float> q;
+    for (int i = 0; i < kReceivers; ++i) q.insert(q.end(), {X(i), 0.0f, 0.0f, 0.0f});
+    SetVec4s("q", q);
+    return Render(kReceivers);
+  }
+  void ExpectEverywhere(const std::array<float, 3>& expected) {
+    const auto seen = Matte();
+    for (int i = 0; i < kReceivers; ++i)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], expected[c], 1e-5f) << "x " << X(i) << " channel " << c;
+  }
+
+  static constexpr std::array<float, 3> kBackground = {0.2f, 0.5f, 0.9f};
+  std::vector<MatteLight> lights_;
+};
+
+// Unshadowed ground shows the background exactly; under the occluder
+// (x < 0, hidden from the light above x = 0) it is darker by the blocked
+// share of the irradiance: all of it with one light, light A's share of
+// each channel with a second, unblocked light B far to the right (B has no
+// blue, so the shadow has none).
+TEST_F(ShadowMatte, ShowsTheBackgroundTimesTheUnblockedShareOfTheLight) {
+  UseMatte();
+  Lights({{{0.0f, 0.0f, 4.0f}, {10.0f, 10.0f, 10.0f}}});
+  auto seen = Matte();
+  for (int i = 0; i < kReceivers; ++i)
+    if (X(i) != 0.0f)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], X(i) < 0.0f ? 0.0f : kBackground[c], 1e-5f) << "x " << X(i);
+
+  Lights({{{0.0f, 0.0f, 4.0f}, {10.0f, 10.0f, 10.0f}}, {{40.0f, 0.0f, 4.0f}, {3000.0f, 1000.0f, 0.0f}}});
+  seen = Matte();
+  for (int i = 0; i < kReceivers; ++i) {
+    if (X(i) == 0.0f) continue;
+    for (int c = 0; c < 3; ++c) {
+      const double a = Irradiance(0, c, X(i)), b = Irradiance(1, c, X(i));
+      const double expected = X(i) < 0.0f ? kBackground[c] * b / (a + b) : kBackground[c];
+      EXPECT_NEAR(seen[i][c], expected, 1e-5 * std::max(1.0, expected)) << "x " << X(i) << " channel " << c;
+    }
+  }
+}
+
+// Without occluders (the occluder passing every shadow ray), without
+// lights, or on a material that does not receive shadows the matte cannot
+// be told from the background.
+TEST_F(ShadowMatte, IsInvisibleWithoutOccludersLightsOrShadows) {
+  UseMatte();
+  Lights({{{0.0f, 0.0f, 4.0f}, {10.0f, 10.0f, 10.0f}}, {{40.0f, 0.0f, 4.0f}, {3000.0f, 1000.0f, 0.0f}}});
+  OccluderPasses(1.0f);
+  ExpectEverywhere(kBackground);
+  OccluderPasses(0.0f);
+  Set("receiveShadows", 0);
+  ExpectEverywhere(kBackground);
+  Set("receiveShadows", 1);
+  Lights({});
+  ExpectEverywhere(kBackground);
+  // A light below the ground lights nothing, so the background shows too.
+  Lights({{{0.0f, 0.0f, -4.0f}, {10.0f, 10.0f, 10.0f}}});
+  ExpectEverywhere(kBackground);
+}
+
 }  // namespace
 }  // namespace Testing
 }  // namespace Effects
