@@ -119,6 +119,7 @@ struct TestSettings {
   int maxFilterSize = 64;
   bool failNextTexture = false;
   bool failNextBuffer = false;
+  bool failNextShader = false;
   bool failNextCompile = false;
   std::string compileLog;
   bool failNextLink = false;

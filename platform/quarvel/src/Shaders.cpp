@@ -39,6 +39,10 @@ _QVshader* qvCreateShader(QVenum type) {
     api.Fail(QV_INVALID_ENUM);
     return nullptr;
   }
+  if (TakeFlag(&TestSettings::failNextShader)) {
+    api.Fail(QV_OUT_OF_MEMORY);
+    return nullptr;
+  }
   _QVshader* handle = nullptr;
   Guarded([&] {
     const uint32_t id = NewId();

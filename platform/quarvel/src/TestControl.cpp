@@ -29,7 +29,7 @@ void QuarvelTestReset(void) {
   std::lock_guard<std::mutex> lock(settings.mutex);
   settings.acceleratorCount = 0;
   settings.maxFilterSize = 64;
-  settings.failNextTexture = settings.failNextBuffer = false;
+  settings.failNextTexture = settings.failNextBuffer = settings.failNextShader = false;
   settings.failNextCompile = settings.failNextLink = false;
   settings.compileLog.clear();
   settings.linkLog.clear();
@@ -69,6 +69,11 @@ void QuarvelTestFailNextTextureCreation(void) {
 void QuarvelTestFailNextBufferCreation(void) {
   std::lock_guard<std::mutex> lock(Settings().mutex);
   Settings().failNextBuffer = true;
+}
+
+void QuarvelTestFailNextShaderCreation(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextShader = true;
 }
 
 void QuarvelTestFailNextCompile(const char* log) {

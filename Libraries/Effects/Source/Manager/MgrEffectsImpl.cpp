@@ -10,6 +10,7 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/StringFormat.h>
 
+#include <Orvex/Effects/Effect.h>
 #include <Orvex/Effects/IPrototypeInterface.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrototypeShader.h>
@@ -55,8 +56,14 @@ MgrEffectsImpl::MgrEffectsImpl() = default;
 MgrEffectsImpl::~MgrEffectsImpl() { Shutdown(); }
 
 bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelContext* context, Result* result) {
-  (void)result;  // reaches the effect factories once the manager has them
+  (void)result;
   _pFacade = facade;
+  auto renderer = std::make_unique<FactoryTEffect<EffectRenderer>>();
+  renderer->Init(facade);
+  _pFactoryRenderer = std::move(renderer);
+  auto prefix = std::make_unique<FactoryTEffect<EffectPrefix>>();
+  prefix->Init(facade);
+  _pFactoryPrefix = std::move(prefix);
   _pProfiler = new Profiler();
   _bProfileDump = false;
   _pConsole = console;
@@ -88,6 +95,10 @@ bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelCon
 }
 
 void MgrEffectsImpl::Shutdown() {
+  // Effects go first: their graphs hold records of the libraries' shaders.
+  _pFactorySurface.reset();
+  _pFactoryRenderer.reset();
+  _pFactoryPrefix.reset();
   // Every library is shut down while all of them are still in the map: what
   // one deletes may reach another through the manager.
   for (auto& [name, library] : _mapLibraries) library->Shutdown();
@@ -191,10 +202,28 @@ bool MgrEffectsImpl::VisitVariablesGlobal(DelegateTypeName& visitor) {
   return VisitNamedTypes(_vecVariablesGlobal, visitor);
 }
 
-// The manager has no effect factories yet: there are no effects to visit.
-bool MgrEffectsImpl::VisitEffectsSurface(DelegateEffect&) { return _pFacade != nullptr; }
-bool MgrEffectsImpl::VisitEffectsRenderer(DelegateEffect&) { return _pFacade != nullptr; }
-bool MgrEffectsImpl::VisitEffectsPrefix(DelegateEffect&) { return _pFacade != nullptr; }
+namespace {
+
+bool VisitFactory(const std::unique_ptr<IFactoryEffect>& factory, IMgrEffects::DelegateEffect& visitor) {
+  return factory != nullptr && factory->VisitEffects(visitor);
+}
+
+IEffect* CreateFrom(const std::unique_ptr<IFactoryEffect>& factory) {
+  return factory != nullptr ? factory->CreateEffect() : nullptr;
+}
+
+void DestroyFrom(const std::unique_ptr<IFactoryEffect>& factory, IEffect* effect) {
+  if (effect != nullptr && factory != nullptr) factory->DestroyEffect(effect);
+}
+
+}  // namespace
+
+// Surface effects are not made yet: their visit finds none.
+bool MgrEffectsImpl::VisitEffectsSurface(DelegateEffect& visitor) {
+  return _pFacade != nullptr && (_pFactorySurface == nullptr || _pFactorySurface->VisitEffects(visitor));
+}
+bool MgrEffectsImpl::VisitEffectsRenderer(DelegateEffect& visitor) { return VisitFactory(_pFactoryRenderer, visitor); }
+bool MgrEffectsImpl::VisitEffectsPrefix(DelegateEffect& visitor) { return VisitFactory(_pFactoryPrefix, visitor); }
 
 IShader* MgrEffectsImpl::CreateShader(const std::string& className, Result* result) {
   ProfilerScope scope(_pProfiler, "CreateShader");
@@ -217,12 +246,12 @@ void MgrEffectsImpl::DestroyShader(IShader* shader) {
   if (auto* prototype = static_cast<PrototypeShader*>(shader->GetPrototype())) prototype->DestroyShader(shader);
 }
 
-IEffect* MgrEffectsImpl::CreateEffectSurface() { return nullptr; }
-void MgrEffectsImpl::DestroyEffectSurface(IEffect*) {}
-IEffect* MgrEffectsImpl::CreateEffectRenderer() { return nullptr; }
-void MgrEffectsImpl::DestroyEffectRenderer(IEffect*) {}
-IEffect* MgrEffectsImpl::CreateEffectPrefix() { return nullptr; }
-void MgrEffectsImpl::DestroyEffectPrefix(IEffect*) {}
+IEffect* MgrEffectsImpl::CreateEffectSurface() { return CreateFrom(_pFactorySurface); }
+void MgrEffectsImpl::DestroyEffectSurface(IEffect* effect) { DestroyFrom(_pFactorySurface, effect); }
+IEffect* MgrEffectsImpl::CreateEffectRenderer() { return CreateFrom(_pFactoryRenderer); }
+void MgrEffectsImpl::DestroyEffectRenderer(IEffect* effect) { DestroyFrom(_pFactoryRenderer, effect); }
+IEffect* MgrEffectsImpl::CreateEffectPrefix() { return CreateFrom(_pFactoryPrefix); }
+void MgrEffectsImpl::DestroyEffectPrefix(IEffect* effect) { DestroyFrom(_pFactoryPrefix, effect); }
 
 bool MgrEffectsImpl::AddListenerAddOutput(DelegateTypeName& listener) {
   _setListenersAddOutput.Add(listener);
@@ -290,20 +319,33 @@ bool MgrEffectsImpl::_OnRemoveOutput(const std::string& name) {
   return NotifyListeners(_setListenersRemoveOutput, name);
 }
 
+// Every effect of every kind is updated, also after a failure; each failing
+// effect's messages are printed once, after the visits, and added to the
+// caller's result.
 bool MgrEffectsImpl::Update(Result* result) {
-  DelegateEffect update;  // each effect's own update, once the factories exist
+  _vecResultsUpdate.clear();
+  DelegateEffect update(this, &MgrEffectsImpl::_UpdateEffect);
   const bool surface = VisitEffectsSurface(update);
   const bool prefix = VisitEffectsPrefix(update);
   const bool renderer = VisitEffectsRenderer(update);
-  (void)result;
+  for (const Result& failed : _vecResultsUpdate) {
+    PrintResult(failed, _pConsole);
+    if (result != nullptr) result->Add(failed);
+  }
+  _vecResultsUpdate.clear();
   return surface && prefix && renderer;
+}
+
+bool MgrEffectsImpl::_UpdateEffect(IEffect* effect) {
+  Result local;
+  if (effect->Update(&local)) return true;
+  _vecResultsUpdate.push_back(local);
+  return false;
 }
 
 bool MgrEffectsImpl::Update() {
   Result local;
-  const bool updated = (_pFacade != nullptr ? _pFacade : this)->Update(&local);
-  if (!updated) PrintResult(local, _pConsole);
-  return updated;
+  return (_pFacade != nullptr ? _pFacade : this)->Update(&local);
 }
 
 Key MgrEffectsImpl::CreateKey() {

@@ -26,6 +26,8 @@ void QuarvelTestSetVersionString(const char* text);
 /* The next qvGenTextures / qvGenBuffers of any context gives null handles. */
 void QuarvelTestFailNextTextureCreation(void);
 void QuarvelTestFailNextBufferCreation(void);
+/* The next qvCreateShader of any context answers null (QV_OUT_OF_MEMORY). */
+void QuarvelTestFailNextShaderCreation(void);
 /* The next qvCompileShader / qvLinkProgram fails with this log. */
 void QuarvelTestFailNextCompile(const char* log);
 void QuarvelTestFailNextLink(const char* log);

@@ -254,4 +254,13 @@ TEST_F(CompileLinkTest, ANameKeepsItsLocationOverRelinks) {
   EXPECT_NE(qvGetUniformLocation(program, "c"), b);
 }
 
+TEST_F(CompileLinkTest, AnInjectedCreationFailureRefusesOneShader) {
+  QuarvelTestFailNextShaderCreation();
+  EXPECT_EQ(qvCreateShader(QV_FRAME_SHADER), nullptr);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_OUT_OF_MEMORY));
+  _QVshader* next = qvCreateShader(QV_FRAME_SHADER);
+  EXPECT_NE(next, nullptr);
+  qvDeleteShader(next);
+}
+
 }  // namespace

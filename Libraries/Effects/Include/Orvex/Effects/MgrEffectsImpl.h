@@ -12,6 +12,7 @@
 #include <Orvex/Result.h>
 
 #include <Orvex/Effects/EffectPreprocessor.h>
+#include <Orvex/Effects/FactoryEffectT.h>
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/MgrKeys.h>
 #include <Orvex/Effects/MgrOutputs.h>
@@ -100,6 +101,9 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   bool _AddLibrary(const std::string& name, PreprocessorLoad& load, Result* result);
   bool _OnAddOutput(TypeSpecifier type, const std::string& name);
   bool _OnRemoveOutput(const std::string& name);
+  // One effect's update during Update: its messages are kept to be printed
+  // once after all visits.
+  bool _UpdateEffect(IEffect* effect);
 
   IMgrEffects* _pFacade = nullptr;
   IMgrConsole* _pConsole = nullptr;
@@ -116,6 +120,13 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   MgrKeys<int> _rKeys;
   Result* _pResult = nullptr;
   int _iLineOffset = 0;
+  // The effect factories of the three kinds (surface effects come with the
+  // vertex program: none yet).
+  std::unique_ptr<IFactoryEffect> _pFactorySurface;
+  std::unique_ptr<IFactoryEffect> _pFactoryRenderer;
+  std::unique_ptr<IFactoryEffect> _pFactoryPrefix;
+  // The messages of the effects whose update failed, during Update.
+  std::vector<Result> _vecResultsUpdate;
 
   DelegateTypeName _dOnAddOutput{this, &MgrEffectsImpl::_OnAddOutput};
   DelegateName _dOnRemoveOutput{this, &MgrEffectsImpl::_OnRemoveOutput};

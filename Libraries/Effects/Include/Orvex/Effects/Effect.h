@@ -1,0 +1,165 @@
+#pragma once
+// The effect template: one program around a root shader, its graph, the
+// generated root shader and the policies of its kind (vertex program,
+// shader type and root compiler). Renderer and prefix effects are made here;
+// surface effects add the vertex program.
+
+#include <string>
+#include <vector>
+
+#include <Orvex/Effects/CompilerShaderRoot.h>
+#include <Orvex/Effects/IEffect.h>
+#include <Orvex/Effects/IGraph.h>
+#include <Orvex/Effects/IReferenceGraph.h>
+#include <Orvex/IQVShader.h>
+#include <Orvex/ListenerSet.h>
+
+namespace Orvex {
+namespace Effects {
+
+class Graph;
+class IParameter;
+
+// No vertex program: renderer and prefix effects.
+struct PolicyVertexNull {
+  bool Init(IEffect*, IQVProgram*) { return true; }
+  void SetName(const std::string&) {}
+  bool InitGraph(IGraph*) { return true; }
+  bool Compile(Result*) { return true; }
+  void Shutdown() {}
+  bool VisitAttributes(IEffect::VisitorAttribute&) { return true; }
+  bool AddListenerChangeAttribute(IEffect::Listener&) { return true; }
+  bool RemoveListenerChangeAttribute(IEffect::Listener&) { return true; }
+};
+
+// The shader type and root compiler of renderer effects.
+struct PolicyCompilerFrame {
+  static constexpr IQVShader::Type kType = IQVShader::kType_Frame;
+  template <class PolicyVertex>
+  static bool CompileRoot(IMgrEffects* manager, PolicyVertex&, IReferenceGraph* reference, IQVShader* shader,
+                          Result* result) {
+    return CompilerShaderRootFrame(manager, reference, shader).Compile(result);
+  }
+};
+
+// The shader type and root compiler of prefix effects.
+struct PolicyCompilerPrefixRay {
+  static constexpr IQVShader::Type kType = IQVShader::kType_PrefixRay;
+  template <class PolicyVertex>
+  static bool CompileRoot(IMgrEffects* manager, PolicyVertex&, IReferenceGraph* reference, IQVShader* shader,
+                          Result* result) {
+    return CompilerShaderRootPrefixRay(manager, reference, shader).Compile(result);
+  }
+};
+
+template <class PolicyVertex, class PolicyCompiler>
+class Effect : public IEffect {
+ public:
+  Effect() = default;
+  ~Effect() override;
+  Effect(const Effect&) = delete;
+  Effect& operator=(const Effect&) = delete;
+
+  // Makes the program; false (shut down) when the context gives none.
+  bool Init(IMgrEffects* manager);
+  // Tells the delete listeners and lets go of graph, shaders and program.
+  // Harmless twice.
+  void Shutdown();
+
+  bool SetName(const std::string& name) override;
+  bool AddListenerDelete(Listener& listener) override { return _setListenersDelete.Add(listener), true; }
+  bool RemoveListenerDelete(Listener& listener) override { return _setListenersDelete.Remove(listener), true; }
+  bool AddListenerChangeValue(ListenerChangeValue& listener) override {
+    return _setListenersChangeValue.Add(listener), true;
+  }
+  bool RemoveListenerChangeValue(ListenerChangeValue& listener) override {
+    return _setListenersChangeValue.Remove(listener), true;
+  }
+  bool AddListenerChangeStructure(Listener& listener) override {
+    return _setListenersChangeStructure.Add(listener), true;
+  }
+  bool RemoveListenerChangeStructure(Listener& listener) override {
+    return _setListenersChangeStructure.Remove(listener), true;
+  }
+  bool AddListenerCompile(Listener& listener) override { return _setListenersCompile.Add(listener), true; }
+  bool RemoveListenerCompile(Listener& listener) override { return _setListenersCompile.Remove(listener), true; }
+  bool IsCompiled() override { return _bCompiled; }
+  bool VisitAttributes(VisitorAttribute& visitor) override { return _rPolicyVertex.VisitAttributes(visitor); }
+  bool AddListenerChangeAttribute(Listener& listener) override {
+    return _rPolicyVertex.AddListenerChangeAttribute(listener);
+  }
+  bool RemoveListenerChangeAttribute(Listener& listener) override {
+    return _rPolicyVertex.RemoveListenerChangeAttribute(listener);
+  }
+  bool SetRoot(IShader* root) override;
+  bool GetRoot(IShader*& root) const override;
+  // Reference effects come with surface effects: none is made here yet.
+  IReferenceEffect* CreateReference(IQVPrimitive* primitive) override;
+  void DestroyReference(IReferenceEffect* reference) override;
+  bool AddListenerApply(Listener& listener) override { return _setListenersApply.Add(listener), true; }
+  bool RemoveListenerApply(Listener& listener) override { return _setListenersApply.Remove(listener), true; }
+  bool Apply(IQVPrimitive* primitive, Result* result) override;
+  bool Apply(Result* result) override;
+  bool AddListenerUpdate(Listener& listener) override { return _setListenersUpdate.Add(listener), true; }
+  bool RemoveListenerUpdate(Listener& listener) override { return _setListenersUpdate.Remove(listener), true; }
+  bool Update(Result* result) override;
+  IQVProgram* GetQVProgram() override { return _pProgram; }
+  IMgrEffects* GetMgrEffects() const override { return _pMgrEffects; }
+
+  // The effect's graph (null without a root).
+  IGraph* GetGraph() const;
+  std::string GetName() const { return _sName; }
+
+ protected:
+  bool _InitGraph(IShader* root);
+  bool _ShutdownGraph();
+  bool _Compile(Result* result);
+  bool _OnCompileGraph(IReferenceGraph* reference);
+  bool _OnChangeStructureGraph(IReferenceGraph* reference);
+  bool _OnChangeValueGraph(IReferenceGraph* reference, IReferenceGraph::DelegateApply& update);
+  bool _OnChangeOutputIndices();
+  bool _UpdateOutputAttachmentIndexForOutput(const std::string& output);
+  // Explains on the console why the effect is not compiled; false when it
+  // found a problem.
+  bool _CheckCompileProblems(Result* result);
+
+ private:
+  bool _CheckParameter(const std::string& name, IParameter* parameter);
+  bool _CheckShader(IShader* shader);
+  std::string _Path() const;
+
+  IMgrEffects* _pMgrEffects = nullptr;
+  std::string _sName = "Constructor";
+  std::vector<IReferenceEffect*> _vecReferences;
+  PolicyVertex _rPolicyVertex;
+  bool _bCompiled = false;
+  Graph* _pGraph = nullptr;
+  IReferenceGraph* _pReferenceGraph = nullptr;
+  IQVShader* _pShaderRoot = nullptr;
+  IQVProgram* _pProgram = nullptr;
+  ListenerSet<Listener> _setListenersDelete;
+  ListenerSet<ListenerChangeValue> _setListenersChangeValue;
+  ListenerSet<Listener> _setListenersChangeStructure;
+  ListenerSet<Listener> _setListenersCompile;
+  ListenerSet<Listener> _setListenersApply;
+  ListenerSet<Listener> _setListenersUpdate;
+  IQVPrimitive* _pPrimitiveCurrent = nullptr;
+  // The Result of the Update compiling the graph, so that messages of the
+  // root compile and the link reach the caller.
+  Result* _pResultCompile = nullptr;
+  // The path of inputs walked by _CheckCompileProblems.
+  std::vector<std::string> _vecPath;
+
+  IReferenceGraph::Listener _dOnCompileGraph{this, &Effect::_OnCompileGraph};
+  IReferenceGraph::Listener _dOnChangeStructureGraph{this, &Effect::_OnChangeStructureGraph};
+  IReferenceGraph::ListenerChangeValue _dOnChangeValueGraph{this, &Effect::_OnChangeValueGraph};
+  fastdelegate::FastDelegate0<bool> _dOnChangeOutputIndices{this, &Effect::_OnChangeOutputIndices};
+};
+
+using EffectRenderer = Effect<PolicyVertexNull, PolicyCompilerFrame>;
+using EffectPrefix = Effect<PolicyVertexNull, PolicyCompilerPrefixRay>;
+extern template class Effect<PolicyVertexNull, PolicyCompilerFrame>;
+extern template class Effect<PolicyVertexNull, PolicyCompilerPrefixRay>;
+
+}  // namespace Effects
+}  // namespace Orvex
