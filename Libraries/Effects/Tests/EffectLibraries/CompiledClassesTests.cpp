@@ -27,11 +27,12 @@ namespace Effects {
 namespace Testing {
 namespace {
 
-// The class the elements of an interface array are filled with.
-const std::map<std::string, std::string> kElementClass = {
+// The class the elements of an interface array are filled with; the null
+// shaders for the connections and shared inputs of the light-shader arrays.
+const std::map<std::string, std::string> kElementClass = WithNullShaders({
     {"ITexture", "TextureWhite"}, {"IBRDF", "BRDFLambert"},           {"ISurface", "SurfaceNull"},
     {"IIntegrator2", "Integrator2Null"}, {"ILightInstance", "LightInstanceStandard"},
-    {"IAABBNode", "AABBBinarySearchNodeEndPoint"}};
+    {"IAABBNode", "AABBBinarySearchNodeEndPoint"}});
 
 class CompiledClasses : public LoadedLibrariesFixture {
  protected:
@@ -40,6 +41,7 @@ class CompiledClasses : public LoadedLibrariesFixture {
     IShader* shader = Make(row.name);
     if (shader == nullptr) return nullptr;
     static const std::regex array(R"((\w+)\[(\d*)\] (\w+))");
+    static const std::regex withoutDefault(R"((I[A-Z]\w*) (\w+))");
     for (const std::string& text : row.inputs) {
       Result result;
       std::smatch match;
@@ -55,6 +57,10 @@ class CompiledClasses : public LoadedLibrariesFixture {
         std::vector<IShader*> elements;
         for (int i = 0; i < count; ++i) elements.push_back(Make(kElementClass.at(match[1].str())));
         EXPECT_TRUE(shader->SetParameter(&result, match[3].str(), elements.data(), count)) << result.ToString();
+      } else if (std::regex_match(text, match, withoutDefault) && kElementClass.count(match[1].str()) != 0) {
+        // Shared interface inputs of the array classes have no default.
+        EXPECT_TRUE(shader->SetParameter(&result, match[2].str(), Make(kElementClass.at(match[1].str()))))
+            << result.ToString();
       }
     }
     // Coordinate members bound to the mesh's coordinate sets.

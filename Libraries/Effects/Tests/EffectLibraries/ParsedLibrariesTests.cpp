@@ -23,6 +23,10 @@ namespace {
 
 using Libraries = std::map<std::string, std::unique_ptr<ParsedLibrary>>;
 
+bool IsArrayLibrary(const std::string& library) {
+  return library == "StdEffectClasses_LightsArray.orfx" || library == "StdEffectClasses_ShadowsArray.orfx";
+}
+
 // The text without its comments (line comments and block comments).
 std::string WithoutComments(const std::string& text) {
   static const std::regex comment(R"(//[^\n]*|/\*[\s\S]*?\*/)");
@@ -131,6 +135,8 @@ TEST_P(ParsedLibraries, ClassesKeepTheAuthoringRules) {
           EXPECT_EQ(kSingleTypes.count(TypeName(type)), 1u) << NameText(member->GetIdentifier()) << " " << TypeName(type);
         if (member->GetStorageQualifier() != kStorage_Input || type->GetClass() != kClass_UserType || type->IsArray())
           continue;
+        // The light-shader manager fills the array classes' connections.
+        if (IsArrayLibrary(library)) continue;
         const std::string face = NameText(static_cast<const UserType*>(type)->GetName());
         EXPECT_NE(FindInterface(face), nullptr) << NameText(member->GetIdentifier()) << " is typed by a class";
         const Expression* initializer = member->GetInitializer();
@@ -159,6 +165,43 @@ TEST_P(ParsedLibraries, ClassesKeepTheAuthoringRules) {
       EXPECT_LE(definition->GetCountOutputs(), 1) << heads[i].first;
     }
   }
+}
+
+// The classes of the light-shader array libraries (section 8 shape): no
+// coordinate members, no defaults, interface inputs only of interfaces the
+// light-shader manager has a null shader for (so it can fill every unset
+// connection), and every interface array has its ivec2 "Ref" indexer.
+TEST_P(ParsedLibraries, ArrayClassesUseOnlyInterfacesWithNullShaders) {
+  static const std::set<std::string> kNullInterfaces = {
+      "ILightDecayArray", "ILightFocusArray", "IEmissionArray", "IProjectorMapArray", "IShadowArray",        "ILightArray",
+      "IIntegrator2",     "IIntegrator3",     "IIntegrator6",   "ITexture",           "ILightInstanceArray"};
+  int classes = 0;
+  for (const auto& [library, parsed] : libraries()) {
+    if (!IsArrayLibrary(library)) continue;
+    for (const ClassDefinition* definition : parsed->module->GetClassDefinitions()) {
+      const std::string name = NameText(definition->GetName());
+      SCOPED_TRACE(name);
+      ++classes;
+      EXPECT_TRUE(CoordAndOutputTexts(definition).empty() ||
+                  CoordAndOutputTexts(definition) == std::vector<std::string>{"output vec3 o_color"});
+      std::map<std::string, std::string> types;
+      for (const VariableDeclaration* member : definition->GetMemberVariables())
+        if (member->GetStorageQualifier() == kStorage_Input) {
+          types[NameText(member->GetIdentifier())] = TypeName(member->GetType());
+          EXPECT_EQ(member->GetInitializer(), nullptr) << NameText(member->GetIdentifier()) << " has a default";
+        }
+      for (const VariableDeclaration* member : definition->GetMemberVariables()) {
+        const Type* type = member->GetType();
+        if (member->GetStorageQualifier() != kStorage_Input || type->GetClass() != kClass_UserType) continue;
+        const std::string input = NameText(member->GetIdentifier());
+        const std::string face = NameText(static_cast<const UserType*>(type)->GetName());
+        EXPECT_EQ(kNullInterfaces.count(face), 1u) << input << " of " << face << " has no null shader";
+        if (type->IsArray()) EXPECT_EQ(types[input + "Ref"], "ivec2[]") << input << " has no indexer";
+      }
+    }
+  }
+  // The 44 array classes, the receiver and the two helper classes.
+  EXPECT_EQ(classes, 47);
 }
 
 // Files start with the constants, their code is ASCII without the characters

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -67,11 +68,12 @@ struct Collector {
   }
 };
 
-// A class of each interface that the value sets bind.
-const std::map<std::string, std::string> kClassOfInterface = {
+// A class of each interface that the value sets bind; the null shaders for
+// the connections and shared inputs of the light-shader arrays.
+const std::map<std::string, std::string> kClassOfInterface = WithNullShaders({
     {"ILightInstance", "LightInstanceStandard"}, {"IIntegrator2", "Integrator2Null"}, {"ITexture", "TextureWhite"},
     {"IBRDF", "BRDFLambert"},                    {"ISurface", "SurfaceNull"},
-    {"IAABBNode", "AABBBinarySearchNodeEndPoint"}};
+    {"IAABBNode", "AABBBinarySearchNodeEndPoint"}});
 
 // Interface arrays have no defaults: a class with one is complete once its
 // elements are set; so are the surfaces that default to a light manager,
@@ -81,6 +83,9 @@ bool CompleteWhenCreated(const ClassRow& row) {
     if (text == "ILightManager m_rLightManager = LightManager()") return false;
     static const std::regex interfaceArray(R"(I[A-Z]\w*\[\d*\] \w+)");
     if (std::regex_match(text, interfaceArray)) return false;
+    // The shared interface inputs of the light-shader arrays have no default.
+    static const std::regex interfaceWithoutDefault(R"(I[A-Z]\w* \w+)");
+    if (std::regex_match(text, interfaceWithoutDefault)) return false;
   }
   return true;
 }
@@ -112,9 +117,15 @@ class ShaderTable : public LoadedLibrariesFixture {
         const std::vector<Vector2f> values(n, Vector2f(0.5f, 0.25f));
         return shader->SetParameter(&result, input.name, values.data(), n);
       }
-      if (t == "float") {
-        const std::vector<float> values(n, 0.25f);
-        return shader->SetParameter(&result, input.name, values.data(), n);
+      if (t == "float") return SetArray(shader, input.name, 0.25f, n, result);
+      if (t == "int") return SetArray(shader, input.name, 2, n, result);
+      if (t == "ivec2") return SetArray(shader, input.name, Vector2i(0, 1), n, result);
+      if (t == "mat3") return SetArray(shader, input.name, Matrix33f(), n, result);
+      if (t == "mat4") return SetArray(shader, input.name, Matrix44f(), n, result);
+      if (t == "bool") {
+        const std::unique_ptr<bool[]> values(new bool[n]);
+        for (int i = 0; i < n; ++i) values[i] = true;
+        return shader->SetParameter(&result, input.name, values.get(), n);
       }
       auto found = kClassOfInterface.find(t);
       if (found == kClassOfInterface.end()) return false;
@@ -124,6 +135,7 @@ class ShaderTable : public LoadedLibrariesFixture {
     }
     if (t == "ILightManager") return shader->SetParameter(&result, input.name, MakeLightManager());
     if (!input.neutral.empty()) return shader->SetParameter(&result, input.name, Make(input.neutral));
+    if (kClassOfInterface.count(t) != 0) return shader->SetParameter(&result, input.name, Make(kClassOfInterface.at(t)));
     if (t == "float") return shader->SetParameter(&result, input.name, 0.25f);
     if (t == "int") return shader->SetParameter(&result, input.name, 2);
     if (t == "bool") return shader->SetParameter(&result, input.name, true);
@@ -148,6 +160,13 @@ class ShaderTable : public LoadedLibrariesFixture {
     if (!input.neutral.empty()) return shader->SetParameter(&result, input.name, other);
     if (input.type == "mat4") return shader->SetParameter(&result, input.name, 1.0f);
     return shader->SetParameter(&result, input.name, Matrix44f());
+  }
+
+  // n copies of a value into an array input.
+  template <typename T>
+  static bool SetArray(IShader* shader, const std::string& name, const T& value, int n, Result& result) {
+    const std::vector<T> values(n, value);
+    return shader->SetParameter(&result, name, values.data(), n);
   }
 
   // A light manager with two light instances: complete.

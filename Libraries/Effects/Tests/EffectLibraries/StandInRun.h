@@ -67,9 +67,9 @@ class StandInRun : public ::testing::Test {
   }
 
   // A new primitive running the program (a ray program with a vertex
-  // program reading a_Position) whose geometry is one triangle; 0 (and a
-  // failure) when drawing fails.
-  static QVprimitive DrawTriangle(_QVprogram* program, const std::array<float, 9>& corners) {
+  // program reading a_Position) whose geometry is the triangles of the
+  // corners (x, y, z each); 0 (and a failure) when drawing fails.
+  static QVprimitive DrawTriangle(_QVprogram* program, const std::vector<float>& corners) {
     QVprimitive primitive = 0;
     qvGenPrimitives(1, &primitive);
     qvBindPrimitive(QV_PRIMITIVE, primitive);
@@ -79,7 +79,7 @@ class StandInRun : public ::testing::Test {
     qvBindBuffer(QV_ARRAY_BUFFER, buffer);
     qvBufferData(QV_ARRAY_BUFFER, sizeof(float) * corners.size(), corners.data(), QV_STATIC_DRAW);
     qvVertexAttribBuffer(qvGetAttribLocation(program, "a_Position"), 3, QV_FLOAT, 0, 12, 0);
-    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, static_cast<QVsizei>(corners.size() / 3));
     EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
     return primitive;
   }
@@ -105,6 +105,9 @@ class StandInRun : public ::testing::Test {
   void Set(const std::string& name, float value) { qvUniform1f(At(name), value); }
   void Set(const std::string& name, int value) { qvUniform1i(At(name), value); }
   void Set(const std::string& name, std::array<float, 3> value) { qvUniform3fv(At(name), 1, value.data()); }
+  void SetFloats(const std::string& name, const std::vector<float>& values) {
+    qvUniform1fv(At(name), static_cast<QVsizei>(values.size()), values.data());
+  }
   void SetVec2s(const std::string& name, const std::vector<float>& xy) {
     qvUniform2fv(At(name), static_cast<QVsizei>(xy.size() / 2), xy.data());
   }
