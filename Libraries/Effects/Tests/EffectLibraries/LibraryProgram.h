@@ -18,6 +18,8 @@
 
 #include <quarvel/quarvel.h>
 
+#include "OneRowFrame.h"
+
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/MgrEffectsImpl.h>
 #include <Orvex/Effects/Module.h>
@@ -180,26 +182,10 @@ class LibraryProgram {
       tables.push_back(table);
     }
 
-    std::vector<float> memory(static_cast<size_t>(count) * 4, 0.0f);
-    _QVtexture* texture = nullptr;
-    qvGenTextures(1, &texture);
-    qvBindTexture(QV_TEXTURE_2D, texture);
-    qvPixelStorei(QV_CLIENT_STORAGE, 1);
-    qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, count, 1, 0, QV_RGBA, QV_FLOAT, memory.data());
-    qvPixelStorei(QV_CLIENT_STORAGE, 0);
-    QVframebuffer framebuffer = 0;
-    qvGenFramebuffers(1, &framebuffer);
-    qvBindFramebuffer(QV_FRAMEBUFFER, framebuffer);
-    qvFramebufferTexture2D(QV_FRAMEBUFFER, QV_COLOR_ATTACHMENT0, QV_TEXTURE_2D, texture, 0);
-    qvViewport(0, 0, count, 1);
-    qvRenderFrame();
-    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    const std::vector<float> memory = RenderOneRow(count);
     // Each pixel's invocation adds its unit weight to alpha besides check(k).
     for (int k = 0; k < count; ++k)
       pixels.push_back({memory[4 * k], memory[4 * k + 1], memory[4 * k + 2], memory[4 * k + 3] - 1.0f});
-    qvBindFramebuffer(QV_FRAMEBUFFER, 0);
-    qvDeleteFramebuffers(1, &framebuffer);
-    qvDeleteTextures(1, &texture);
     for (_QVtexture* table : tables) qvDeleteTextures(1, &table);
     qvUseProgram(nullptr);
     qvDeleteProgram(program);

@@ -12,6 +12,7 @@
 #include <quarvel/quarvel.h>
 
 #include "ClassProgram.h"
+#include "OneRowFrame.h"
 
 namespace Orvex {
 namespace Effects {
@@ -159,25 +160,9 @@ class StandInRun : public ::testing::Test {
 
   // Renders one frame over width pixels; answers each pixel's colour.
   std::vector<std::array<float, 3>> Render(int width) {
-    std::vector<float> memory(static_cast<size_t>(width) * 4, 0.0f);
-    _QVtexture* target = nullptr;
-    qvGenTextures(1, &target);
-    qvBindTexture(QV_TEXTURE_2D, target);
-    qvPixelStorei(QV_CLIENT_STORAGE, 1);
-    qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, width, 1, 0, QV_RGBA, QV_FLOAT, memory.data());
-    qvPixelStorei(QV_CLIENT_STORAGE, 0);
-    QVframebuffer framebuffer = 0;
-    qvGenFramebuffers(1, &framebuffer);
-    qvBindFramebuffer(QV_FRAMEBUFFER, framebuffer);
-    qvFramebufferTexture2D(QV_FRAMEBUFFER, QV_COLOR_ATTACHMENT0, QV_TEXTURE_2D, target, 0);
-    qvViewport(0, 0, width, 1);
-    qvRenderFrame();
-    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    const std::vector<float> memory = RenderOneRow(width);
     std::vector<std::array<float, 3>> pixels;
     for (int x = 0; x < width; ++x) pixels.push_back({memory[4 * x], memory[4 * x + 1], memory[4 * x + 2]});
-    qvBindFramebuffer(QV_FRAMEBUFFER, 0);
-    qvDeleteFramebuffers(1, &framebuffer);
-    qvDeleteTextures(1, &target);
     return pixels;
   }
 
