@@ -35,19 +35,33 @@ void CQFTCRCAccumulator::AddInt(int32_t value) {
 }
 
 void CQFTCRCAccumulator::AddDouble(double value) {
-  // Truncation toward zero; values outside the 32-bit range (and NaN) are held
-  // at the range's ends instead of being converted with undefined results.
+  // Truncation toward zero. Values inside the 32-bit range add their 4 bytes;
+  // larger ones add the 8 bytes of the 64-bit value, so that far-away values
+  // (a light 300000 units out at four decimals) still tell apart. Values
+  // beyond the 64-bit range are held at its ends; NaN adds a 32-bit 0.
   const double scaled = std::trunc((value + 1e-10) * m_factor);
-  int32_t fixed = 0;
-  if (std::isnan(scaled))
-    fixed = 0;
-  else if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-    fixed = std::numeric_limits<int32_t>::max();
-  else if (scaled <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-    fixed = std::numeric_limits<int32_t>::min();
+  if (std::isnan(scaled)) {
+    AddInt(0);
+    return;
+  }
+  if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+      scaled <= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    AddInt(static_cast<int32_t>(scaled));
+    return;
+  }
+  // 2^63 is exactly representable; anything at or past it is held.
+  const double limit = 9223372036854775808.0;
+  int64_t wide = 0;
+  if (scaled >= limit)
+    wide = std::numeric_limits<int64_t>::max();
+  else if (scaled < -limit)
+    wide = std::numeric_limits<int64_t>::min();
   else
-    fixed = static_cast<int32_t>(scaled);
-  AddInt(fixed);
+    wide = static_cast<int64_t>(scaled);
+  const auto u = static_cast<uint64_t>(wide);
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(u >> (8 * i));
+  AddBytes(bytes, 8);
 }
 
 void CQFTCRCAccumulator::SetPrecision(int digits) {

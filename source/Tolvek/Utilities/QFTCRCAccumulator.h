@@ -19,6 +19,8 @@ class CQFTCRCAccumulator {
   // UTF-16 little-endian bytes; a null or empty text adds one zero byte.
   void AddString(const wchar_t* text);
   void AddInt(int32_t value);
+  // The value times the precision factor, truncated: 4 little-endian bytes
+  // within the 32-bit range, else the 8 bytes of the 64-bit value.
   void AddDouble(double value);
   void SetPrecision(int digits);
   double PrecisionFactor() const { return m_factor; }

@@ -396,6 +396,11 @@ void CQFTString::MakeUpper() {
   for (wchar_t* p = m_text; *p; ++p) *p = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(*p)));
 }
 
+void CQFTString::MakeLower() {
+  if (IsEmpty()) return;
+  for (wchar_t* p = m_text; *p; ++p) *p = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*p)));
+}
+
 void CQFTString::TrimLeft() {
   int i = 0;
   const int length = Length();

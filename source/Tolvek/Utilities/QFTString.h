@@ -68,6 +68,7 @@ class CQFTString {
   void Truncate(int n);
   void DeleteFront(int n);
   void MakeUpper();
+  void MakeLower();
   void TrimLeft();
   void TrimRight();
   void TrimLeft(const wchar_t* set);
