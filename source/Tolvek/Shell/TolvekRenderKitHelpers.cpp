@@ -1,0 +1,77 @@
+#include "Shell/TolvekRenderKitHelpers.h"
+
+#include <memory>
+
+#include <palvio/Palvio.h>
+#include <ulvane/MpxContent.h>
+#include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxTexture.h>
+
+#include "Utilities/QFTVariant.h"
+
+namespace {
+
+bool HasPalvioType(const CUlMpxContent& content, const wchar_t* typeName) {
+  for (const PalvioContentType& type : kPalvioContentTypes)
+    if (std::wstring(type.name) == typeName) return content.TypeId() == KV_UuidFromString(type.id);
+  return false;
+}
+
+}  // namespace
+
+bool TolvekIsBumpTexture(const CUlMpxTexture& texture) {
+  const CUlMpxContent* top = &texture;
+  const CUlMpxContent* parent = texture.Parent();
+  while (parent != nullptr && CUlMpxTexture::Cast(parent) != nullptr) {
+    top = parent;
+    parent = parent->Parent();
+  }
+  const CUlMpxMaterial* material = CUlMpxMaterial::Cast(parent);
+  if (material == nullptr) return false;
+  return CQFTString(top->ChildSlotName().c_str()).CompareNoCase(material->BumpTextureChildSlotName().c_str()) == 0;
+}
+
+CQFTString& TolvekBakeSlotName(CQFTString& out, int kind, const CUlMpxContent& material) {
+  out.Empty();
+  const bool colour = kind == 1, bump = kind == 2;
+  if (HasPalvioType(material, L"palvio-porcelain")) {
+    if (colour) out = L"color";
+    if (bump) out = L"surface-bump";
+  } else if (HasPalvioType(material, L"palvio-glass") || HasPalvioType(material, L"palvio-chrome")) {
+    if (bump) out = L"surface-bump";
+  } else if (HasPalvioType(material, L"palvio-pam")) {
+    if (colour) out = L"ams-diffuse-color";
+  }
+  return out;
+}
+
+CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& texture, int inputProjection,
+                                                           int outputProjection) {
+  std::unique_ptr<CUlMpxContent> changer(UlMpxContentFactories().NewContentFromType(uuidProjectionChangerTextureType));
+  if (!changer) return nullptr;
+  std::unique_ptr<CUlMpxContent> copy(texture.MakeCopy());
+  if (!copy) return nullptr;
+  copy->SetChildSlotName(L"input-texture");
+  if (!changer->AddChild(copy.get())) return nullptr;
+  copy.release();  // the changer owns it now
+  changer->SetParameter(L"input-projection", CUlMpxVariant(inputProjection), 3);
+  changer->SetParameter(L"output-projection", CUlMpxVariant(outputProjection), 3);
+  const CUlMpxTexture* changerTexture = CUlMpxTexture::Cast(changer.get());
+  return changerTexture != nullptr ? changerTexture->NewTextureEvaluator() : nullptr;
+}
+
+void TolvekGetPixelSize(const CUlMpxContent& content, SIZE& size, int defaultHeight, int defaultWidth) {
+  const CUlMpxVariant height = content.GetParameter(L"pixel-height");
+  const CUlMpxVariant width = content.GetParameter(L"pixel-width");
+  size.cy = height.IsNull() ? defaultHeight : height.AsInteger();
+  size.cx = width.IsNull() ? defaultWidth : width.AsInteger();
+}
+
+const CQFTVariant& NullVariant() {
+  static const CQFTVariant null = [] {
+    CQFTVariant v;
+    v.SetNull();
+    return v;
+  }();
+  return null;
+}

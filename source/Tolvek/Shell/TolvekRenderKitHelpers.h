@@ -1,0 +1,37 @@
+#pragma once
+// Small functions over render-kit contents: whether a texture is a
+// material's bump texture, the child slot a baked channel goes to, a
+// projection-changer evaluator of a texture, a content's pixel size and the
+// process's null variant.
+
+#include <ui/Handles.h>
+
+#include "Utilities/QFTString.h"
+
+class CQFTVariant;
+class CUlMpxContent;
+class CUlMpxTexture;
+class CUlMpxTextureEvaluator;
+
+// True when the texture, through any parent textures, sits in the bump slot
+// of a material (slot names compared without regard to case).
+bool TolvekIsBumpTexture(const CUlMpxTexture& texture);
+
+// The slot a baked channel goes to when the material names none: kind 1 the
+// colour, 2 the bump channel, by the older renderer's material types
+// (porcelain "color" / "surface-bump", glass and chrome - / "surface-bump",
+// PAM "ams-diffuse-color" / -); empty for anything else.
+CQFTString& TolvekBakeSlotName(CQFTString& out, int kind, const CUlMpxContent& material);
+
+// An evaluator of a projection changer wrapping a copy of the texture (slot
+// "input-texture", parameters "input-projection" and "output-projection");
+// the caller deletes it. Null when no changer or copy can be made.
+CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& texture, int inputProjection,
+                                                           int outputProjection);
+
+// cx = "pixel-width", cy = "pixel-height" of the content as integers; each
+// takes its default when the parameter is null.
+void TolvekGetPixelSize(const CUlMpxContent& content, SIZE& size, int defaultHeight, int defaultWidth);
+
+// A null variant that lives as long as the process's statics.
+const CQFTVariant& NullVariant();
