@@ -23,12 +23,14 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/MgrAssets.h>
 #include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Render/IMgrIntegrators.h>
 #include <Orvex/Render/MgrRender.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 #include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekShaders.h"
 #include "Shell/TolvekTestFlags.h"
 
 namespace fs = std::filesystem;
@@ -239,6 +241,46 @@ TEST_F(SessionTest, AnErrorWhileStartingDoesNotBlock) {
   ASSERT_GT(dialogs.size(), before);
   for (size_t i = before; i < dialogs.size(); ++i) EXPECT_EQ(dialogs[i].result, Orvex::IAssertHandler::kIgnoreAlways);
   EXPECT_EQ(Errors().back(), "Error - adding library Tolvek_Shaders.orfx");
+}
+
+TEST_F(SessionTest, ShadersByNameThroughTheSessionsEffectsManager) {
+  CTolvekPalvio session(Folder());
+  ASSERT_TRUE(session.Init());
+  console.Clear();
+  Orvex::Effects::IShader* shader = nullptr;
+  ASSERT_TRUE(SetToShader(&session, shader, L"TextureWhite"));
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->GetClassName(), "TextureWhite");
+  Orvex::Effects::IShader* const first = shader;
+  EXPECT_TRUE(SetToShader(&session, shader, L"TextureWhite"));
+  EXPECT_EQ(shader, first);
+  EXPECT_TRUE(SetToShader(&session, shader, L"LensFrustumBased"));
+  EXPECT_EQ(shader->GetClassName(), "LensFrustumBased");
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+
+  EXPECT_FALSE(SetToShader(&session, shader, L"NoSuchShaderClass"));
+  EXPECT_EQ(shader, nullptr);
+  const std::vector<std::string> errors = Errors();
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& line) { return line.find("SetToShader:") != std::string::npos; }),
+            1);
+  EXPECT_EQ(errors.back().rfind("SetToShader: Could not create a shader by name:NoSuchShaderClass", 0), 0u);
+
+  ASSERT_TRUE(SetToShader(&session, shader, L"TextureWhite"));
+  TolvekReleaseShader(&session, shader);
+  EXPECT_EQ(shader, nullptr);
+  EXPECT_TRUE(session.Shutdown());
+}
+
+TEST_F(SessionTest, ConsoleLinesOnlyFromTheCreatorThread) {
+  CTolvekPalvio session(Folder());
+  ASSERT_TRUE(session.Init());
+  console.Clear();
+  TolvekPrintOnMainThread(&session, L"from the UI thread, 100% %s");
+  std::thread([&] { TolvekPrintOnMainThread(&session, L"from the render thread"); }).join();
+  EXPECT_EQ(console.Lines(Orvex::IConsole::kVerbose), std::vector<std::string>{"from the UI thread, 100% %s"});
+  EXPECT_EQ(console.Lines().size(), 1u);
+  EXPECT_TRUE(session.Shutdown());
 }
 
 }  // namespace
