@@ -1,5 +1,4 @@
-// The effect template's operations and the two kinds made without a vertex
-// program.
+// The effect template's operations and its three kinds.
 
 #include <Orvex/Effects/Effect.h>
 
@@ -127,7 +126,11 @@ bool Effect<V, C>::_InitGraph(IShader* root) {
     _pReferenceGraph->AddListenerChangeStructure(_dOnChangeStructureGraph);
     _pReferenceGraph->AddListenerCompile(_dOnCompileGraph);
   }
-  return _rPolicyVertex.InitGraph(graph);
+  // The vertex program follows the graph's attributes. One it refuses (a
+  // coordinate named like a built-in attribute, with a Debug line) does
+  // not cost the effect its root: the link tells whether the program works.
+  _rPolicyVertex.InitGraph(graph);
+  return true;
 }
 
 template <class V, class C>
@@ -241,6 +244,10 @@ bool Effect<V, C>::_OnChangeValueGraph(IReferenceGraph*, IReferenceGraph::Delega
 
 template <class V, class C>
 bool Effect<V, C>::Update(Result* result) {
+  // A graph whose attributes changed (a coordinate bound to another
+  // varying) lost its compile without telling its listeners: the effect is
+  // compiled again as after a structural change.
+  if (_bCompiled && _pGraph != nullptr && !_pGraph->IsCompiled()) _OnChangeStructureGraph(_pReferenceGraph);
   if (!_bCompiled) {
     if (_pGraph == nullptr) {
       _CheckCompileProblems(result);
@@ -376,6 +383,7 @@ bool Effect<V, C>::_CheckShader(IShader* shader) {
   return clean;
 }
 
+template class Effect<PolicyVertexSurface, PolicyCompilerRay>;
 template class Effect<PolicyVertexNull, PolicyCompilerFrame>;
 template class Effect<PolicyVertexNull, PolicyCompilerPrefixRay>;
 

@@ -1,6 +1,7 @@
 #include <Orvex/Effects/CollectorDeclaration.h>
 
 #include <Orvex/Effects/Declarations.h>
+#include <Orvex/Effects/IAttributeVertex.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/Statements.h>
 #include <Orvex/Effects/Types.h>
@@ -14,6 +15,10 @@ bool AddVariableDeclaration(Module* module, StorageQualifier storage, TypeSpecif
   declaration->SetStorageQualifier(storage);
   module->AddVariableDeclaration(module->CreateDeclarationStatement(declaration));
   return true;
+}
+
+bool CollectorDeclarationAttributeRay::Collect(const std::string&, IAttributeVertex* attribute) {
+  return attribute != nullptr && attribute->CollectDeclarationsRay(_pModule);
 }
 
 }  // namespace Effects

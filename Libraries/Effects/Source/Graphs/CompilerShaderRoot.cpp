@@ -11,6 +11,7 @@
 #include <Orvex/Effects/IReferenceShader.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Module.h>
+#include <Orvex/Effects/ShaderVertex.h>
 #include <Orvex/Effects/Statements.h>
 #include <Orvex/Effects/Types.h>
 #include <Orvex/Effects/VisitorPrintQvsl.h>
@@ -56,21 +57,49 @@ bool CompilerShaderRootBase::_CollectVariablesGlobal(Module* module) {
   return _pMgrEffects->VisitVariablesGlobal(collect);
 }
 
-void CompilerShaderRootBase::_CollectConstructorCalls(Module* module, CompoundStatement* body) {
-  IGraph* graph = _GetGraph();
-  if (graph->HasConstructorStatic()) AddStatement(module, body, Call(module, graph->GetConstructorStatic()));
-  if (graph->HasConstructor()) AddStatement(module, body, Call(module, graph->GetConstructor()));
-}
-
 bool CompilerShaderRootBase::_CollectConstructorDeclarations(Module* module) {
   IGraph* graph = _GetGraph();
   return (!graph->HasConstructorStatic() || graph->CollectDeclarationConstructorStatic(module)) &&
          (!graph->HasConstructor() || graph->CollectDeclarationConstructor(module));
 }
 
-void CompilerShaderRootBase::_CollectInit(Module* module, CompoundStatement* body) {
+bool CompilerShaderRootBase::_CollectSetup(Module* module, int countsRay) {
   IReferenceShader* root = _GetRoot();
+  CompoundStatement* body = module->CreateCompoundStatement();
   if (root->HasMethod("Init")) AddStatement(module, body, Call(module, root->GetMethodMangled("Init")));
+  if (root->HasMethod("GetRayCount")) {
+    const std::string function = root->GetMethodMangled("GetRayCount");
+    for (int index = countsRay > 0 ? 0 : -1; index < countsRay; ++index)
+      if (!_CollectGetRayCount(module, body, function.c_str(), index)) return false;
+  }
+  _AddFunction(module, "setup", body);
+  return true;
+}
+
+bool CompilerShaderRootBase::_CollectGetRayCount(Module* module, CompoundStatement* body, const char* function,
+                                                 int index) {
+  Expression* count = module->CreateVariable(module->CreateString(kBuiltinRayCount));
+  FunctionCall* call = Call(module, function);
+  if (index >= 0) {
+    count = module->CreateSubscript(count, module->CreateIntConstant(index));
+    call->AddParameter(module->CreateIntConstant(index));
+  }
+  AddStatement(module, body, module->CreateAssignment(kOperator_Equal, count, call));
+  return true;
+}
+
+// Every root runs the graph's constructors before its entry; without them
+// the members of the shaders under a renderer would stay uninitialised.
+bool CompilerShaderRootBase::_CollectMain(Module* module, const char* entry) {
+  IReferenceShader* root = _GetRoot();
+  if (!root->HasMethod(entry)) return false;
+  IGraph* graph = _GetGraph();
+  CompoundStatement* body = module->CreateCompoundStatement();
+  if (graph->HasConstructorStatic()) AddStatement(module, body, Call(module, graph->GetConstructorStatic()));
+  if (graph->HasConstructor()) AddStatement(module, body, Call(module, graph->GetConstructor()));
+  AddStatement(module, body, Call(module, root->GetMethodMangled(entry)));
+  _AddFunction(module, "main", body);
+  return true;
 }
 
 void CompilerShaderRootBase::_AddFunction(Module* module, const char* name, CompoundStatement* body) {
@@ -110,86 +139,32 @@ bool CompilerShaderRootBase::_Finish(Module* module, Result* result, const char*
   return false;
 }
 
-// Renderer roots.
+bool CompilerShaderRootBase::_CompileKind(Result* result, const Kind& kind) {
+  if (!_CheckEntry(result, kind.entry)) return false;
+  std::unique_ptr<Module> module(Module::Create());
+  return _CollectRayAttributes(module.get()) && _CollectVertexAttributeDeclarations(module.get()) &&
+         (!kind.globals || _CollectVariablesGlobal(module.get())) && _CollectSetup(module.get(), kind.countsRay) &&
+         _CollectMain(module.get(), kind.entry) && _CollectConstructorDeclarations(module.get()) &&
+         _CollectMethodDeclarations(module.get(), kind.entry) && _Finish(module.get(), result, kind.refusal);
+}
 
 bool CompilerShaderRootFrame::Compile(Result* result) {
-  if (!_CheckEntry(result, "Render")) return false;
-  std::unique_ptr<Module> module(Module::Create());
-  return _CollectRayAttributes(module.get()) && _CollectSetup(module.get(), _pReferenceGraph) &&
-         _CollectMain(module.get(), _pReferenceGraph) && _CollectMethodDeclarations(module.get(), "Render") &&
-         _Finish(module.get(), result, nullptr);
+  return _CompileKind(result, Kind{"Render", 0, false, nullptr});
 }
-
-bool CompilerShaderRootFrame::_CollectSetup(Module* module, IReferenceGraph*) {
-  CompoundStatement* body = module->CreateCompoundStatement();
-  _CollectInit(module, body);
-  if (_GetRoot()->HasMethod("GetRayCount") &&
-      !_CollectGetRayCount(module, body, _GetRoot()->GetMethodMangled("GetRayCount").c_str()))
-    return false;
-  _AddFunction(module, "setup", body);
-  return true;
-}
-
-bool CompilerShaderRootFrame::_CollectGetRayCount(Module* module, CompoundStatement* body, const char* function) {
-  Expression* count = module->CreateVariable(module->CreateString(kBuiltinRayCount));
-  AddStatement(module, body, module->CreateAssignment(kOperator_Equal, count, Call(module, function)));
-  return true;
-}
-
-// The graph's constructors run before Render as before Shade in the other
-// roots: without them the members of every shader under a renderer would
-// stay uninitialised.
-bool CompilerShaderRootFrame::_CollectMain(Module* module, IReferenceGraph*) {
-  IReferenceShader* root = _GetRoot();
-  if (!root->HasMethod("Render")) return false;
-  CompoundStatement* body = module->CreateCompoundStatement();
-  _CollectConstructorCalls(module, body);
-  AddStatement(module, body, Call(module, root->GetMethodMangled("Render")));
-  _AddFunction(module, "main", body);
-  return _CollectConstructorDeclarations(module);
-}
-
-// Prefix roots.
 
 bool CompilerShaderRootPrefixRay::Compile(Result* result) {
-  if (!_CheckEntry(result, "Shade")) return false;
-  std::unique_ptr<Module> module(Module::Create());
-  return _CollectRayAttributes(module.get()) && _CollectVariablesGlobal(module.get()) &&
-         _CollectSetup(module.get(), _pReferenceGraph) && _CollectMain(module.get(), _pReferenceGraph) &&
-         _CollectConstructorDeclarations(module.get()) && _CollectMethodDeclarations(module.get(), "Shade") &&
-         _Finish(module.get(), result, "CompilerShaderRootPrefixRay::Compile SetString\n");
+  return _CompileKind(result, Kind{"Shade", 8, true, "CompilerShaderRootPrefixRay::Compile SetString\n"});
 }
 
-bool CompilerShaderRootPrefixRay::_CollectSetup(Module* module, IReferenceGraph*) {
-  CompoundStatement* body = module->CreateCompoundStatement();
-  _CollectInit(module, body);
-  if (_GetRoot()->HasMethod("GetRayCount")) {
-    const std::string function = _GetRoot()->GetMethodMangled("GetRayCount");
-    for (int index = 0; index < 8; ++index)
-      if (!_CollectGetRayCount(module, body, function.c_str(), index)) return false;
-  }
-  _AddFunction(module, "setup", body);
-  return true;
+bool CompilerShaderRootRay::Compile(Result* result) {
+  return _CompileKind(result, Kind{"Shade", 8, true, "CompilerShaderRootRay::Compile SetString\n"});
 }
 
-bool CompilerShaderRootPrefixRay::_CollectGetRayCount(Module* module, CompoundStatement* body, const char* function,
-                                                      int index) {
-  Expression* element = module->CreateSubscript(module->CreateVariable(module->CreateString(kBuiltinRayCount)),
-                                                module->CreateIntConstant(index));
-  FunctionCall* call = Call(module, function);
-  call->AddParameter(module->CreateIntConstant(index));
-  AddStatement(module, body, module->CreateAssignment(kOperator_Equal, element, call));
-  return true;
-}
-
-bool CompilerShaderRootPrefixRay::_CollectMain(Module* module, IReferenceGraph*) {
-  IReferenceShader* root = _GetRoot();
-  if (!root->HasMethod("Shade")) return false;
-  CompoundStatement* body = module->CreateCompoundStatement();
-  _CollectConstructorCalls(module, body);
-  AddStatement(module, body, Call(module, root->GetMethodMangled("Shade")));
-  _AddFunction(module, "main", body);
-  return true;
+bool CompilerShaderRootRay::_CollectVertexAttributeDeclarations(Module* module) {
+  if (_pVertex == nullptr) return false;
+  CollectorDeclarationAttributeRay collector(module);
+  ShaderVertex::VisitorAttribute collect(&collector, &CollectorDeclarationAttributeRay::Collect);
+  return _pVertex->VisitAttributes(collect);
 }
 
 }  // namespace Effects

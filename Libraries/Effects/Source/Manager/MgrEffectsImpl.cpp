@@ -58,6 +58,9 @@ MgrEffectsImpl::~MgrEffectsImpl() { Shutdown(); }
 bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelContext* context, Result* result) {
   (void)result;
   _pFacade = facade;
+  auto surface = std::make_unique<FactoryTEffect<EffectSurface>>();
+  surface->Init(facade);
+  _pFactorySurface = std::move(surface);
   auto renderer = std::make_unique<FactoryTEffect<EffectRenderer>>();
   renderer->Init(facade);
   _pFactoryRenderer = std::move(renderer);
@@ -218,10 +221,7 @@ void DestroyFrom(const std::unique_ptr<IFactoryEffect>& factory, IEffect* effect
 
 }  // namespace
 
-// Surface effects are not made yet: their visit finds none.
-bool MgrEffectsImpl::VisitEffectsSurface(DelegateEffect& visitor) {
-  return _pFacade != nullptr && (_pFactorySurface == nullptr || _pFactorySurface->VisitEffects(visitor));
-}
+bool MgrEffectsImpl::VisitEffectsSurface(DelegateEffect& visitor) { return VisitFactory(_pFactorySurface, visitor); }
 bool MgrEffectsImpl::VisitEffectsRenderer(DelegateEffect& visitor) { return VisitFactory(_pFactoryRenderer, visitor); }
 bool MgrEffectsImpl::VisitEffectsPrefix(DelegateEffect& visitor) { return VisitFactory(_pFactoryPrefix, visitor); }
 

@@ -10,6 +10,7 @@
 namespace Orvex {
 namespace Effects {
 
+class IAttributeVertex;
 class Module;
 
 // Adds "<storage> <type> <name>;" to the module; always true.
@@ -34,6 +35,17 @@ class CollectorDeclarationVariableGlobal {
   bool Collect(TypeSpecifier type, const std::string& name) {
     return AddVariableDeclaration(_pModule, kStorage_None, type, name);
   }
+
+ private:
+  Module* _pModule;
+};
+
+// Has each vertex attribute declare its ray-side varying; bound as the
+// delegate of ShaderVertex::VisitAttributes.
+class CollectorDeclarationAttributeRay {
+ public:
+  explicit CollectorDeclarationAttributeRay(Module* module) : _pModule(module) {}
+  bool Collect(const std::string& name, IAttributeVertex* attribute);
 
  private:
   Module* _pModule;

@@ -1,8 +1,8 @@
 #pragma once
 // The effect template: one program around a root shader, its graph, the
 // generated root shader and the policies of its kind (vertex program,
-// shader type and root compiler). Renderer and prefix effects are made here;
-// surface effects add the vertex program.
+// shader type and root compiler). Surface effects have a vertex program,
+// renderer and prefix effects none.
 
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include <Orvex/Effects/IEffect.h>
 #include <Orvex/Effects/IGraph.h>
 #include <Orvex/Effects/IReferenceGraph.h>
+#include <Orvex/Effects/PolicyVertexSurface.h>
 #include <Orvex/IQVShader.h>
 #include <Orvex/ListenerSet.h>
 
@@ -30,6 +31,16 @@ struct PolicyVertexNull {
   bool VisitAttributes(IEffect::VisitorAttribute&) { return true; }
   bool AddListenerChangeAttribute(IEffect::Listener&) { return true; }
   bool RemoveListenerChangeAttribute(IEffect::Listener&) { return true; }
+};
+
+// The shader type and root compiler of surface effects: the root declares
+// the varyings of the vertex program.
+struct PolicyCompilerRay {
+  static constexpr IQVShader::Type kType = IQVShader::kType_Ray;
+  static bool CompileRoot(IMgrEffects* manager, PolicyVertexSurface& vertex, IReferenceGraph* reference,
+                          IQVShader* shader, Result* result) {
+    return CompilerShaderRootRay(manager, vertex.GetShaderVertex(), reference, shader).Compile(result);
+  }
 };
 
 // The shader type and root compiler of renderer effects.
@@ -109,6 +120,9 @@ class Effect : public IEffect {
   // The effect's graph (null without a root).
   IGraph* GetGraph() const;
   std::string GetName() const { return _sName; }
+  // The API shader of the generated root (null before the first compile).
+  IQVShader* GetQVShaderRoot() const { return _pShaderRoot; }
+  const PolicyVertex& GetPolicyVertex() const { return _rPolicyVertex; }
 
  protected:
   bool _InitGraph(IShader* root);
@@ -156,8 +170,10 @@ class Effect : public IEffect {
   fastdelegate::FastDelegate0<bool> _dOnChangeOutputIndices{this, &Effect::_OnChangeOutputIndices};
 };
 
+using EffectSurface = Effect<PolicyVertexSurface, PolicyCompilerRay>;
 using EffectRenderer = Effect<PolicyVertexNull, PolicyCompilerFrame>;
 using EffectPrefix = Effect<PolicyVertexNull, PolicyCompilerPrefixRay>;
+extern template class Effect<PolicyVertexSurface, PolicyCompilerRay>;
 extern template class Effect<PolicyVertexNull, PolicyCompilerFrame>;
 extern template class Effect<PolicyVertexNull, PolicyCompilerPrefixRay>;
 

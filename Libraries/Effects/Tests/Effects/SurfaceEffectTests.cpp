@@ -1,0 +1,149 @@
+// Surface effects: vertex, root and graph shaders linked into one program,
+// the vertex program following the coordinates of the effect's graph, and
+// a vertex shader the API cannot make.
+
+#include <Orvex/Effects/Effect.h>
+#include <Orvex/Effects/Graph.h>
+#include <Orvex/Effects/IAttributeVertex.h>
+#include <Orvex/Effects/IEffect.h>
+#include <Orvex/Effects/ShaderVertex.h>
+#include <Orvex/IQVProgram.h>
+#include <Orvex/IQVShader.h>
+#include <Orvex/Result.h>
+#include <quarvel/quarvel.h>
+#include <quarvel/quarvel_test.h>
+
+#include <map>
+#include <string>
+
+#include "../Shaders/ShaderFixture.h"
+
+using namespace Orvex;
+using namespace Orvex::Effects;
+
+namespace {
+
+const char kLibrary[] =
+    "class Matte {\n"
+    "  input float gain = 1.0;\n"
+    "  coord vec2 uv;\n"
+    "  void Shade() { color = vec3(uv, gain); } }\n"
+    "class Flat { input float gain = 1.0; void Shade() { color = vec3(gain); } }\n";
+
+std::string SourceOf(IQVShader* shader) {
+  const char* text = shader != nullptr ? qvGetShaderString(shader->GetQVShader(), QV_SHADER_SOURCE) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+bool Has(const std::string& text, const std::string& line) { return text.find(line) != std::string::npos; }
+
+}  // namespace
+
+class SurfaceEffectTest : public ShaderFixture {
+ protected:
+  void SetUp() override {
+    QuarvelTestReset();
+    ShaderFixture::SetUp();
+    Add("Surfaces.orfx", kLibrary);
+  }
+  void TearDown() override {
+    QuarvelTestReset();
+    ShaderFixture::TearDown();
+  }
+  // A surface effect over a Matte whose coordinate reads the varying.
+  EffectSurface* Surface(const std::string& varying) {
+    auto* effect = static_cast<EffectSurface*>(manager.CreateEffectSurface());
+    EXPECT_NE(effect, nullptr);
+    Shader* matte = Create("Matte");
+    EXPECT_TRUE(matte->SetCoord(nullptr, "uv", varying));
+    EXPECT_TRUE(effect->SetRoot(matte));
+    return effect;
+  }
+  static ShaderVertex* Vertex(EffectSurface* effect) { return effect->GetPolicyVertex().GetShaderVertex(); }
+  // Each attribute's cached location by name.
+  static std::map<std::string, int> Locations(IEffect* effect) {
+    struct Gather {
+      std::map<std::string, int> locations;
+      bool On(const std::string& name, IAttributeVertex* attribute) {
+        return locations[name] = attribute->GetQVLocation(), true;
+      }
+    } gather;
+    IEffect::VisitorAttribute visit(&gather, &Gather::On);
+    EXPECT_TRUE(effect->VisitAttributes(visit));
+    return gather.locations;
+  }
+};
+
+TEST_F(SurfaceEffectTest, LinksVertexRootAndGraphWithTheCoordinateOnBothSides) {
+  EffectSurface* effect = Surface("Coord");
+  EXPECT_EQ(Locations(effect), (std::map<std::string, int>{{"Coord", -1}, {"Normal", -1}, {"Position", -1}}))
+      << "no location before the first link";
+  Result result;
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  ASSERT_TRUE(effect->IsCompiled());
+  // The root's side of the varying is checked with the compiler roots.
+  const std::string vertex = SourceOf(Vertex(effect)->GetQVShader());
+  EXPECT_TRUE(Has(vertex, "\nattribute vec2 a_Coord;\n")) << vertex;
+  EXPECT_TRUE(Has(vertex, "\nvarying vec2 Coord;\n")) << vertex;
+  IQVProgram* program = effect->GetQVProgram();
+  for (const auto& [name, location] : Locations(effect)) {
+    EXPECT_GE(location, 0) << name;
+    EXPECT_EQ(location, program->GetAttribLocation(("a_" + name).c_str())) << name;
+  }
+}
+
+TEST_F(SurfaceEffectTest, TheVertexProgramFollowsTheGraphsCoordinates) {
+  EffectSurface* effect = Surface("Coord");
+  Result result;
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  struct Count {
+    int calls = 0;
+    bool On(IEffect*) { return ++calls, true; }
+  } changes;
+  IEffect::Listener onChange(&changes, &Count::On);
+  ASSERT_TRUE(effect->AddListenerChangeAttribute(onChange));
+  IShader* root = nullptr;
+  effect->GetRoot(root);
+  ASSERT_TRUE(root->SetCoord(nullptr, "uv", "Other"));
+  EXPECT_EQ(changes.calls, 2) << "one release, one acquisition";
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  EXPECT_EQ(static_cast<Graph*>(effect->GetGraph())->GetCountCompiles(), 2u) << "the graph reads the new varying";
+  const std::string vertex = SourceOf(Vertex(effect)->GetQVShader());
+  EXPECT_TRUE(Has(vertex, "attribute vec2 a_Other;")) << vertex;
+  EXPECT_FALSE(Has(vertex, "a_Coord")) << vertex;
+  // A new root gives the old graph's coordinates back.
+  ASSERT_TRUE(effect->SetRoot(Create("Flat")));
+  EXPECT_EQ(Locations(effect).count("Other"), 0u);
+  EXPECT_EQ(changes.calls, 3);
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  ASSERT_TRUE(effect->RemoveListenerChangeAttribute(onChange));
+  manager.DestroyEffectSurface(effect);
+}
+
+// A coordinate named like the built-in normal is refused by the vertex
+// program; giving it back must not take the built-in normal away.
+TEST_F(SurfaceEffectTest, ARefusedCoordinateLeavesTheBuiltInAttributes) {
+  EffectSurface* effect = Surface("Normal");
+  EXPECT_EQ(Vertex(effect)->GetCountAcquisitions("Normal"), 1);
+  IShader* root = nullptr;
+  effect->GetRoot(root);
+  ASSERT_TRUE(root->SetCoord(nullptr, "uv", "Coord"));
+  EXPECT_EQ(Vertex(effect)->GetCountAcquisitions("Normal"), 1);
+  EXPECT_EQ(Vertex(effect)->GetCountAcquisitions("Coord"), 1);
+}
+
+TEST_F(SurfaceEffectTest, AVertexShaderTheAPICannotMakeLeavesNoEffect) {
+  QuarvelTestFailNextShaderCreation();
+  EXPECT_EQ(manager.CreateEffectSurface(), nullptr);
+  struct Count {
+    int effects = 0;
+    bool On(IEffect*) { return ++effects, true; }
+  } surfaces;
+  IMgrEffects::DelegateEffect count(&surfaces, &Count::On);
+  EXPECT_TRUE(manager.VisitEffectsSurface(count));
+  EXPECT_EQ(surfaces.effects, 0);
+  IEffect* effect = manager.CreateEffectSurface();
+  ASSERT_NE(effect, nullptr);
+  EXPECT_TRUE(manager.VisitEffectsSurface(count));
+  EXPECT_EQ(surfaces.effects, 1);
+}
