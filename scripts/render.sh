@@ -45,17 +45,32 @@ fi
 cmake --build --preset release -j "$ORVEX_JOBS" --target "${targets[@]}"
 mkdir -p "$out"
 
-if ! plugin_in_tree || [[ ! -f "$plugin" ]]; then
-  echo "render: the plug-in (Tolvek.so) is not built yet; the raytraced view cannot be rendered." >&2
+# The host alone draws the document shaded into $out/$name-shaded.png.
+draw_shaded() {
   echo "render: the host alone draws the document shaded:" >&2
   shaded=(build/release/bin/ulvane --document "$document" --plugin "$older" --texture-path "$textures"
           --display-mode Shaded --output "$out/$name-shaded.png" --log "$out/$name-shaded.log")
   echo "render:   ${shaded[*]}" >&2
   "${shaded[@]}" || true
+}
+
+if ! plugin_in_tree || [[ ! -f "$plugin" ]]; then
+  echo "render: the plug-in (Tolvek.so) is not built yet; the raytraced view cannot be rendered." >&2
+  draw_shaded
   exit 2
 fi
 # The plug-in writes its own log files into the output folder.
 export VAXIL_LOG_DIR="$out"
-exec build/release/bin/ulvane --document "$document" --plugin "$older" --plugin "$plugin" --texture-path "$textures" \
+status=0
+build/release/bin/ulvane --document "$document" --plugin "$older" --plugin "$plugin" --texture-path "$textures" \
   --display-mode "Raytraced with Vaxil" --time-limit 1800 --script "_VaxilHUD _Visible _No _Enter" \
-  --output "$out/$name.png" --log "$out/$name.log"
+  --output "$out/$name.png" --log "$out/$name.log" || status=$?
+# Exit status 4 of the host: the display mode does not exist. The plug-in
+# loads (its load texts are in $out/$name.log) but does not register its
+# raytraced display mode yet.
+if [[ $status -eq 4 ]]; then
+  echo "render: the plug-in loaded, but its display mode \"Raytraced with Vaxil\" does not exist yet: nothing was ray traced (see $out/$name.log)." >&2
+  draw_shaded
+  exit 2
+fi
+exit "$status"

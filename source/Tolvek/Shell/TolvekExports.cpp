@@ -21,4 +21,9 @@ __attribute__((visibility("default"))) const wchar_t* UlvanePlugInDeveloperFax()
 __attribute__((visibility("default"))) const wchar_t* UlvanePlugInDeveloperEmail() { return L"support@vaxil.invalid"; }
 __attribute__((visibility("default"))) const wchar_t* UlvanePlugInUpdateURL() { return L"https://vaxil.invalid/updates"; }
 
+// Whether the work the host waits for is done: positive when the last pass
+// reached the view, negative when it cannot be done. Nothing renders yet, so
+// the work goes on.
+__attribute__((visibility("default"))) int UlvanePlugInWorkDone() { return 0; }
+
 }  // extern "C"

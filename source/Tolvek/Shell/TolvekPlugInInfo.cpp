@@ -1,5 +1,8 @@
 #include "Shell/TolvekPlugInInfo.h"
 
+#include <palvio/Palvio.h>
+#include <vispund/Vispund.h>
+
 const wchar_t* TolvekPlugInName() { return L"Vaxil"; }
 
 const char* TolvekVersionText() { return __DATE__ " " __TIME__; }
@@ -20,5 +23,13 @@ const KV_UUID& TolvekDisplayModeUuid() {
 }
 const KV_UUID& TolvekUnknownEngineUuid() {
   static const KV_UUID id = KV_UuidFromString(TolvekUnknownEngineUuidText);
+  return id;
+}
+const KV_UUID& TolvekPalvio2EngineUuid() {
+  static const KV_UUID id = KV_UuidFromString(PALVIO_PLUGIN_ID);
+  return id;
+}
+const KV_UUID& TolvekVispundPlugInUuid() {
+  static const KV_UUID id = KV_UuidFromString(VISPUND_PLUGIN_ID);
   return id;
 }

@@ -20,3 +20,8 @@ const KV_UUID& TolvekPlugInUuid();
 const KV_UUID& TolvekPipelineUuid();
 const KV_UUID& TolvekDisplayModeUuid();
 const KV_UUID& TolvekUnknownEngineUuid();
+
+// The older renderer's plug-in uuid, which is also the id of its render
+// engine, and the camera-tracking plug-in's uuid.
+const KV_UUID& TolvekPalvio2EngineUuid();
+const KV_UUID& TolvekVispundPlugInUuid();

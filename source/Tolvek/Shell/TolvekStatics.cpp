@@ -28,8 +28,18 @@
 //  21  further statics of the utility library
 //
 // Each object is defined below in its place; the places of objects that do
-// not exist yet are kept by this list.
+// not exist yet are kept by this list. The module's application state (6)
+// is one for the whole process and needs no object.
 
+#include <ui/Messages.h>
+#include <ulvane/MpxPlugIn.h>
+
+#include "Shell/TolvekApp.h"
+#include "Shell/TolvekCommands.h"
+#include "Shell/TolvekMpxEntryPoints.h"
+#include "Shell/TolvekOnlineRendererPipeline.h"
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekPlugInInfo.h"
 #include "Utilities/QFTFixAlloc.h"
 
 namespace {
@@ -38,6 +48,44 @@ namespace {
 struct FixedAllocatorFirst {
   FixedAllocatorFirst() { CQFTFixedAllocator::Prepare(); }
 } s_fixedAllocatorFirst;
+
+// 2
+CTolvekPlugIn s_plugIn;
+
+// 3, 4, 5
+CAllowGUIConsole s_allowGUIConsole;
+CCommandTolvekControls s_renderControl;
+CCommandTolvekRestart s_restart;
+
+// 7
+const unsigned int s_colorButtonMessage = CUlMpxColorButton::ChangedMessageNumber();
+const unsigned int s_levelControlMessage = RegisterWindowMessageW(L"QFT level control position message");
+const unsigned int s_queryFocusMessage = CUlMpxPlugIn::QueryFocusMessageNumber();
+const unsigned int s_numberEditMessage = RegisterWindowMessageW(L"QFT number edit changed message");
+
+// 8
+CTolvekApp s_app;
+
+// 9
+CUseBuiltInShaderCmd s_useBuiltInShader;
+CDifferentialsCmd s_differentials;
+CForceCPUCmd s_forceCpu;
+
+// 17
+struct PipelineClassRegistration {
+  PipelineClassRegistration() {
+    CTolvekOnlineRendererPipeline::SetRegistered(RegisterDisplayPipeline(
+        RUNTIME_CLASS(CTolvekOnlineRendererPipeline), TolvekPipelineUuid(), TolvekPlugInName(), true, true));
+  }
+} s_pipelineClass;
+
+// 18
+CTestUseProjectionFuzzCmd s_projectionFuzz;
+
+// 19
+struct MpxEntryPoints {
+  MpxEntryPoints() { TolvekLookUpMpxEntryPoints(); }
+} s_mpxEntryPoints;
 
 }  // namespace
 

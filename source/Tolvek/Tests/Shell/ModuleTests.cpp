@@ -35,7 +35,9 @@ TEST(TolvekModule, TheHostReadsItsRegistration) {
   EXPECT_FALSE(record.version.empty());
   EXPECT_EQ(record.developer.size(), 7u);
   EXPECT_NE(record.developer["UlvanePlugInDeveloperAddress"].find(L"\r\n"), std::wstring::npos);
-  EXPECT_EQ(record.workDone, nullptr);
+  // Nothing renders yet: the work the host waits for goes on.
+  ASSERT_NE(record.workDone, nullptr);
+  EXPECT_EQ(record.workDone(), 0);
 }
 
 TEST(TolvekModule, TheUuidsAreDistinctAndParsed) {

@@ -1,0 +1,12 @@
+#include "Shell/TolvekLinearWorkflow.h"
+
+#include "Shell/TolvekMpxEntryPoints.h"
+
+void TolvekLinearWorkflowInfo(bool& on, double& gamma) {
+  if (const MPX_LinearWorkflowInfoProc info = TolvekMpxEntryPoints().linearWorkflowInfo) {
+    info(on, gamma);
+    return;
+  }
+  on = false;
+  gamma = 1.0;
+}

@@ -1,0 +1,141 @@
+// The links to the older renderer and the camera tracker: bound when their
+// modules are loaded, empty otherwise; the older renderer's getters only
+// while it is the document's engine; its change handlers reach the event
+// machine and are taken back at plug-in unload.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <palvio/PalvioTestControl.h>
+#include <ulvane/MpxVariant.h>
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvanePlugIn.h>
+#include <vispund/VispundTestControl.h>
+
+#include "Shell/TolvekEventMachine.h"
+#include "Shell/TolvekPelkLink.h"
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekPlugInInfo.h"
+#include "Shell/TolvekVispundLink.h"
+
+namespace {
+
+// A plug-in object with the older renderer loaded (when asked) and a
+// document whose engine the test picks.
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UlvaneApp().Reset();
+    doc = UlvaneApp().NewDocument();
+  }
+  void TearDown() override {
+    CTolvekPelkLink::UnregisterHandlers();
+    UlvaneApp().Reset();
+    for (UlvanePlugInRecord* record : {palvio, vispund})
+      if (record) CUlvanePlugInManager::UnloadPlugIn(record->id);
+  }
+  void LoadModules() {
+    std::string error;
+    palvio = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
+    ASSERT_NE(palvio, nullptr) << error;
+    vispund = CUlvanePlugInManager::LoadPlugIn(VISPUND_MODULE_PATH, error);
+    ASSERT_NE(vispund, nullptr) << error;
+    VispundTestExport<VispundTestResetFn>("VispundTestReset")();
+  }
+  // The engine the plug-in object's record holds from now on.
+  void UseEngine(const KV_UUID& engine) {
+    UlvaneApp().SetDefaultRenderApp(engine);
+    plugIn.RefreshRenderEngine(false, doc);
+  }
+  CUlMpxVariant DocumentValue(const CTolvekPelkLink& link, const wchar_t* key) {
+    CUlMpxVariant value(5);
+    link.GetDocumentParameter(key, value);
+    return value;
+  }
+
+  CTolvekPlugIn plugIn;
+  CUlvaneDoc* doc = nullptr;
+  UlvanePlugInRecord* palvio = nullptr;
+  UlvanePlugInRecord* vispund = nullptr;
+};
+
+TEST_F(LinkTest, WithoutTheModulesBothLinksAreEmpty) {
+  ASSERT_EQ(CTolvekPelkLink::FindPalvioModule(), nullptr);
+  CTolvekPelkLink pelk;
+  CTolvekVispundLink tracker;
+  EXPECT_FALSE(pelk.IsBound());
+  EXPECT_FALSE(tracker.IsBound());
+  EXPECT_TRUE(DocumentValue(pelk, L"max-bounces").IsNull());
+  EXPECT_FALSE(tracker.IsEnabled());
+  CUlMpxVariant logo(3);
+  tracker.GetParameter(L"LogoImage", logo);
+  EXPECT_TRUE(logo.IsNull());
+  EXPECT_FALSE(CTolvekPelkLink::RegisterHandlers());
+}
+
+TEST_F(LinkTest, TheOlderRenderersGettersAnswerOnlyWhileItIsTheEngine) {
+  LoadModules();
+  ASSERT_TRUE(PalvioTestExport<PalvioTestSetDocumentValueFn>("PalvioTestSetDocumentValue")(*doc, L"max-bounces", L"int:6"));
+  CTolvekPelkLink link;
+  ASSERT_TRUE(link.IsBound());
+  UseEngine(TolvekPlugInUuid());
+  EXPECT_TRUE(DocumentValue(link, L"max-bounces").IsNull());
+  UseEngine(TolvekPalvio2EngineUuid());
+  EXPECT_EQ(DocumentValue(link, L"max-bounces").AsInteger(), 6);
+  EXPECT_TRUE(DocumentValue(link, L"not-stored").IsNull());
+}
+
+TEST_F(LinkTest, TheTrackerLinkAsksTheModule) {
+  LoadModules();
+  CTolvekVispundLink link;
+  ASSERT_TRUE(link.IsBound());
+  auto setEnabled = VispundTestExport<VispundTestSetSwitchFn>("VispundTestSetEnabled");
+  ASSERT_NE(setEnabled, nullptr);
+  for (const int state : {1, 0}) {
+    setEnabled(state);
+    EXPECT_EQ(link.IsEnabled(), state == 1);
+  }
+  CUlMpxVariant unknown(3);
+  link.GetParameter(L"NoSuchParameter", unknown);
+  EXPECT_TRUE(unknown.IsNull());
+}
+
+// Counts the older renderer's notices that reach the event machine.
+class OlderRendererNotices : public CTolvekEventSinkBase {
+ public:
+  int documents = 0;
+  void OnPalvio2DocumentChanged() override { ++documents; }
+};
+
+TEST_F(LinkTest, ChangeHandlersReachTheMachineUntilThePlugInUnloads) {
+  LoadModules();
+  OlderRendererNotices notices;
+  plugIn.EventMachine()->AddSink(&notices);
+  ASSERT_TRUE(CTolvekPelkLink::RegisterHandlers());
+  auto setValue = PalvioTestExport<PalvioTestSetDocumentValueFn>("PalvioTestSetDocumentValue");
+  auto sent = PalvioTestExport<PalvioTestNoticeCountFn>("PalvioTestNoticeCount");
+
+  UseEngine(TolvekPlugInUuid());  // another engine: the handler does nothing
+  const int before = sent(0);
+  setValue(*doc, L"max-bounces", L"int:2");
+  ASSERT_GT(sent(0), before);
+  EXPECT_EQ(notices.documents, 0);
+  UseEngine(TolvekPalvio2EngineUuid());
+  setValue(*doc, L"max-bounces", L"int:3");
+  EXPECT_EQ(notices.documents, 1);
+
+  plugIn.OnUnloadPlugIn();
+  EXPECT_FALSE(CTolvekPelkLink::HandlersRegistered());
+  plugIn.EventMachine()->AddSink(&notices);
+  const int sentBefore = sent(0);
+  setValue(*doc, L"max-bounces", L"int:4");
+  EXPECT_GT(sent(0), sentBefore);  // the older renderer still notices the change
+  EXPECT_EQ(notices.documents, 1);  // but no handler of the plug-in is left
+  // The step at exit finds nothing left to do.
+  CTolvekPelkLink::UnregisterHandlers();
+  EXPECT_FALSE(CTolvekPelkLink::HandlersRegistered());
+}
+
+}  // namespace
