@@ -7,7 +7,9 @@
 #include <Orvex/Effects/IAttributeVertex.h>
 #include <Orvex/Effects/IEffect.h>
 #include <Orvex/Effects/ShaderVertex.h>
+#include <Orvex/IQVPrimitive.h>
 #include <Orvex/IQVProgram.h>
+#include <Orvex/IQuarvelContext.h>
 #include <Orvex/IQVShader.h>
 #include <Orvex/Result.h>
 #include <quarvel/quarvel.h>
@@ -15,6 +17,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "../EffectLibraries/OneRowFrame.h"
 
 #include "../Shaders/ShaderFixture.h"
 
@@ -28,7 +33,27 @@ const char kLibrary[] =
     "  input float gain = 1.0;\n"
     "  coord vec2 uv;\n"
     "  void Shade() { color = vec3(uv, gain); } }\n"
-    "class Flat { input float gain = 1.0; void Shade() { color = vec3(gain); } }\n";
+    "class Flat { input float gain = 1.0; void Shade() { color = vec3(gain); } }\n"
+    "class Tint { input float blue = 0.5; coord vec2 uv; output vec3 o_color;\n"
+    "  void Shade() { accumulate(o_color, vec3(uv, blue)); } }\n";
+
+// One camera ray per pixel along +z through the point q[pixel] of z = 0.
+const char kCamera[] =
+    "uniform vec2 q[4];\n"
+    "void setup() { qv_OutputRayCount = 1; }\n"
+    "void main() {\n"
+    "  qvBeginSample(vec2(qv_PixelCoord) + vec2(0.5));\n"
+    "  qvEmitRay(0, vec3(q[qv_PixelCoord.x], -1.0), vec3(0.0, 0.0, 1.0));\n"
+    "}\n";
+
+// A float vertex stream of `size` components bound to the attribute.
+void Stream(int location, int size, const std::vector<float>& values) {
+  _QVbuffer* buffer = nullptr;
+  qvGenBuffers(1, &buffer);
+  qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+  qvBufferData(QV_ARRAY_BUFFER, sizeof(float) * values.size(), values.data(), QV_STATIC_DRAW);
+  qvVertexAttribBuffer(location, size, QV_FLOAT, 0, size * 4, 0);
+}
 
 std::string SourceOf(IQVShader* shader) {
   const char* text = shader != nullptr ? qvGetShaderString(shader->GetQVShader(), QV_SHADER_SOURCE) : nullptr;
@@ -90,6 +115,8 @@ TEST_F(SurfaceEffectTest, LinksVertexRootAndGraphWithTheCoordinateOnBothSides) {
     EXPECT_GE(location, 0) << name;
     EXPECT_EQ(location, program->GetAttribLocation(("a_" + name).c_str())) << name;
   }
+  ASSERT_TRUE(effect->SetName("Mat"));
+  EXPECT_EQ(Vertex(effect)->GetQVShader()->GetName(), "Mat") << "the vertex shader carries the effect's name";
 }
 
 TEST_F(SurfaceEffectTest, TheVertexProgramFollowsTheGraphsCoordinates) {
@@ -146,4 +173,49 @@ TEST_F(SurfaceEffectTest, AVertexShaderTheAPICannotMakeLeavesNoEffect) {
   ASSERT_NE(effect, nullptr);
   EXPECT_TRUE(manager.VisitEffectsSurface(count));
   EXPECT_EQ(surfaces.effects, 1);
+}
+
+// The generated vertex shader on the stand-in: a triangle drawn with the
+// effect's program passes its coordinates through the "Coord" varying to
+// the graph's code, which writes them into the output.
+TEST_F(SurfaceEffectTest, ATriangleDrawnWithTheProgramShadesItsInterpolatedCoordinates) {
+  auto* effect = static_cast<EffectSurface*>(manager.CreateEffectSurface());
+  Shader* tint = Create("Tint");
+  ASSERT_TRUE(tint->SetCoord(nullptr, "uv", "Coord"));
+  ASSERT_TRUE(effect->SetRoot(tint));
+  ASSERT_TRUE(manager.SetOutputAttachmentIndex("o_color", 0));
+  Result result;
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  IQuarvelContext* context = manager.GetQuarvelContext();
+  IQVPrimitive* triangle = context->CreatePrimitive();
+  ASSERT_TRUE(effect->Apply(triangle, &result)) << result.ToString();
+  const std::map<std::string, int> at = Locations(effect);
+  qvBindPrimitive(QV_PRIMITIVE, triangle->GetHandle());
+  qvUseProgram(effect->GetQVProgram()->GetQVProgram());
+  Stream(at.at("Position"), 3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+  Stream(at.at("Coord"), 2, {0, 0, 1, 0, 0, 1});
+  qvVertexAttrib3f(at.at("Normal"), 0, 0, 1);
+  qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+
+  IQVShader* camera = context->CreateShader(IQVShader::kType_Frame);
+  std::string text = kCamera;
+  ASSERT_TRUE(camera->SetString(text, &result)) << result.ToString();
+  IQVProgram* frame = context->CreateProgram();
+  ASSERT_TRUE(frame->AttachShader(camera));
+  ASSERT_TRUE(frame->Link());
+  qvBindPrimitive(QV_PRIMITIVE, 0);
+  qvUseProgram(frame->GetQVProgram());
+  const std::vector<float> points = {0.25f, 0.25f, 0.5f, 0.125f, 0.125f, 0.75f, 2.0f, 2.0f};
+  qvUniform2fv(frame->GetUniformLocation("q"), 4, points.data());
+  const std::vector<float> pixels = Testing::RenderOneRow(4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(pixels[4 * i + 0], points[2 * i], 1e-5) << "pixel " << i;
+    EXPECT_NEAR(pixels[4 * i + 1], points[2 * i + 1], 1e-5) << "pixel " << i;
+    EXPECT_NEAR(pixels[4 * i + 2], 0.5f, 1e-6) << "pixel " << i;
+  }
+  EXPECT_EQ(pixels[12], 0.0f) << "a ray beside the triangle finds nothing";
+  context->DestroyProgram(frame);
+  context->DestroyShader(camera);
+  context->DestroyPrimitive(triangle);
 }

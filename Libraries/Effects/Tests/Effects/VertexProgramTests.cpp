@@ -5,12 +5,14 @@
 
 #include <Orvex/Effects/AttributeVertex.h>
 #include <Orvex/Effects/CollectorDeclaration.h>
+#include <Orvex/Effects/MgrEffectsImpl.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/ShaderVertex.h>
 #include <Orvex/IQVProgram.h>
 #include <Orvex/IQVShader.h>
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Result.h>
+#include <quarvel/quarvel_test.h>
 
 #include <memory>
 #include <ostream>
@@ -247,4 +249,21 @@ TEST_F(VertexProgram, AnAttributeTheProgramDoesNotDeclareFailsTheLink) {
     if (attribute->GetName() == "Late") EXPECT_EQ(attribute->GetQVLocation(), -1);
   ASSERT_TRUE(vertex.Compile());
   EXPECT_TRUE(program->Link());
+}
+
+TEST_F(VertexProgram, ATextTheAPIRefusesIsReportedAndKeepsTheCompiledState) {
+  ASSERT_TRUE(vertex.Compile());
+  Result installed;
+  manager.GetImplementation()->SetResult(&installed);
+  QuarvelTestFailNextCompile("ERROR: 0:1: injected\n");
+  console.Clear();
+  EXPECT_FALSE(vertex.Compile());
+  manager.GetImplementation()->SetResult(nullptr);
+  QuarvelTestReset();
+  EXPECT_TRUE(vertex.IsCompiled()) << "a refused text leaves the flag as it was";
+  EXPECT_EQ(console.Lines(IConsole::kDebug), Lines{"ShaderVertex::Compile SetString\n"});
+  const Lines errors = console.Lines(IConsole::kError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors.front().find("injected"), std::string::npos) << errors.front();
+  EXPECT_NE(installed.ToString().find("injected"), std::string::npos) << installed.ToString();
 }
