@@ -124,6 +124,15 @@ TEST_F(ClientTest, AnAcquisitionSetsUpTheConsoleAndReadsTheDocument) {
   EXPECT_TRUE(Orvex::GetMgrConsole()->GetAssertOnError());
 }
 
+// With the GUI-console test setting the acquisition opens the SDK's window
+// console over the host's window (closing it then succeeds).
+TEST_F(ClientTest, TheGUIConsoleSettingOpensTheWindowConsole) {
+  TolvekSetAllowGUIConsole(true);
+  plugIn->AcquireRenderer(&first);
+  EXPECT_TRUE(Orvex::GetMgrConsole()->CloseUIConsole());
+  EXPECT_EQ(Orvex::GetMgrConsole()->GetVerbosity(), 3);
+}
+
 TEST_F(ClientTest, WithoutADocumentTheRenderSettingsStayAsTheyWere) {
   plugIn->SetRenderSettingsCRC(0x1234);
   plugIn->SetLinearWorkflowOn(true);

@@ -1,7 +1,11 @@
 // The plug-in module as the host sees it, and the layout the build puts
 // beside it.
 
+#include <fcntl.h>
 #include <limits.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,9 +18,12 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../../../Libraries/Effects/Tests/EffectLibraries/EffectLibraryFiles.h"
 #include "Shell/TolvekModule.h"
 #include "Shell/TolvekPlugInInfo.h"
+
+extern char** environ;
 
 namespace {
 
@@ -60,6 +67,44 @@ TEST(TolvekModule, ItsFolderIsTheFolderOfTheObjectThatHoldsTheCode) {
   EXPECT_TRUE(std::filesystem::equivalent(folder, program.parent_path()));
   CQFTString wide;
   EXPECT_EQ(std::string(TolvekModuleFolder(wide).AsMBCSString()), folder);
+}
+
+// Runs the host's driver program with these arguments, its standard output
+// thrown away; false when it cannot be run or does not end normally.
+bool RunHost(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {ULVANE_PROGRAM};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+}
+
+// The host loads the built module with its layout: the plug-in prints its
+// load text, brings the SDK up from its bin/ folder and is loaded.
+TEST(TolvekModule, TheHostLoadsItAndShowsTheLoadText) {
+  TempFolder out;
+  setenv("VAXIL_LOG_DIR", out.Path().c_str(), 1);
+  const std::string log = (out.Path() / "host.log").string();
+  ASSERT_TRUE(RunHost({"--document", ULVANE_EXAMPLES_DIR "/Showroom.uvd", "--plugin", PALVIO_MODULE_PATH, "--plugin",
+                       TOLVEK_MODULE, "--time-limit", "0.2", "--output", (out.Path() / "host.png").string(), "--log", log}));
+  std::ifstream file(log);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string version = TolvekVersionText();
+  EXPECT_NE(text.find("Loading Vaxil for Ulvane, version " + version + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Plug-in Vaxil " + version + " (" + KV_UuidToString(TolvekPlugInUuid()) + ") loaded from"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Failed"), std::string::npos) << text;
+  // The session's console log went to the folder the environment names.
+  EXPECT_TRUE(std::filesystem::is_regular_file(out.Path() / "Vaxil_console.log"));
 }
 
 TEST(TolvekLayout, HoldsTheModuleTheLibrariesAndTheEffectLibraries) {
