@@ -16,37 +16,27 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "HostObjects.h"
 #include "Shell/TolvekSceneCRC.h"
 #include "Utilities/QFTCRCAccumulator.h"
 #include "Utilities/QFTHostCRC.h"
 
 namespace {
 
-class SceneCRCTest : public ::testing::Test {
+class SceneCRCTest : public HostDocumentTest {
  protected:
   void SetUp() override {
-    UlvaneApp().Reset();
+    HostDocumentTest::SetUp();
     CUlvaneAppSettings::Reset();
-    doc = UlvaneApp().NewDocument();
     object = doc->AddMeshObject(KV_Mesh());
   }
   void TearDown() override {
     CUlvaneAppSettings::Reset();
-    UlvaneApp().Reset();
+    HostDocumentTest::TearDown();
   }
-  // A planar mapping of the document on the given channel of the object.
   void AddChannel(int channel, double scale) {
-    KV_TextureMapping mapping;
-    mapping.m_mapping_id = KV_CreateUuid();
-    mapping.m_type = KV_TextureMapping::planar_mapping;
-    mapping.m_uvw = KV_Xform::Scale(scale, scale, 1);
-    doc->AddTextureMapping(mapping);
-    CUlvaneMappingChannel c;
-    c.m_channel = channel;
-    c.m_mapping_id = mapping.m_mapping_id;
-    object->AttributesForChange().m_rendering.m_mappings.push_back(c);
+    AddMappingChannel(*doc, *object, channel, KV_TextureMapping::planar_mapping, KV_Xform::Scale(scale, scale, 1));
   }
-  CUlvaneDoc* doc = nullptr;
   CUlvaneObject* object = nullptr;
 };
 

@@ -1,0 +1,40 @@
+#include "Shell/TolvekCameraFrame.h"
+
+#include <memory>
+
+#include <ulvane/MpxVariant.h>
+#include <ulvane/UlvaneDib.h>
+#include <ulvane/UlvanePipeline.h>
+#include <ulvane/UlvaneView.h>
+
+#include "Shell/TolvekDibOps.h"
+#include "Shell/TolvekVispundLink.h"
+
+namespace {
+
+const CUlvaneUiDib* TrackerBitmap(const wchar_t* parameter) {
+  CUlMpxVariant value;
+  CTolvekVispundLink::Get().GetParameter(parameter, value);
+  return value.IsNull() ? nullptr : static_cast<const CUlvaneUiDib*>(value.AsPointer());
+}
+
+}  // namespace
+
+const CUlvaneUiDib* TolvekGetLogoImage() { return TrackerBitmap(L"LogoImage"); }
+
+bool TolvekDrawCameraFrame(CUlvaneDisplayPipeline& pipeline, const CUlvaneUiDib& rendered) {
+  bool copied = false;
+  const CUlvaneUiDib* camera = TrackerBitmap(L"LockCameraFrame");
+  if (camera != nullptr && camera->FindDIBBits() != nullptr && camera->Width() > 0 && camera->Height() > 0) {
+    const std::unique_ptr<CUlvaneUiDib> composite(TolvekCopyDib(rendered));
+    if (composite) {
+      TolvekCompositeOverCameraFrame(*composite, *camera);
+      const CUlvaneUiDib* logo = TolvekGetLogoImage();
+      if (logo != nullptr && pipeline.GetViewport() != nullptr) TolvekStampLogo(pipeline.GetViewport()->VP(), *composite, *logo);
+      copied = pipeline.CopyToBackBuffer(*composite);
+    }
+  }
+  CUlMpxVariant unlocked;
+  CTolvekVispundLink::Get().GetParameter(L"UnlockCameraFrame", unlocked);
+  return copied;
+}
