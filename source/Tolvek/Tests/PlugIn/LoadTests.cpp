@@ -6,6 +6,8 @@
 
 #include <ui/Messages.h>
 #include <ulvane/MpxPlugIn.h>
+#include <ulvane/UlvaneCommand.h>
+#include <ulvane/UlvaneEvents.h>
 #include <ulvane/UlvanePipeline.h>
 
 #include "PlugInFixture.h"
@@ -14,6 +16,7 @@
 #include "Shell/TolvekMpxPlugIn.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekPipelineState.h"
 #include "Shell/TolvekPlugInInfo.h"
 
 namespace {
@@ -38,6 +41,47 @@ TEST_F(PlugInTest, LoadsPrintsItsLineAndSetsEverythingUp) {
   EXPECT_EQ(plugIn->CreatorThreadId(), GetCurrentThreadId());
   // The SDK's errors go to a window assert handler over the host's window.
   EXPECT_NE(dynamic_cast<Orvex::IAssertHandler_Windows*>(Orvex::GetActiveAssertHandler()), nullptr);
+}
+
+// A host command that does nothing.
+class NamedCommand : public CUlvaneTestCommand {
+ public:
+  explicit NamedCommand(const wchar_t* name) : m_name(name) {}
+  KV_UUID CommandUUID() const override { return KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-000000000050"); }
+  const wchar_t* EnglishCommandName() const override { return m_name; }
+  result RunCommand(const CUlvaneCommandContext&) override { return success; }
+
+ private:
+  const wchar_t* m_name;
+};
+
+// Registered after the plug-in's watchers, so it sees the begin of each
+// command after them: what the pipeline's state says then.
+class StateAtBegin : public CUlvaneEventWatcher {
+ public:
+  StateAtBegin() {
+    Register();
+    Enable(true);
+  }
+  void OnBeginCommand(const CUlvaneCommand& command, const CUlvaneCommandContext&) override {
+    seen.push_back(KV_Narrow(command.EnglishCommandName()) + (TolvekIsSaving() ? " saving" : "") +
+                   (TolvekIsCapturing() ? " capturing" : ""));
+  }
+  std::vector<std::string> seen;
+};
+
+// The document event watcher hands the host's command begin and end to the
+// plug-in object, which marks saves and captures for the pipeline.
+TEST_F(PlugInTest, TheDocumentWatcherMarksSavesAndCapturesWhileTheyRun) {
+  ASSERT_TRUE(Load());
+  plugIn->SetPassCount(9);
+  NamedCommand autosave(L"Autosave");
+  StateAtBegin state;
+  UlvaneApp().RunScript(L"Autosave\nViewCaptureToClipboard\nRender");
+  EXPECT_EQ(state.seen, (std::vector<std::string>{"Autosave saving", "ViewCaptureToClipboard capturing", "Render"}));
+  EXPECT_EQ(TolvekRecordedPass(), 9);
+  EXPECT_FALSE(TolvekIsSaving());
+  EXPECT_FALSE(TolvekIsCapturing());
 }
 
 // Takes down what it set up, in its order: when the loader is told to
