@@ -15,6 +15,7 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "../Support/NamedTestCommand.h"
 #include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
 
@@ -168,13 +169,6 @@ class AllEvents : public CTolvekEventSinkBase {
   void OnSkylightChanged() override { heard.push_back("SkylightChanged"); }
 };
 
-class NamedCommand : public CUlvaneTestCommand {
- public:
-  KV_UUID CommandUUID() const override { return KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-000000000010"); }
-  const wchar_t* EnglishCommandName() const override { return L"TestEventMachineCommand"; }
-  result RunCommand(const CUlvaneCommandContext&) override { return success; }
-};
-
 // (The change of the document's settings is left out: its settings object
 // comes with the document data.)
 TEST(EventMachine, EveryEventReachesItsOwnOperationWithItsArguments) {
@@ -193,7 +187,7 @@ TEST(EventMachine, EveryEventReachesItsOwnOperationWithItsArguments) {
   materials.SetAt(3, 1);
   materials.SetAt(7, 1);
   CUlMpxBasicMaterial content;
-  NamedCommand command;
+  NamedTestCommand command(L"TestEventMachineCommand");
   KV_Viewport viewport;
   const KV_UUID environment = KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-000000000020");
 

@@ -15,6 +15,7 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "Shell/TolvekCommandNames.h"
+#include "../Support/NamedTestCommand.h"
 #include "Shell/TolvekLinearWorkflow.h"
 #include "Shell/TolvekMpxEntryPoints.h"
 #include "Shell/TolvekPipelineState.h"
@@ -23,20 +24,9 @@
 
 namespace {
 
-class Named : public CUlvaneTestCommand {
- public:
-  explicit Named(const wchar_t* name) : m_name(name) {}
-  KV_UUID CommandUUID() const override { return KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-000000000040"); }
-  const wchar_t* EnglishCommandName() const override { return m_name; }
-  result RunCommand(const CUlvaneCommandContext&) override { return success; }
-
- private:
-  const wchar_t* m_name;
-};
-
 TEST(PipelineState, CommandHooksMarkSavesAndCapturesWithThePassShown) {
   CTolvekPlugIn plugIn;
-  const Named save(L"SaveAs"), print(L"Print"), capture(L"ViewCaptureToFile"), other(L"Render");
+  const NamedTestCommand save(L"SaveAs"), print(L"Print"), capture(L"ViewCaptureToFile"), other(L"Render");
   EXPECT_FALSE(TolvekIsSaving());
   EXPECT_FALSE(TolvekIsCapturing());
 

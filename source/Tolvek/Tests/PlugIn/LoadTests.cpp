@@ -10,6 +10,7 @@
 #include <ulvane/UlvaneEvents.h>
 #include <ulvane/UlvanePipeline.h>
 
+#include "../Support/NamedTestCommand.h"
 #include "PlugInFixture.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
 #include "Shell/TolvekEventMachine.h"
@@ -43,18 +44,6 @@ TEST_F(PlugInTest, LoadsPrintsItsLineAndSetsEverythingUp) {
   EXPECT_NE(dynamic_cast<Orvex::IAssertHandler_Windows*>(Orvex::GetActiveAssertHandler()), nullptr);
 }
 
-// A host command that does nothing.
-class NamedCommand : public CUlvaneTestCommand {
- public:
-  explicit NamedCommand(const wchar_t* name) : m_name(name) {}
-  KV_UUID CommandUUID() const override { return KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-000000000050"); }
-  const wchar_t* EnglishCommandName() const override { return m_name; }
-  result RunCommand(const CUlvaneCommandContext&) override { return success; }
-
- private:
-  const wchar_t* m_name;
-};
-
 // Registered after the plug-in's watchers, so it sees the begin of each
 // command after them: what the pipeline's state says then.
 class StateAtBegin : public CUlvaneEventWatcher {
@@ -75,7 +64,7 @@ class StateAtBegin : public CUlvaneEventWatcher {
 TEST_F(PlugInTest, TheDocumentWatcherMarksSavesAndCapturesWhileTheyRun) {
   ASSERT_TRUE(Load());
   plugIn->SetPassCount(9);
-  NamedCommand autosave(L"Autosave");
+  NamedTestCommand autosave(L"Autosave");
   StateAtBegin state;
   UlvaneApp().RunScript(L"Autosave\nViewCaptureToClipboard\nRender");
   EXPECT_EQ(state.seen, (std::vector<std::string>{"Autosave saving", "ViewCaptureToClipboard capturing", "Render"}));
