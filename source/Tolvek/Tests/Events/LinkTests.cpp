@@ -12,6 +12,7 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
+#include <ulvane/UlvaneView.h>
 #include <vispund/VispundTestControl.h>
 
 #include "Shell/TolvekEventMachine.h"
@@ -106,7 +107,9 @@ TEST_F(LinkTest, TheTrackerLinkAsksTheModule) {
 class OlderRendererNotices : public CTolvekEventSinkBase {
  public:
   int documents = 0;
+  std::vector<const KV_Viewport*> views;
   void OnPalvio2DocumentChanged() override { ++documents; }
+  void OnPalvio2ViewChanged(const KV_Viewport* viewport) override { views.push_back(viewport); }
 };
 
 TEST_F(LinkTest, ChangeHandlersReachTheMachineUntilThePlugInUnloads) {
@@ -125,6 +128,13 @@ TEST_F(LinkTest, ChangeHandlersReachTheMachineUntilThePlugInUnloads) {
   UseEngine(TolvekPalvio2EngineUuid());
   setValue(*doc, L"max-bounces", L"int:3");
   EXPECT_EQ(notices.documents, 1);
+  // A view setting reaches the machine with the view's viewport.
+  KV_3dmView view;
+  CUlvaneView* shown = UlvaneApp().NewView(*doc, view, 32, 24);
+  ASSERT_NE(shown, nullptr);
+  auto setViewValue = PalvioTestExport<PalvioTestSetViewValueFn>("PalvioTestSetViewValue");
+  ASSERT_TRUE(setViewValue(*doc, KV_nil_uuid, L"dof-on", L"bool:1"));
+  EXPECT_EQ(notices.views, std::vector<const KV_Viewport*>{&shown->MainViewport().VP()});
 
   plugIn.OnUnloadPlugIn();
   EXPECT_FALSE(CTolvekPelkLink::HandlersRegistered());
