@@ -80,3 +80,22 @@ class TQFTUl_XMLUserData : public UserDataBase {
  protected:
   CQFT_XMLRootNode* m_root;
 };
+
+#include <ulvane/KvArchive.h>
+#include <ulvane/KvUserData.h>
+
+// The XML user data the plug-in derives its records from: saved with its
+// owner, one copy per copy of the owner, the record above as its archive form.
+class CQFTUl_XMLUserData : public TQFTUl_XMLUserData<KV_UserData, KV_BinaryArchive, KV_wString> {
+ public:
+  using Base = TQFTUl_XMLUserData<KV_UserData, KV_BinaryArchive, KV_wString>;
+  CQFTUl_XMLUserData();
+  // The tree starts empty; the copy count and the user-data id come along.
+  CQFTUl_XMLUserData(const CQFTUl_XMLUserData& other);
+
+  bool Archive() const override { return true; }
+  bool Write(KV_BinaryArchive& archive) const override { return WriteXMLRecord(archive); }
+  bool Read(KV_BinaryArchive& archive) override { return ReadXMLRecord(archive); }
+  // Host fields, a deep copy of the tree and the user-data id.
+  void CopyFrom(const Base& source) override;
+};

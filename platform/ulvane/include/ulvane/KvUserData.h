@@ -17,6 +17,8 @@ class KV_UserData {
   // The user-data class (the class id's uuid) and the plug-in it belongs to.
   KV_UUID m_userdata_uuid;
   KV_UUID m_application_uuid;
+  // How many copies of the data a copy of its owner gets (0: none).
+  int m_userdata_copycount = 0;
   // Saved with the owner when true.
   virtual bool Archive() const { return false; }
   virtual bool Write(KV_BinaryArchive& archive) const { (void)archive; return true; }

@@ -151,6 +151,65 @@ TEST(QFTUlXMLUserData, CopiesAreDeepAndCopyConstructionStartsEmpty) {
   EXPECT_EQ(W(constructed.Root()->TagName()), L"xml");
 }
 
+// The host-bound layer over the host's own user-data and archive classes.
+class HostSettings : public CQFTUl_XMLUserData {
+ public:
+  void SetToDefaults() override {
+    m_root->Clear();
+    m_root->SetTagName(CQFTString(L"xml"));
+    m_root->AttachChildNode(new CQFT_XMLNode(CQFTString(L"plugin_data")));
+  }
+  void ReportNewerVersion() override { ++newerReports; }
+  int newerReports = 0;
+};
+
+TEST(QFTUlXMLUserData, HostBoundRecordIsSavedWithItsOwnerAndReadsBothRecordForms) {
+  HostSettings written;
+  EXPECT_TRUE(written.Archive());
+  EXPECT_EQ(written.m_userdata_copycount, 1);
+  EXPECT_TRUE(KV_UuidIsNil(written.m_userdata_uuid));
+  written.SetToDefaults();
+  const CQFT_XMLProperty name(CQFTString(L"name"), CQFTVariant(L"Caf\u00E9"));
+  written.Root()->GetNamedChild(L"plugin_data")->AddProperty(&name);
+  KV_BinaryArchive out;
+  ASSERT_TRUE(written.Write(out));
+
+  // The version 1 form: the same text in the archive's own string form.
+  KV_BinaryArchive older;
+  older.WriteInt(int32_t{1});
+  older.WriteString(std::wstring(static_cast<const wchar_t*>(written.Root()->WriteToText())));
+  KV_BinaryArchive version3;
+  version3.WriteInt(int32_t{3});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool result;
+    int newerReports;
+  } cases[] = {{"current", out.Data(), true, 0}, {"older", older.Data(), true, 0}, {"newer", version3.Data(), false, 1}};
+  for (const auto& c : cases) {
+    HostSettings read;
+    read.SetToDefaults();
+    const uint32_t before = read.Root()->DataCRC();
+    KV_BinaryArchive in(c.bytes);
+    EXPECT_EQ(read.Read(in), c.result) << c.name;
+    EXPECT_EQ(read.newerReports, c.newerReports) << c.name;
+    EXPECT_EQ(read.Root()->DataCRC(), c.result ? written.Root()->DataCRC() : before) << c.name;
+  }
+}
+
+TEST(QFTUlXMLUserData, HostBoundCopyFromTakesTheUserDataId) {
+  HostSettings source;
+  source.SetToDefaults();
+  source.m_userdata_uuid = KV_CreateUuid();
+  HostSettings copy;
+  copy.CopyFrom(source);
+  EXPECT_EQ(copy.m_userdata_uuid, source.m_userdata_uuid);
+  EXPECT_EQ(copy.Root()->DataCRC(), source.Root()->DataCRC());
+  const HostSettings constructed(source);
+  EXPECT_EQ(constructed.m_userdata_uuid, source.m_userdata_uuid);
+  EXPECT_EQ(constructed.Root()->ChildCount(), 0);
+}
+
 TEST(QFTUlOpenDocStack, PushPopAndTop) {
   CQFTUlOpenDocStack stack;
   EXPECT_FALSE(stack.Pop());
