@@ -41,6 +41,7 @@ CTolvekPlugIn::~CTolvekPlugIn() {
   m_changedContents.RemoveAll();
   m_clients.Destroy();
   delete m_pDocumentEventWatcher;
+  DropDocumentDataLocation();
   delete m_pEventMachine;
   if (g_plugIn == this) g_plugIn = nullptr;
 }
@@ -140,6 +141,7 @@ void CTolvekPlugIn::OnUnloadPlugIn() {
     loader->UnloadAll();
   else
     Print(L"Failed to get lib loader.\n");
+  DropDocumentDataLocation();
   DropMpxPlugIn(true);
   if (m_pEventMachine) {
     m_pEventMachine->Enable(false);

@@ -25,6 +25,7 @@
 class CTolvekMpxPlugIn;
 class CTolvekEventMachine;
 class CTolvekDocumentEventWatcher;
+class CTolvekDocumentDataLocation;
 class CTolvekPalvio;
 class ITolvekPalvioClient;
 class CUlvaneCommand;
@@ -51,6 +52,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
   bool WriteDocument(CUlvaneDoc& doc, KV_BinaryArchive& archive, const CUlvaneFileWriteOptions& options) override;
   bool ReadDocument(CUlvaneDoc& doc, KV_BinaryArchive& archive, const CUlvaneFileReadOptions& options) override;
   void AddPagesToObjectPropertiesDialog(KV_SimpleArray<CUlvaneObjectPropertiesDialogPage*>& pages) override;
+  void AddPagesToDocumentPropertiesDialog(HWND parent, KV_SimpleArray<CUlvaneOptionsDialogPage*>& pages) override;
 
   // Clients. The session for the top client (pushing a new client on top),
   // null for a client below the top and when there is no session.
@@ -67,6 +69,8 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
   // Made on first use, enabled.
   CTolvekEventMachine* EventMachine();
   CTolvekDocumentEventWatcher* DocumentEventWatcher() const { return m_pDocumentEventWatcher; }
+  // The active document's settings record, made on first use.
+  CTolvekDocumentDataLocation* DocumentDataLocation();
   CTolvekEventWatcher& HostEventWatcher() { return m_hostEventWatcher; }
   CTolvekMpxPlugIn* MpxPlugIn() const { return m_pMpxPlugIn; }
 
@@ -124,6 +128,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
   // forgotten; likewise the session (shut down first).
   void DropMpxPlugIn(bool uninitialize);
   void DropSession();
+  void DropDocumentDataLocation();
   void Print(const wchar_t* text) const;
 
   // Fields in the order the host's plug-in objects keep them.
@@ -131,6 +136,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
   CTolvekEventWatcher m_hostEventWatcher;
   CTolvekMpxPlugIn* m_pMpxPlugIn = nullptr;
   CTolvekEventMachine* m_pEventMachine = nullptr;
+  CTolvekDocumentDataLocation* m_pDocumentDataLocation = nullptr;
   CTolvekDocumentEventWatcher* m_pDocumentEventWatcher = nullptr;
   CTolvekPalvio* m_pSession = nullptr;
   CCriticalSection m_acquireLock;

@@ -36,6 +36,7 @@
 
 #include "Shell/TolvekApp.h"
 #include "Shell/TolvekCommands.h"
+#include "Shell/TolvekDocumentData.h"
 #include "Shell/TolvekMpxEntryPoints.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
@@ -70,6 +71,20 @@ CTolvekApp s_app;
 CUseBuiltInShaderCmd s_useBuiltInShader;
 CDifferentialsCmd s_differentials;
 CForceCPUCmd s_forceCpu;
+
+// 11, 12
+struct DocumentDataNames {
+  DocumentDataNames() {
+    TolvekDocumentUndoName();
+    CTolvekDocumentWrapperRef::Shared();
+    CTolvekEntityUserData::ClassId();
+  }
+} s_documentDataNames;
+
+// 16
+struct DefaultEntityUserData {
+  DefaultEntityUserData() { CTolvekEntityUserData::DefaultInstance(); }
+} s_defaultEntityUserData;
 
 // 17
 struct PipelineClassRegistration {

@@ -1,0 +1,76 @@
+#include "DocumentFixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <ulvane/UlvanePlugIn.h>
+
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekPlugInInfo.h"
+
+namespace {
+
+class LoadedPlugIn : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_plugIn = new CTolvekPlugIn();
+    m_plugIn->SetPlugInFolder(TOLVEK_LAYOUT_DIR "/");
+    std::string error;
+    ASSERT_TRUE(CUlvanePlugInManager::LoadPlugInObject(*m_plugIn, error)) << error;
+  }
+  void TearDown() override {
+    // Loaded without a module, so the host keeps no record to unload it by.
+    m_plugIn->OnUnloadPlugIn();
+    delete m_plugIn;
+  }
+
+ private:
+  CTolvekPlugIn* m_plugIn = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_loaded = ::testing::AddGlobalTestEnvironment(new LoadedPlugIn);
+
+}  // namespace
+
+void DocumentTest::SetUp() {
+  doc = UlvaneApp().NewDocument();
+  recorder = new ChangeRecorder();
+}
+
+void DocumentTest::TearDown() {
+  delete recorder;
+  UlvaneApp().Reset();
+  if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
+}
+
+std::string DocumentTest::Folder() {
+  if (m_folder.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvek-document-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_folder = pattern;
+  }
+  return m_folder;
+}
+
+std::string DocumentTest::WriteDocumentFile(const std::string& name, const std::string& text) {
+  const std::string path = Folder() + "/" + name;
+  std::ofstream(path) << "ulvane-document 1\n" << text;
+  return path;
+}
+
+std::string PlugInDataLine(int recordVersion, const std::string& xml) {
+  return "plugin-data " + KV_UuidToString(TolvekPlugInUuid()) + " archive chunk 0x40000000 1 0 int " +
+         std::to_string(recordVersion) + " int 2 utf8 \"" + xml + "\" end-chunk\n";
+}
+
+void ExpectSettings(const CTolvekDocumentRenderSettings& actual, const CTolvekDocumentRenderSettings& expected) {
+  EXPECT_EQ(actual.maxNumPasses, expected.maxNumPasses);
+  EXPECT_EQ(actual.adaptiveSamplingOn, expected.adaptiveSamplingOn);
+  EXPECT_FLOAT_EQ(actual.adaptiveThreshold, expected.adaptiveThreshold);
+  EXPECT_EQ(actual.numFractionalPasses, expected.numFractionalPasses);
+  EXPECT_EQ(actual.targetFrameTime, expected.targetFrameTime);
+  EXPECT_EQ(actual.transparentBackgroundOn, expected.transparentBackgroundOn);
+  EXPECT_EQ(actual.ambientBottomColorOn, expected.ambientBottomColorOn);
+  EXPECT_EQ(actual.ambientBottomColor, expected.ambientBottomColor);
+}
