@@ -8,6 +8,7 @@
 #include "Shell/TolvekDocumentEventWatcher.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekPlugInInfo.h"
+#include "Shell/TolvekRenderSettingsCRC.h"
 
 namespace {
 
@@ -148,6 +149,30 @@ TEST_F(DocumentTest, MergingWithNoOpenInProgressNeitherResetsNorReads) {
   EXPECT_TRUE(TolvekPlugIn()->ReadDocument(*doc, in, CUlvaneFileReadOptions{}));
   EndOpen(*doc, L"merged.uvd", true, false);
   EXPECT_EQ(ActiveSettings().maxNumPasses, 42);
+}
+
+// New documents and the end of every open refresh what the plug-in object
+// keeps of the document's render settings and linear workflow (off, gamma 1
+// without the render kit's entry point).
+TEST_F(DocumentTest, NewAndOpenedDocumentsRefreshTheRenderSettingsRecord) {
+  const std::string path = WriteDocumentFile("plain.uvd", "render-settings background 10 20 30\n");
+  const struct {
+    const char* name;
+    bool open;
+  } cases[] = {{"new document", false}, {"opened document", true}};
+  for (const auto& c : cases) {
+    TolvekPlugIn()->SetRenderSettingsCRC(0);
+    TolvekPlugIn()->SetLinearWorkflowOn(true);
+    TolvekPlugIn()->SetLinearWorkflowGamma(2.2);
+    std::string error;
+    CUlvaneDoc* made = c.open ? UlvaneApp().OpenDocument(path, error) : UlvaneApp().NewDocument();
+    ASSERT_NE(made, nullptr) << error;
+    EXPECT_EQ(TolvekPlugIn()->RenderSettingsCRC(), TolvekRenderSettingsCRC(made->Properties().RenderSettings()))
+        << c.name;
+    EXPECT_NE(TolvekPlugIn()->RenderSettingsCRC(), 0u) << c.name;
+    EXPECT_FALSE(TolvekPlugIn()->LinearWorkflowOn()) << c.name;
+    EXPECT_EQ(TolvekPlugIn()->LinearWorkflowGamma(), 1.0) << c.name;
+  }
 }
 
 }  // namespace
