@@ -27,18 +27,33 @@ class ListenerSet {
   // (also one removed and added again) waits for the next firing.
   template <class... Args>
   bool Fire(Args&&... args) const {
-    const uint64_t lastPresent = m_addCount;
-    auto next = m_listeners.begin();
-    while (next != m_listeners.end()) {
-      const Delegate listener = next->first;
-      if (next->second <= lastPresent && !listener(args...)) return false;
-      // The call may have changed the set: look the successor up afresh.
-      next = m_listeners.upper_bound(listener);
-    }
-    return true;
+    return Call(true, args...);
+  }
+  // Calls every listener in order, also after one answered false; true when
+  // all answered true. Changes during the firing count as for Fire.
+  template <class... Args>
+  bool FireAll(Args&&... args) const {
+    return Call(false, args...);
   }
 
  private:
+  template <class... Args>
+  bool Call(bool stopAtFalse, Args&... args) const {
+    const uint64_t lastPresent = m_addCount;
+    bool all = true;
+    auto next = m_listeners.begin();
+    while (next != m_listeners.end()) {
+      const Delegate listener = next->first;
+      if (next->second <= lastPresent && !listener(args...)) {
+        all = false;
+        if (stopAtFalse) return false;
+      }
+      // The call may have changed the set: look the successor up afresh.
+      next = m_listeners.upper_bound(listener);
+    }
+    return all;
+  }
+
   // Each delegate with the add count at its insertion, which tells the
   // delegates present when a firing began from those added during it.
   std::map<Delegate, uint64_t> m_listeners;

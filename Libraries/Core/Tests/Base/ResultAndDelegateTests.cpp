@@ -98,7 +98,7 @@ TEST(FastDelegate, CallsBoundObjectAndComparesByObjectThenFunction) {
   EXPECT_TRUE(FastDelegate0<bool>().empty());
 }
 
-TEST(ListenerSet, FiresInOrderStopsAtFirstFalseAndIgnoresDuplicates) {
+TEST(ListenerSet, FiresInOrderStopsAtFirstFalseUnlessAskedToCallAllAndIgnoresDuplicates) {
   std::vector<std::string> log;
   Listener listeners[3] = {{&log, "x"}, {&log, "y"}, {&log, "z"}};
   ListenerSet<FastDelegate1<int, bool>> set;
@@ -116,6 +116,9 @@ TEST(ListenerSet, FiresInOrderStopsAtFirstFalseAndIgnoresDuplicates) {
   listeners[1].answer = false;
   EXPECT_FALSE(set.Fire(6));
   EXPECT_EQ(log, (std::vector<std::string>{"x:6", "y:6"}));
+  log.clear();
+  EXPECT_FALSE(set.FireAll(8)) << "one false answer makes the whole firing false";
+  EXPECT_EQ(log, (std::vector<std::string>{"x:8", "y:8", "z:8"})) << "but every listener is called";
 
   EXPECT_TRUE(set.Remove(FastDelegate1<int, bool>(&listeners[1], &Listener::On)));
   EXPECT_FALSE(set.Remove(FastDelegate1<int, bool>(&listeners[1], &Listener::On)));

@@ -2,6 +2,8 @@
 
 #include <Orvex/Effects/Effect.h>
 
+#include <algorithm>
+
 #include <quarvel/quarvel.h>
 
 #include <Orvex/Effects/Graph.h>
@@ -10,6 +12,7 @@
 #include <Orvex/Effects/IPrototypeShader.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Profiler.h>
+#include <Orvex/Effects/ReferenceEffect.h>
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVPrimitive.h>
@@ -64,7 +67,7 @@ template <class V, class C>
 void Effect<V, C>::Shutdown() {
   _setListenersDelete.Fire(static_cast<IEffect*>(this));
   _setListenersDelete.Clear();
-  _vecReferences.clear();
+  _ShutdownReferenceEffects();
   _setListenersApply.Clear();
   _setListenersUpdate.Clear();
   _rPolicyVertex.Shutdown();
@@ -123,6 +126,7 @@ bool Effect<V, C>::_InitGraph(IShader* root) {
   _pReferenceGraph = graph->CreateReference(this);
   if (_pReferenceGraph != nullptr) {
     _pReferenceGraph->AddListenerChangeValue(_dOnChangeValueGraph);
+    _pReferenceGraph->AddListenerWithdrawValue(_dOnWithdrawValueGraph);
     _pReferenceGraph->AddListenerChangeStructure(_dOnChangeStructureGraph);
     _pReferenceGraph->AddListenerCompile(_dOnCompileGraph);
   }
@@ -151,12 +155,36 @@ bool Effect<V, C>::GetRoot(IShader*& root) const {
 }
 
 template <class V, class C>
-IReferenceEffect* Effect<V, C>::CreateReference(IQVPrimitive*) {
-  return nullptr;
+IReferenceEffect* Effect<V, C>::CreateReference(IQVPrimitive* primitive) {
+  auto* reference = new ReferenceEffect();
+  ReferenceEffect::LookupShader lookup(this, &Effect::_GetReferenceShader);
+  if (!reference->Init(primitive, this, lookup)) {
+    delete reference;
+    return nullptr;
+  }
+  _vecReferences.push_back(reference);
+  return reference;
 }
 
 template <class V, class C>
-void Effect<V, C>::DestroyReference(IReferenceEffect*) {}
+void Effect<V, C>::DestroyReference(IReferenceEffect* reference) {
+  auto found = std::find(_vecReferences.begin(), _vecReferences.end(), reference);
+  if (found == _vecReferences.end()) return;
+  _vecReferences.erase(found);
+  delete reference;
+}
+
+template <class V, class C>
+void Effect<V, C>::_ShutdownReferenceEffects() {
+  std::vector<IReferenceEffect*> references;
+  references.swap(_vecReferences);
+  for (IReferenceEffect* reference : references) delete reference;
+}
+
+template <class V, class C>
+IReferenceShader* Effect<V, C>::_GetReferenceShader(IShader* shader) {
+  return shader != nullptr && _pGraph != nullptr ? shader->GetReference(_pGraph) : nullptr;
+}
 
 template <class V, class C>
 bool Effect<V, C>::_Compile(Result* result) {
@@ -243,6 +271,12 @@ bool Effect<V, C>::_OnChangeValueGraph(IReferenceGraph*, IReferenceGraph::Delega
 }
 
 template <class V, class C>
+bool Effect<V, C>::_OnWithdrawValueGraph(IReferenceGraph*, IReferenceGraph::DelegateApply& update) {
+  ActionUpdate action(this, update);
+  return _setListenersWithdrawValue.Fire(static_cast<IEffect*>(this), action);
+}
+
+template <class V, class C>
 bool Effect<V, C>::Update(Result* result) {
   // A graph whose attributes changed (a coordinate bound to another
   // varying) lost its compile without telling its listeners: the effect is
@@ -263,7 +297,8 @@ bool Effect<V, C>::Update(Result* result) {
       return false;
     }
   }
-  const bool updated = _setListenersUpdate.Fire(static_cast<IEffect*>(this));
+  // One failing primitive does not keep the others from their uploads.
+  const bool updated = _setListenersUpdate.FireAll(static_cast<IEffect*>(this));
   return updated && _bCompiled;
 }
 
@@ -301,9 +336,12 @@ bool Effect<V, C>::_UpdateOutputAttachmentIndexForOutput(const std::string& outp
   const std::string uniform = "__outputAttachmentIndex_" + output;
   const int location = _pProgram->GetUniformLocation(uniform.c_str());
   if (location < 0) return true;
-  // Reference effects (per-primitive) are not made yet: only the primitive
-  // being applied is reached.
-  if (_pPrimitiveCurrent != nullptr) _pPrimitiveCurrent->SetUniform(uniform, location, index);
+  if (_pPrimitiveCurrent != nullptr) {
+    _pPrimitiveCurrent->SetUniform(uniform, location, index);
+    return true;
+  }
+  for (IReferenceEffect* reference : _vecReferences)
+    if (IQVPrimitive* primitive = reference->GetQVPrimitive()) primitive->SetUniform(uniform, location, index);
   return true;
 }
 

@@ -68,6 +68,7 @@ void Graph::Shutdown() {
   _setListenersChangeValue.Fire(static_cast<IGraph*>(this), dropAll);
   _DeleteReferences();
   _setListenersChangeValue.Clear();
+  _setListenersWithdrawValue.Clear();
   _setListenersChangeStructure.Clear();
   _setDelegatesCollectShader.Clear();
   _setDelegatesApply.Clear();
@@ -282,6 +283,12 @@ bool Graph::AddDelegateUpdate(DelegateApply& update) {
   return _setListenersChangeValue.Fire(static_cast<IGraph*>(this), update);
 }
 
+// Withdrawn while uncompiled too: uploads queued before the graph lost its
+// compile may still wait.
+bool Graph::WithdrawDelegateUpdate(DelegateApply& update) {
+  return _setListenersWithdrawValue.Fire(static_cast<IGraph*>(this), update);
+}
+
 #define ORVEX_GRAPH_SET(AddName, RemoveName, Type, members) \
   bool Graph::AddName(Type& delegate) {                      \
     members.Add(delegate);                                   \
@@ -299,6 +306,8 @@ ORVEX_GRAPH_SET(AddListenerRemoveAttribute, RemoveListenerRemoveAttribute, Liste
 ORVEX_GRAPH_SET(AddListenerCompile, RemoveListenerCompile, Listener, _setListenersCompile)
 ORVEX_GRAPH_SET(AddDelegateApply, RemoveDelegateApply, DelegateApply, _setDelegatesApply)
 ORVEX_GRAPH_SET(AddListenerChangeValue, RemoveListenerChangeValue, ListenerChangeValue, _setListenersChangeValue)
+ORVEX_GRAPH_SET(AddListenerWithdrawValue, RemoveListenerWithdrawValue, ListenerChangeValue,
+                _setListenersWithdrawValue)
 ORVEX_GRAPH_SET(AddListenerChangeStructure, RemoveListenerChangeStructure, Listener, _setListenersChangeStructure)
 #undef ORVEX_GRAPH_SET
 

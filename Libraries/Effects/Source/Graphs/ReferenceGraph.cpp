@@ -7,6 +7,7 @@ bool ReferenceGraph::Init(IGraph* graph) {
   _pGraph = graph;
   if (graph != nullptr) {
     graph->AddListenerChangeValue(_dOnChangeValue);
+    graph->AddListenerWithdrawValue(_dOnWithdrawValue);
     graph->AddListenerChangeStructure(_dOnChangeStructure);
     graph->AddListenerCompile(_dOnCompile);
   }
@@ -16,6 +17,7 @@ bool ReferenceGraph::Init(IGraph* graph) {
 void ReferenceGraph::Shutdown() {
   if (_pGraph != nullptr) {
     _pGraph->RemoveListenerChangeValue(_dOnChangeValue);
+    _pGraph->RemoveListenerWithdrawValue(_dOnWithdrawValue);
     _pGraph->RemoveListenerChangeStructure(_dOnChangeStructure);
     _pGraph->RemoveListenerCompile(_dOnCompile);
   }

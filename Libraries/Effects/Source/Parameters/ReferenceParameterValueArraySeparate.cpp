@@ -33,6 +33,11 @@ bool ReferenceParameterValueArraySeparate::Shutdown() {
     _pParameter->RemoveListenerChangeValue(value);
     _pParameter->RemoveListenerChangeLength(length);
   }
+  // No upload queued for a primitive may call this record once it is gone.
+  if (_pGraph != nullptr) {
+    IGraph::DelegateApply update = fastdelegate::MakeDelegate(this, &ReferenceParameterValueArraySeparate::Apply);
+    _pGraph->WithdrawDelegateUpdate(update);
+  }
   _pParameter = nullptr;
   _pGraph = nullptr;
   return true;

@@ -73,6 +73,11 @@ bool ReferenceParameterValueSingle::_OnChangeValueLocal(ILocalParameter*) {
   return graph->AddDelegateUpdate(update);
 }
 
+void ReferenceParameterValueSingle::_WithdrawUpdateLocal(IGraph* graph) {
+  IGraph::DelegateApply update = fastdelegate::MakeDelegate(this, &ReferenceParameterValueSingle::_ApplyLocal);
+  graph->WithdrawDelegateUpdate(update);
+}
+
 bool ReferenceParameterValueSingle::_ApplyLocal(IQVPrimitive* primitive, IQVProgram* program) {
   if (_mLocalParameters.count(primitive) == 0) return true;
   return Apply(primitive, program);
@@ -93,6 +98,12 @@ bool ReferenceParameterValueSingleSeparate::Shutdown() {
   if (_pParameter != nullptr) {
     IParameter::Listener listener = fastdelegate::MakeDelegate(this, &ReferenceParameterValueSingleSeparate::_OnChangeValue);
     _pParameter->RemoveListenerChangeValue(listener);
+  }
+  // No upload queued for a primitive may call this record once it is gone.
+  if (_pGraph != nullptr) {
+    IGraph::DelegateApply update = fastdelegate::MakeDelegate(this, &ReferenceParameterValueSingleSeparate::Apply);
+    _pGraph->WithdrawDelegateUpdate(update);
+    _WithdrawUpdateLocal(_pGraph);
   }
   _ShutdownLocalParameters();
   _pParameter = nullptr;

@@ -22,6 +22,7 @@ bool ReferenceShaderGraph::Init(IGraph* inner, IGraph* outer) {
   if (outer != nullptr) outer->AddDelegateCollectShader(_dCollectShader);
   if (inner != nullptr) {
     inner->AddListenerChangeValue(_dOnChangeValueInner);
+    inner->AddListenerWithdrawValue(_dOnWithdrawValueInner);
     inner->AddListenerChangeStructure(_dOnChangeStructureInner);
   }
   return true;
@@ -32,6 +33,7 @@ void ReferenceShaderGraph::Shutdown() {
   _setListenersDelete.Clear();
   if (_pInner != nullptr) {
     _pInner->RemoveListenerChangeValue(_dOnChangeValueInner);
+    _pInner->RemoveListenerWithdrawValue(_dOnWithdrawValueInner);
     _pInner->RemoveListenerChangeStructure(_dOnChangeStructureInner);
     _pInner->RemoveListenerDelete(_dOnDeleteInner);
   }
@@ -49,13 +51,19 @@ bool ReferenceShaderGraph::_OnDeleteInner(IGraph*) {
 }
 
 // An upload of the inner graph is one of the outer graph too. An empty
-// delegate (the inner graph dropping its uploads) is not handed on: what the
-// outer graph queued of the inner graph's records is dropped by the inner
-// graph's listeners themselves.
+// delegate (the inner graph dropping its uploads) is not handed on: it would
+// drop the outer graph's own uploads as well. The inner graph's records
+// withdraw theirs one by one as they go (below).
 bool ReferenceShaderGraph::_OnChangeValueInner(IGraph*, IGraph::DelegateApply& update) {
   if (!update) return true;
   _setListenersChangeValue.Fire(static_cast<IReferenceShader*>(this));
   return _pOuter == nullptr || _pOuter->AddDelegateUpdate(update);
+}
+
+// An inner record taking its upload back takes it back from the outer
+// graph's queues too.
+bool ReferenceShaderGraph::_OnWithdrawValueInner(IGraph*, IGraph::DelegateApply& update) {
+  return _pOuter == nullptr || _pOuter->WithdrawDelegateUpdate(update);
 }
 
 bool ReferenceShaderGraph::_OnChangeStructureInner(IGraph*) {

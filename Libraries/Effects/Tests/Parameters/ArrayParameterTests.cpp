@@ -326,6 +326,10 @@ TEST_F(ArrayParameterTest, RecordBindsTheBufferAndWritesTheLengthPerPrimitive) {
   EXPECT_EQ(1, events.value);
   EXPECT_EQ(1u, graph.updates.size());
   EXPECT_TRUE(graph.RunUpdates(primitives[0], program));
+  // The record takes its queued upload back as it goes.
+  record.reset();
+  EXPECT_TRUE(graph.updates.empty());
+  EXPECT_EQ(1u, graph.withdrawn.size());
 }
 
 TEST_F(ArrayParameterTest, RecordRefusesAProgramWithoutItsUniforms) {

@@ -215,6 +215,19 @@ TEST_F(SingleValueRecord, ShuttingTheRecordDownDeletesItsLocalValues) {
   EXPECT_EQ(2u, listener.subjects.size());
 }
 
+TEST_F(SingleValueRecord, ShuttingTheRecordDownWithdrawsEveryUploadItQueued) {
+  auto record = Record(amount);
+  ILocalParameter* local = record->AcquireLocal(primitives[0]);
+  ASSERT_NE(nullptr, local);
+  EXPECT_TRUE(amount.Set(0.25f));
+  EXPECT_TRUE(local->Set(0.75f));
+  EXPECT_TRUE(amount.Set(0.125f));
+  ASSERT_EQ(3u, graph.updates.size());
+  record.reset();
+  EXPECT_TRUE(graph.updates.empty()) << "no queued upload may call the deleted record";
+  EXPECT_EQ(2u, graph.withdrawn.size()) << "the shared and the local upload";
+}
+
 struct LocalType {
   const char* member;
   bool made;

@@ -48,6 +48,7 @@ class RecordingGraph : public IGraph {
   std::string keyText = "_k1";
   std::map<std::string, HeldAttribute> attributes;
   std::vector<DelegateApply> updates;
+  std::vector<DelegateApply> withdrawn;
   // What the records registered, in order; a removal takes one entry out.
   std::vector<DelegateCollect> collects;
   std::vector<DelegateApply> applies;
@@ -150,6 +151,15 @@ class RecordingGraph : public IGraph {
   }
   bool AddListenerChangeValue(ListenerChangeValue&) override { return true; }
   bool RemoveListenerChangeValue(ListenerChangeValue&) override { return true; }
+  // A withdrawn delegate leaves the kept updates and is recorded.
+  bool WithdrawDelegateUpdate(DelegateApply& update) override {
+    withdrawn.push_back(update);
+    while (EraseOne(updates, update)) {
+    }
+    return true;
+  }
+  bool AddListenerWithdrawValue(ListenerChangeValue&) override { return true; }
+  bool RemoveListenerWithdrawValue(ListenerChangeValue&) override { return true; }
   bool AddListenerChangeStructure(Listener&) override { return true; }
   bool RemoveListenerChangeStructure(Listener&) override { return true; }
 

@@ -20,6 +20,7 @@ namespace Effects {
 
 class Graph;
 class IParameter;
+class IReferenceShader;
 
 // No vertex program: renderer and prefix effects.
 struct PolicyVertexNull {
@@ -86,6 +87,12 @@ class Effect : public IEffect {
   bool RemoveListenerChangeValue(ListenerChangeValue& listener) override {
     return _setListenersChangeValue.Remove(listener), true;
   }
+  bool AddListenerWithdrawValue(ListenerChangeValue& listener) override {
+    return _setListenersWithdrawValue.Add(listener), true;
+  }
+  bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) override {
+    return _setListenersWithdrawValue.Remove(listener), true;
+  }
   bool AddListenerChangeStructure(Listener& listener) override {
     return _setListenersChangeStructure.Add(listener), true;
   }
@@ -104,7 +111,7 @@ class Effect : public IEffect {
   }
   bool SetRoot(IShader* root) override;
   bool GetRoot(IShader*& root) const override;
-  // Reference effects come with surface effects: none is made here yet.
+  // A new reference effect binding the primitive, owned by the effect.
   IReferenceEffect* CreateReference(IQVPrimitive* primitive) override;
   void DestroyReference(IReferenceEffect* reference) override;
   bool AddListenerApply(Listener& listener) override { return _setListenersApply.Add(listener), true; }
@@ -127,15 +134,19 @@ class Effect : public IEffect {
  protected:
   bool _InitGraph(IShader* root);
   bool _ShutdownGraph();
+  void _ShutdownReferenceEffects();
   bool _Compile(Result* result);
   bool _OnCompileGraph(IReferenceGraph* reference);
   bool _OnChangeStructureGraph(IReferenceGraph* reference);
   bool _OnChangeValueGraph(IReferenceGraph* reference, IReferenceGraph::DelegateApply& update);
+  bool _OnWithdrawValueGraph(IReferenceGraph* reference, IReferenceGraph::DelegateApply& update);
   bool _OnChangeOutputIndices();
   bool _UpdateOutputAttachmentIndexForOutput(const std::string& output);
   // Explains on the console why the effect is not compiled; false when it
   // found a problem.
   bool _CheckCompileProblems(Result* result);
+  // The shader's record in this effect's graph.
+  IReferenceShader* _GetReferenceShader(IShader* shader);
 
  private:
   bool _CheckParameter(const std::string& name, IParameter* parameter);
@@ -153,6 +164,7 @@ class Effect : public IEffect {
   IQVProgram* _pProgram = nullptr;
   ListenerSet<Listener> _setListenersDelete;
   ListenerSet<ListenerChangeValue> _setListenersChangeValue;
+  ListenerSet<ListenerChangeValue> _setListenersWithdrawValue;
   ListenerSet<Listener> _setListenersChangeStructure;
   ListenerSet<Listener> _setListenersCompile;
   ListenerSet<Listener> _setListenersApply;
@@ -167,6 +179,7 @@ class Effect : public IEffect {
   IReferenceGraph::Listener _dOnCompileGraph{this, &Effect::_OnCompileGraph};
   IReferenceGraph::Listener _dOnChangeStructureGraph{this, &Effect::_OnChangeStructureGraph};
   IReferenceGraph::ListenerChangeValue _dOnChangeValueGraph{this, &Effect::_OnChangeValueGraph};
+  IReferenceGraph::ListenerChangeValue _dOnWithdrawValueGraph{this, &Effect::_OnWithdrawValueGraph};
   fastdelegate::FastDelegate0<bool> _dOnChangeOutputIndices{this, &Effect::_OnChangeOutputIndices};
 };
 

@@ -104,6 +104,9 @@ class Graph : public IGraph {
   bool AddDelegateUpdate(DelegateApply& update) override;
   bool AddListenerChangeValue(ListenerChangeValue& listener) override;
   bool RemoveListenerChangeValue(ListenerChangeValue& listener) override;
+  bool WithdrawDelegateUpdate(DelegateApply& update) override;
+  bool AddListenerWithdrawValue(ListenerChangeValue& listener) override;
+  bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) override;
   bool AddListenerChangeStructure(Listener& listener) override;
   bool RemoveListenerChangeStructure(Listener& listener) override;
 
@@ -176,6 +179,7 @@ class Graph : public IGraph {
   std::vector<std::pair<IPrototypeShader*, ReferencePrototypeShader*>> _vecReferencePrototypeShaders;
   std::map<IPrototypeInterface*, ReferencePrototypeInterface*> _mapReferencePrototypeInterfaces;
   ListenerSet<ListenerChangeValue> _setListenersChangeValue;
+  ListenerSet<ListenerChangeValue> _setListenersWithdrawValue;
   ListenerSet<Listener> _setListenersChangeStructure;
   ListenerSet<DelegateApply> _setDelegatesApply;
 

@@ -36,6 +36,10 @@ class IEffect {
   virtual bool RemoveListenerDelete(Listener& listener) = 0;
   virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
   virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
+  // Told when a pending upload is taken back because its record goes; the
+  // action's delegate names the upload.
+  virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
   virtual bool AddListenerChangeStructure(Listener& listener) = 0;
   virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
 
@@ -71,7 +75,9 @@ class IEffect {
 
   virtual bool AddListenerUpdate(Listener& listener) = 0;
   virtual bool RemoveListenerUpdate(Listener& listener) = 0;
-  // Compiles what is not compiled, then tells the update listeners.
+  // Compiles what is not compiled, then tells every update listener (the
+  // reference effects), also after one of them failed; false when the
+  // effect stays uncompiled or any listener failed.
   virtual bool Update(Result* result) = 0;
 
   virtual IQVProgram* GetQVProgram() = 0;

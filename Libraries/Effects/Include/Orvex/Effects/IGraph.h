@@ -127,6 +127,12 @@ class IGraph {
   virtual bool AddDelegateUpdate(DelegateApply& update) = 0;
   virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
   virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
+  // Takes back every pending upload of that delegate: the withdraw-value
+  // listeners drop what they queued of it. A record calls it for each of its
+  // delegates as it shuts down, so no queued upload outlives its record.
+  virtual bool WithdrawDelegateUpdate(DelegateApply& update) = 0;
+  virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
   virtual bool AddListenerChangeStructure(Listener& listener) = 0;
   virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Binds a graph to the effect that owns it: relays the graph's compile,
-// value and structure events to its own listeners (the effect) and forwards
+// value (changed and withdrawn) and structure events to its own listeners (the effect) and forwards
 // applies to the graph.
 
 #include <Orvex/Effects/IGraph.h>
@@ -34,6 +34,12 @@ class ReferenceGraph : public IReferenceGraph {
   bool RemoveListenerChangeValue(ListenerChangeValue& listener) override {
     return _setListenersChangeValue.Remove(listener), true;
   }
+  bool AddListenerWithdrawValue(ListenerChangeValue& listener) override {
+    return _setListenersWithdrawValue.Add(listener), true;
+  }
+  bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) override {
+    return _setListenersWithdrawValue.Remove(listener), true;
+  }
   bool AddListenerChangeStructure(Listener& listener) override {
     return _setListenersChangeStructure.Add(listener), true;
   }
@@ -46,14 +52,19 @@ class ReferenceGraph : public IReferenceGraph {
   bool _OnChangeValue(IGraph*, IGraph::DelegateApply& update) {
     return _setListenersChangeValue.Fire(static_cast<IReferenceGraph*>(this), update);
   }
+  bool _OnWithdrawValue(IGraph*, IGraph::DelegateApply& update) {
+    return _setListenersWithdrawValue.Fire(static_cast<IReferenceGraph*>(this), update);
+  }
   bool _OnChangeStructure(IGraph*) { return _setListenersChangeStructure.Fire(static_cast<IReferenceGraph*>(this)); }
   bool _OnCompile(IGraph*) { return _setListenersCompile.Fire(static_cast<IReferenceGraph*>(this)); }
 
   IGraph* _pGraph = nullptr;
   ListenerSet<Listener> _setListenersCompile;
   ListenerSet<ListenerChangeValue> _setListenersChangeValue;
+  ListenerSet<ListenerChangeValue> _setListenersWithdrawValue;
   ListenerSet<Listener> _setListenersChangeStructure;
   IGraph::ListenerChangeValue _dOnChangeValue{this, &ReferenceGraph::_OnChangeValue};
+  IGraph::ListenerChangeValue _dOnWithdrawValue{this, &ReferenceGraph::_OnWithdrawValue};
   IGraph::Listener _dOnChangeStructure{this, &ReferenceGraph::_OnChangeStructure};
   IGraph::Listener _dOnCompile{this, &ReferenceGraph::_OnCompile};
 };

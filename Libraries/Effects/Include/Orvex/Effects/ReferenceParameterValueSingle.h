@@ -43,6 +43,8 @@ class ReferenceParameterValueSingle : public ReferenceParameterValue {
   // the record again to the primitives that have a local value.
   bool _OnChangeValueLocal(ILocalParameter* local);
   bool _ApplyLocal(IQVPrimitive* primitive, IQVProgram* program);
+  // Takes the local values' upload back from the graph's queues.
+  void _WithdrawUpdateLocal(IGraph* graph);
 
   std::map<IQVPrimitive*, LocalParameterValueSingle*> _mLocalParameters;
   ListenerSet<Listener> _sListenersValue;

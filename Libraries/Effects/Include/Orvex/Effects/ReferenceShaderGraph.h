@@ -65,6 +65,7 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   bool _OnMethod(FunctionPrototype* method);
   bool _OnDeleteInner(IGraph* inner);
   bool _OnChangeValueInner(IGraph* inner, IGraph::DelegateApply& update);
+  bool _OnWithdrawValueInner(IGraph* inner, IGraph::DelegateApply& update);
   bool _OnChangeStructureInner(IGraph* inner);
 
   IGraph* _pInner = nullptr;
@@ -78,6 +79,7 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   fastdelegate::FastDelegate1<Module*, bool> _dCollectShader{this, &ReferenceShaderGraph::_CollectShader};
   IGraph::Listener _dOnDeleteInner{this, &ReferenceShaderGraph::_OnDeleteInner};
   IGraph::ListenerChangeValue _dOnChangeValueInner{this, &ReferenceShaderGraph::_OnChangeValueInner};
+  IGraph::ListenerChangeValue _dOnWithdrawValueInner{this, &ReferenceShaderGraph::_OnWithdrawValueInner};
   IGraph::Listener _dOnChangeStructureInner{this, &ReferenceShaderGraph::_OnChangeStructureInner};
 };
 
