@@ -39,7 +39,8 @@ const char kLibrary[] =
     "  input vec3 tint = vec3(1.0);\n"
     "  output vec3 o_color;\n"
     "  void Render() { accumulate(o_color, tint * exposure); } }\n"
-    "class Lit { input ILight m_rX; void Render() { color = m_rX.Color(); } }\n";
+    "class Lit { input ILight m_rX; void Render() { color = m_rX.Color(); } }\n"
+    "class Matte { input float gain = 1.0; void Shade() { color = vec3(gain); } }\n";
 
 // Calls of a listener, per reference effect.
 struct Tally {
@@ -367,6 +368,36 @@ TEST_F(ReferenceEffectTest, DeleteListenersAreToldOnceWhicheverGoesFirst) {
     }
     EXPECT_EQ(seen.effects, std::vector<IEffect*>{c.effectFirst ? nullptr : owner});
     if (effect != nullptr) manager.DestroyEffectRenderer(effect);
+    effect = nullptr;
+  }
+}
+
+TEST_F(ReferenceEffectTest, PrefixAndSurfaceEffectsReachEveryBoundPrimitiveToo) {
+  struct Kind {
+    const char* name;
+    IEffect* (MgrEffects::*create)();
+    void (MgrEffects::*destroy)(IEffect*);
+  };
+  const Kind kinds[] = {
+      {"prefix", &MgrEffects::CreateEffectPrefix, &MgrEffects::DestroyEffectPrefix},
+      {"surface", &MgrEffects::CreateEffectSurface, &MgrEffects::DestroyEffectSurface},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    Shader* matte = Create("Matte");
+    ASSERT_TRUE(matte->SetParameter(nullptr, "gain", 0.5f));
+    effect = (manager.*kind.create)();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->SetRoot(matte));
+    IReferenceEffect* bound[2] = {effect->CreateReference(primitives[0]), effect->CreateReference(primitives[1])};
+    Result result;
+    ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+    for (IQVPrimitive* primitive : primitives) EXPECT_EQ(Read<float>(matte, "gain", primitive), 0.5f);
+    ASSERT_TRUE(matte->SetParameter(nullptr, "gain", 0.25f));
+    for (IReferenceEffect* reference : bound) EXPECT_EQ(Pending(reference), 1u);
+    ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+    for (IQVPrimitive* primitive : primitives) EXPECT_EQ(Read<float>(matte, "gain", primitive), 0.25f);
+    (manager.*kind.destroy)(effect);
     effect = nullptr;
   }
 }
