@@ -1,7 +1,9 @@
 #pragma once
-// A primitive instance for tests: it records what a mesh primitive asks of it
-// ("primitives", "attribute <semantic> <set> <partition>", "attributes
-// <partition>") and answers as told; every other operation does nothing.
+// A primitive instance for tests: it records what a mesh primitive or a
+// material asks of it ("primitives", "attribute <semantic> <set>
+// <partition>", "attributes <partition>") and answers as told, and hands out
+// the API primitives a test gives it per partition; every other operation
+// does nothing.
 
 #include <string>
 #include <vector>
@@ -48,11 +50,14 @@ class InstanceDouble : public IPrimitiveInstance {
   bool GetIsVisible() const override { return true; }
   bool GetIsOccluder(int) const override { return false; }
   AnimationHint GetAnimationHint() const override { return kAnimation_Static; }
-  Orvex::IQVPrimitive* GetIQVPrimitive(int) const override { return nullptr; }
+  Orvex::IQVPrimitive* GetIQVPrimitive(int partition) const override {
+    return partition >= 0 && partition < static_cast<int>(primitives.size()) ? primitives[partition] : nullptr;
+  }
   QVprimitive GetPrimitiveHandle(int) override { return 0; }
   IMaterial* GetMaterial(int) const override { return nullptr; }
 
   std::vector<std::string> calls;
+  std::vector<Orvex::IQVPrimitive*> primitives;  // not owned
   bool answer = true;
   int partitions = 1;
 };

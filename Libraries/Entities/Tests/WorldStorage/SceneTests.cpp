@@ -37,7 +37,7 @@ class DerivedStorage : public WorldStorageBase {
 
 // One entity of every kind, added in an order unlike the deletion order.
 void FillScene(IWorldStorage& storage, Log* deleted) {
-  ASSERT_TRUE(storage.AddMaterial(new Logged<IMaterial>(deleted, "material")));
+  ASSERT_TRUE(storage.AddMaterial(new Logged<MaterialEffect>(deleted, "material")));
   ASSERT_TRUE(storage.AddCamera(new Logged<Camera>(deleted, "camera")));
   ASSERT_TRUE(storage.AddLight(new Logged<ILight>(deleted, "light")));
   ASSERT_TRUE(storage.AddMeshPrimitive(new Logged<MeshPrimitive>(deleted, "mesh")));

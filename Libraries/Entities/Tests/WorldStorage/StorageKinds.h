@@ -5,6 +5,7 @@
 
 #include <Orvex/Entities/Camera.h>
 #include <Orvex/Entities/CameraInstance.h>
+#include <Orvex/Entities/MaterialEffect.h>
 #include <Orvex/Entities/MeshPrimitive.h>
 #include <Orvex/Entities/WorldStorageBase.h>
 
@@ -63,7 +64,7 @@ STORAGE_KIND(LightKind, ILight, ILight, Light, Lights, Light)
 STORAGE_KIND(LightInstanceKind, ILightInstance, ILightInstance, LightInstance, LightInstances, LightInstance)
 STORAGE_KIND(CameraKind, ICamera, Camera, Camera, Cameras, Camera)
 STORAGE_KIND(CameraInstanceKind, ICameraInstance, CameraInstance, CameraInstance, CameraInstances, CameraInstance)
-STORAGE_KIND(MaterialKind, IMaterial, IMaterial, Material, Materials, Material)
+STORAGE_KIND(MaterialKind, IMaterial, MaterialEffect, Material, Materials, Material)
 
 #undef STORAGE_KIND
 

@@ -1,0 +1,175 @@
+#include <Orvex/Entities/MaterialEffect.h>
+
+#include <Orvex/Effects/IEffect.h>
+#include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IReferenceEffect.h>
+#include <Orvex/Effects/PrintResult.h>
+#include <Orvex/Entities/IPrimitiveInstance.h>
+#include <Orvex/IMgrConsole.h>
+#include <Orvex/IQVProgram.h>
+#include <Orvex/IQuarvelContext.h>
+#include <Orvex/Result.h>
+
+namespace Orvex {
+namespace Entities {
+
+using Effects::IEffect;
+using Effects::IReferenceEffect;
+
+MaterialEffect::~MaterialEffect() {
+  _TellDeleteListeners();
+  MaterialEffect::ClearPrimitiveInstanceReferences();
+  _DestroyEffect();
+}
+
+bool MaterialEffect::Init(Effects::IMgrEffects* manager, Effects::IShader* root, const std::string& name) {
+  _pMgrEffects = manager;
+  _pEffect = manager != nullptr ? manager->CreateEffectSurface() : nullptr;
+  if (_pEffect == nullptr) {
+    GetMgrConsole()->Error("MaterialEffect::Init could not create a surface effect\n");
+    return false;
+  }
+  // Listening from the start: an effect that failed to take its name or
+  // root may still be deleted by its manager before this material shuts down.
+  IEffect::Listener onDelete(this, &MaterialEffect::_OnDelete);
+  _pEffect->AddListenerDelete(onDelete);
+  if (!_pEffect->SetName(name)) return false;
+  if (!_pEffect->SetRoot(root)) return false;
+  _pRootShader = root;
+  return true;
+}
+
+void MaterialEffect::_TellDeleteListeners() {
+  _setListenersDelete.Fire(static_cast<IMaterial*>(this));
+  // Told once: a listener may end before this material does.
+  _setListenersDelete.Clear();
+}
+
+void MaterialEffect::_DestroyEffect() {
+  if (_pEffect != nullptr && _pMgrEffects != nullptr) _pMgrEffects->DestroyEffectSurface(_pEffect);
+  _pEffect = nullptr;
+}
+
+void MaterialEffect::Shutdown() {
+  _TellDeleteListeners();
+  ClearPrimitiveInstanceReferences();
+  _DestroyEffect();
+}
+
+bool MaterialEffect::AddListenerDelete(ListenerDelete& listener) {
+  _setListenersDelete.Add(listener);
+  return true;
+}
+
+bool MaterialEffect::RemoveListenerDelete(ListenerDelete& listener) {
+  _setListenersDelete.Remove(listener);
+  return true;
+}
+
+bool MaterialEffect::_OnDelete(IEffect*) {
+  _pEffect = nullptr;
+  return true;
+}
+
+bool MaterialEffect::_OnApply(IReferenceEffect* reference) {
+  auto found = _mapReferencesReverse.find(reference);
+  if (found == _mapReferencesReverse.end()) return false;
+  return found->second.first->ApplyProgramAttributes(found->second.second);
+}
+
+bool MaterialEffect::AddPrimitiveInstanceReference(IPrimitiveInstance* instance, int partition) {
+  const Pair pair(instance, partition);
+  if (_mapReferences.count(pair) != 0) return true;
+  if (_pEffect == nullptr || instance == nullptr) return false;
+  IReferenceEffect* reference = _pEffect->CreateReference(instance->GetIQVPrimitive(partition));
+  if (reference == nullptr) return false;
+  fastdelegate::FastDelegate1<IReferenceEffect*, bool> onApply(this, &MaterialEffect::_OnApply);
+  reference->AddListenerApply(onApply);
+  _mapReferences.emplace(pair, reference);
+  _mapReferencesReverse.emplace(reference, pair);
+  return true;
+}
+
+void MaterialEffect::RemovePrimitiveInstanceReference(IPrimitiveInstance* instance, int partition) {
+  auto found = _mapReferences.find(Pair(instance, partition));
+  if (found == _mapReferences.end()) return;
+  IReferenceEffect* reference = found->second;
+  // Without the effect its reference effects are gone already.
+  if (_pEffect != nullptr) _pEffect->DestroyReference(reference);
+  _mapReferences.erase(found);
+  _mapReferencesReverse.erase(reference);
+}
+
+void MaterialEffect::ClearPrimitiveInstanceReferences() {
+  _mapReferencesReverse.clear();
+  if (_pEffect != nullptr)
+    for (const auto& entry : _mapReferences) _pEffect->DestroyReference(entry.second);
+  _mapReferences.clear();
+}
+
+void MaterialEffect::_ReportApplyFailure(const Result& result) {
+  Effects::PrintResult(result, GetMgrConsole());
+  Effects::IMgrEffects* manager = _pEffect->GetMgrEffects();
+  IQuarvelContext* context = manager != nullptr ? manager->GetQuarvelContext() : nullptr;
+  if (context != nullptr) context->CheckError();
+}
+
+bool MaterialEffect::Apply(IPrimitiveInstance* instance, int partition) {
+  if (_pEffect == nullptr || instance == nullptr) return false;
+  Result result;
+  auto found = _mapReferences.find(Pair(instance, partition));
+  if (found != _mapReferences.end()) {
+    if (found->second->Apply(&result)) return instance->ApplyProgramAttributes(partition);
+  } else if (_pEffect->Apply(instance->GetIQVPrimitive(partition), &result)) {
+    return true;
+  }
+  _ReportApplyFailure(result);
+  return false;
+}
+
+bool MaterialEffect::Apply() {
+  if (_pEffect == nullptr) return false;
+  Result result;
+  if (_pEffect->Apply(&result)) return true;
+  _ReportApplyFailure(result);
+  return false;
+}
+
+bool MaterialEffect::Update(IPrimitiveInstance* instance, int partition) {
+  if (_pEffect == nullptr) return false;
+  auto found = _mapReferences.find(Pair(instance, partition));
+  if (found == _mapReferences.end()) return true;
+  Result result;
+  if (found->second->Update(&result)) return true;
+  Effects::PrintResult(result, GetMgrConsole());
+  return false;
+}
+
+bool MaterialEffect::Update() {
+  if (_pEffect == nullptr) return false;
+  Result result;
+  if (_pEffect->Update(&result)) return true;
+  Effects::PrintResult(result, GetMgrConsole());
+  return false;
+}
+
+void MaterialEffect::SetStopUpdate(bool stop) {
+  if (_pEffect == nullptr) return;
+  for (const auto& entry : _mapReferences) entry.second->SetStopUpdate(stop);
+}
+
+bool MaterialEffect::VisitPrimInstanceReferences(VisitorReference& visitor) {
+  bool all = true;
+  for (const auto& entry : _mapReferences)
+    if (entry.first.first != nullptr && !visitor(entry.first.first, entry.first.second)) all = false;
+  return all;
+}
+
+_QVprogram* MaterialEffect::GetQVprogram(int) {
+  if (_pEffect == nullptr) return nullptr;
+  IQVProgram* program = _pEffect->GetQVProgram();
+  return program != nullptr ? program->GetQVProgram() : nullptr;
+}
+
+}  // namespace Entities
+}  // namespace Orvex
