@@ -23,9 +23,9 @@
 #include <Orvex/Effects/MgrEffects.h>
 #include <Orvex/Render/MgrIntegrators.h>
 
-#include "../../../Core/Tests/Threading/TempFolder.h"
 #include "../../../Effects/Tests/Support/ConsoleLines.h"
 #include "Support/AssertMessages.h"
+#include "Support/SampleFiles.h"
 
 // The classes and inputs the integrators and the manager fill.
 inline const char* const kFixtureIntegrators =
@@ -68,43 +68,12 @@ class IntegratorFixture : public ::testing::Test {
     if (_context != nullptr) Orvex::GetMgrQuarvel()->DestroyContext(_context);
   }
 
-  // The folder is added to the search path once per process.
-  static std::string SamplesPath() {
-    static TempFolder folder;
-    static const bool added =
-        Orvex::GetMgrAssets()->AddSearchPath(Orvex::Path(folder.Path().string() + "/"), Orvex::IAsset::kTypeSamples);
-    EXPECT_TRUE(added);
-    return (folder.Path() / "Samples.dat").string();
-  }
-  // A header and the samples as given, then extra zero bytes.
+  static std::string SamplesPath() { return Orvex::Render::Testing::SamplesPath(); }
   static void WriteSamples(int version, int headerCount, int length, const std::vector<Orvex::Vector2f>& samples,
                            int extraBytes = 0) {
-    std::vector<unsigned char> bytes;
-    auto word = [&bytes](uint32_t value) {
-      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    };
-    auto real = [&word](float value) {
-      uint32_t bits;
-      std::memcpy(&bits, &value, sizeof bits);
-      word(bits);
-    };
-    word(0xbf73687fu);
-    word(static_cast<uint32_t>(version));
-    word(static_cast<uint32_t>(headerCount));
-    word(static_cast<uint32_t>(length));
-    for (const auto& sample : samples) {
-      real(sample.x);
-      real(sample.y);
-    }
-    bytes.insert(bytes.end(), static_cast<size_t>(extraBytes), 0);
-    std::ofstream(SamplesPath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    Orvex::Render::Testing::WriteSamples(version, headerCount, length, samples, extraBytes);
   }
-  // count distinct samples (i / 64, -i / 64).
-  static std::vector<Orvex::Vector2f> Ramp(int count) {
-    std::vector<Orvex::Vector2f> samples;
-    for (int i = 0; i < count; ++i) samples.emplace_back(i / 64.0f, -i / 64.0f);
-    return samples;
-  }
+  static std::vector<Orvex::Vector2f> Ramp(int count) { return Orvex::Render::Testing::Ramp(count); }
   // A version-2 file of n sequences of one sample each, then Init.
   void InitWith(const std::vector<Orvex::Vector2f>& samples) {
     WriteSamples(2, static_cast<int>(samples.size()), 1, samples);

@@ -69,4 +69,8 @@ class IRendererInterfaceMultiPass : public InterfaceBase {
   virtual bool AbortPass() = 0;
 };
 
+// A new renderer of the kind (1: multi-pass, 3: texture bake); null for any
+// other kind. The caller deletes it after Shutdown.
+IRenderer* CreateStdRenderer(int type);
+
 }  // namespace Orvex::Render
