@@ -1,0 +1,59 @@
+#pragma once
+// What every translator of the plug-in reaches the scene it builds into
+// through: the SDK session, the scene-wide shaders, the view, the scene
+// bounds and the settings blocks that the older renderer keeps in the
+// document. Each Lock... operation enters that block's own lock and hands out
+// the block until the matching Unlock....
+
+#include <ulvane/KvBasics.h>
+
+class KV_3dmView;
+class CTolvekPalvio;
+class CTolvekPelkViewData;
+class CTolvekPelkDocumentData;
+class CTolvekRenderSettings;
+class CTolvekNoiseTables;
+namespace Orvex {
+namespace Effects {
+class IShader;
+}
+namespace Entities {
+class DefaultPrimitive;
+}
+namespace Render {
+class IIntegrator;
+}
+}  // namespace Orvex
+
+class ITolvekSceneServer {
+ public:
+  virtual ~ITolvekSceneServer() = default;
+
+  // Builds the scene's storage and shaders and queues the document's
+  // objects; false fails the scene's creation.
+  virtual bool Init() = 0;
+  virtual void Shutdown() = 0;
+  // The scene's copy of the host view.
+  virtual KV_3dmView* GetView() = 0;
+  virtual CTolvekPelkViewData* LockPelkViewData() = 0;
+  virtual void UnlockPelkViewData() = 0;
+  virtual CTolvekPelkDocumentData* LockPelkDocumentData() = 0;
+  virtual void UnlockPelkDocumentData() = 0;
+  // The SDK session; never null while the plug-in is loaded.
+  virtual CTolvekPalvio* GetSession() = 0;
+  virtual CTolvekRenderSettings* LockRenderSettings() = 0;
+  virtual void UnlockRenderSettings() = 0;
+  virtual Orvex::Entities::DefaultPrimitive* GetDefaultPrimitive() = 0;
+  // The current environment's primitive, or null.
+  virtual Orvex::Entities::DefaultPrimitive* GetEnvironmentPrimitive() = 0;
+  // Row-major 4 x 4 floats.
+  virtual const float* GetWorldToCamera() = 0;
+  virtual KV_BoundingBox GetSceneBoundingBox() = 0;
+  virtual CTolvekNoiseTables* GetNoiseTables() = 0;
+  virtual Orvex::Effects::IShader* GetEnvironmentTexture() = 0;
+  virtual Orvex::Effects::IShader* GetLightManager() = 0;
+  virtual Orvex::Render::IIntegrator* GetGIIntegrator() = 0;
+  virtual Orvex::Effects::IShader* Atmosphere() = 0;
+  virtual bool CreateLights() = 0;
+  virtual bool AddAllObjects() = 0;
+};
