@@ -1,0 +1,31 @@
+#include "Shell/TolvekOnlineRendererFrameBuffer.h"
+
+#include "Shell/TolvekViewCompare.h"
+
+void* CTolvekOnlineRendererFrameBuffer::LockForWrite(const KV_Viewport& viewport, int width, int height) {
+  m_lock.Lock();
+  m_viewport = viewport;
+  if (m_bitmap.Width() != width || m_bitmap.Height() != height) m_bitmap.CreateDib(width, height, 32, true, nullptr);
+  void* bits = m_bitmap.FindDIBBits();
+  if (!bits) m_lock.Unlock();
+  return bits;
+}
+
+CUlvaneUiDib* CTolvekOnlineRendererFrameBuffer::LockForRead(const KV_Viewport& viewport, bool force) {
+  m_lock.Lock();
+  if (force || TolvekSameViewport(viewport, m_viewport)) return &m_bitmap;
+  m_lock.Unlock();
+  return nullptr;
+}
+
+void CTolvekOnlineRendererFrameBuffer::Unlock() { m_lock.Unlock(); }
+
+void CTolvekOnlineRendererFrameBuffer::PublishViewport(const KV_Viewport& viewport) {
+  CSingleLock lock(&m_lock, TRUE);
+  m_published = viewport;
+}
+
+void CTolvekOnlineRendererFrameBuffer::CopyPublishedViewport(KV_Viewport& out) {
+  CSingleLock lock(&m_lock, TRUE);
+  out = m_published;
+}

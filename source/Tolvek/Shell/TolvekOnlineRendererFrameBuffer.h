@@ -1,0 +1,37 @@
+#pragma once
+// The bitmap that the render thread writes every pass into and the display
+// pipeline copies into the view, with the viewport the frame was rendered
+// for. One lock guards both; the pipeline's published viewport (the one the
+// render thread renders next) is kept under the same lock, so the render
+// thread never reads a viewport that the UI thread is changing.
+
+#include <ui/AfxSync.h>
+#include <ulvane/KvViewport.h>
+#include <ulvane/UlvaneDib.h>
+
+class CTolvekOnlineRendererFrameBuffer {
+ public:
+  CTolvekOnlineRendererFrameBuffer() = default;
+  virtual ~CTolvekOnlineRendererFrameBuffer() = default;
+  CTolvekOnlineRendererFrameBuffer(const CTolvekOnlineRendererFrameBuffer&) = delete;
+  CTolvekOnlineRendererFrameBuffer& operator=(const CTolvekOnlineRendererFrameBuffer&) = delete;
+
+  // Enters the lock, records the viewport, re-creates the 32-bit bitmap when
+  // the size differs and answers its pixels, staying locked. Null (and
+  // unlocked) when the bitmap has no pixels.
+  void* LockForWrite(const KV_Viewport& viewport, int width, int height);
+  // Enters the lock; the bitmap (staying locked) when forced or when the
+  // viewport matches the frame's, otherwise null (and unlocked).
+  CUlvaneUiDib* LockForRead(const KV_Viewport& viewport, bool force);
+  void Unlock();
+
+  // The viewport the next frame or pass renders, stored and read whole.
+  void PublishViewport(const KV_Viewport& viewport);
+  void CopyPublishedViewport(KV_Viewport& out);
+
+ private:
+  KV_Viewport m_viewport;
+  CCriticalSection m_lock;
+  CUlvaneUiDib m_bitmap;
+  KV_Viewport m_published;
+};
