@@ -9,6 +9,8 @@
 //   TestVaxilForceCPU       flip CPU-only tracing, then restart
 //   TestAllowGUIConsole     flip the SDK's window console (next acquisition)
 //   TestUseProjectionFuzz   set the fuzz of viewport comparisons
+//   TestAllowShadowBiasControl  flip the shadow-bias control
+//   ForceShadowBiasToValue      set the forced shadow bias
 
 #include <ulvane/UlvaneCommand.h>
 
@@ -70,5 +72,21 @@ class CTestUseProjectionFuzzCmd : public CUlvaneTestCommand {
   KV_UUID CommandUUID() const override;
   const wchar_t* EnglishCommandName() const override { return L"TestUseProjectionFuzz"; }
   // Asks until the host answers cancel; always 1.
+  result RunCommand(const CUlvaneCommandContext& context) override;
+};
+
+class CTestAllowShadowBiasControlCmd : public CUlvaneTestCommand {
+ public:
+  KV_UUID CommandUUID() const override;
+  const wchar_t* EnglishCommandName() const override { return L"TestAllowShadowBiasControl"; }
+  result RunCommand(const CUlvaneCommandContext& context) override;
+};
+
+// A number answer (zero included) is the new bias; any other answer sets
+// 0.01. Always succeeds.
+class CForceShadowBiasToValueCmd : public CUlvaneTestCommand {
+ public:
+  KV_UUID CommandUUID() const override;
+  const wchar_t* EnglishCommandName() const override { return L"ForceShadowBiasToValue"; }
   result RunCommand(const CUlvaneCommandContext& context) override;
 };

@@ -102,5 +102,9 @@ struct MpxEntryPoints {
   MpxEntryPoints() { TolvekLookUpMpxEntryPoints(); }
 } s_mpxEntryPoints;
 
+// The shadow-bias test commands.
+CTestAllowShadowBiasControlCmd s_shadowBiasControl;
+CForceShadowBiasToValueCmd s_forceShadowBias;
+
 }  // namespace
 

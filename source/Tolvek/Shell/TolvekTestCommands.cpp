@@ -89,3 +89,28 @@ CUlvaneCommand::result CTestUseProjectionFuzzCmd::RunCommand(const CUlvaneComman
   }
   return cancel;
 }
+
+KV_UUID CTestAllowShadowBiasControlCmd::CommandUUID() const {
+  return KV_UuidFromString(L"6B1F3C2A-94D7-4E58-A0C3-7D2E91B4F627");
+}
+
+CUlvaneCommand::result CTestAllowShadowBiasControlCmd::RunCommand(const CUlvaneCommandContext& context) {
+  (void)context;
+  Flip(&TolvekShadowBiasControl, &TolvekSetShadowBiasControl, L"Shadow bias control enabled\n",
+       L"Shadow bias control disabled\n");
+  return success;
+}
+
+KV_UUID CForceShadowBiasToValueCmd::CommandUUID() const {
+  return KV_UuidFromString(L"6B1F3C2A-94D7-4E58-A0C3-7D2E91B4F628");
+}
+
+CUlvaneCommand::result CForceShadowBiasToValueCmd::RunCommand(const CUlvaneCommandContext& context) {
+  (void)context;
+  CUlvaneGetOption get;
+  get.SetCommandPrompt(L"Give the shadow bias: ");
+  get.AcceptNumber(true);
+  const bool number = get.GetOption() == CUlvaneGet::number;
+  TolvekSetForcedShadowBias(number ? static_cast<float>(get.Number()) : 0.01f);
+  return success;
+}

@@ -23,3 +23,10 @@ struct TolvekProjectionFuzzSettings {
   double DistanceError = 0.05;
 };
 TolvekProjectionFuzzSettings& TolvekProjectionFuzz();
+
+// Shadow-bias control: off and 0.01 at start; set only by their test
+// commands, steering nothing yet.
+bool TolvekShadowBiasControl();
+void TolvekSetShadowBiasControl(bool on);
+float TolvekForcedShadowBias();
+void TolvekSetForcedShadowBias(float bias);

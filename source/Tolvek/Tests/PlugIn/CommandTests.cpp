@@ -31,6 +31,8 @@ class CommandTest : public PlugInTest {
   CForceCPUCmd forceCpu;
   CAllowGUIConsole guiConsole;
   CTestUseProjectionFuzzCmd projectionFuzz;
+  CTestAllowShadowBiasControlCmd shadowBiasControl;
+  CForceShadowBiasToValueCmd forceShadowBias;
   FakeClient client;
 };
 
@@ -105,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCommandCase{"ForceCPU", L"TestVaxilForceCPU", &TolvekForceCpu, L"Vaxil will use CPU only.",
                         L"Vaxil will use hardware acceleration if available."},
         FlagCommandCase{"GUIConsole", L"TestAllowGUIConsole", &TolvekAllowGUIConsole, L"GUI console enabled\n",
-                        L"GUI console disabled\n"}),
+                        L"GUI console disabled\n"},
+        FlagCommandCase{"ShadowBiasControl", L"TestAllowShadowBiasControl", &TolvekShadowBiasControl,
+                        L"Shadow bias control enabled\n", L"Shadow bias control disabled\n"}),
     [](const ::testing::TestParamInfo<FlagCommandCase>& info) { return std::string(info.param.name); });
 
 // The session that the restart builds takes the new attribute list.
@@ -159,5 +163,36 @@ TEST_F(CommandTest, ProjectionFuzzTakesItsOptionsUntilCancelled) {
   EXPECT_EQ(fuzz.DistanceError, 0.25);
   fuzz = TolvekProjectionFuzzSettings();
 }
+
+}  // namespace
+
+namespace {
+
+struct ShadowBiasCase {
+  const char* name;
+  const wchar_t* script;
+  float bias;
+};
+
+class ForceShadowBias : public CommandTest, public ::testing::WithParamInterface<ShadowBiasCase> {};
+
+// A number answer is the bias; Enter, other words or no answer set 0.01.
+TEST_P(ForceShadowBias, StoresTheAnswerOrTheDefault) {
+  const ShadowBiasCase& c = GetParam();
+  TolvekSetForcedShadowBias(0.5f);
+  bool ok = false;
+  Run(c.script, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FLOAT_EQ(TolvekForcedShadowBias(), c.bias);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ForceShadowBias,
+    ::testing::Values(ShadowBiasCase{"Number", L"ForceShadowBiasToValue 0.25", 0.25f},
+                      ShadowBiasCase{"Zero", L"ForceShadowBiasToValue 0", 0.0f},
+                      ShadowBiasCase{"Enter", L"ForceShadowBiasToValue _Enter", 0.01f},
+                      ShadowBiasCase{"Word", L"ForceShadowBiasToValue _Escape", 0.01f},
+                      ShadowBiasCase{"NoAnswer", L"ForceShadowBiasToValue", 0.01f}),
+    [](const ::testing::TestParamInfo<ShadowBiasCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
