@@ -65,45 +65,33 @@ int RowOf(const wchar_t* key) {
   return -1;
 }
 
-std::unique_ptr<CUlMpxTexture> CopyOf(const CUlMpxTexture* texture) {
-  if (!texture) return nullptr;
-  std::unique_ptr<CUlMpxContent> copy(texture->MakeCopy());
-  if (!CUlMpxTexture::Cast(copy.get())) return nullptr;
-  return std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(copy.release()));
-}
-
-// Sides without a copy do not make the pair unequal.
-bool RenderAlike(const CUlMpxTexture* a, const CUlMpxTexture* b) {
-  return !a || !b || a->RenderCRC() == b->RenderCRC();
-}
-
 }  // namespace
 
 CTolvekPelkDocumentData::CTolvekPelkDocumentData() { RegisterKeys(); }
 
 CTolvekPelkDocumentData::CTolvekPelkDocumentData(const CTolvekPelkDocumentData& other)
     : m_values(other.m_values),
-      m_pPlanarBackground(CopyOf(other.m_pPlanarBackground.get())),
-      m_pReflectionMap(CopyOf(other.m_pReflectionMap.get())),
-      m_pSkylightMap(CopyOf(other.m_pSkylightMap.get())) {
+      m_pPlanarBackground(TolvekCopyTexture(other.m_pPlanarBackground.get())),
+      m_pReflectionMap(TolvekCopyTexture(other.m_pReflectionMap.get())),
+      m_pSkylightMap(TolvekCopyTexture(other.m_pSkylightMap.get())) {
   RegisterKeys();
 }
 
 CTolvekPelkDocumentData& CTolvekPelkDocumentData::operator=(const CTolvekPelkDocumentData& other) {
   if (this == &other) return *this;
   m_values = other.m_values;
-  m_pPlanarBackground = CopyOf(other.m_pPlanarBackground.get());
-  m_pReflectionMap = CopyOf(other.m_pReflectionMap.get());
-  m_pSkylightMap = CopyOf(other.m_pSkylightMap.get());
+  m_pPlanarBackground = TolvekCopyTexture(other.m_pPlanarBackground.get());
+  m_pReflectionMap = TolvekCopyTexture(other.m_pReflectionMap.get());
+  m_pSkylightMap = TolvekCopyTexture(other.m_pSkylightMap.get());
   return *this;
 }
 
 CTolvekPelkDocumentData::~CTolvekPelkDocumentData() = default;
 
 bool CTolvekPelkDocumentData::operator==(const CTolvekPelkDocumentData& other) const {
-  return m_values == other.m_values && RenderAlike(m_pPlanarBackground.get(), other.m_pPlanarBackground.get()) &&
-         RenderAlike(m_pReflectionMap.get(), other.m_pReflectionMap.get()) &&
-         RenderAlike(m_pSkylightMap.get(), other.m_pSkylightMap.get());
+  return m_values == other.m_values && TolvekTexturesRenderAlike(m_pPlanarBackground.get(), other.m_pPlanarBackground.get()) &&
+         TolvekTexturesRenderAlike(m_pReflectionMap.get(), other.m_pReflectionMap.get()) &&
+         TolvekTexturesRenderAlike(m_pSkylightMap.get(), other.m_pSkylightMap.get());
 }
 
 void CTolvekPelkDocumentData::RegisterKeys() {
@@ -113,14 +101,8 @@ void CTolvekPelkDocumentData::RegisterKeys() {
 void CTolvekPelkDocumentData::Read() { Read(CTolvekPelkLink::Get()); }
 
 void CTolvekPelkDocumentData::Read(const CTolvekPelkLink& link) {
-  for (const KeyEntry& entry : m_aKeys) {
-    CUlMpxVariant temporary;
-    link.GetDocumentParameter(entry.key, temporary);
-    if (temporary.IsNull())
-      GetDefault(entry.key, *entry.value);
-    else
-      *entry.value = temporary;
-  }
+  TolvekPelkReadKeys(
+      m_aKeys, [&](const wchar_t* key, CUlMpxVariant& value) { link.GetDocumentParameter(key, value); }, &GetDefault);
   RefreshTextures();
 }
 
@@ -134,9 +116,7 @@ void CTolvekPelkDocumentData::RefreshTextures() {
                   {kSkylightMapOn, kSkylightMap, m_pSkylightMap}};
   for (const auto& texture : textures) {
     texture.copy.reset();
-    if (!m_values[texture.on].AsSmartBool(false, false)) continue;
-    CUlMpxContent* content = UlMpxFindContentInstance(m_values[texture.instance].AsUuid());
-    texture.copy = CopyOf(CUlMpxTexture::Cast(content));
+    texture.copy = TolvekCopyNamedTexture(m_values[texture.on], m_values[texture.instance]);
   }
 }
 
@@ -163,5 +143,5 @@ const CUlMpxVariant* CTolvekPelkDocumentData::Find(const wchar_t* key) const {
 const wchar_t* CTolvekPelkDocumentData::Key(Row row) { return row >= 0 && row < kRowCount ? kRows[row].key : nullptr; }
 
 const wchar_t* CTolvekPelkDocumentData::KeyInReadingOrder(int position) const {
-  return position >= 0 && position < kRowCount ? m_aKeys[position].key : nullptr;
+  return position >= 0 && position < kRowCount ? m_aKeys[position].key.c_str() : nullptr;
 }

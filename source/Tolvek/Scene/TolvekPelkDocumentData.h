@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include <ulvane/MpxVariant.h>
 
@@ -64,7 +65,7 @@ class CTolvekPelkDocumentData {
 
  private:
   struct KeyEntry {
-    const wchar_t* key;
+    std::wstring key;
     CUlMpxVariant* value;
   };
   void RegisterKeys();
