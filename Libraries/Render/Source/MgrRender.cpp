@@ -46,6 +46,8 @@ bool MgrRender::Init(IMgrConsole* pConsole, bool suppressShaderSource, bool repo
 }
 
 void MgrRender::Shutdown() {
+  // The session first: closing it stops the render thread that uses the rest.
+  CloseRenderSession();
   delete _pMgrIntegrators;
   _pMgrIntegrators = nullptr;
   delete _pMgrEffects;
