@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <Orvex/IAssertHandler.h>
+#include <Orvex/Render/IRenderer.h>
 #include <Orvex/Render/IView.h>
 
 namespace Orvex {
@@ -193,7 +194,7 @@ class MgrRender {
   IMgrDisplayModes* _pMgrDisplayModes = nullptr;
   std::vector<std::string> _extraLibraries;
   IView* _pView = nullptr;
-  RendererFactory _rendererFactory = nullptr;
+  RendererFactory _rendererFactory = &CreateStdRenderer;
 };
 
 #undef ORVEX_MGRRENDER_NEED_VIEW
