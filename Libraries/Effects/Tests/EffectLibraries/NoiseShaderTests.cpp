@@ -1,12 +1,15 @@
 // The noise functions and noise textures run on the stand-in over the tables
 // the scene builds: Perlin noise against the reference, every function's
-// range, mean, repeatability and smoothness, the kernel table read exactly,
-// and the fBm, turbulence and noise textures against their octave sums.
+// range, mean, repeatability and smoothness, its lattice far from the
+// origin, the kernel table read exactly, the fBm, turbulence and noise
+// textures against their octave sums and the marble against its veins.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +46,21 @@ std::vector<Point> Points(int count, double spread) {
   return points;
 }
 
+// Every noise function class.
+const std::vector<std::string> kFunctions = {"NoiseFunctionPerlin",          "NoiseFunctionValue",
+                                             "NoiseFunctionPerlinPlusValue", "NoiseFunctionSparseConvolution",
+                                             "NoiseFunctionLatticeConvolution", "NoiseFunctionAaltonen",
+                                             "NoiseFunctionWardsHermite",    "NoiseFunctionSimplex"};
+
+// The improved noise summed over octaves at doubling frequencies, amplitude
+// halving, of absolute values.
+double ReferenceTurbulence(const Point& p, int octaves) {
+  double sum = 0.0, amplitude = 1.0, frequency = 1.0;
+  for (int i = 0; i < octaves; ++i, amplitude *= 0.5, frequency *= 2.0)
+    sum += amplitude * std::fabs(ReferenceNoise(p.x * frequency, p.y * frequency, p.z * frequency));
+  return sum;
+}
+
 class NoiseShaders : public TwoColourShaders {
  protected:
   // A noise function with every table it declares.
@@ -59,6 +77,26 @@ class NoiseShaders : public TwoColourShaders {
       if (shader->GetParameter(input) != nullptr) declared[input] = table;
     program.AddShader({shader, {}, {}, 0, declared});
     return shader;
+  }
+
+  // Runs perFunction pixels for each noise function, function after
+  // function: the point lines see the function's number f and the point's
+  // number i (a float); values(shader, class) is the vec4 its pixel returns.
+  std::vector<Rgba> RunEveryFunction(int perFunction, const std::string& pointLines,
+                                     const std::function<std::string(IShader*, const std::string&)>& values) {
+    const std::string count = std::to_string(perFunction);
+    std::string checks = "vec4 check(int k) {\n  int f = k / " + count + ";\n  float i = float(k - f * " + count +
+                         ");\n" + pointLines;
+    for (size_t f = 0; f < kFunctions.size(); ++f) {
+      IShader* shader = Function(kFunctions[f]);
+      if (shader == nullptr) {
+        ADD_FAILURE() << kFunctions[f];
+        return {};
+      }
+      checks += "  if (f == " + std::to_string(f) + ") return " + values(shader, kFunctions[f]) + ";\n";
+    }
+    checks += "  return vec4(0.0);\n}\n";
+    return program.Run(checks, perFunction * static_cast<int>(kFunctions.size()));
   }
 
   NoiseTables tables;
@@ -92,25 +130,16 @@ TEST_P(NoiseShaders, TheKernelTableIsReadExactly) {
 // Every function at many points: within [-1, 1], centred, the same value at
 // the same point, and little change over a small step.
 TEST_P(NoiseShaders, EveryFunctionStaysInRangeCentredRepeatableAndSmooth) {
-  const std::vector<std::string> names = {"NoiseFunctionPerlin",          "NoiseFunctionValue",
-                                          "NoiseFunctionPerlinPlusValue", "NoiseFunctionSparseConvolution",
-                                          "NoiseFunctionLatticeConvolution", "NoiseFunctionAaltonen",
-                                          "NoiseFunctionWardsHermite",    "NoiseFunctionSimplex"};
+  const std::vector<std::string>& names = kFunctions;
   const int perFunction = 1024;
-  std::string checks =
-      "vec4 check(int k) {\n"
-      "  int f = k / " + std::to_string(perFunction) + ";\n"
-      "  float i = float(k - f * " + std::to_string(perFunction) + ");\n"
+  const std::vector<Rgba> pixels = RunEveryFunction(
+      perFunction,
       "  vec3 p = vec3(fract(i * 0.6180340), fract(i * 0.7548777), fract(i * 0.5698403)) * 64.0 - vec3(32.0);\n"
-      "  vec3 q = p + vec3(0.0007, -0.0004, 0.0005);\n";
-  for (size_t f = 0; f < names.size(); ++f) {
-    IShader* shader = Function(names[f]);
-    ASSERT_NE(shader, nullptr);
-    checks += "  if (f == " + std::to_string(f) + ") return vec4(" + Call(shader, "Noise", "p") + ", " +
-              Call(shader, "Noise", "q") + ", " + Call(shader, "Noise", "p") + ", 1.0);\n";
-  }
-  checks += "  return vec4(0.0);\n}\n";
-  const std::vector<Rgba> pixels = program.Run(checks, perFunction * static_cast<int>(names.size()));
+      "  vec3 q = p + vec3(0.0007, -0.0004, 0.0005);\n",
+      [&](IShader* shader, const std::string&) {
+        return "vec4(" + Call(shader, "Noise", "p") + ", " + Call(shader, "Noise", "q") + ", " + Call(shader, "Noise", "p") +
+               ", 1.0)";
+      });
   ASSERT_EQ(pixels.size(), perFunction * names.size());
   for (size_t f = 0; f < names.size(); ++f) {
     SCOPED_TRACE(names[f]);
@@ -130,6 +159,87 @@ TEST_P(NoiseShaders, EveryFunctionStaysInRangeCentredRepeatableAndSmooth) {
     // A step of about 0.001 moves the value by at most 0.02.
     EXPECT_LE(steepest, 0.02);
   }
+}
+
+// Far from the origin. Cells are wrapped to the 256-cell lattice before any
+// arithmetic on them, so a lattice function at p + 2^20 (1, 1, 1) gives
+// exactly its value at p (both points exact in float), and at points whose
+// coordinates are whole multiples of 256 (every float from 2^31 on) its
+// value at the origin; simplex noise, whose skewed lattice repeats along the
+// diagonal, gives its value at p + 768 (1, 1, 1) within what its skew keeps.
+// Every value stays finite and within [-1, 1] out to 1e29. (Equal values
+// may differ in the last place where one call's point is a constant the
+// compiler folds.)
+TEST_P(NoiseShaders, FarFromTheOriginTheLatticeRepeatsAndValuesStayFinite) {
+  const int perFunction = 128;
+  const std::vector<Rgba> pixels = RunEveryFunction(
+      perFunction,
+      "  vec3 p = floor(vec3(fract(i * 0.6180340), fract(i * 0.7548777), fract(i * 0.5698403)) * 512.0) / 8.0 - vec3(32.0);\n"
+      "  vec3 far = p * vec3(1.0e12, -3.0e15, 1.0e29);\n",
+      [&](IShader* shader, const std::string& name) {
+        const std::string offset = name == "NoiseFunctionSimplex" ? "768.0" : "1048576.0";
+        return "vec4(" + Call(shader, "Noise", "p") + ", " + Call(shader, "Noise", "p + vec3(" + offset + ")") + ", " +
+               Call(shader, "Noise", "far") + ", " + Call(shader, "Noise", "vec3(0.0)") + ")";
+      });
+  ASSERT_EQ(pixels.size(), perFunction * kFunctions.size());
+  for (size_t f = 0; f < kFunctions.size(); ++f) {
+    SCOPED_TRACE(kFunctions[f]);
+    const bool simplex = kFunctions[f] == "NoiseFunctionSimplex";
+    int varied = 0;
+    for (int i = 0; i < perFunction; ++i) {
+      const Rgba& pixel = pixels[f * perFunction + i];
+      varied += std::fabs(pixel.r) > 0.05f ? 1 : 0;
+      EXPECT_NEAR(pixel.g, pixel.r, simplex ? 2.0e-3f : 1.0e-6f) << "point " << i;
+      EXPECT_TRUE(std::isfinite(pixel.b) && std::fabs(pixel.b) <= 1.0f) << "point " << i << ": " << pixel.b;
+      if (!simplex) {
+        EXPECT_NEAR(pixel.b, pixel.a, 1.0e-6f) << "point " << i;
+      }
+    }
+    EXPECT_GT(varied, perFunction / 4) << "flat";
+  }
+}
+
+// The marble: veins along x of period m_fSize, moved by m_fNoise times the
+// turbulence of m_iLevels octaves of Perlin noise, with a blurred edge, as
+// the reference computes them; each count of levels gives its own veins, and
+// without noise they are straight stripes.
+TEST_P(NoiseShaders, TheMarblesVeinsFollowItsLevelsOfTurbulence) {
+  struct Row {
+    int levels;
+    double noise, blur;
+  };
+  const Row rows[] = {{1, 1.0, 0.3}, {2, 1.0, 0.3}, {4, 1.0, 0.3}, {7, 0.5, 1.0}, {3, 0.0, 0.2}};
+  const std::map<std::string, const std::vector<float>*> perm = {{"m_sPerlinPerm", &tables.perlinPerm}};
+  const double size = 0.7;
+  std::vector<Case> cases;
+  for (const Row& row : rows) {
+    IShader* marble = Make("TextureMpxPerlinMarble");
+    ASSERT_NE(marble, nullptr);
+    Bind(marble, "m_rCoordGen", generator);
+    IShader* elements[2] = {one, two};
+    Result result;
+    EXPECT_TRUE(marble->SetParameter(&result, "m_aTextures", elements, 2)) << result.ToString();
+    program.AddShader({marble,
+                       {{"m_fSize", std::to_string(size)},
+                        {"m_fColor1Saturation", "1.0"},
+                        {"m_fColor2Saturation", "1.0"},
+                        {"m_iLevels", std::to_string(row.levels)},
+                        {"m_fNoise", std::to_string(row.noise)},
+                        {"m_fBlur", std::to_string(row.blur)}},
+                       {},
+                       2,
+                       perm});
+    for (const Point& point : Points(8, 2.0)) {
+      const Point scaled{"", point.x / size, point.y / size, point.z / size};
+      const double x = scaled.x + row.noise * ReferenceTurbulence(scaled, row.levels);
+      const double s = 0.5 + 0.5 * std::sin(2.0 * 3.14159265358979323846 * x);
+      const double half = 0.5 * row.blur + 0.01, edge = std::clamp((s - 0.5 + half) / (2.0 * half), 0.0, 1.0);
+      const double t = edge * edge * (3.0 - 2.0 * edge);
+      cases.push_back({std::to_string(row.levels) + " levels at " + point.text,
+                       "  return " + Call(marble, "ColorAt", point.text) + ";", Mix(kOne, kTwo, float(t)), 2.0e-4f});
+    }
+  }
+  ExpectCases(program, cases);
 }
 
 // The fBm of one octave is Perlin noise mapped to [0, 1]; turbulence the sum
