@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -260,7 +261,7 @@ RenderSettings ApiRenderer::AppliedSettings() const {
 std::string ApiRenderer::Describe() const {
   const std::string threads =
       settings_.threads > 0 ? std::to_string(settings_.threads) + " threads"
-                            : "all threads (" + std::to_string(std::thread::hardware_concurrency()) +
+                            : "all threads (" + std::to_string(std::max(1, int(std::thread::hardware_concurrency()) - 1)) +
                                   " pool workers and the calling thread, unless QUARVEL_THREADS says otherwise)";
   return std::string("quarvel stand-in (") + PATHTRACE_RUNTIME_VERSIONS + "), " + threads;
 }

@@ -64,13 +64,14 @@ double RectangleIrradiance(double a, double b, double h) {
 }
 
 // Area lights: per pixel a receiver (q.xyz) with its normal (0, 0, q.w); the
-// pixel holds the mean of vLight x cos over the light's samples.
-std::string AreaEntry(const std::string& light) {
+// pixel holds the mean of vLight x cos over the light's samples. Pixel x
+// reads receiver x / copies.
+std::string AreaEntry(const std::string& light, int copies = 1) {
   std::string entry = R"(
 uniform vec4 q[256];
 void main() {
   StaticInit();
-  int i = qv_PixelCoord.x;
+  int i = qv_PixelCoord.x / COPIES;
   vec3 vN = vec3(0.0, 0.0, q[i].w);
   int n = LIGHT_GetSampleCount();
   vec3 vSum = vec3(0.0);
@@ -86,6 +87,7 @@ void main() {
 }
 )";
   for (size_t at = entry.find("LIGHT"); at != std::string::npos; at = entry.find("LIGHT", at)) entry.replace(at, 5, light);
+  entry.replace(entry.find("COPIES"), 6, std::to_string(copies));
   return entry;
 }
 
@@ -249,7 +251,7 @@ double TubeIrradiance(const std::array<double, 3>& p, const std::array<double, 3
 // The tube's samples (side or cap chosen by area) average to the
 // irradiance of its surface, near the middle and beyond an end.
 TEST_F(StandInRun, ALinearLightAveragesToTheIrradianceOfItsTubeAndCaps) {
-  const int side = 32, n = side * side;
+  const int side = 32, n = side * side, copies = 1000;
   ClassProgram code({{"LightCylindricalCapped.m_rShaderDecay", "LightDecayNull"},
                      {"LightCylindricalCapped.m_rShaderFocus", "LightFocusNull"},
                      {"LightCylindricalCapped.m_rShaderEmission", "EmissionNull"},
@@ -258,7 +260,7 @@ TEST_F(StandInRun, ALinearLightAveragesToTheIrradianceOfItsTubeAndCaps) {
                      {"LightCylindricalCapped.m_rRectIntegrator", "IntegratorRect"},
                      {"LightCylindricalCapped.m_rDiskIntegrator", "IntegratorDisc"}},
                     {{"IntegratorRect.m_aSamples", n}, {"IntegratorDisc.m_aSamples", n}});
-  Use(code, {{"LightCylindricalCapped", "GetSampleCount"}, {"LightCylindricalCapped", "Sample"}}, AreaEntry("LightCylindricalCapped"));
+  Use(code, {{"LightCylindricalCapped", "GetSampleCount"}, {"LightCylindricalCapped", "Sample"}}, AreaEntry("LightCylindricalCapped", copies));
   Set("UtilityIntegrators_m_iTotalBudget", n);
   Set("UtilityIntegrators_m_iSequenceLength", n);
   Set("LightCylindricalCapped_m_iMaxSamplesPerShade", n);
@@ -266,17 +268,23 @@ TEST_F(StandInRun, ALinearLightAveragesToTheIrradianceOfItsTubeAndCaps) {
   SetVec2s("IntegratorRect_m_aSamples", SquareGrid(side));
   SetVec2s("IntegratorDisc_m_aSamples", DiscGrid(side));
   const std::vector<std::array<double, 4>> receivers = {{0, 0, -0.5, 1}, {0, 0, -2, 1}, {0.3, 0.1, -1, 1}, {0.9, 0, -0.3, 1}, {-0.8, 0.1, -0.2, 1}, {0, 0, 1, -1}};
-  // Each receiver on several pixels, whose random part choices differ.
-  const int copies = 40;
+  // Each receiver on many pixels, whose random part choices differ: the
+  // mean of their estimates is the receiver's, its standard error (measured
+  // from the spread of the pixels) a quarter of the tolerance or less.
   std::vector<float> q;
-  for (const auto& r : receivers)
-    for (int c = 0; c < copies; ++c) q.insert(q.end(), {float(r[0]), float(r[1]), float(r[2]), float(r[3])});
+  for (const auto& r : receivers) q.insert(q.end(), {float(r[0]), float(r[1]), float(r[2]), float(r[3])});
   SetVec4s("q", q);
   const auto pixels = Render(static_cast<int>(receivers.size()) * copies);
   for (size_t i = 0; i < receivers.size(); ++i) {
-    double mean = 0.0;
-    for (int c = 0; c < copies; ++c) mean += pixels[i * copies + c][0] / copies;
+    double sum = 0.0, squares = 0.0;
+    for (int c = 0; c < copies; ++c) {
+      const double x = pixels[i * copies + c][0];
+      sum += x;
+      squares += x * x;
+    }
+    const double mean = sum / copies, error = std::sqrt((squares / copies - mean * mean) / (copies - 1));
     const double expected = TubeIrradiance({receivers[i][0], receivers[i][1], receivers[i][2]}, {0, 0, receivers[i][3]}, 0.5, 0.2);
+    EXPECT_LE(error, 0.005 * expected) << "receiver " << i;
     EXPECT_NEAR(mean, expected, 0.02 * expected) << "receiver " << i;
   }
 }

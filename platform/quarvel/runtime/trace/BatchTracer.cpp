@@ -53,7 +53,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
     TraceResult& result = results[slot_[j]];
     result.hit = true;
-    result.instance = hit.instID[0];
+    result.instance = world.Flat() ? world.FlatInstance() : hit.instID[0];
     result.kept = hit.primID;
     result.u = hit.u;
     result.v = hit.v;

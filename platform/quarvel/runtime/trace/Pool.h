@@ -1,5 +1,5 @@
-// The process's worker threads: as many as the processor count (or the
-// environment variable QUARVEL_THREADS), started on first use, parked while
+// The process's worker threads: one fewer than the processor count, at least
+// one (or the environment variable QUARVEL_THREADS), started on first use, parked while
 // there is no work, joined when the process ends. Frames run teams of
 // workers on it; compile jobs run on it in the background.
 #pragma once

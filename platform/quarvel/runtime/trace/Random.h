@@ -18,12 +18,15 @@ inline uint64_t Mix64(uint64_t x) {
   return x;
 }
 
-// A state made from several values, order-sensitive.
-inline uint64_t HashState(std::initializer_list<uint64_t> values) {
+// A state made from several 64-bit words, order-sensitive: one mix per word.
+inline uint64_t HashState(std::initializer_list<uint64_t> words) {
   uint64_t state = 0x853C49E6748FEA9Bull;
-  for (uint64_t v : values) state = Mix64(state ^ Mix64(v + 0x9E3779B97F4A7C15ull));
+  for (uint64_t w : words) state = Mix64(state ^ (w + 0x9E3779B97F4A7C15ull));
   return state;
 }
+
+// Two 32-bit values as one word.
+inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; }
 
 // The next 32 bits of a PCG32 stream (XSH RR output, LCG step).
 inline uint32_t NextRandom(uint64_t& state) {
@@ -37,16 +40,20 @@ inline uint32_t NextRandom(uint64_t& state) {
 // The next number in [0, 1): 24 random bits, exactly representable.
 inline float NextRandomFloat(uint64_t& state) { return static_cast<float>(NextRandom(state) >> 8) * 0x1p-24f; }
 
+// The last word of each kind of state carries a tag of its own, so states of
+// different kinds made from equal numbers differ.
 inline uint64_t FrameInvocationState(int x, int y, int frame) {
-  return HashState({uint32_t(x), uint32_t(y), uint32_t(frame), 0x46u});
+  return HashState({Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), 0x46u)});
 }
 inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emission) {
-  return HashState({uint32_t(x), uint32_t(y), uint32_t(frame), uint32_t(sample), emission, 0x43u});
+  return HashState({Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), uint32_t(sample)), Pair(emission, 0x43u)});
 }
 // A child ray's state from its emitter's state at the emission and the emission's number.
-inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) { return HashState({emitterState, emission, 0x52u}); }
+inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) {
+  return HashState({emitterState, Pair(emission, 0x52u)});
+}
 // qvSeedRandom: restarts a stream from an int.
-inline uint64_t SeededState(int seed) { return HashState({uint32_t(seed), 0x53u}); }
+inline uint64_t SeededState(int seed) { return HashState({Pair(uint32_t(seed), 0x53u)}); }
 
 // qvHash over one to four ints: 0 .. 2^31 - 1.
 inline int32_t HashInts(std::initializer_list<int32_t> values) {

@@ -48,6 +48,7 @@ World::~World() { Release(); }
 void World::Release() {
   if (scene_ != nullptr) rtcReleaseScene(scene_);
   scene_ = nullptr;
+  flat_ = false;
 }
 
 bool World::Same(const std::vector<InstanceSource>& instances) const {
@@ -68,6 +69,14 @@ bool World::Update(std::vector<InstanceSource> instances, const std::atomic<bool
   instances_.clear();
   instances_.reserve(instances.size());
   for (InstanceSource& source : instances) instances_.emplace_back(std::move(source));
+  if (TraceFlat()) {
+    ++builds_;
+    // A stop leaves the world empty here too.
+    if (stop == nullptr || !stop->load(std::memory_order_relaxed)) return true;
+    Release();
+    instances_.clear();
+    return false;
+  }
 
   RTCScene scene = rtcNewScene(device_.Handle());
   if (scene == nullptr) return false;
@@ -96,6 +105,24 @@ bool World::Update(std::vector<InstanceSource> instances, const std::atomic<bool
     return false;
   }
   scene_ = scene;
+  return true;
+}
+
+bool World::TraceFlat() {
+  static constexpr std::array<float, 12> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const Instance* drawn = nullptr;
+  for (const Instance& instance : instances_) {
+    if (!instance.source.geometry || instance.source.geometry->Empty()) continue;
+    if (drawn != nullptr) return false;
+    drawn = &instance;
+  }
+  // The geometry's triangles keep Embree's default mask (every bit): only an
+  // occluder may be seen by shadow rays without an instance mask.
+  if (drawn == nullptr || !drawn->source.occluder || drawn->source.transform != kIdentity) return false;
+  scene_ = drawn->source.geometry->Scene();
+  rtcRetainScene(scene_);
+  flat_ = true;
+  flatInstance_ = static_cast<uint32_t>(drawn - instances_.data());
   return true;
 }
 

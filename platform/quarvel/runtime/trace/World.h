@@ -1,7 +1,9 @@
 // The world of one context: one Embree scene with an instance per visible
 // primitive that has geometry. Instance masks: 1 for every instance (normal
 // rays and closest-hit queries), 2 added for occluders (shadow rays and
-// occlusion queries). Rebuilt only when an instance changed.
+// occlusion queries). Rebuilt only when an instance changed. A world whose
+// only drawn instance is an untransformed occluder is traced flat: its
+// geometry's own scene, without the instance level.
 #pragma once
 
 #include "trace/Affine.h"
@@ -50,9 +52,14 @@ class World {
   bool Update(std::vector<InstanceSource> instances, const std::atomic<bool>* stop = nullptr);
 
   RTCScene Scene() const { return scene_; }
+  // Whether Scene() is the one drawn instance's geometry scene; hits then
+  // name no instance and belong to FlatInstance().
+  bool Flat() const { return flat_; }
+  uint32_t FlatInstance() const { return flatInstance_; }
   size_t InstanceCount() const { return instances_.size(); }
   const Instance& InstanceAt(uint32_t id) const { return instances_[id]; }
-  // Times the Embree scene was built.
+  // Times the world was made anew (an Embree scene built, or a flat world
+  // taken).
   int Builds() const { return builds_; }
 
   // Synchronous queries: an occluder lies in [tmin, tmax]; the distance to the
@@ -62,11 +69,14 @@ class World {
 
  private:
   bool Same(const std::vector<InstanceSource>& instances) const;
+  bool TraceFlat();
   void Release();
 
   const Device& device_;
   std::vector<Instance> instances_;
   RTCScene scene_ = nullptr;
+  bool flat_ = false;
+  uint32_t flatInstance_ = 0;
   int builds_ = 0;
 };
 

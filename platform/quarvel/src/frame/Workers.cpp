@@ -12,7 +12,9 @@ int PoolThreadsWanted() {
     const long value = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && value > 0) return static_cast<int>(std::min<long>(value, kMaxPoolThreads));
   }
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxPoolThreads);
+  // The rendering thread works in every team too: one thread fewer keeps a
+  // frame's team at the processor count.
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMaxPoolThreads);
 }
 
 int FrameTeamSize(int threadLimit, int poolThreads) {

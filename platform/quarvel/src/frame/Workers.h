@@ -1,6 +1,6 @@
-// How many threads render: the process pool (the processor count, or the
-// environment variable QUARVEL_THREADS) and the team one frame of a context
-// runs on it. Shared by the runtime, which starts the pool, and the object
+// How many threads render: the process pool (one fewer than the processor
+// count, at least one, or the environment variable QUARVEL_THREADS) and the
+// team one frame of a context runs on it with the rendering thread. Shared by the runtime, which starts the pool, and the object
 // model, which reports the count without loading the runtime.
 #pragma once
 

@@ -199,6 +199,55 @@ bool SameBits(const TraceResult& a, const TraceResult& b) {
          std::memcmp(&a.v, &b.v, 4) == 0 && std::memcmp(&a.t, &b.t, 4) == 0;
 }
 
+// A world whose only drawn instance is an untransformed occluder is traced
+// without the instance level; its hits (instance, triangle, place, normal)
+// are bit for bit those of the same geometry as a non-occluding instance,
+// which keeps the level. Other worlds keep it too.
+TEST_F(WorldTest, ALoneUntransformedOccluderIsTracedFlatWithTheSameHits) {
+  auto triangle = Triangle();
+  auto empty = Build(Mesh({0, 0, 0}, {0}));
+  InstanceSource hidden = Place(triangle);
+  hidden.occluder = false;
+  InstanceSource moved = Place(triangle, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.25f, 0, 0});
+  struct Case {
+    std::string name;
+    std::vector<InstanceSource> instances;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"LoneOccluder", {Place(triangle)}, true},
+      {"AfterAnEmptyDraw", {Place(empty), Place(triangle)}, true},
+      {"NonOccluder", {hidden}, false},
+      {"Moved", {moved}, false},
+      {"TwoDrawn", {Place(triangle), Place(Triangle(-1.0f))}, false},
+  };
+  World level(device_);
+  ASSERT_TRUE(level.Update({Place(empty), hidden}));
+  ASSERT_FALSE(level.Flat());
+  const std::vector<TestRay> rays = CameraGrid(16);
+  const std::vector<TraceResult> expected = TraceAll(level, rays);
+  for (const Case& c : cases) {
+    World world(device_);
+    ASSERT_TRUE(world.Update(c.instances)) << c.name;
+    EXPECT_EQ(world.Flat(), c.flat) << c.name;
+    if (!c.flat) continue;
+    const std::vector<TraceResult> results = TraceAll(world, rays);
+    int hits = 0;
+    for (size_t i = 0; i < rays.size(); ++i) {
+      hits += results[i].hit;
+      TraceResult want = expected[i];
+      want.instance = want.hit ? static_cast<uint32_t>(c.instances.size() - 1) : 0u;
+      EXPECT_TRUE(SameBits(results[i], want)) << c.name << ", ray " << i;
+      EXPECT_EQ(std::memcmp(results[i].ng, want.ng, sizeof want.ng), 0) << c.name << ", ray " << i;
+    }
+    EXPECT_GT(hits, 50) << c.name;
+    // Shadow rays are blocked by it, and the queries see it.
+    EXPECT_TRUE(TraceAll(world, {{{0, 0, 5}, {0, 0, -1}, 0.0f, 10.0f, true}})[0].hit) << c.name;
+    EXPECT_TRUE(world.Occluded({0, 0, 5}, {0, 0, -1}, 0.0f, 10.0f)) << c.name;
+    EXPECT_EQ(world.ClosestHit({0, 0, 5}, {0, 0, -1}, 0.0f, kInf), 5.0f) << c.name;
+  }
+}
+
 TEST_F(WorldTest, ResultsAreBitIdenticalWithOneOrEightThreads) {
   // A bumpy field of triangles and many random rays.
   std::vector<float> xyz;
