@@ -15,12 +15,9 @@ EmissionCounters& EmissionCounters::operator+=(const EmissionCounters& other) {
 
 namespace {
 
-// The direction of d as a unit vector, or zero when it has none.
+// The direction of a very long or short d as a unit vector (scaled first),
+// or zero when it has none.
 Vec3 UnitDirection(Vec3 d) {
-  // Most directions: the squared length neither overflows nor underflows.
-  const float lengthSquared = Dot(d, d);
-  if (lengthSquared > 1e-30f && lengthSquared < 1e30f) return d * (1.0f / std::sqrt(lengthSquared));
-  // Scaled first, so that very long or short directions normalise too.
   const float largest = std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z)));
   return largest > 0.0f && std::isfinite(largest) ? Normalize(d * (1.0f / largest)) : Vec3{};
 }
@@ -32,10 +29,19 @@ RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& 
   Refusal refusal = Refusal::None;
   RayRecord* record = nullptr;
   Vec3 direction{};
-  if (UsableRay(request)) direction = UnitDirection(request.direction);
+  // Most directions: a squared length that neither overflows nor underflows
+  // (so finite and not zero) is all UsableRay asks of them.
+  const float lengthSquared = Dot(request.direction, request.direction);
+  if (lengthSquared > 1e-30f && lengthSquared < 1e30f) {
+    if (request.rayClass >= 0 && request.rayClass < kRayClassCount && IsFinite(request.origin) &&
+        !std::isnan(request.tmin) && !std::isnan(request.tmax) && (request.shadow || request.tmax > request.tmin))
+      direction = request.direction * (1.0f / std::sqrt(lengthSquared));
+  } else if (UsableRay(request)) {
+    direction = UnitDirection(request.direction);
+  }
   // A unit direction; zero, NaN or infinite ones fail this too.
-  const float lengthSquared = Dot(direction, direction);
-  if (!(lengthSquared > 0.5f && lengthSquared < 2.0f))
+  const float unitSquared = Dot(direction, direction);
+  if (!(unitSquared > 0.5f && unitSquared < 2.0f))
     refusal = Refusal::BadRay;
   else if (depth > maxDepth || depth > kMaxRayDepth)
     refusal = Refusal::Depth;

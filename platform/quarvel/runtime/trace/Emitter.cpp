@@ -7,12 +7,12 @@
 
 namespace quarvel::trace {
 
-bool Emit(EmitterState& emitter, RayRequest request, bool inheritMissTarget, RayArena& arena,
+bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
           EmissionCounters& counters) {
-  if (inheritMissTarget) request.missTarget = emitter.inheritedMissTarget;
   const int depth = emitter.frameProgram ? 1 : emitter.depth + 1;
   RayRecord* record = AdmitRay(request, depth, emitter.maxDepth, emitter.budget, arena, counters);
   if (record == nullptr) return false;
+  if (inheritMissTarget) record->missTarget = emitter.inheritedMissTarget;
   const uint32_t emission = emitter.emissions++;
   record->random = emitter.frameProgram
                        ? CameraRayState(emitter.pixel[0], emitter.pixel[1], emitter.frameNumber, emitter.sampleIndex, emission)

@@ -36,7 +36,7 @@ struct EmitterState {
 // none and inherit is set, the emitter's sample and cone, a random state
 // derived from the emitter's, and a copy of the payload as it is now. Answers
 // whether the ray was queued.
-bool Emit(EmitterState& emitter, RayRequest request, bool inheritMissTarget, RayArena& arena,
+bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
           EmissionCounters& counters);
 
 // Re-queues an incoming normal ray that hit, from just beyond the surface in

@@ -71,15 +71,10 @@ void TileFilm::Begin(const FilmTargets& targets, int x0, int y0, int width, int 
   touched_.fill(false);
 }
 
-float* TileFilm::Pixel(int point, int x, int y) {
-  std::vector<float>& values = values_[static_cast<size_t>(point)];
-  if (!touched_[static_cast<size_t>(point)]) {
-    values.assign(static_cast<size_t>(side_) * static_cast<size_t>(side_) * 4,
-                  BlendIdentity(targets_->points[static_cast<size_t>(point)]->blendMode));
-    touched_[static_cast<size_t>(point)] = true;
-  }
-  return values.data() + 4 * (static_cast<size_t>(y - y0_ + apron_) * static_cast<size_t>(side_) +
-                              static_cast<size_t>(x - x0_ + apron_));
+void TileFilm::Touch(int point) {
+  values_[static_cast<size_t>(point)].assign(static_cast<size_t>(side_) * static_cast<size_t>(side_) * 4,
+                                              BlendIdentity(targets_->points[static_cast<size_t>(point)]->blendMode));
+  touched_[static_cast<size_t>(point)] = true;
 }
 
 template <typename Add>

@@ -77,7 +77,13 @@ class TileFilm {
   void Merge() const;
 
  private:
-  float* Pixel(int point, int x, int y);
+  float* Pixel(int point, int x, int y) {
+    if (!touched_[static_cast<size_t>(point)]) Touch(point);
+    return values_[static_cast<size_t>(point)].data() +
+           4 * (static_cast<size_t>(y - y0_ + apron_) * static_cast<size_t>(side_) + static_cast<size_t>(x - x0_ + apron_));
+  }
+  // Fills the point's film with its blend mode's identity on its first write in the tile.
+  void Touch(int point);
   // Calls add(pixel, weight) for every film pixel the filter gives the sample at (fx, fy).
   template <typename Add>
   void Splat(int point, float fx, float fy, Add add);

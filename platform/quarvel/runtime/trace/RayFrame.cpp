@@ -339,12 +339,9 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const Ray
   worker_.samples = 1;  // the ray adds to its sample; it never starts one
   worker_.sampleWeight = ray.sampleWeight;
   // A new emitter for the program; the random stream goes on from the ray's prefix.
+  // Every field is set here (no whole reset per ray).
   EmitterState& emitter = rays_.emitter;
-  const uint64_t random = emitter.random;
-  const uint32_t emissions = emitter.emissions;
-  emitter = EmitterState{};
-  emitter.random = random;
-  emitter.emissions = emissions;
+  emitter.frameProgram = false;
   emitter.depth = ray.depth;
   emitter.maxDepth = frame_.maxDepth;
   emitter.frameNumber = frame_.frameNumber;
@@ -354,6 +351,7 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const Ray
   emitter.pixel[1] = ray.pixel[1];
   emitter.sampleIndex = ray.sampleIndex;
   emitter.sampleWeight = ray.sampleWeight;
+  emitter.sample = 0;
   emitter.filmPosition[0] = ray.filmPosition[0];
   emitter.filmPosition[1] = ray.filmPosition[1];
   emitter.coneWidth = b.rayConeWidth;

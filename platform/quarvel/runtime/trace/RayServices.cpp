@@ -35,7 +35,7 @@ void TakeSample(QvInvocation* invocation, RayWorker& rays) {
   rays.emitter.filmPosition[1] = builtins.samplePosition[1];
 }
 
-bool Queue(QvInvocation* invocation, quarvel::trace::RayRequest request, bool inherit) {
+bool Queue(QvInvocation* invocation, const quarvel::trace::RayRequest& request, bool inherit) {
   RayWorker* rays = Rays(invocation);
   if (rays == nullptr || !rays->canEmit) return false;
   if (invocation->worker->control != nullptr && invocation->worker->control->StopRequested()) return false;
