@@ -53,7 +53,7 @@ class CompiledClasses : public LoadedLibrariesFixture {
         EXPECT_TRUE(shader->SetParameter(&result, "m_rLightManager", lights)) << result.ToString();
       } else if (std::regex_match(text, match, array) && kElementClass.count(match[1].str()) != 0) {
         const int count = match[2].length() > 0 ? std::stoi(match[2].str()) : 1;
-        if (match[2].length() == 0) EXPECT_TRUE(shader->GetParameter(match[3].str())->SetLength(count));
+        if (match[2].length() == 0) { EXPECT_TRUE(shader->GetParameter(match[3].str())->SetLength(count)); }
         std::vector<IShader*> elements;
         for (int i = 0; i < count; ++i) elements.push_back(Make(kElementClass.at(match[1].str())));
         EXPECT_TRUE(shader->SetParameter(&result, match[3].str(), elements.data(), count)) << result.ToString();

@@ -100,7 +100,7 @@ TEST_P(InstalledLightShaders, EveryArrayClassGetsAnElementWithTheNullShadersOfIt
   // Every null shader but the light instances' serves some array class (the
   // instances' is filled into receivers' users, not into array classes).
   for (const auto& [face, null] : kNullOfInterface)
-    if (face != "ILightInstanceArray") EXPECT_GT(filled[face], 0) << face;
+    if (face != "ILightInstanceArray") { EXPECT_GT(filled[face], 0) << face; }
 }
 
 // The light instances' null shader is an element of its own class, filed

@@ -173,8 +173,8 @@ TEST_P(LobeEnergy, AlbedoAtMostOneSampleMatchesEvalAndEvalIsReciprocal) {
       // estimate a little low; a wrong density would differ far more.
       EXPECT_NEAR(sampled, quadrature, 0.03f);
     }
-    if (lobe.reachesOne) EXPECT_NEAR(quadrature, 1.0f, 0.005f);
-    if (lobe.reciprocal) EXPECT_LT(reciprocity, 1.0e-3f);
+    if (lobe.reachesOne) { EXPECT_NEAR(quadrature, 1.0f, 0.005f); }
+    if (lobe.reciprocal) { EXPECT_LT(reciprocity, 1.0e-3f); }
   }
 }
 

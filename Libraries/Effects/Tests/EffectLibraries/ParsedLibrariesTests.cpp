@@ -196,7 +196,7 @@ TEST_P(ParsedLibraries, ArrayClassesUseOnlyInterfacesWithNullShaders) {
         const std::string input = NameText(member->GetIdentifier());
         const std::string face = NameText(static_cast<const UserType*>(type)->GetName());
         EXPECT_EQ(kNullInterfaces.count(face), 1u) << input << " of " << face << " has no null shader";
-        if (type->IsArray()) EXPECT_EQ(types[input + "Ref"], "ivec2[]") << input << " has no indexer";
+        if (type->IsArray()) { EXPECT_EQ(types[input + "Ref"], "ivec2[]") << input << " has no indexer"; }
       }
     }
   }
@@ -242,7 +242,7 @@ TEST_P(ParsedLibraries, FootprintAttributesOnlyWithoutDifferentials) {
   const std::regex footprint(R"(\bdP(dT)?\b)");
   for (const auto& [name, parsed] : libraries()) {
     const bool uses = std::regex_search(parsed->text, footprint);
-    if (GetParam()) EXPECT_FALSE(uses) << name;
+    if (GetParam()) { EXPECT_FALSE(uses) << name; }
   }
 }
 

@@ -206,7 +206,7 @@ TEST_P(ShaderTable, ClassesAreCreatedByNameWithTheirInterfaceAndInputs) {
     EXPECT_EQ(collector.inputs, expected);
     for (const std::string& text : row.coordsAndOutputs) {
       const std::string name = text.substr(text.rfind(' ') + 1);
-      if (text.rfind("output", 0) != 0) EXPECT_NE(shader->GetCoord(name), nullptr) << name;
+      if (text.rfind("output", 0) != 0) { EXPECT_NE(shader->GetCoord(name), nullptr) << name; }
     }
   }
 }

@@ -246,7 +246,7 @@ TEST_F(VertexProgram, AnAttributeTheProgramDoesNotDeclareFailsTheLink) {
   ASSERT_TRUE(vertex.AcquireAttribute(kType_Vec2, "Late", kTransformation_Coord));
   EXPECT_FALSE(program->Link());
   for (IAttributeVertex* attribute : Attributes())
-    if (attribute->GetName() == "Late") EXPECT_EQ(attribute->GetQVLocation(), -1);
+    if (attribute->GetName() == "Late") { EXPECT_EQ(attribute->GetQVLocation(), -1); }
   ASSERT_TRUE(vertex.Compile());
   EXPECT_TRUE(program->Link());
 }

@@ -78,7 +78,7 @@ class CompilerRoot : public GraphFixture {
   // A coordinate "uv" of the class reads the varying when one is given.
   bool Prepare(const std::string& className, IQVShader::Type type, const char* varying = nullptr) {
     Shader* rootShader = Create(className);
-    if (rootShader != nullptr && varying != nullptr) EXPECT_TRUE(rootShader->SetCoord(nullptr, "uv", varying));
+    if (rootShader != nullptr && varying != nullptr) { EXPECT_TRUE(rootShader->SetCoord(nullptr, "uv", varying)); }
     graph = std::make_unique<Graph>();
     if (rootShader == nullptr || !graph->Init(&manager, type, rootShader, "Init")) return false;
     reference = graph->CreateReference(nullptr);

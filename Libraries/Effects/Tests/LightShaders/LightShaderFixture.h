@@ -39,7 +39,7 @@ class LightShaderFixture : public ShaderFixture {
   struct Sizer {
     int length;
     bool Size(const std::string&, Orvex::Effects::IParameter* p) {
-      if (p->IsArray() && p->GetClass() == Orvex::Effects::IParameter::kClass_Value) EXPECT_TRUE(p->SetLength(length));
+      if (p->IsArray() && p->GetClass() == Orvex::Effects::IParameter::kClass_Value) { EXPECT_TRUE(p->SetLength(length)); }
       return true;
     }
   };

@@ -75,7 +75,7 @@ class DispatchTest : public ::testing::Test {
   // Binds the shaders in order, resizing the array to their number.
   void Bind(ParameterInterfaceArray& parameter, std::vector<IShader*> shaders) {
     ASSERT_TRUE(parameter.SetLength(static_cast<int>(shaders.size())));
-    if (!shaders.empty()) ASSERT_TRUE(parameter.Set(shaders.data(), static_cast<int>(shaders.size())));
+    if (!shaders.empty()) { ASSERT_TRUE(parameter.Set(shaders.data(), static_cast<int>(shaders.size()))); }
   }
   std::string Collected(ParameterInterfaceArray& parameter, bool expected = true) {
     std::unique_ptr<Module> module(Module::Create());

@@ -86,8 +86,8 @@ class DisplayMaterialCopy : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(DisplayMaterialCopy, CopiesTheChildrenItHasAndSwitchesThemOn) {
   CTolvekMPXDisplayMaterial material;
-  if (GetParam().front) ASSERT_TRUE(material.AddChild(Child(L"front", 0.25f)));
-  if (GetParam().back) ASSERT_TRUE(material.AddChild(Child(L"back", 0.75f)));
+  if (GetParam().front) { ASSERT_TRUE(material.AddChild(Child(L"front", 0.25f))); }
+  if (GetParam().back) { ASSERT_TRUE(material.AddChild(Child(L"back", 0.75f))); }
   std::unique_ptr<CUlMpxContent> copy(material.MakeCopy());
   ASSERT_NE(dynamic_cast<CTolvekMPXDisplayMaterial*>(copy.get()), nullptr);
   EXPECT_EQ(copy->ChildCount(), material.ChildCount());
@@ -130,7 +130,7 @@ TEST(DisplayMaterial, ChildrenCountAsTexturesSwitchedOnAtFullStrength) {
     EXPECT_EQ(ui.GetExtraRequirementParameter(c.param, c.requirement, value), c.answered)
         << KV_Narrow(c.param) << " " << KV_Narrow(c.requirement);
     EXPECT_EQ(value.IsNull(), !c.answered);
-    if (c.answered) EXPECT_EQ(value.AsDouble(), c.value);
+    if (c.answered) { EXPECT_EQ(value.AsDouble(), c.value); }
   }
   // A requirement the material holds itself wins.
   ASSERT_TRUE(material.SetExtraRequirementParameter(L"back", L"texture-amount", CUlMpxVariant(40.0f), 2));
