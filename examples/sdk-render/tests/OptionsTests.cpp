@@ -34,7 +34,7 @@ TEST_P(AcceptedOptions, GiveTheSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLines, AcceptedOptions,
+    SdkRenderCommandLines, AcceptedOptions,
     ::testing::Values(AcceptedCase{"OutputAloneKeepsTheDefaults", {"--output", "a.png"}, 320, 240, 16, "a.png", ""},
                       AcceptedCase{"EveryOptionInAnyOrder",
                                    {"--passes", "3", "--layout", "/l", "--height", "48", "--output", "b.png", "--width",
@@ -63,7 +63,7 @@ TEST_P(RefusedOptions, SayWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLines, RefusedOptions,
+    SdkRenderCommandLines, RefusedOptions,
     ::testing::Values(
         RefusedCase{"Nothing", {}, "--output is required"},
         RefusedCase{"NoOutput", {"--width", "8"}, "--output is required"},

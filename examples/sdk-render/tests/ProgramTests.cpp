@@ -105,12 +105,12 @@ std::vector<std::string> Arguments(int width, int height, int passes, const std:
           "--output", output.string()};
 }
 
-class ProgramTest : public ::testing::Test {
+class SdkRenderProgram : public ::testing::Test {
  protected:
   TempFolder folder;
 };
 
-TEST_F(ProgramTest, ShowsTheLitBoxBrighterThanItsShadowUnderASkyAndRendersAlike) {
+TEST_F(SdkRenderProgram, ShowsTheLitBoxBrighterThanItsShadowUnderASkyAndRendersAlike) {
   const int width = 320, height = 240, passes = 16;
   const std::filesystem::path first = folder.Path() / "first.png";
   const ProgramRun run = RunProgram(Arguments(width, height, passes, first), folder.Path());
@@ -160,7 +160,7 @@ TEST_F(ProgramTest, ShowsTheLitBoxBrighterThanItsShadowUnderASkyAndRendersAlike)
   EXPECT_LT(difference / static_cast<double>(picture.rgb.size()), 1.0);
 }
 
-TEST_F(ProgramTest, AMissingEffectsFolderFailsWithTheLoadersMessage) {
+TEST_F(SdkRenderProgram, AMissingEffectsFolderFailsWithTheLoadersMessage) {
   const std::filesystem::path output = folder.Path() / "none.png";
   const ProgramRun run =
       RunProgram({"--output", output.string(), "--layout", (folder.Path() / "no-layout").string()}, folder.Path());
@@ -170,7 +170,7 @@ TEST_F(ProgramTest, AMissingEffectsFolderFailsWithTheLoadersMessage) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(ProgramTest, AWrongCommandLineShowsTheUsage) {
+TEST_F(SdkRenderProgram, AWrongCommandLineShowsTheUsage) {
   const ProgramRun run = RunProgram({"--width", "wide"}, folder.Path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("bad value for --width: wide"), std::string::npos) << run.err;
