@@ -5,30 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include <ulvane/UlvanePlugIn.h>
-
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekPlugInInfo.h"
+#include "Support/LoadedPlugIn.h"
 
 namespace {
-
-class LoadedPlugIn : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_plugIn = new CTolvekPlugIn();
-    m_plugIn->SetPlugInFolder(TOLVEK_LAYOUT_DIR "/");
-    std::string error;
-    ASSERT_TRUE(CUlvanePlugInManager::LoadPlugInObject(*m_plugIn, error)) << error;
-  }
-  void TearDown() override {
-    // Loaded without a module, so the host keeps no record to unload it by.
-    m_plugIn->OnUnloadPlugIn();
-    delete m_plugIn;
-  }
-
- private:
-  CTolvekPlugIn* m_plugIn = nullptr;
-};
 
 [[maybe_unused]] ::testing::Environment* const g_loaded = ::testing::AddGlobalTestEnvironment(new LoadedPlugIn);
 

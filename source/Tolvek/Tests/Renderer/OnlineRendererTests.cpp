@@ -1,0 +1,181 @@
+// The online renderer's frame copy after each pass: which frames are
+// copied, the bitmap and its viewport, the completed flag and the
+// plug-in's pass number, the redraw flag, the status line of every pass
+// and the tone maps applied to the bytes; and what a renderer made for a
+// capture renders.
+
+#include <cstring>
+#include <regex>
+
+#include <Orvex/Color.h>
+#include <Orvex/Render/IDisplayDataServer.h>
+#include <Orvex/Render/IFrameBuffer.h>
+#include <Orvex/Render/ToneMapCascaded.h>
+#include <Orvex/Render/ToneMapExposure.h>
+#include <ulvane/UlvaneDib.h>
+
+#include "RendererFixture.h"
+#include "Shell/TolvekPlugIn.h"
+
+namespace {
+
+struct FrameSize {
+  const char* name;
+  int width, height;
+  bool copied;
+};
+
+void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.name; }
+
+const FrameSize kSizes[] = {
+    {"OnePixel", 1, 1, false}, {"OneColumn", 1, 100, true}, {"OneRow", 100, 1, true}, {"Frame", 64, 48, true}};
+
+class OnlineRendererSizeTest : public RendererTest, public ::testing::WithParamInterface<FrameSize> {};
+INSTANTIATE_TEST_SUITE_P(OnlineRenderer, OnlineRendererSizeTest, ::testing::ValuesIn(kSizes),
+                         [](const ::testing::TestParamInfo<FrameSize>& info) { return std::string(info.param.name); });
+
+TEST_P(OnlineRendererSizeTest, CopiesEveryFrameLargerThanOnePixel) {
+  const FrameSize& size = GetParam();
+  CTolvekOnlineRenderer& r = Make(size.width, size.height);
+  ASSERT_TRUE(r.Open());
+  OnOtherThread([&] {
+    r.OnPreRenderPass();
+    r.OnPostRenderPass(0, 1.5, 2.5);
+  });
+  EXPECT_EQ(TolvekPlugIn()->GetPassCount(), size.copied ? 0 : -5);
+  EXPECT_EQ(r.IsRedrawDue(), size.copied);
+  EXPECT_EQ(StatusLines().size(), size.copied ? 1u : 0u);
+  EXPECT_DOUBLE_EQ(r.GetPassTime(), size.copied ? 2.5 : 0.0);  // a frame not shown adds no time
+
+  const KV_Viewport& rendered = server->GetView()->m_vp;
+  CUlvaneUiDib* bitmap = r.LockFrame(rendered, false);
+  if (!size.copied) {
+    EXPECT_EQ(bitmap, nullptr);
+    return;
+  }
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->Width(), size.width);
+  EXPECT_EQ(bitmap->Height(), size.height);
+  EXPECT_EQ(bitmap->BitCount(), 32);
+  r.UnlockFrame();
+
+  // Another viewport gets the frame only when forced.
+  KV_Viewport moved = rendered;
+  moved.SetCameraFrame(KV_3dPoint{5, 2, 30}, KV_3dVector{0, 0, -1}, KV_3dVector{0, 1, 0});
+  EXPECT_EQ(r.LockFrame(moved, false), nullptr);
+  ASSERT_EQ(r.LockFrame(moved, true), bitmap);
+  r.UnlockFrame();
+
+  r.OnTimerTick();
+  EXPECT_FALSE(r.IsRedrawDue());
+}
+
+TEST_F(RendererTest, EveryCopiedPassPostsItsStatusLineInOrder) {
+  SetMaxPasses(6);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  const struct {
+    int pass;
+    double passMs;
+    const wchar_t* line;  // the part before the seconds, or the whole line
+    bool completed;
+  } passes[] = {{-3, 3.04, L"Vaxil: preview pass 1/8, 3.0 ms", false},
+                {-1, 7.25, L"Vaxil: preview pass 1/2, 7.2 ms", false},
+                {0, 12.5, L"Vaxil: pass 1/6, 12.5 ms, ", false},
+                {4, 20.0, L"Vaxil: pass 5/6, 20.0 ms, ", false},
+                {5, 21.46, L"Vaxil: pass 6/6, 21.5 ms, ", true},
+                {0, 9.0, L"Vaxil: pass 1/6, 9.0 ms, ", false}};
+  OnOtherThread([&] {
+    r.OnPreRenderPass();
+    for (const auto& p : passes) {
+      r.OnPostRenderPass(p.pass, p.passMs, p.passMs);
+      EXPECT_EQ(r.IsCompleted(), p.completed) << p.pass;
+      EXPECT_EQ(TolvekPlugIn()->GetPassCount(), p.pass);
+    }
+  });
+  const std::vector<std::wstring> lines = StatusLines();
+  ASSERT_EQ(lines.size(), std::size(passes));
+  const std::wregex seconds(L"[0-9]+\\.[0-9]{2} s");
+  double previous = 0.0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::wstring expected = passes[i].line;
+    if (passes[i].pass < 0) {
+      EXPECT_EQ(lines[i], expected);
+      continue;
+    }
+    ASSERT_EQ(lines[i].substr(0, expected.size()), expected) << i;
+    const std::wstring rest = lines[i].substr(expected.size());
+    EXPECT_TRUE(std::regex_match(rest, seconds)) << i;
+    const double value = std::stod(rest);
+    EXPECT_GE(value, previous) << i;  // seconds since the same start
+    previous = value;
+  }
+}
+
+TEST_F(RendererTest, TheExposureReachesTheDisplayBytes) {
+  constexpr int kWidth = 8, kHeight = 4;
+  CTolvekOnlineRenderer& r = Make(kWidth, kHeight);
+  ASSERT_TRUE(r.Open());
+  Orvex::Render::IFrameBuffer* frameBuffer = Manager().GetFrameBuffer();
+  ASSERT_NE(frameBuffer, nullptr);
+  auto* pixels = reinterpret_cast<Orvex::Color4fSSE*>(frameBuffer->GetAttachment(0)->GetClientBuffer());
+  ASSERT_NE(pixels, nullptr);
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = Orvex::Color4fSSE(0.2f, 0.1f, 0.05f, 1.0f);
+  // What the render control does after every pass.
+  ASSERT_TRUE(frameBuffer->GetDisplayDataServer()->NormalizeByAlpha());
+  r.GetToneMap()->InitPass(0);
+
+  auto copy = [&](int pass) {
+    OnOtherThread([&] { r.OnPostRenderPass(pass, 1.0, 1.0); });
+    std::vector<unsigned char> bytes(static_cast<size_t>(kWidth) * kHeight * 4);
+    CUlvaneUiDib* bitmap = r.LockFrame(server->GetView()->m_vp, true);
+    if (bitmap) {
+      std::memcpy(bytes.data(), bitmap->FindDIBBits(), bytes.size());
+      r.UnlockFrame();
+    }
+    return bytes;
+  };
+  const std::vector<unsigned char> plain = copy(0);
+  r.GetExposure()->SetExposure(3.0f);
+  const std::vector<unsigned char> brighter = copy(1);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    for (int channel = 0; channel < 3; ++channel) {  // blue, green, red
+      const size_t at = static_cast<size_t>(i) * 4 + channel;
+      EXPECT_GT(plain[at], 0) << i << " " << channel;
+      EXPECT_GT(brighter[at], plain[at]) << i << " " << channel;
+    }
+  }
+  // Blue, green, red in that order: the red channel is the brightest.
+  EXPECT_GT(plain[2], plain[1]);
+  EXPECT_GT(plain[1], plain[0]);
+}
+
+class OnlineRendererCaptureTest : public RendererTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(OnlineRenderer, OnlineRendererCaptureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Capturing" : "FollowingTheView";
+                         });
+
+TEST_P(OnlineRendererCaptureTest, ACaptureRendersItsOwnViewportAndAppliesNoChanges) {
+  const bool capturing = GetParam();
+  double transform[16];
+  for (int i = 0; i < 16; ++i) transform[i] = 0.25 * i - 1.0;
+  KV_Viewport fixed = TestView(true).m_vp;
+  const int size[2] = {16, 12};
+  renderer = std::make_unique<CTolvekOnlineRenderer>(1.0f, false, size, server.get(), nullptr, &fixed, capturing,
+                                                     capturing ? transform : nullptr);
+  double out[16] = {};
+  EXPECT_EQ(renderer->GetCaptureData(out), capturing);
+  if (capturing) EXPECT_EQ(std::memcmp(out, transform, sizeof out), 0);
+  transform[0] = 99.0;  // the renderer keeps its own copy
+  if (capturing) EXPECT_TRUE(renderer->GetCaptureData(out) && out[0] == -1.0);
+
+  const KV_Viewport* rendered = renderer->GetSceneView();
+  ASSERT_NE(rendered, nullptr);
+  EXPECT_EQ(rendered == &server->GetView()->m_vp, !capturing);
+  EXPECT_EQ(rendered->IsParallelProjection(), capturing);
+  renderer->ApplySceneChanges();
+  EXPECT_EQ(server->applied, capturing ? 0 : 1);
+}
+
+}  // namespace

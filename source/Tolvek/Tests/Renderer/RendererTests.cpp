@@ -1,0 +1,381 @@
+// The renderer of a raytraced view over the real SDK session: what Open
+// sets up, the pre-pass decisions (restart, camera, scene changes), pause,
+// lock and restart rules, the lens by projection and depth of field, and
+// destruction while paused. Notifications are called on a thread of their
+// own where no render thread is needed.
+
+#include <cmath>
+#include <future>
+
+#include <Orvex/Effects/IParameter.h>
+#include <Orvex/Effects/IShader.h>
+#include <Orvex/Entities/ICamera.h>
+#include <Orvex/Entities/ICameraInstance.h>
+#include <Orvex/Render/IRenderer.h>
+#include <Orvex/Render/ToneMapCascaded.h>
+#include <Orvex/Render/ToneMapDenoise.h>
+#include <Orvex/Render/ToneMapExposure.h>
+
+#include "RendererFixture.h"
+#include "Scene/TolvekCamera.h"
+#include "Shell/TolvekPlugIn.h"
+
+namespace {
+
+using State = Orvex::Render::IRendererControl::RenderState;
+
+// Counts the frames the render control runs.
+class FrameCounter : public Orvex::Render::IRendererControlNotifyCallback {
+ public:
+  void OnPreRenderFrame() override { ++started; }
+  void OnPostRenderFrame() override { ++ended; }
+  bool OnPreRenderPass() override { return false; }
+  void OnPostRenderPass(int, double, double) override {}
+  std::atomic<int> started{0};
+  std::atomic<int> ended{0};
+};
+
+float FloatParameter(Orvex::Effects::IShader* shader, const char* name) {
+  float value = NAN;
+  Orvex::Effects::IParameter* parameter = shader ? shader->GetParameter(name) : nullptr;
+  if (parameter) parameter->Get(value);
+  return value;
+}
+
+bool BoolParameter(Orvex::Effects::IShader* shader, const char* name) {
+  bool value = false;
+  Orvex::Effects::IParameter* parameter = shader ? shader->GetParameter(name) : nullptr;
+  if (parameter) parameter->Get(value);
+  return value;
+}
+
+TEST(RendererFocus, RadiusFollowsTheFStop) {
+  const struct {
+    float fStop, radius, tolerance;
+  } cases[] = {{7.0f, 3.804f, 0.001f}, {1.0f, 110.04f, 0.01f}, {1.2f, 100.0f, 1e-4f},
+               {22.0f, 0.0f, 0.0f},   {40.0f, 0.0f, 0.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(CTolvekRenderer::FocusRadius(c.fStop), c.radius, c.tolerance) << c.fStop;
+}
+
+TEST_F(RendererTest, OpenSetsUpTheSessionCameraAndToneMaps) {
+  SetMaxPasses(9);
+  TolvekPlugIn()->SetPassCount(3);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  EXPECT_EQ(TolvekPlugIn()->GetPassCount(), -5);
+  EXPECT_EQ(r.GetMaxPasses(), 9);
+  EXPECT_EQ(server->GetRenderer(), &r);
+
+  Orvex::Render::View* view = SessionView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetRenderer(), nullptr);
+  EXPECT_EQ(view->GetRenderer()->GetRenderWidth(), 64);
+  EXPECT_EQ(view->GetRenderer()->GetRenderHeight(), 48);
+  EXPECT_EQ(view->GetRendererControl()->GetHeadNotifyCallback(),
+            static_cast<Orvex::Render::IRendererControlNotifyCallback*>(&r));
+
+  // The chain exists before the session opens, so the session runs it.
+  ASSERT_NE(r.GetToneMap(), nullptr);
+  EXPECT_EQ(view->GetRenderer()->GetToneMap(), r.GetToneMap());
+  Orvex::Render::ToneMapCascaded& chain = *r.GetToneMap();
+  ASSERT_EQ(chain.GetNumToneMaps(), 2);
+  EXPECT_EQ(chain.GetToneMap(0), r.GetExposure());
+  auto* denoise = dynamic_cast<Orvex::Render::ToneMapDenoise*>(chain.GetToneMap(1));
+  ASSERT_NE(denoise, nullptr);
+  EXPECT_EQ(denoise->GetThreshold(), 0.0099999f);
+  EXPECT_TRUE(chain.GetToneMapEnabled(chain.GetToneMap(0)));
+  EXPECT_TRUE(chain.GetToneMapEnabled(denoise));
+
+  ASSERT_NE(r.GetCamera(), nullptr);
+  ASSERT_NE(view->GetRenderer()->GetCameraInstance(), nullptr);
+  EXPECT_EQ(view->GetRenderer()->GetCameraInstance()->GetCamera(), r.GetCamera());
+  ASSERT_NE(r.GetLensShader(), nullptr);
+  EXPECT_EQ(r.GetLensShader()->GetClassName(), "LensFrustumBased");
+  EXPECT_EQ(r.GetCamera()->GetLensShader(), r.GetLensShader());
+  Orvex::Entities::ICamera::ClipMode mode{};
+  float nearClip = 0, farClip = 0;
+  r.GetCamera()->GetClipping(mode, nearClip, farClip);
+  EXPECT_EQ(static_cast<int>(mode), 1);
+  EXPECT_FLOAT_EQ(nearClip, 0.1f);
+  EXPECT_FLOAT_EQ(farClip, 100000.0f);
+  // The view's depth of field at its defaults: off, f/7.
+  EXPECT_FALSE(BoolParameter(r.GetLensShader(), "m_bDoDepthOfField"));
+  EXPECT_NEAR(FloatParameter(r.GetLensShader(), "m_fFocusRadius"), 3.804f, 0.001f);
+}
+
+TEST_F(RendererTest, OpenFailsOverAnotherSessionAndLeavesItOpen) {
+  ASSERT_TRUE(Manager().OpenRenderSession(8, 8, Orvex::Render::IView::kRenderStyle_MultiPass,
+                                          Orvex::Render::IView::kAFStyle_None, nullptr));
+  Orvex::Render::IView* other = Manager().GetView();
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  EXPECT_FALSE(r.Open());
+  EXPECT_EQ(r.GetCamera(), nullptr);
+  EXPECT_EQ(server->GetRenderer(), nullptr);
+  EXPECT_FALSE(r.RenderFrame());
+  renderer.reset();
+  EXPECT_EQ(Manager().GetView(), other);
+  Manager().CloseRenderSession();
+}
+
+class RendererLockTest : public RendererTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererLockTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Locked" : "Unlocked"; });
+
+TEST_P(RendererLockTest, FirstPassUpdatesTheCameraAndAppliesChangesLaterOnesReturnAtOnce) {
+  const bool locked = GetParam();
+  CTolvekOnlineRenderer& r = Make(64, 48, locked);
+  ASSERT_TRUE(r.Open());
+  EXPECT_EQ(r.GetStartTime(), 0);
+  EXPECT_TRUE(r.WasRestarted());
+  bool first = false, second = true, restartedAfterFirst = false;
+  OnOtherThread([&] {
+    first = r.OnPreRenderPass();
+    restartedAfterFirst = r.WasRestarted();
+    second = r.OnPreRenderPass();
+  });
+  EXPECT_EQ(first, !locked);
+  EXPECT_EQ(restartedAfterFirst, !locked);
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(r.WasRestarted());
+  EXPECT_EQ(server->applied, 1);
+  EXPECT_EQ(server->materialsViewUpdates, 1);
+  EXPECT_EQ(server->defaultLightUpdates, 1);
+  EXPECT_EQ(r.IsRestartPending(), locked);
+  EXPECT_GT(r.GetStartTime(), 0);
+
+  // The scene server got the inverse of the view's camera-to-world (rows
+  // are the axes, the last row the translation, as the SDK's matrices
+  // keep them): the camera's location maps to the origin, a point ahead of
+  // it onto -Z.
+  const float* m = server->GetWorldToCamera();
+  auto apply = [m](const float p[3], int axis) {
+    return p[0] * m[axis] + p[1] * m[4 + axis] + p[2] * m[8 + axis] + m[12 + axis];
+  };
+  const float eye[3] = {1, 2, 30}, ahead[3] = {1, 2, 20};
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(apply(eye, axis), 0.0f, 1e-4f) << axis;
+  EXPECT_NEAR(apply(ahead, 0), 0.0f, 1e-4f);
+  EXPECT_NEAR(apply(ahead, 1), 0.0f, 1e-4f);
+  EXPECT_NEAR(apply(ahead, 2), -10.0f, 1e-4f);
+}
+
+TEST_F(RendererTest, LaterPassesRestartOnRequestAndUpdateTheCameraOnlyForViewChanges) {
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  const struct {
+    bool request, viewChanged;
+    bool restart;
+    int applied, cameraUpdates;
+  } steps[] = {{false, false, true, 1, 1},  // the first pass
+               {false, false, false, 1, 1}, {true, false, true, 2, 1}, {false, true, false, 2, 1},
+               {true, true, true, 3, 2},    {false, false, false, 3, 2}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
+    server->viewChanged = step.viewChanged;
+    if (step.request) r.RequestRestart();
+    bool restart = false;
+    OnOtherThread([&] { restart = r.OnPreRenderPass(); });
+    EXPECT_EQ(restart, step.restart) << "step " << i;
+    EXPECT_EQ(server->applied, step.applied) << "step " << i;
+    EXPECT_EQ(server->materialsViewUpdates, step.cameraUpdates) << "step " << i;
+    EXPECT_EQ(server->defaultLightUpdates, step.cameraUpdates) << "step " << i;
+  }
+  // Requests from the UI thread of a frame still running restart nothing
+  // there: the control stays idle.
+  EXPECT_EQ(ControlState(), State::kRenderState_Idle);
+}
+
+TEST_F(RendererTest, UnlockingWithARestartPendingRestarts) {
+  CTolvekOnlineRenderer& r = Make(64, 48, true);
+  ASSERT_TRUE(r.Open());
+  // UpdateAndRestart clears a pause: that shows whether it ran.
+  r.SetPaused(true);
+  r.SetLocked(true);
+  EXPECT_TRUE(r.IsPaused());
+  r.SetLocked(false);
+  EXPECT_FALSE(r.IsLocked());
+  EXPECT_FALSE(r.IsPaused());
+
+  OnOtherThread([&] { r.OnPreRenderPass(); });  // takes the pending restart
+  ASSERT_FALSE(r.IsRestartPending());
+  r.SetPaused(true);
+  r.SetLocked(true);
+  r.SetLocked(false);
+  EXPECT_TRUE(r.IsPaused());
+}
+
+TEST_F(RendererTest, UpdateAndRestartCallsTheManagerOnlyForACompletedFrameOrWhenForced) {
+  SetMaxPasses(2);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  FrameCounter frames;
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&frames));
+  ASSERT_TRUE(r.RenderFrame());
+  auto framesDone = [&](int count) {
+    return WaitFor([&] { return frames.ended == count && ControlState() == State::kRenderState_Done; });
+  };
+  ASSERT_TRUE(framesDone(1));
+  ASSERT_TRUE(r.IsCompleted());
+  // A call that reaches the manager starts a frame at once; one that does
+  // not never starts one, so a short wait shows nothing.
+  auto startsNoFrame = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return frames.started == frames.ended;
+  };
+
+  // Locked: nothing happens, not even with force, and a pause stays.
+  r.SetLocked(true);
+  r.SetPaused(true);
+  EXPECT_TRUE(r.UpdateAndRestart(true));
+  EXPECT_TRUE(r.IsPaused());
+  EXPECT_TRUE(startsNoFrame());
+  r.SetLocked(false);
+
+  // The first pass of a new frame clears the completed flag.
+  OnOtherThread([&] { r.OnPostRenderPass(0, 1.0, 1.0); });
+  ASSERT_FALSE(r.IsCompleted());
+  EXPECT_TRUE(r.UpdateAndRestart(false));
+  EXPECT_FALSE(r.IsPaused());
+  EXPECT_TRUE(startsNoFrame());
+  EXPECT_EQ(frames.started, 1);
+
+  EXPECT_TRUE(r.UpdateAndRestart(true));
+  ASSERT_TRUE(framesDone(2));
+  ASSERT_TRUE(r.IsCompleted());
+  EXPECT_TRUE(r.UpdateAndRestart(false));
+  ASSERT_TRUE(framesDone(3));
+  EXPECT_EQ(frames.started, 3);
+  Manager().UnRegisterNotifyCallback(&frames);
+}
+
+TEST_F(RendererTest, RestartRequestsOnTheRenderThreadAreTakenByTheNextPass) {
+  SetMaxPasses(3);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  ASSERT_TRUE(r.RenderFrame());
+  ASSERT_TRUE(WaitFor([&] { return ControlState() == State::kRenderState_Done; }));
+  ASSERT_EQ(server->applied, 1);
+  ASSERT_TRUE(r.IsCompleted());
+
+  // As the scene's change queue does: a change applied inside the next
+  // frame's first pass asks for a restart from the render thread, while the
+  // renderer still counts as completed. Waiting there for the control's
+  // loop would never end.
+  std::atomic<bool> asked{false};
+  server->onApply = [&](int applied) {
+    if (applied != 2) return;
+    r.RequestRestart();
+    asked = true;
+  };
+  r.RequestRestart();
+  ASSERT_TRUE(WaitFor([&] { return server->applied == 3 && ControlState() == State::kRenderState_Done; }));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(r.IsRestartPending());
+  EXPECT_TRUE(r.IsCompleted());
+}
+
+class RendererPauseTest : public RendererTest, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererPauseTest, ::testing::Values("SetPaused", "Abort", "UpdateAndRestart"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(RendererPauseTest, HoldsThePassUntilReleased) {
+  const std::string release = GetParam();
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  r.SetPaused(true);
+  std::future<bool> pass = std::async(std::launch::async, [&] { return r.OnPreRenderPass(); });
+  // A paused pass never returns by itself.
+  EXPECT_EQ(pass.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(server->applied, 0);
+  if (release == "SetPaused") r.SetPaused(false);
+  if (release == "Abort") r.Abort();
+  if (release == "UpdateAndRestart") r.UpdateAndRestart(false);
+  EXPECT_FALSE(r.IsPaused());
+  EXPECT_TRUE(pass.get());
+  EXPECT_EQ(server->applied, 1);
+}
+
+class RendererDestroyTest : public RendererTest, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererDestroyTest, ::testing::Values("AbortThenDelete", "DisplayDestroyed"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(RendererDestroyTest, APausedRendererRendersNothingAndGoesCleanly) {
+  SetMaxPasses(4);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  r.SetPaused(true);
+  ASSERT_TRUE(r.RenderFrame());
+  ASSERT_TRUE(WaitFor([&] { return r.IsFrameRunning(); }));
+  EXPECT_EQ(server->applied, 0);
+  EXPECT_EQ(TolvekPlugIn()->GetPassCount(), -5);
+  if (std::string(GetParam()) == "DisplayDestroyed") {
+    renderer.release()->OnDisplayDestroyed();
+  } else {
+    EXPECT_TRUE(r.Abort());
+    renderer.reset();
+  }
+  EXPECT_EQ(Manager().GetView(), nullptr);
+}
+
+class RendererLensTest : public RendererTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererLensTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "StartsParallel" : "StartsPerspective";
+                         });
+
+TEST_P(RendererLensTest, LensFollowsTheProjection) {
+  const bool parallel = GetParam();
+  server->GetView()->m_vp.SetProjection(!parallel);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  const char* kPerspective = "LensFrustumBased";
+  const char* kParallel = "LensFrustumBasedOrtho";
+  ASSERT_NE(r.GetLensShader(), nullptr);
+  EXPECT_EQ(r.GetLensShader()->GetClassName(), parallel ? kParallel : kPerspective);
+  OnOtherThread([&] { r.OnPreRenderPass(); });
+
+  KV_Viewport& viewport = server->GetView()->m_vp;
+  viewport.SetProjection(parallel);
+  viewport.SetFrustum(-0.8, 0.6, -0.5, 0.45, 2.0, 500.0);
+  server->viewChanged = true;
+  r.RequestRestart();
+  OnOtherThread([&] { r.OnPreRenderPass(); });
+  Orvex::Effects::IShader* lens = r.GetLensShader();
+  ASSERT_NE(lens, nullptr);
+  EXPECT_EQ(lens->GetClassName(), parallel ? kPerspective : kParallel);
+  EXPECT_EQ(r.GetCamera()->GetLensShader(), lens);
+  EXPECT_EQ(FloatParameter(lens, "m_fFrustumLeft"), static_cast<float>(viewport.FrustumLeft()));
+  EXPECT_EQ(FloatParameter(lens, "m_fFrustumRight"), static_cast<float>(viewport.FrustumRight()));
+  EXPECT_EQ(FloatParameter(lens, "m_fFrustumBottom"), static_cast<float>(viewport.FrustumBottom()));
+  EXPECT_EQ(FloatParameter(lens, "m_fFrustumTop"), static_cast<float>(viewport.FrustumTop()));
+  EXPECT_EQ(FloatParameter(lens, "m_fFrustumNear"), static_cast<float>(viewport.FrustumNear()));
+}
+
+TEST_F(RendererTest, DepthOfFieldReadsTheViewData) {
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  const struct {
+    float fStop, radius, tolerance;
+  } cases[] = {{1.0f, 110.04f, 0.01f}, {7.0f, 3.804f, 0.001f}, {30.0f, 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    CTolvekPelkViewData* data = server->LockPelkViewData();
+    ASSERT_NE(data, nullptr);
+    data->Find(L"dof-on")->SetValue(true);
+    data->Find(L"dof-use-view-target-on")->SetValue(true);
+    data->Find(L"dof-fstop")->SetValue(c.fStop);
+    server->UnlockPelkViewData();
+    r.SetDepthOfField();
+    EXPECT_TRUE(BoolParameter(r.GetLensShader(), "m_bDoDepthOfField"));
+    EXPECT_NEAR(FloatParameter(r.GetLensShader(), "m_fFocusRadius"), c.radius, c.tolerance) << c.fStop;
+    EXPECT_EQ(FloatParameter(r.GetLensShader(), "m_fFocusDistance"),
+              static_cast<float>(server->GetView()->m_vp.TargetDistance(true)));
+  }
+  // Focused at the view target, the distance follows the view at camera updates.
+  server->GetView()->m_vp.SetTargetPoint(KV_3dPoint{1, 2, -12});
+  server->viewChanged = true;
+  OnOtherThread([&] { r.OnPreRenderPass(); });
+  EXPECT_EQ(FloatParameter(r.GetLensShader(), "m_fFocusDistance"),
+            static_cast<float>(server->GetView()->m_vp.TargetDistance(true)));
+  EXPECT_NEAR(FloatParameter(r.GetLensShader(), "m_fFocusDistance"), 42.0f, 1e-3f);
+}
+
+}  // namespace
