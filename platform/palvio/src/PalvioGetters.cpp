@@ -9,6 +9,7 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "PalvioGetterLog.h"
 #include "PalvioSettings.h"
 
 namespace {
@@ -21,6 +22,7 @@ bool ReadObjectSetting(const CUlvaneObject& object, const wchar_t* key, CUlMpxVa
 
 extern "C" {
 bool UlPvGetDocumentParameter(const wchar_t* key, CUlMpxVariant& value) {
+  palvio::NoteGetterCall(palvio::Getter::kDocument, key);
   value.SetNull();
   const CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
   if (!key || !doc) return false;
@@ -29,17 +31,20 @@ bool UlPvGetDocumentParameter(const wchar_t* key, CUlMpxVariant& value) {
 
 bool UlPvGetObjectParameter(const CUlvaneObject& object, const wchar_t* key,
                                                                     CUlMpxVariant& value) {
+  palvio::NoteGetterCall(palvio::Getter::kObject, key);
   return ReadObjectSetting(object, key, value);
 }
 
 bool UlPvGetLightParameter(const CUlvaneLight& light, const wchar_t* key,
                                                                    CUlMpxVariant& value) {
+  palvio::NoteGetterCall(palvio::Getter::kLight, key);
   return ReadObjectSetting(light, key, value);
 }
 
 // The view's own setting first, then the one for every view.
 bool UlPvGetViewParameter(const KV_Viewport& viewport, const wchar_t* key,
                                                                   CUlMpxVariant& value) {
+  palvio::NoteGetterCall(palvio::Getter::kView, key);
   value.SetNull();
   const CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
   if (!key || !doc) return false;

@@ -74,6 +74,16 @@ int CUlvaneGet::AddCommandOptionNumber(const wchar_t* name, double* bound, const
   return o.m_option_index;
 }
 
+int CUlvaneGet::AddCommandOptionColor(const wchar_t* name, KV_Color* bound) {
+  CUlvaneCommandOption o;
+  o.m_kind = CUlvaneCommandOption::color;
+  o.m_option_index = static_cast<int>(m_options.size()) + 1;
+  o.m_english_option_name = name ? name : L"";
+  o.m_color = bound;
+  m_options.push_back(o);
+  return o.m_option_index;
+}
+
 const CUlvaneCommandOption* CUlvaneGet::Option() const {
   if (m_result != option || m_picked < 0 || m_picked >= static_cast<int>(m_options.size())) return nullptr;
   return &m_options[static_cast<size_t>(m_picked)];
@@ -85,6 +95,26 @@ bool ParseNumber(const std::wstring& word, double& value) {
   wchar_t* end = nullptr;
   value = std::wcstod(word.c_str(), &end);
   return end && *end == 0 && value == value;
+}
+
+// "r,g,b": three whole numbers 0..255 and nothing else.
+bool ParseColor(const std::wstring& word, KV_Color& color) {
+  int components[3] = {0, 0, 0};
+  const wchar_t* p = word.c_str();
+  for (int i = 0; i < 3; ++i) {
+    if (*p < L'0' || *p > L'9') return false;
+    long value = 0;
+    for (int digits = 0; *p >= L'0' && *p <= L'9'; ++p, ++digits) {
+      if (digits == 3) return false;
+      value = value * 10 + (*p - L'0');
+    }
+    if (value > 255) return false;
+    components[i] = static_cast<int>(value);
+    if (i < 2 && *p++ != L',') return false;
+  }
+  if (*p != 0) return false;
+  color = KV_Color(components[0], components[1], components[2]);
+  return true;
 }
 }  // namespace
 
@@ -110,6 +140,11 @@ CUlvaneGet::result CUlvaneGet::Ask() {
         words.pop_front();
       }
       if (o.m_toggle) *o.m_toggle = value;
+    } else if (o.m_kind == CUlvaneCommandOption::color) {
+      KV_Color color;
+      if (words.empty() || !ParseColor(words.front(), color)) return m_result = cancel;
+      words.pop_front();
+      if (o.m_color) *o.m_color = color;
     } else {
       double v = 0;
       if (words.empty() || !ParseNumber(words.front(), v)) return m_result = cancel;

@@ -3,9 +3,11 @@
 
 #include "Shell/TolvekPlugIn.h"
 
-// No light page yet: nothing is added.
+#include "Scene/TolvekPropertiesLightPage.h"
+
+// The light page; it decides itself whether the selection has lights.
 void CTolvekPlugIn::AddPagesToObjectPropertiesDialog(KV_SimpleArray<CUlvaneObjectPropertiesDialogPage*>& pages) {
-  (void)pages;
+  pages.Append(new CTolvekPropertiesLightPage());
 }
 
 // The raytraced display mode comes with its pipeline; until then there is

@@ -26,6 +26,13 @@ typedef bool (*PalvioTestGetViewValueFn)(const CUlvaneDoc& doc, const KV_UUID& v
 // Notices sent so far: 0 document change, 1 view change (one per viewport).
 typedef int (*PalvioTestNoticeCountFn)(int kind);
 typedef void (*PalvioTestResetFn)();
+// The getter-call log: while on, every getter call is noted (which getter:
+// 0 document, 1 object, 2 light, 3 view; and the key as asked). Turning it
+// on or off empties it; it is off at load and keeps at most 4096 calls (the
+// later ones are dropped). A call outside the log answers false.
+typedef void (*PalvioTestLogGetterCallsFn)(bool on);
+typedef int (*PalvioTestGetterCallCountFn)();
+typedef bool (*PalvioTestGetterCallFn)(int index, int& getter, std::wstring& key);
 }
 
 // The module's export of that name, or null while it is not loaded.

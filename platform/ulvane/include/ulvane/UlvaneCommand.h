@@ -49,13 +49,14 @@ std::vector<CUlvaneCommand*> UlvaneCommands();
 CUlvaneCommand* UlvaneFindCommand(const wchar_t* englishName);
 
 struct CUlvaneCommandOption {
-  enum Kind { toggle, number };
+  enum Kind { toggle, number, color };
   Kind m_kind = toggle;
   int m_option_index = 0;
   std::wstring m_english_option_name;
   std::wstring m_off_value, m_on_value;
   bool* m_toggle = nullptr;
   double* m_number = nullptr;
+  KV_Color* m_color = nullptr;
   bool m_integer = false;
   double m_lower = 0, m_upper = 0;
   bool m_has_lower = false, m_has_upper = false;
@@ -76,6 +77,8 @@ class CUlvaneGet {
   int AddCommandOptionToggle(const wchar_t* englishName, const wchar_t* offValue, const wchar_t* onValue, bool initial, bool* bound);
   int AddCommandOptionNumber(const wchar_t* englishName, double* bound, const wchar_t* prompt = nullptr, bool integerOnly = false,
                              double lower = -1.0e300, double upper = 1.0e300);
+  // A colour answered as "r,g,b" with whole components 0..255.
+  int AddCommandOptionColor(const wchar_t* englishName, KV_Color* bound);
   void ClearCommandOptions() { m_options.clear(); }
   int OptionCount() const { return static_cast<int>(m_options.size()); }
 

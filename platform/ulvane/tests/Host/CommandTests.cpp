@@ -16,6 +16,7 @@ class ToggleCommand : public CUlvaneCommand {
     get.AddCommandOptionToggle(L"Render", L"No", L"Yes", render, &render);
     get.AddCommandOptionToggle(L"Locked", L"No", L"Yes", locked, &locked);
     get.AddCommandOptionNumber(L"Passes", &passes, nullptr, true, 1, 1024);
+    get.AddCommandOptionColor(L"Color", &color);
     get.AcceptNothing(true);
     for (;;) {
       const CUlvaneGet::result r = get.GetOption();
@@ -31,6 +32,7 @@ class ToggleCommand : public CUlvaneCommand {
   }
   bool render = true, locked = false, sawDocument = false;
   double passes = 10;
+  KV_Color color;
   std::vector<std::string> picked;
 };
 }  // namespace
@@ -43,6 +45,7 @@ TEST_F(CommandTest, ScriptWordsPickOptionsAndValues) {
     bool ok;
     bool render, locked;
     double passes;
+    KV_Color color = KV_Color();
   } cases[] = {
       {L"_TestToggles _Render _No _Enter", true, false, false, 10},
       {L"_TestToggles _Locked _Yes _Render _Yes _Enter", true, true, true, 10},
@@ -51,6 +54,11 @@ TEST_F(CommandTest, ScriptWordsPickOptionsAndValues) {
       {L"_TestToggles _Passes 5000 _Enter", false, true, false, 10},  // out of range: cancel
       {L"_TestToggles _Render _Yes", false, true, false, 10},         // the script ran out: cancel
       {L"_TestToggles _Bogus _Enter", false, true, false, 10},
+      {L"_TestToggles _Color 255,128,0 _Enter", true, true, false, 10, KV_Color(255, 128, 0)},
+      {L"_TestToggles _Color 256,0,0 _Enter", false, true, false, 10},  // component out of range
+      {L"_TestToggles _Color 1,2 _Enter", false, true, false, 10},      // too few components
+      {L"_TestToggles _Color 1,2,3,4 _Enter", false, true, false, 10},  // too many
+      {L"_TestToggles _Color -1,2,3 _Enter", false, true, false, 10},
   };
   for (const Case& c : cases) {
     ToggleCommand command;
@@ -59,6 +67,7 @@ TEST_F(CommandTest, ScriptWordsPickOptionsAndValues) {
     EXPECT_EQ(command.render, c.render) << KV_Narrow(c.script);
     EXPECT_EQ(command.locked, c.locked) << KV_Narrow(c.script);
     EXPECT_EQ(command.passes, c.passes) << KV_Narrow(c.script);
+    EXPECT_TRUE(command.color == c.color) << KV_Narrow(c.script);
     if (c.ok) {
       EXPECT_TRUE(command.sawDocument);
     }

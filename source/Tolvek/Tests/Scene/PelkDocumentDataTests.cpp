@@ -19,12 +19,7 @@ namespace {
 using Data = CTolvekPelkDocumentData;
 
 // The value every key takes when the older renderer gives none.
-struct DefaultCase {
-  Data::Row row;
-  CUlMpxVariant expected;  // null: the key has no default
-};
-
-const DefaultCase kDefaults[] = {
+const RowDefault<Data::Row> kDefaults[] = {
     {Data::kForce2Sided, CUlMpxVariant(true)},      {Data::kDepthReflected, CUlMpxVariant(3)},
     {Data::kDepthRefracted, CUlMpxVariant(8)},      {Data::kDepthTotal, CUlMpxVariant(11)},
     {Data::kCutoffThreshold, CUlMpxVariant(0.1f)},  {Data::kEnvInUse, CUlMpxVariant(L"current")},
@@ -37,11 +32,7 @@ const DefaultCase kDefaults[] = {
 };
 
 void ExpectDefaults(const Data& data) {
-  for (const DefaultCase& c : kDefaults) {
-    const std::wstring key = Data::Key(c.row);
-    EXPECT_TRUE(data.Value(c.row) == c.expected) << std::string(key.begin(), key.end());
-    EXPECT_EQ(data.Value(c.row).VariantType(), c.expected.VariantType()) << std::string(key.begin(), key.end());
-  }
+  ExpectRowDefaults(data, kDefaults);
   EXPECT_EQ(data.PlanarBackground(), nullptr);
   EXPECT_EQ(data.ReflectionMap(), nullptr);
   EXPECT_EQ(data.SkylightMap(), nullptr);
@@ -49,19 +40,9 @@ void ExpectDefaults(const Data& data) {
 
 class PelkDocumentDataTest : public OlderRendererTest {
  protected:
-  // A checker texture of the document, the named colour as its first colour.
-  CUlMpxTexture* AddTexture(const CUlMpxColor& color) {
-    std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromType(uuid2DCheckerTextureType));
-    CUlMpxTexture* texture = CUlMpxTexture::Cast(content.get());
-    if (!texture) return nullptr;
-    texture->SetParameter(L"color-one", CUlMpxVariant(color));
-    return CUlMpxTexture::Cast(doc->AttachContent(std::move(content)));
-  }
   void NamePlanarBackground(const KV_UUID& instance) {
-    const std::string id = KV_UuidToString(instance);
     SetDocumentValue(L"settings/renderer/environment/planar-background-on", L"bool:1");
-    SetDocumentValue(L"settings/renderer/environment/planar-background/instance",
-                     (L"uuid:" + std::wstring(id.begin(), id.end())).c_str());
+    SetDocumentValue(L"settings/renderer/environment/planar-background/instance", UuidText(instance).c_str());
   }
 };
 

@@ -1,0 +1,336 @@
+// The light properties page: what it shows for the selected lights, what
+// each control event writes to them (in one undo step, never to locked or
+// referenced lights), and its scripted form.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/UlvaneCommand.h>
+#include <ulvane/UlvaneObject.h>
+
+#include "LightTableFixture.h"
+#include "Scene/TolvekPropertiesLightPage.h"
+#include "Shell/TolvekPlugIn.h"
+
+namespace {
+
+using Page = CTolvekPropertiesLightPage;
+
+KV_Light MakeLight(KV_Light::Style style, double intensity) {
+  KV_Light light;
+  light.m_style = style;
+  light.m_intensity = intensity;
+  return light;
+}
+
+class LightPageTest : public LightTableTest {
+ protected:
+  CUlvaneLight* AddSelected(const KV_Light& light, bool locked = false, bool reference = false) {
+    CUlvaneObjectAttributes attributes;
+    attributes.m_locked = locked;
+    attributes.m_reference = reference;
+    CUlvaneLight* added = doc->AddLight(light, &attributes);
+    if (added) added->Select(true);
+    return added;
+  }
+  const KV_Light& LightAt(const CUlvaneLight* light) const { return doc->LightTable().Light(light->LightIndex())->Light(); }
+  // Runs the scripted form on the selection with these answers.
+  int RunScript(const std::vector<std::wstring>& words) {
+    UlvaneScriptWords().assign(words.begin(), words.end());
+    const int result = page.RunScript(doc->SelectedObjects());
+    UlvaneScriptWords().clear();
+    return result;
+  }
+  Page page;
+};
+
+TEST_F(LightPageTest, DifferingIntensitiesShowEmptyAndOneEditSetsBothInOneUndoStep) {
+  CUlvaneLight* a = AddSelected(MakeLight(KV_Light::world_point_light, 0.5));
+  CUlvaneLight* b = AddSelected(MakeLight(KV_Light::world_point_light, 0.7));
+  ASSERT_TRUE(a && b);
+  page.UpdatePage();
+  EXPECT_EQ(page.LightIndexes(), (std::vector<int>{a->LightIndex(), b->LightIndex()}));
+  EXPECT_EQ(page.m_editIntensity.Text(), L"");
+  const int records = doc->UndoRecordCount();
+
+  page.m_editIntensity.SetText(L"60");
+  page.OnEditLostFocus(Page::kIntensityEdit);
+  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 0.6);
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.6);
+  EXPECT_EQ(doc->UndoRecordCount(), records + 1);
+  EXPECT_EQ(doc->UndoDescription(), Page::kUndoDescription);
+  EXPECT_EQ(page.m_editIntensity.Text(), L"60");  // the page shows the new common value
+
+  ASSERT_TRUE(doc->Undo());
+  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 0.5);
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.7);
+}
+
+TEST_F(LightPageTest, HardnessIsOfferedOnlyWithASpotLight) {
+  const struct {
+    KV_Light::Style second;
+    bool enabled;
+  } cases[] = {{KV_Light::world_spot_light, true}, {KV_Light::world_point_light, false}};
+  for (const auto& c : cases) {
+    doc = UlvaneApp().NewDocument();
+    UlvaneApp().SetActiveDoc(doc);
+    ASSERT_TRUE(AddSelected(MakeLight(KV_Light::world_point_light, 1)) && AddSelected(MakeLight(c.second, 1)));
+    Page fresh;
+    fresh.UpdatePage();
+    EXPECT_EQ(fresh.m_editHardness.enabled, c.enabled);
+    EXPECT_EQ(fresh.m_sliderHardness.enabled, c.enabled);
+    EXPECT_EQ(fresh.m_labelHardnessEnabled, c.enabled);
+  }
+}
+
+// What the page shows for one value or for values that differ.
+TEST_F(LightPageTest, SharedValuesAreShownAndDifferingOnesVary) {
+  KV_Light first = MakeLight(KV_Light::world_spot_light, 1);
+  first.m_diffuse = KV_Color(255, 0, 0);
+  first.m_shadow_intensity = 0.29;
+  first.SetHotSpot(0.5);
+  CUlvaneLight* a = AddSelected(first);
+  CUlvaneLight* b = AddSelected(first);
+  ASSERT_TRUE(a && b);
+  page.UpdatePage();
+  EXPECT_EQ(page.m_btnOn.state, 1);
+  EXPECT_TRUE(page.m_btnColor.color == KV_Color(255, 0, 0));
+  EXPECT_EQ(page.m_btnColor.text, L"");
+  EXPECT_TRUE(page.m_btnColor.suppressText);
+  EXPECT_EQ(page.m_editShadowIntensity.Text(), L"29");
+  EXPECT_EQ(page.m_sliderShadowIntensity.position, 29);
+  EXPECT_EQ(page.m_editHardness.Text(), L"50");
+  EXPECT_EQ(page.m_editSoftness.Text(), L"0");
+  EXPECT_EQ(page.m_sliderShadowIntensity.maximum, 100);
+
+  KV_Light second = first;
+  second.m_bOn = false;
+  second.m_diffuse = KV_Color(0, 0, 255);
+  second.m_shadow_intensity = 0.4;
+  second.SetHotSpot(0.7);
+  ASSERT_TRUE(doc->LightTable().ModifyLight(second, b->LightIndex(), true, 0));
+  { CTolvekUlvaneLightWrapper(LightAt(b)).SetShadowSoftness(20); }
+  page.UpdatePage();
+  EXPECT_EQ(page.m_btnOn.state, 2);
+  EXPECT_EQ(page.m_btnColor.text, L"varies");
+  EXPECT_FALSE(page.m_btnColor.suppressText);
+  for (const auto* field : {&page.m_sliderShadowIntensity, &page.m_sliderHardness, &page.m_sliderSoftness})
+    EXPECT_EQ(field->variesText, L"varies");
+  for (const auto* field : {&page.m_editShadowIntensity, &page.m_editHardness, &page.m_editSoftness})
+    EXPECT_EQ(field->Text(), L"");
+  // The sliders stand at a default light's values.
+  EXPECT_EQ(page.m_sliderShadowIntensity.position, TolvekLightPagePercent(KV_Light().m_shadow_intensity));
+  EXPECT_EQ(page.m_sliderSoftness.position, 0);
+}
+
+// Fractions are clamped to 0..1 before they are shown in percent.
+TEST_F(LightPageTest, PercentFieldsShowTheClampedFraction) {
+  const struct {
+    double fraction;
+    const wchar_t* shown;
+  } cases[] = {{1.0, L"100"}, {1.5, L"100"}, {150.0, L"100"}, {0.0, L"0"}, {-0.2, L"0"}, {0.29, L"29"}, {0.575, L"57"}};
+  CUlvaneLight* light = AddSelected(KV_Light());
+  ASSERT_NE(light, nullptr);
+  for (const auto& c : cases) {
+    KV_Light changed = LightAt(light);
+    changed.m_shadow_intensity = c.fraction;
+    changed.m_intensity = c.fraction;
+    ASSERT_TRUE(doc->LightTable().ModifyLight(changed, light->LightIndex(), true, 0));
+    page.UpdatePage();
+    EXPECT_EQ(page.m_editShadowIntensity.Text(), c.shown) << c.fraction;
+    EXPECT_EQ(page.m_editIntensity.Text(), c.shown) << c.fraction;
+    EXPECT_EQ(std::to_wstring(page.m_sliderShadowIntensity.position), c.shown) << c.fraction;
+  }
+}
+
+// Every control event changes the editable lights and never a locked or
+// referenced one.
+struct ControlCase {
+  const char* name;
+  int control;
+  std::function<void(Page&)> enter;  // what the user does before the event
+  std::function<bool(const KV_Light&, int softness)> changed;
+};
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
+
+
+class LightPageControlTest : public LightPageTest, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(LightPageControlTest, ChangesOnlyEditableLights) {
+  const ControlCase& c = GetParam();
+  KV_Light spot = MakeLight(KV_Light::world_spot_light, 1);
+  CUlvaneLight* editable = AddSelected(spot);
+  CUlvaneLight* locked = AddSelected(spot, true, false);
+  CUlvaneLight* reference = AddSelected(spot, false, true);
+  ASSERT_TRUE(editable && locked && reference);
+  page.UpdatePage();
+  c.enter(page);
+  if (c.control == Page::kOnCheckBox || c.control == Page::kColorButton)
+    page.OnButtonClicked(c.control);
+  else if (c.control == Page::kShadowIntensitySlider || c.control == Page::kSoftnessSlider ||
+           c.control == Page::kHardnessSlider)
+    page.OnHScroll(c.control);
+  else
+    page.OnEditLostFocus(c.control);
+  EXPECT_TRUE(c.changed(LightAt(editable), Softness(*doc->LightTable().Light(editable->LightIndex()))));
+  for (const CUlvaneLight* untouched : {locked, reference}) {
+    EXPECT_FALSE(c.changed(LightAt(untouched), Softness(*doc->LightTable().Light(untouched->LightIndex()))));
+    EXPECT_FALSE(HasUserData(LightAt(untouched)));
+  }
+  // One replacement of the editable light, none of the others.
+  EXPECT_EQ(watcher.modified, std::vector<int>{editable->LightIndex()});
+}
+
+const ControlCase kControlCases[] = {
+    {"On", Page::kOnCheckBox, [](Page& p) { p.m_btnOn.state = 0; },
+     [](const KV_Light& l, int) { return !l.m_bOn; }},
+    {"Color", Page::kColorButton, [](Page& p) { p.m_btnColor.color = KV_Color(1, 2, 3); },
+     [](const KV_Light& l, int) { return l.m_diffuse == KV_Color(1, 2, 3); }},
+    {"Intensity", Page::kIntensityEdit, [](Page& p) { p.m_editIntensity.SetText(L"25"); },
+     [](const KV_Light& l, int) { return l.m_intensity == 0.25; }},
+    {"ShadowIntensity", Page::kShadowIntensityEdit, [](Page& p) { p.m_editShadowIntensity.SetText(L"30"); },
+     [](const KV_Light& l, int) { return l.m_shadow_intensity == 0.3; }},
+    {"Hardness", Page::kHardnessEdit, [](Page& p) { p.m_editHardness.SetText(L"40"); },
+     [](const KV_Light& l, int) { return l.m_hotspot == 0.4; }},
+    {"Softness", Page::kSoftnessEdit, [](Page& p) { p.m_editSoftness.SetText(L"15"); },
+     [](const KV_Light&, int softness) { return softness == 15; }},
+    {"ShadowIntensitySlider", Page::kShadowIntensitySlider, [](Page& p) { p.m_sliderShadowIntensity.position = 70; },
+     [](const KV_Light& l, int) { return l.m_shadow_intensity == 0.7; }},
+    {"SoftnessSlider", Page::kSoftnessSlider, [](Page& p) { p.m_sliderSoftness.position = 40; },
+     [](const KV_Light&, int softness) { return softness == 40; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controls, LightPageControlTest, ::testing::ValuesIn(kControlCases),
+                         [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LightPageTest, DraggingTheSoftnessSliderStoresItOnceOnEveryLight) {
+  CUlvaneLight* a = AddSelected(KV_Light());
+  CUlvaneLight* b = AddSelected(KV_Light());
+  ASSERT_TRUE(a && b);
+  { CTolvekUlvaneLightWrapper(LightAt(a)).SetShadowSoftness(10); }
+  watcher.modified.clear();
+  page.UpdatePage();
+  EXPECT_EQ(page.m_sliderSoftness.variesText, L"varies");
+  page.m_sliderSoftness.position = 40;
+  page.OnHScroll(Page::kSoftnessSlider);
+  EXPECT_EQ(page.m_editSoftness.Text(), L"40");
+  EXPECT_EQ(page.m_sliderSoftness.variesText, L"");
+  EXPECT_EQ(Softness(*doc->LightTable().Light(a->LightIndex())), 40);
+  EXPECT_EQ(Softness(*doc->LightTable().Light(b->LightIndex())), 40);
+  EXPECT_EQ(watcher.modified, (std::vector<int>{a->LightIndex(), b->LightIndex()}));
+  // The slider where the edit already stands: nothing to do.
+  page.OnHScroll(Page::kSoftnessSlider);
+  EXPECT_EQ(watcher.modified.size(), 2u);
+}
+
+// Leaving an empty ("varies") or unreadable field changes nothing.
+TEST_F(LightPageTest, AnEmptyOrUnreadableFieldChangesNothing) {
+  CUlvaneLight* a = AddSelected(MakeLight(KV_Light::world_point_light, 0.5));
+  CUlvaneLight* b = AddSelected(MakeLight(KV_Light::world_point_light, 0.7));
+  ASSERT_TRUE(a && b);
+  page.UpdatePage();
+  const int records = doc->UndoRecordCount();
+  for (const wchar_t* text : {L"", L"  ", L"6o", L"99999999999"}) {
+    page.m_editIntensity.SetText(text);
+    page.OnEditLostFocus(Page::kIntensityEdit);
+  }
+  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 0.5);
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.7);
+  EXPECT_TRUE(watcher.modified.empty());
+  EXPECT_EQ(doc->UndoRecordCount(), records);
+}
+
+// The scripted form: every option that differs is applied, Escape changes
+// nothing, and hardness is offered only with a spot light.
+struct ScriptCase {
+  const char* name;
+  std::vector<std::wstring> words;
+  int result;
+  double intensity;  // of every editable light afterwards; -1: as before
+  double shadow;
+  int softness;
+  bool on;
+};
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+
+class LightPageScriptTest : public LightPageTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(LightPageScriptTest, AppliesEveryDifferingOption) {
+  const ScriptCase& c = GetParam();
+  CUlvaneLight* a = AddSelected(MakeLight(KV_Light::world_point_light, 0.5));
+  CUlvaneLight* b = AddSelected(MakeLight(KV_Light::world_point_light, 0.7));
+  CUlvaneLight* locked = AddSelected(MakeLight(KV_Light::world_point_light, 0.9), true);
+  ASSERT_TRUE(a && b && locked);
+  const int records = doc->UndoRecordCount();
+  EXPECT_EQ(RunScript(c.words), c.result);
+  const struct {
+    const CUlvaneLight* light;
+    double before;
+  } lights[] = {{a, 0.5}, {b, 0.7}};
+  for (const auto& [light, before] : lights) {
+    EXPECT_DOUBLE_EQ(LightAt(light).m_intensity, c.intensity < 0 ? before : c.intensity);
+    EXPECT_DOUBLE_EQ(LightAt(light).m_shadow_intensity, c.shadow);
+    EXPECT_EQ(Softness(*doc->LightTable().Light(light->LightIndex())), c.softness);
+    EXPECT_EQ(LightAt(light).m_bOn, c.on);
+  }
+  EXPECT_DOUBLE_EQ(LightAt(locked).m_intensity, 0.9);
+  EXPECT_FALSE(HasUserData(LightAt(locked)));
+  EXPECT_EQ(doc->UndoRecordCount(), records);  // the scripted form opens no undo record
+}
+
+const ScriptCase kScriptCases[] = {
+    {"EnterAlone", {L"_Enter"}, CUlvaneCommand::success, -1, 1.0, 0, true},
+    {"Intensity", {L"_Intensity", L"60", L"_Enter"}, CUlvaneCommand::success, 0.6, 1.0, 0, true},
+    {"SeveralOptions",
+     {L"_On", L"_Off", L"_Intensity", L"20", L"_ShadowIntensity", L"35", L"_ShadowSoftness", L"12", L"_Enter"},
+     CUlvaneCommand::success, 0.2, 0.35, 12, false},
+    {"SetBackToTheInitialValue", {L"_ShadowIntensity", L"50", L"_ShadowIntensity", L"100", L"_Enter"},
+     CUlvaneCommand::success, -1, 1.0, 0, true},
+    {"Escape", {L"_Intensity", L"60", L"_Escape"}, CUlvaneCommand::cancel, -1, 1.0, 0, true},
+    {"HardnessWithoutASpotLight", {L"_Hardness", L"50", L"_Enter"}, CUlvaneCommand::cancel, -1, 1.0, 0, true},
+    {"OutOfRange", {L"_Intensity", L"101", L"_Enter"}, CUlvaneCommand::cancel, -1, 1.0, 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, LightPageScriptTest, ::testing::ValuesIn(kScriptCases),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LightPageTest, TheScriptedFormSetsColourAndHardnessOfSpotLights) {
+  CUlvaneLight* spot = AddSelected(MakeLight(KV_Light::world_spot_light, 1));
+  CUlvaneLight* point = AddSelected(MakeLight(KV_Light::world_point_light, 1));
+  ASSERT_TRUE(spot && point);
+  EXPECT_EQ(RunScript({L"_Color", L"10,20,30", L"_Hardness", L"25", L"_Enter"}), CUlvaneCommand::success);
+  for (const CUlvaneLight* light : {spot, point}) {
+    EXPECT_TRUE(LightAt(light).m_diffuse == KV_Color(10, 20, 30));
+    EXPECT_DOUBLE_EQ(LightAt(light).m_hotspot, 0.25);
+  }
+  // The page shows the result.
+  EXPECT_EQ(page.m_editHardness.Text(), L"25");
+  EXPECT_EQ(RunScript({L"_Enter"}), CUlvaneCommand::success);
+  EXPECT_EQ(page.RunScript({}), CUlvaneCommand::nothing);
+}
+
+TEST_F(LightPageTest, ThePlugInHandsOutThePageForLights) {
+  CUlvaneLight* light = AddSelected(KV_Light());
+  ASSERT_NE(light, nullptr);
+  CTolvekPlugIn plugIn;
+  KV_SimpleArray<CUlvaneObjectPropertiesDialogPage*> pages;
+  plugIn.AddPagesToObjectPropertiesDialog(pages);
+  ASSERT_EQ(pages.Count(), 1);
+  CUlvaneObjectPropertiesDialogPage* handed = pages[0];
+  EXPECT_STREQ(handed->EnglishPageTitle(), L"Light");
+  EXPECT_TRUE(handed->AppliesTo(light));
+  EXPECT_TRUE(handed->AppliesTo(nullptr));
+  CUlvaneMeshObject mesh;
+  EXPECT_FALSE(handed->AppliesTo(&mesh));
+  light->Select(false);
+  EXPECT_FALSE(handed->AppliesTo(nullptr));
+  handed->OnDestroyRequest();
+}
+
+}  // namespace
