@@ -1,8 +1,10 @@
 #include "Scene/TolvekDocumentSceneServer.h"
 
+#include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 
 #include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekRenderer.h"
 
 namespace {
 
@@ -69,4 +71,43 @@ Orvex::Effects::IShader* CTolvekDocumentSceneServer::Atmosphere() {
 
 void CTolvekDocumentSceneServer::OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes) {
   m_pDisplayAttributes = CopyOf(attributes);
+}
+
+void CTolvekDocumentSceneServer::ApplyRenderRegion() {
+  CTolvekRenderer* renderer = GetRenderer();
+  if (!renderer) return;
+  renderer->OnBeginChanges();
+  KV_Xform tile;
+  static_assert(sizeof tile == 128, "a tile transform is 4 x 4 doubles");
+  if (renderer->GetCaptureData(&tile)) {
+    CSingleLock lock(&m_csViewChange, TRUE);
+    m_queuedTile = tile;
+    m_bTileQueued = true;
+  }
+  if (!renderer->IsCompleted()) renderer->UpdateAndRestart(true);
+  if (UlvaneApp().InCommand(0)) {
+    m_bRestartAfterCommand = true;
+  } else {
+    m_bRestartAfterCommand = false;
+    renderer->RequestRestart();
+  }
+}
+
+bool CTolvekDocumentSceneServer::HasViewChanged() {
+  CSingleLock lock(&m_csViewChange, TRUE);
+  return m_bTileQueued;
+}
+
+void CTolvekDocumentSceneServer::ApplyChanges() {
+  CSingleLock lock(&m_csViewChange, TRUE);
+  if (!m_bTileQueued) return;
+  m_tile = m_queuedTile;
+  m_bHasTile = true;
+  m_bTileQueued = false;
+}
+
+bool CTolvekDocumentSceneServer::GetTileTransform(KV_Xform& out) {
+  CSingleLock lock(&m_csViewChange, TRUE);
+  if (m_bHasTile) out = m_tile;
+  return m_bHasTile;
 }

@@ -8,6 +8,7 @@
 
 #include <ui/AfxSync.h>
 #include <ulvane/KvViewport.h>
+#include <ulvane/KvXform.h>
 
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"
@@ -47,6 +48,21 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer, public CTolvekEven
   bool QueueEnvironmentUpdate() override { return true; }
   void RefreshCaptureEnvironment() override {}
 
+  // A run of changes for a tile of a larger image: the renderer hears of
+  // the run's start, its tile transform (when it has one) is queued as a
+  // view change, and the run's end restarts the renderer: at once, forced,
+  // when its frame has not completed, then through RequestRestart unless a
+  // host command runs (then the restart is only marked as due).
+  void ApplyRenderRegion();
+  // A view change is queued (a tile transform not yet applied).
+  bool HasViewChanged() override;
+  // Takes the queued view change: its tile transform becomes the scene's.
+  void ApplyChanges() override;
+  // The tile transform of the last applied view change; false before one.
+  bool GetTileTransform(KV_Xform& out);
+  // A restart that a run ending inside a host command left due.
+  bool IsRestartDueAfterCommand() const { return m_bRestartAfterCommand; }
+
   // The pipeline's display attributes changed: the copy follows them.
   virtual void OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes);
   const CDisplayPipelineAttributes* GetDisplayAttributes() const { return m_pDisplayAttributes.get(); }
@@ -63,4 +79,10 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer, public CTolvekEven
   CCriticalSection m_csPelkViewData;
   CCriticalSection m_csSceneBounds;
   CCriticalSection m_csRenderSettings;
+  // The queued view change and the applied tile transform.
+  CCriticalSection m_csViewChange;
+  bool m_bTileQueued = false;
+  KV_Xform m_queuedTile;
+  bool m_bHasTile = false;
+  KV_Xform m_tile;
 };
