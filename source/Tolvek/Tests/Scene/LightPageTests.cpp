@@ -315,6 +315,49 @@ TEST_F(LightPageTest, TheScriptedFormSetsColourAndHardnessOfSpotLights) {
   EXPECT_EQ(page.RunScript({}), CUlvaneCommand::nothing);
 }
 
+// The page refreshes on the host's change notices, except for the changes
+// it makes itself.
+TEST_F(LightPageTest, ItsOwnChangesDoNotRefreshItTwice) {
+  struct CountingPage : Page {
+    void UpdatePage() override {
+      ++updates;
+      Page::UpdatePage();
+    }
+    int updates = 0;
+  } counting;
+  // Passes every light-table change on to the page, as the panel does.
+  struct Forwarder : CUlvaneEventWatcher {
+    void LightTableEvent(TableEvent, CUlvaneDoc&, int, const KV_Light*) override { page->OnModifiedEvent(); }
+    Page* page = nullptr;
+  } forwarder;
+  forwarder.page = &counting;
+  forwarder.Register();
+  forwarder.Enable(true);
+  CUlvaneLight* a = AddSelected(KV_Light());
+  CUlvaneLight* b = AddSelected(KV_Light());
+  ASSERT_TRUE(a && b);
+  counting.UpdatePage();
+  counting.updates = 0;
+
+  for (int control : {Page::kIntensityEdit, Page::kSoftnessEdit}) {
+    counting.m_editIntensity.SetText(L"30");
+    counting.m_editSoftness.SetText(L"30");
+    counting.OnEditLostFocus(control);
+    EXPECT_EQ(counting.updates, 1) << control;  // the refresh at the end of the change
+    counting.updates = 0;
+  }
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.3);
+  EXPECT_EQ(Softness(*doc->LightTable().Light(b->LightIndex())), 30);
+
+  // Someone else's change refreshes it.
+  KV_Light changed = LightAt(a);
+  changed.m_intensity = 0.8;
+  ASSERT_TRUE(doc->LightTable().ModifyLight(changed, a->LightIndex(), true, 0));
+  EXPECT_EQ(counting.updates, 1);
+  EXPECT_EQ(counting.m_editIntensity.Text(), L"");
+  forwarder.UnRegister();
+}
+
 TEST_F(LightPageTest, ThePlugInHandsOutThePageForLights) {
   CUlvaneLight* light = AddSelected(KV_Light());
   ASSERT_NE(light, nullptr);
