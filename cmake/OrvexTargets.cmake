@@ -18,16 +18,17 @@ function(orvex_add_library)
     INSTALL_RPATH "\$ORIGIN")
 endfunction()
 
-# orvex_add_test_folders(LINKS <libs>...)
+# orvex_add_test_folders(LINKS <libs>... [SKIP <folders>...])
 # Every sub-folder of Tests/ becomes one GoogleTest executable named
 # <Folder>Tests (prefixed with the component name), registered with CTest.
-# Each is built after the Quarvel runtime when that target exists.
+# Each is built after the Quarvel runtime when that target exists. Folders
+# named in SKIP hold shared test code that the caller builds itself.
 function(orvex_add_test_folders)
-  cmake_parse_arguments(ARG "" "PREFIX" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "LINKS;SKIP" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(child ${children})
-    if(IS_DIRECTORY "${child}")
-      get_filename_component(folder "${child}" NAME)
+    get_filename_component(folder "${child}" NAME)
+    if(IS_DIRECTORY "${child}" AND NOT folder IN_LIST ARG_SKIP)
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${child}/*.cpp")
       if(sources)
         set(target "${ARG_PREFIX}${folder}Tests")
