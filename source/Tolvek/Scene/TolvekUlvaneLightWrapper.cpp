@@ -47,6 +47,9 @@ void CTolvekUlvaneLightWrapper::SetProperty(const wchar_t* name, const CQFTVaria
 
 CTolvekEntityUserData* CTolvekUlvaneLightWrapper::GetUserDataForWrite() {
   if (!UlvaneApp().ActiveDoc()) return nullptr;
+  // The host copies the light (into the table, for undo) with its user data
+  // only when the data's class is known to it.
+  CTolvekEntityUserData::ClassId();
   return CQFTUlLightWrapper::GetUserDataForWrite();
 }
 

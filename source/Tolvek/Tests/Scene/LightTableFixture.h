@@ -27,9 +27,6 @@ class LightTableTest : public ::testing::Test {
     UlvaneApp().Reset();
     doc = UlvaneApp().NewDocument();
     ASSERT_NE(doc, nullptr);
-    // Copies of a light keep the plug-in's data only once its class is known
-    // (the plug-in module's statics make it known).
-    CTolvekEntityUserData::ClassId();
     watcher.Register();
     watcher.Enable(true);
   }
