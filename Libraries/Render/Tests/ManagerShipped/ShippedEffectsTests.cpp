@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,22 @@
 #include <Orvex/Render/View.h>
 
 #include "../../../Effects/Tests/EffectLibraries/EffectLibraryFiles.h"
+#include "../../../Core/Tests/Threading/TempFolder.h"
 #include "../../../Effects/Tests/Support/ConsoleLines.h"
 
 using namespace Orvex;
+
+namespace {
+
+// The library names the console says LoadEffects processed, in order.
+std::vector<std::string> Processed(const ConsoleLines& console) {
+  std::vector<std::string> processed;
+  for (const std::string& line : console.Lines(IConsole::kVerbose))
+    if (line.rfind("  Processing: ", 0) == 0) processed.push_back(line.substr(14, line.size() - 15));
+  return processed;
+}
+
+}  // namespace
 
 TEST(ShippedEffects, LoadEffectsLoadsAllFifteenStandardLibraries) {
   QuarvelTestReset();
@@ -32,14 +46,54 @@ TEST(ShippedEffects, LoadEffectsLoadsAllFifteenStandardLibraries) {
   console.Clear();
   ASSERT_TRUE(manager.LoadEffects()) << ::testing::PrintToString(console.Lines(IConsole::kError));
   EXPECT_EQ(console.Lines(IConsole::kError), std::vector<std::string>{});
-  std::vector<std::string> processed;
-  for (const std::string& line : console.Lines(IConsole::kVerbose))
-    if (line.rfind("  Processing: ", 0) == 0) processed.push_back(line.substr(14, line.size() - 15));
-  EXPECT_EQ(processed, Effects::Testing::kStandardLibraries);
+  EXPECT_EQ(Processed(console), Effects::Testing::kStandardLibraries);
   // Classes of the first library and of a later one are there.
   for (const char* name : {"UtilityMath", "LensPerspective"})
     EXPECT_NE(manager.GetMgrEffects()->GetPrototypeShader(name, nullptr), nullptr) << name;
   manager.Shutdown();
+}
+
+// A new client's road: the search folders of the layout's effect tree, the
+// plug-in's five libraries named after the standard fifteen; a library with
+// a syntax slip among them stops the load with its file and line, and the
+// libraries after it are not processed.
+TEST(ShippedEffects, LoadEffectsAddsTheExtraLibrariesInOrderAndStopsAtASlip) {
+  QuarvelTestReset();
+  for (const std::string& folder : Effects::Testing::kEffectFolders)
+    ASSERT_TRUE(GetMgrAssets()->AddSearchPath(Path(Effects::Testing::kEffectsDir + "/" + folder), IAsset::kTypeText));
+  TempFolder slipFolder;
+  const std::string slipName = "SlipAfterTwoLines.orfx";
+  std::ofstream(slipFolder.Path() / slipName) << "// two lines\n// of comment\nclass Slip { int x }\n";
+  ASSERT_TRUE(GetMgrAssets()->AddSearchPath(Path(slipFolder.Path().string() + "/"), IAsset::kTypeText));
+
+  ConsoleLines console;
+  for (bool slip : {false, true}) {
+    SCOPED_TRACE(slip ? "with the slip" : "without");
+    Render::MgrRender manager;
+    ASSERT_TRUE(manager.Init(GetMgrConsole(), true, false, nullptr));
+    std::vector<std::string> names = Effects::Testing::kPluginLibraries;
+    if (slip) names.insert(names.begin() + 2, slipName);
+    for (const std::string& name : names) manager.AddEffectLibrary(name);
+    console.Clear();
+    EXPECT_EQ(manager.LoadEffects(), !slip);
+    std::vector<std::string> expected = Effects::Testing::AllLibraries();
+    if (slip) {
+      // The first two of the plug-in's, then the slip; the rest never start.
+      expected.resize(Effects::Testing::kStandardLibraries.size() + 2);
+      expected.push_back(slipName);
+      const std::vector<std::string> errors = console.Lines(IConsole::kError);
+      const std::string where = slipName + "(3) : Syntax Error";
+      EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                              [&](const std::string& line) { return line.find(where) != std::string::npos; }))
+          << ::testing::PrintToString(errors);
+    } else {
+      EXPECT_EQ(console.Lines(IConsole::kError), std::vector<std::string>{});
+      // A class of the last plug-in library is there.
+      EXPECT_NE(manager.GetMgrEffects()->GetPrototypeShader("SurfaceKV_MaterialAssembly", nullptr), nullptr);
+    }
+    EXPECT_EQ(Processed(console), expected);
+    manager.Shutdown();
+  }
 }
 
 namespace {

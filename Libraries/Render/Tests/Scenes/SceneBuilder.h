@@ -136,10 +136,10 @@ class SceneBuilder {
   // Opens the session (multi-pass renderer, no adaptive sampler unless
   // asked) at width x height and hands it camera and environment.
   bool Open(int width, int height, IView::AFStyle afStyle = IView::kAFStyle_None);
-  // Renders count passes from initialPass on, samplesPerPass each, as the
-  // render control would: the renderer's update, the effects' update, the
-  // pass; negative passes advance by what the renderer answers. The frame's
-  // maximum pass count is maxPasses (the last pass + 1 when 0).
+  // Renders count passes from initialPass on (initialPass, initialPass + 1,
+  // ...), samplesPerPass each, as the render control would: the renderer's
+  // update, the effects' update, the pass. The frame's maximum pass count is
+  // maxPasses (the last pass + 1 when 0). Each call starts a new frame.
   bool RenderPasses(int count, int samplesPerPass = 1, int initialPass = 0, int maxPasses = 0);
   // One pass with the given numbers; adjust runs after the renderer has set
   // its pass inputs and before the effects' update, so what it changes (the
