@@ -166,9 +166,13 @@ TEST_P(OnlineRendererCaptureTest, ACaptureRendersItsOwnViewportAndAppliesNoChang
                                                      capturing ? transform : nullptr);
   double out[16] = {};
   EXPECT_EQ(renderer->GetCaptureData(out), capturing);
-  if (capturing) EXPECT_EQ(std::memcmp(out, transform, sizeof out), 0);
+  if (capturing) {
+    EXPECT_EQ(std::memcmp(out, transform, sizeof out), 0);
+  }
   transform[0] = 99.0;  // the renderer keeps its own copy
-  if (capturing) EXPECT_TRUE(renderer->GetCaptureData(out) && out[0] == -1.0);
+  if (capturing) {
+    EXPECT_TRUE(renderer->GetCaptureData(out) && out[0] == -1.0);
+  }
 
   const KV_Viewport* rendered = renderer->GetSceneView();
   ASSERT_NE(rendered, nullptr);

@@ -55,15 +55,7 @@ TEST_P(RenderRegionTest, QueuesTheTileAsAViewChangeAndRestarts) {
   auto* sceneRenderer = new CTolvekOnlineRenderer(1.0f, false, size, &scene, nullptr, &scene.GetView()->m_vp, false,
                                                   c.tile ? &tile : nullptr);
   renderer.reset(sceneRenderer);
-  // The renderer goes before the scene it renders, also when a check stops
-  // the test early.
-  struct ReleaseFirst {
-    std::unique_ptr<CTolvekOnlineRenderer>& owned;
-    ~ReleaseFirst() {
-      if (owned) owned->Abort();
-      owned.reset();
-    }
-  } releaseFirst{renderer};
+  ReleaseRendererFirst releaseFirst{renderer};
   ASSERT_TRUE(sceneRenderer->Open());
   // The first pass takes the restart pending since construction.
   OnOtherThread([&] { sceneRenderer->OnPreRenderPass(); });
@@ -94,7 +86,9 @@ TEST_P(RenderRegionTest, QueuesTheTileAsAViewChangeAndRestarts) {
   }
   EXPECT_FALSE(scene.HasViewChanged());
   ASSERT_EQ(scene.GetTileTransform(applied), c.tile);
-  if (c.tile) EXPECT_EQ(applied, tile);
+  if (c.tile) {
+    EXPECT_EQ(applied, tile);
+  }
 }
 
 }  // namespace

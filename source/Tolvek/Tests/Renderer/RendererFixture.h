@@ -44,6 +44,17 @@ class RecordingSceneServer : public CTolvekDocumentSceneServer {
   std::function<void(int applied)> onApply;
 };
 
+// Aborts and deletes the renderer it watches when it goes out of scope:
+// declared after a scene that the renderer uses, it makes the renderer go
+// first, also when a check ends the test early.
+struct ReleaseRendererFirst {
+  std::unique_ptr<CTolvekOnlineRenderer>& owned;
+  ~ReleaseRendererFirst() {
+    if (owned) owned->Abort();
+    owned.reset();
+  }
+};
+
 // A perspective view looking down -Z from (1, 2, 30) at the origin.
 KV_3dmView TestView(bool parallel = false);
 
