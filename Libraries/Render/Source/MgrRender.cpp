@@ -48,6 +48,7 @@ bool MgrRender::Init(IMgrConsole* pConsole, bool suppressShaderSource, bool repo
 void MgrRender::Shutdown() {
   // The session first: closing it stops the render thread that uses the rest.
   CloseRenderSession();
+  ShutdownDisplayModes();
   delete _pMgrIntegrators;
   _pMgrIntegrators = nullptr;
   delete _pMgrEffects;

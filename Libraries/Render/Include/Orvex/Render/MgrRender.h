@@ -12,12 +12,14 @@
 // the client, that assert "NULL VIEW!" without a session.
 //
 // Life cycle and libraries live in MgrRender.cpp, the effect libraries in
-// MgrRenderEffects.cpp, sessions in MgrRenderSession.cpp.
+// MgrRenderEffects.cpp, sessions in MgrRenderSession.cpp, display modes in
+// MgrRenderDisplayModes.cpp.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <Orvex/IAssertHandler.h>
+#include <Orvex/Render/IMgrDisplayModes.h>
 #include <Orvex/Render/IRenderer.h>
 #include <Orvex/Render/IView.h>
 
@@ -34,11 +36,11 @@ namespace Orvex::Render {
 
 class IFrameBuffer;
 class IFrameBufferDisplay;
-class IMgrDisplayModes;
 class IMgrIntegrators;
 class IRenderer;
 class IRendererControlNotifyCallback;
 class IToneMap;
+class MgrDisplayModes;
 class MgrIntegrators;
 
 // Makes a renderer of a kind (1 multi-pass, 3 texture bake); null when it
@@ -77,9 +79,18 @@ class MgrRender {
   // LoadEffects; duplicates are not checked.
   void AddEffectLibrary(const std::string& name);
 
-  // Releases everything created by Init, the open session first; safe to
+  // Releases everything created by Init: the open session first, then the
+  // display modes, the integrators, the effects and the context; safe to
   // call repeatedly. The console and the extra-library list stay.
   void Shutdown();
+
+  // Creates the display-mode manager over the scene's primitive instances
+  // (true at once when it exists) and hands it to the open session and its
+  // display. A manager whose Init failed stays until ShutdownDisplayModes.
+  bool InitDisplayModes(IMgrDisplayModes::PrimInstanceIterator* instances);
+  // Takes the manager away from the session and its display, shuts it down
+  // (back to the instances' own materials) and deletes it; always true.
+  bool ShutdownDisplayModes();
 
   // Opens the render session. False, with nothing kept, when the View cannot
   // be initialised, and false with an Error line while a session is open
@@ -173,9 +184,8 @@ class MgrRender {
   Effects::IMgrEffects* GetMgrEffects() const;
   IQuarvelContext* GetQuarvelContext() const { return _pContext; }
   IMgrIntegrators* GetMgrIntegrators() const;
-  // The display-mode manager of the display modes; null until they are set
-  // up.
-  IMgrDisplayModes* GetMgrDisplayModes() const { return _pMgrDisplayModes; }
+  // The display-mode manager; null until InitDisplayModes.
+  IMgrDisplayModes* GetMgrDisplayModes() const;
 
   // The context's ray-depth limit; the setter refuses a value above the
   // context's maximum. Both need an initialised manager (0 and false without).
@@ -191,7 +201,7 @@ class MgrRender {
   IQuarvelContext* _pContext = nullptr;
   Effects::MgrEffects* _pMgrEffects = nullptr;
   MgrIntegrators* _pMgrIntegrators = nullptr;
-  IMgrDisplayModes* _pMgrDisplayModes = nullptr;
+  MgrDisplayModes* _pMgrDisplayModes = nullptr;
   std::vector<std::string> _extraLibraries;
   IView* _pView = nullptr;
   RendererFactory _rendererFactory = &CreateStdRenderer;

@@ -88,6 +88,7 @@ class View : public IView {
   AdaptiveFrameSamplerNSucceed* GetAdaptiveFrameSampler() const { return m_sampler; }
   IImageFilter* GetImageFilter() const { return m_filter; }
   void SetMgrDisplayModes(IMgrDisplayModes* displayModes) { m_displayModes = displayModes; }
+  IMgrDisplayModes* GetMgrDisplayModes() const { return m_displayModes; }
 
  private:
   bool CreateAdaptiveFrameSampler(AFStyle style);
