@@ -33,6 +33,23 @@ constexpr int kOpeningPass = -5;
 
 CTolvekSceneServer* SceneBase(ITolvekSceneServer* server) { return dynamic_cast<CTolvekSceneServer*>(server); }
 
+// Holds the scene server's view-data lock for a scope.
+class ViewDataLock {
+ public:
+  explicit ViewDataLock(ITolvekSceneServer* server)
+      : m_server(server), m_data(server ? server->LockPelkViewData() : nullptr) {}
+  ~ViewDataLock() {
+    if (m_server) m_server->UnlockPelkViewData();
+  }
+  ViewDataLock(const ViewDataLock&) = delete;
+  ViewDataLock& operator=(const ViewDataLock&) = delete;
+  CTolvekPelkViewData* Data() const { return m_data; }
+
+ private:
+  ITolvekSceneServer* m_server;
+  CTolvekPelkViewData* m_data;
+};
+
 }  // namespace
 
 CTolvekRenderer::CTolvekRenderer(float gamma, bool locked, const int size[2], ITolvekSceneServer* sceneServer)
@@ -196,25 +213,25 @@ float CTolvekRenderer::FocusRadius(float fStop) {
 
 void CTolvekRenderer::SetDepthOfField() {
   if (!m_pSceneServer) return;
-  CTolvekPelkViewData* data = m_pSceneServer->LockPelkViewData();
-  if (data) {
-    m_bDepthOfField = data->DofOn().AsBool();
-    const KV_Viewport* viewport = GetSceneView();
-    if (m_pLensShader) m_pLensShader->SetParameter(nullptr, "m_bDoDepthOfField", m_bDepthOfField);
-    float distance;
-    if (data->UseViewTarget().AsBool()) {
-      m_bFocusAtViewTarget = true;
-      distance = viewport ? static_cast<float>(viewport->TargetDistance(true)) : 0.0f;
-    } else {
-      m_bFocusAtViewTarget = false;
-      distance = static_cast<float>(data->FocusDistance().AsModelFloat());
-    }
-    if (m_pLensShader) {
-      m_pLensShader->SetParameter(nullptr, "m_fFocusDistance", distance);
-      m_pLensShader->SetParameter(nullptr, "m_fFocusRadius", FocusRadius(data->FStop().AsFloat()));
-    }
+  ViewDataLock lock(m_pSceneServer);
+  const CTolvekPelkViewData* data = lock.Data();
+  if (!data) return;
+  const bool on = data->DofOn().AsBool();
+  const bool atViewTarget = data->UseViewTarget().AsBool();
+  m_bDepthOfField = on;
+  m_bFocusAtViewTarget = atViewTarget;
+  const KV_Viewport* viewport = GetSceneView();
+  float distance;
+  if (atViewTarget) {
+    distance = viewport ? static_cast<float>(viewport->TargetDistance(true)) : 0.0f;
+  } else {
+    distance = static_cast<float>(data->FocusDistance().AsModelFloat());
   }
-  m_pSceneServer->UnlockPelkViewData();
+  if (m_pLensShader) {
+    m_pLensShader->SetParameter(nullptr, "m_bDoDepthOfField", on);
+    m_pLensShader->SetParameter(nullptr, "m_fFocusDistance", distance);
+    m_pLensShader->SetParameter(nullptr, "m_fFocusRadius", FocusRadius(data->FStop().AsFloat()));
+  }
 }
 
 bool CTolvekRenderer::UpdateCamera() {
@@ -230,19 +247,28 @@ bool CTolvekRenderer::UpdateCamera() {
   cameraToWorld.Inverse(worldToCamera);
   if (CTolvekSceneServer* scene = SceneBase(m_pSceneServer)) scene->SetWorldToCamera(worldToCamera.m);
 
-  const char* lensClass = LensClassFor(*viewport);
-  if (!m_pLensShader || m_pLensShader->GetClassName() != lensClass) {
-    if (!CreateLens(lensClass)) return false;
-    m_pCamera->SetLensShader(m_pLensShader);
+  // The lens changes under the view data's lock, which SetDepthOfField
+  // holds while it sets the lens from another thread.
+  bool replaced = false;
+  {
+    ViewDataLock viewData(m_pSceneServer);
+    const char* lensClass = LensClassFor(*viewport);
+    if (!m_pLensShader || m_pLensShader->GetClassName() != lensClass) {
+      if (!CreateLens(lensClass)) return false;
+      m_pCamera->SetLensShader(m_pLensShader);
+      replaced = true;
+    }
+    m_pLensShader->SetParameter(nullptr, "m_fFrustumTop", static_cast<float>(viewport->FrustumTop()));
+    m_pLensShader->SetParameter(nullptr, "m_fFrustumBottom", static_cast<float>(viewport->FrustumBottom()));
+    m_pLensShader->SetParameter(nullptr, "m_fFrustumLeft", static_cast<float>(viewport->FrustumLeft()));
+    m_pLensShader->SetParameter(nullptr, "m_fFrustumRight", static_cast<float>(viewport->FrustumRight()));
+    m_pLensShader->SetParameter(nullptr, "m_fFrustumNear", static_cast<float>(viewport->FrustumNear()));
+    if (m_bDepthOfField && m_bFocusAtViewTarget) {
+      m_pLensShader->SetParameter(nullptr, "m_fFocusDistance", static_cast<float>(viewport->TargetDistance(true)));
+    }
   }
-  m_pLensShader->SetParameter(nullptr, "m_fFrustumTop", static_cast<float>(viewport->FrustumTop()));
-  m_pLensShader->SetParameter(nullptr, "m_fFrustumBottom", static_cast<float>(viewport->FrustumBottom()));
-  m_pLensShader->SetParameter(nullptr, "m_fFrustumLeft", static_cast<float>(viewport->FrustumLeft()));
-  m_pLensShader->SetParameter(nullptr, "m_fFrustumRight", static_cast<float>(viewport->FrustumRight()));
-  m_pLensShader->SetParameter(nullptr, "m_fFrustumNear", static_cast<float>(viewport->FrustumNear()));
-  if (m_bDepthOfField && m_bFocusAtViewTarget) {
-    m_pLensShader->SetParameter(nullptr, "m_fFocusDistance", static_cast<float>(viewport->TargetDistance(true)));
-  }
+  // A new lens starts without depth of field: it gets the view's again.
+  if (replaced) SetDepthOfField();
   return true;
 }
 

@@ -80,7 +80,7 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   virtual bool SetEnvironment();
   virtual uint64_t GetSize() const;
   virtual ITolvekSceneServer* GetSceneServer() const { return m_pSceneServer; }
-  virtual int GetMaxPasses() const { return m_nMaxPasses; }
+  virtual int GetMaxPasses() const { return m_nMaxPasses.load(); }
   virtual int64_t GetStartTime();
   virtual bool GetCaptureData(void* out128) = 0;
   virtual void ApplySceneChanges() = 0;
@@ -134,7 +134,7 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   Orvex::Render::ToneMapDenoise* m_pDenoise = nullptr;
   Orvex::Render::ToneMapCascaded* m_pToneMap = nullptr;
   int m_nMaxFractionalPasses = 3;
-  int m_nMaxPasses = 256;
+  std::atomic<int> m_nMaxPasses{256};
   Orvex::Effects::IShader* m_pLensShader = nullptr;
   CTolvekCamera* m_pCamera = nullptr;
   Orvex::Entities::CameraInstance* m_pCameraInstance = nullptr;
@@ -151,8 +151,8 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   mutable CCriticalSection m_lock;
   float m_fGamma;
   bool m_bRestarted = true;
-  bool m_bFocusAtViewTarget = false;
-  bool m_bDepthOfField = false;
+  std::atomic<bool> m_bFocusAtViewTarget{false};
+  std::atomic<bool> m_bDepthOfField{false};
   bool m_bSessionOpen = false;
   std::atomic<std::thread::id> m_renderThread{};
 };

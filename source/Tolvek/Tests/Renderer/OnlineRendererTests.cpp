@@ -70,6 +70,40 @@ TEST_P(OnlineRendererSizeTest, CopiesEveryFrameLargerThanOnePixel) {
   EXPECT_FALSE(r.IsRedrawDue());
 }
 
+TEST_F(RendererTest, RendersTheViewportThePipelinePublishedNeverTheLiveOne) {
+  KV_Viewport host = server->GetView()->m_vp;
+  const KV_Viewport first = host;
+  const int size[2] = {16, 12};
+  renderer = std::make_unique<CTolvekOnlineRenderer>(1.0f, false, size, server.get(), nullptr, &host, false, nullptr);
+  CTolvekOnlineRenderer& r = *renderer;
+  ASSERT_TRUE(r.Open());
+  auto pass = [&](int number) {
+    OnOtherThread([&] {
+      r.OnPreRenderPass();
+      r.OnPostRenderPass(number, 1.0, 1.0);
+    });
+  };
+  auto shows = [&](const KV_Viewport& viewport) {
+    CUlvaneUiDib* bitmap = r.LockFrame(viewport, false);
+    if (bitmap) r.UnlockFrame();
+    return bitmap != nullptr;
+  };
+  pass(0);
+  EXPECT_TRUE(shows(first));
+
+  // The host's UI thread moves its viewport: the render thread does not
+  // see it until the pipeline publishes it.
+  host.SetCameraFrame(KV_3dPoint{-4, 2, 30}, KV_3dVector{0, 0, -1}, KV_3dVector{0, 1, 0});
+  pass(1);
+  EXPECT_TRUE(shows(first));
+  EXPECT_FALSE(shows(host));
+
+  r.PublishViewport(host);
+  pass(2);
+  EXPECT_TRUE(shows(host));
+  EXPECT_FALSE(shows(first));
+}
+
 TEST_F(RendererTest, EveryCopiedPassPostsItsStatusLineInOrder) {
   SetMaxPasses(6);
   CTolvekOnlineRenderer& r = Make(64, 48);

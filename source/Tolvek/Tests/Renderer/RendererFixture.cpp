@@ -3,9 +3,13 @@
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekPalvio.h"
 #include "Support/LoadedPlugIn.h"
+#include "../Helpers/TrackerEnvironment.h"
 
 namespace {
 
+// The camera tracker is loaded before the plug-in, so that the plug-in's
+// link to it finds it whenever it is first used.
+[[maybe_unused]] ::testing::Environment* const g_tracker = ::testing::AddGlobalTestEnvironment(new TrackerEnvironment);
 [[maybe_unused]] ::testing::Environment* const g_loaded = ::testing::AddGlobalTestEnvironment(new LoadedPlugIn);
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include "RendererFixture.h"
 #include "Scene/TolvekCamera.h"
+#include "Shell/TolvekDocument.h"
+#include "../Helpers/TrackerEnvironment.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {
@@ -325,6 +327,11 @@ INSTANTIATE_TEST_SUITE_P(Renderer, RendererLensTest, ::testing::Bool(),
 TEST_P(RendererLensTest, LensFollowsTheProjection) {
   const bool parallel = GetParam();
   server->GetView()->m_vp.SetProjection(!parallel);
+  CTolvekPelkViewData* data = server->LockPelkViewData();
+  ASSERT_NE(data, nullptr);
+  data->Find(L"dof-on")->SetValue(true);
+  data->Find(L"dof-fstop")->SetValue(1.0f);
+  server->UnlockPelkViewData();
   CTolvekOnlineRenderer& r = Make(64, 48);
   ASSERT_TRUE(r.Open());
   const char* kPerspective = "LensFrustumBased";
@@ -348,6 +355,67 @@ TEST_P(RendererLensTest, LensFollowsTheProjection) {
   EXPECT_EQ(FloatParameter(lens, "m_fFrustumBottom"), static_cast<float>(viewport.FrustumBottom()));
   EXPECT_EQ(FloatParameter(lens, "m_fFrustumTop"), static_cast<float>(viewport.FrustumTop()));
   EXPECT_EQ(FloatParameter(lens, "m_fFrustumNear"), static_cast<float>(viewport.FrustumNear()));
+  // The new lens keeps the view's depth of field.
+  EXPECT_TRUE(BoolParameter(lens, "m_bDoDepthOfField"));
+  EXPECT_NEAR(FloatParameter(lens, "m_fFocusRadius"), 110.04f, 0.01f);
+  EXPECT_EQ(FloatParameter(lens, "m_fFocusDistance"), static_cast<float>(viewport.TargetDistance(true)));
+}
+
+struct SamplingCase {
+  const char* name;
+  bool adaptive, tracking;
+  Orvex::Render::IView::AFStyle style;
+};
+
+void PrintTo(const SamplingCase& c, std::ostream* out) { *out << c.name; }
+
+const SamplingCase kSamplingCases[] = {
+    {"Adaptive", true, false, Orvex::Render::IView::kAFStyle_NSucceed},
+    {"NotAdaptive", false, false, Orvex::Render::IView::kAFStyle_None},
+    {"AdaptiveWhileTracking", true, true, Orvex::Render::IView::kAFStyle_None},
+    {"NotAdaptiveWhileTracking", false, true, Orvex::Render::IView::kAFStyle_None}};
+
+class RendererSamplingTest : public RendererTest, public ::testing::WithParamInterface<SamplingCase> {
+ protected:
+  void TearDown() override {
+    TrackerSwitch("VispundTestSetEnabled", -1);
+    RendererTest::TearDown();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererSamplingTest, ::testing::ValuesIn(kSamplingCases),
+                         [](const ::testing::TestParamInfo<SamplingCase>& info) { return std::string(info.param.name); });
+
+TEST_P(RendererSamplingTest, AdaptiveSamplingFollowsTheDocumentUnlessTheTrackerRuns) {
+  const SamplingCase& c = GetParam();
+  TrackerSwitch("VispundTestSetEnabled", c.tracking ? 1 : 0);
+  ASSERT_TRUE(TolvekChangeSettingsWithoutUndo([&](CTolvekDocument& document) {
+    document.SetAdaptiveSamplingOn(c.adaptive);
+    document.SetAdaptiveThreshold(0.02f);
+    return true;
+  }));
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  EXPECT_EQ(Manager().GetAFSamplerStyle(), c.style);
+  if (c.style != Orvex::Render::IView::kAFStyle_None) {
+    EXPECT_FLOAT_EQ(Manager().GetAFSamplerThreshold(), 0.02f);
+  }
+
+  // Settings applied later follow the same rule; the frame is not restarted.
+  CTolvekDocumentRenderSettings settings;
+  CTolvekDocument().GetRenderSettings(settings);
+  settings.adaptiveSamplingOn = !c.adaptive;
+  settings.maxNumPasses = 17;
+  settings.adaptiveThreshold = 0.03f;
+  // The answer is the threshold's, which only a sampler takes.
+  const bool sampling = !c.adaptive && !c.tracking;
+  EXPECT_EQ(r.ApplySettings(settings), sampling);
+  EXPECT_EQ(r.GetMaxPasses(), 17);
+  EXPECT_EQ(Manager().GetAFSamplerStyle(),
+            sampling ? Orvex::Render::IView::kAFStyle_NSucceed : Orvex::Render::IView::kAFStyle_None);
+  if (sampling) {
+    EXPECT_FLOAT_EQ(Manager().GetAFSamplerThreshold(), 0.03f);
+  }
+  EXPECT_EQ(ControlState(), State::kRenderState_Idle);
 }
 
 TEST_F(RendererTest, DepthOfFieldReadsTheViewData) {
