@@ -1,11 +1,15 @@
 // Direct light on rendered planes: a Lambertian plane of albedo rho under a
 // directional light of colour E at angle theta shows rho E cos(theta) / pi;
-// a box casts a sharp shadow with "ShadowSharp" (no acne on the lit plane)
-// and none with "ShadowNull"; a point light without decay lights the plane
-// by the cosine alone, whatever its distance.
+// a box casts a sharp shadow with "ShadowSharp" (no acne on the lit plane),
+// none with "ShadowNull", 40 % of the light passes a shadow of intensity 0.6
+// and half of it a sheet of transmittance 0.5; a point light without decay
+// lights the plane by the cosine alone whatever its distance, with
+// inverse-square decay by cos / d^2, and a cone focus fades it from the
+// hotspot to the falloff.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,33 +88,57 @@ TEST_P(DirectIrradianceTest, PlaneShowsAlbedoTimesIrradianceOverPi) {
 
 namespace {
 
+// What stands between the light and the plane: a unit cube on the plane, or
+// a unit square sheet at height 1 that lets half the light through (its
+// refraction colour 0.5, no reflection).
+enum class Occluder { kCube, kHalfTransparentSheet };
+
 struct ShadowCase {
   const char* name;
+  Occluder occluder;
   const char* shadowClass;
-  bool casts;
+  float intensity;  // the shadow shader's m_fIntensity (not set when negative)
+  float kept;       // the share of the light the shadowed plane receives
 };
-const ShadowCase kShadowCases[] = {{"Sharp", "ShadowSharp", true}, {"None", "ShadowNull", false}};
+const ShadowCase kShadowCases[] = {
+    {"Sharp", Occluder::kCube, "ShadowSharp", -1.0f, 0.0f},
+    {"None", Occluder::kCube, "ShadowNull", -1.0f, 1.0f},
+    {"Intensity60", Occluder::kCube, "ShadowSharp", 0.6f, 0.4f},
+    {"ThroughHalfTransparentSheet", Occluder::kHalfTransparentSheet, "ShadowSharp", -1.0f, 0.5f},
+};
 
-class BoxShadowTest : public DirectLightTest, public ::testing::WithParamInterface<ShadowCase> {};
+class ShadowTest : public DirectLightTest, public ::testing::WithParamInterface<ShadowCase> {
+ protected:
+  bool AddOccluder(Occluder occluder, Entities::MaterialEffect* matte) {
+    if (occluder == Occluder::kCube)
+      return scene.AddMesh(MakeBox(Vector3f(0.5f, 0.5f, 0.5f)), matte, Matrix34f(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0.5f)) !=
+             nullptr;
+    Effects::IShader* refract = scene.Make("RayProbeSpecularRefract", {{"m_fRefractIOR", 1.0f}});
+    Effects::IShader* sheet = scene.Lambert(Vector3f(1, 1, 1), {{"m_iDoRefract", 1},
+                                                                {"m_rRefractProbe", refract},
+                                                                {"m_rRefractColor", scene.Color(Vector3f(0.5f, 0.5f, 0.5f))}});
+    return scene.AddMesh(MakePlane(0.5f), scene.AddMaterial(sheet, {{"m_iMaxGIRays", 0}}),
+                         Matrix34f(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1.0f)) != nullptr;
+  }
+};
 
 std::string ShadowName(const ::testing::TestParamInfo<ShadowCase>& info) { return info.param.name; }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(RenderedScenes, BoxShadowTest, ::testing::ValuesIn(kShadowCases), ShadowName);
+INSTANTIATE_TEST_SUITE_P(RenderedScenes, ShadowTest, ::testing::ValuesIn(kShadowCases), ShadowName);
 
-// A unit cube on the plane, light at 45 degrees towards +x: its shadow on
-// the plane is the square x in [0.5, 1.5], y in [-0.5, 0.5]; seen from
-// above, everything else (the cube's top included) is lit at cos 45.
-TEST_P(BoxShadowTest, BoxShadowIsSharpWithTheSharpShadowAndAbsentWithout) {
+// The light falls at 45 degrees towards +x: the occluder's shadow on the
+// plane is the square x in [0.5, 1.5], y in [-0.5, 0.5]; seen from above,
+// everything else (the cube's top included) is lit at cos 45.
+TEST_P(ShadowTest, ShadowedPlaneKeepsTheShareTheShadowLetsThrough) {
   const ShadowCase& c = GetParam();
   Entities::MaterialEffect* matte = DirectOnlyMaterial(scene, 1.0f);
   ASSERT_NE(scene.AddMesh(MakePlane(4.0f), matte), nullptr);
-  ASSERT_NE(scene.AddMesh(MakeBox(Vector3f(0.5f, 0.5f, 0.5f)), matte,
-                          Matrix34f(1, 0, 0, 0, 1, 0, 0, 0, 1, 0.0f, 0.0f, 0.5f)),
-            nullptr);
+  ASSERT_TRUE(AddOccluder(c.occluder, matte));
   Effects::IShader* shadow = c.shadowClass == std::string("ShadowNull") ? scene.Make("ShadowNull")
                                                                           : scene.Shadow(c.shadowClass);
+  if (c.intensity >= 0.0f) ASSERT_TRUE(scene.Set(shadow, {{"m_fIntensity", c.intensity}}));
   ASSERT_NE(scene.AddLight(scene.Make("LightDirect", {{"m_rShadow", shadow}}),
                            LightFrame(Vector3f(0, 0, 5), Vector3f(1, 0, -1))),
             nullptr);
@@ -124,8 +152,9 @@ TEST_P(BoxShadowTest, BoxShadowIsSharpWithTheSharpShadowAndAbsentWithout) {
       const float value = scene.Mean(x, y).g;
       if (kView.Inside(x, y, 0.5f, 1.5f, -0.5f, 0.5f)) {
         ++shadowed;
-        EXPECT_NEAR(value, c.casts ? 0.0f : lit, 1e-4f) << "in the shadow: " << x << ", " << y;
-      } else if (kView.Outside(x, y, 0.5f, 1.5f, -0.5f, 0.5f)) {
+        EXPECT_NEAR(value, c.kept * lit, 1e-4f) << "in the shadow: " << x << ", " << y;
+      } else if (kView.Outside(x, y, -0.5f, 1.5f, -0.5f, 0.5f)) {
+        // Beside both the occluder and its shadow, no acne.
         ++open;
         EXPECT_NEAR(value, lit, 1e-4f) << "lit: " << x << ", " << y;
       }
@@ -138,38 +167,68 @@ TEST_P(BoxShadowTest, BoxShadowIsSharpWithTheSharpShadowAndAbsentWithout) {
 
 namespace {
 
-class PointLightTest : public DirectLightTest, public ::testing::WithParamInterface<float> {};
+struct PointCase {
+  const char* name;
+  float height;
+  bool inverseSquare;  // "LightDecayInvSquare" (start 0, scale 1) or no decay
+  bool cone;           // "LightFocusCone" of hotspot cos 0.95 and falloff cos 0.8, or none
+};
 
-std::string HeightName(const ::testing::TestParamInfo<float>& info) {
-  return "Height" + std::to_string(static_cast<int>(info.param));
+const PointCase kPointCases[] = {
+    {"NoDecayAt1", 1.0f, false, false},   {"NoDecayAt4", 4.0f, false, false},
+    {"NoDecayAt16", 16.0f, false, false}, {"InverseSquareAt2", 2.0f, true, false},
+    {"InverseSquareAt3", 3.0f, true, false}, {"ConeAt2", 2.0f, false, true},
+};
+
+class PointLightTest : public DirectLightTest, public ::testing::WithParamInterface<PointCase> {};
+
+std::string PointName(const ::testing::TestParamInfo<PointCase>& info) { return info.param.name; }
+
+float SmoothStep(float edge0, float edge1, float x) {
+  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
 }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(RenderedScenes, PointLightTest, ::testing::Values(1.0f, 4.0f, 16.0f), HeightName);
+INSTANTIATE_TEST_SUITE_P(RenderedScenes, PointLightTest, ::testing::ValuesIn(kPointCases), PointName);
 
-// Intensity I at height h above the origin: a plane point at distance r from
-// the origin receives I cos(theta) with cos(theta) = h / sqrt(h^2 + r^2).
-TEST_P(PointLightTest, PointLightWithoutDecayLightsByTheCosineAlone) {
-  const float height = GetParam();
+// Intensity I at height h above the origin, pointing down: a plane point at
+// distance d from the light, at angle a from its axis, receives I cos(a)
+// times the decay (1, or 1 / d^2 capped at 1) times the focus (1, or the
+// cone's smooth step between its falloff and hotspot cosines).
+TEST_P(PointLightTest, PlaneReceivesIntensityTimesCosineDecayAndFocus) {
+  const PointCase& c = GetParam();
   const float albedo = 0.5f;
   const Vector3f intensity(2.0f, 1.0f, 4.0f);
   ASSERT_NE(scene.AddMesh(MakePlane(4.0f), DirectOnlyMaterial(scene, albedo)), nullptr);
-  ASSERT_NE(scene.AddLight(scene.Make("LightPoint", {{"m_vColor", intensity}}),
-                           LightFrame(Vector3f(0, 0, height), Vector3f(0, 0, -1))),
+  ShaderInputs inputs = {{"m_vColor", intensity}};
+  if (c.inverseSquare) inputs.emplace_back("m_rShaderDecay", scene.Make("LightDecayInvSquare"));
+  if (c.cone)
+    inputs.emplace_back("m_rShaderFocus",
+                        scene.Make("LightFocusCone", {{"m_fHotspotCos", 0.95f}, {"m_fFalloffCos", 0.8f}}));
+  ASSERT_NE(scene.AddLight(scene.Make("LightPoint", inputs), LightFrame(Vector3f(0, 0, c.height), Vector3f(0, 0, -1))),
             nullptr);
   ASSERT_TRUE(scene.Open(kWidth, kHeight));
   // Anti-aliasing spreads a pixel's samples over its footprint, where the
-  // cosine changes a little: many samples average it.
+  // light changes a little: many samples average it.
   ASSERT_TRUE(scene.RenderPasses(16));
+  int dark = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const Vector3f p = kView.Centre(x, y);
-      const float cosine = height / std::sqrt(height * height + p.x * p.x + p.y * p.y);
-      const Color4f mean = scene.Mean(x, y);
+      const float distance = std::sqrt(c.height * c.height + p.x * p.x + p.y * p.y);
+      const float cosine = c.height / distance;
+      const float decay = c.inverseSquare ? std::min(1.0f, 1.0f / (distance * distance)) : 1.0f;
+      const float focus = c.cone ? SmoothStep(0.8f, 0.95f, cosine) : 1.0f;
+      dark += focus == 0.0f;
+      const float factor = albedo * cosine * decay * focus / kPi;
       const float tolerance = 0.02f * intensity.z * albedo / kPi;
-      EXPECT_NEAR(mean.r, intensity.x * albedo * cosine / kPi, tolerance) << x << ", " << y;
-      EXPECT_NEAR(mean.b, intensity.z * albedo * cosine / kPi, tolerance) << x << ", " << y;
+      const Color4f mean = scene.Mean(x, y);
+      EXPECT_NEAR(mean.r, intensity.x * factor, tolerance) << x << ", " << y;
+      EXPECT_NEAR(mean.b, intensity.z * factor, tolerance) << x << ", " << y;
     }
   }
+  // The cone leaves the picture's corners dark.
+  if (c.cone) EXPECT_GT(dark, 100);
 }

@@ -187,6 +187,20 @@ bool SceneBuilder::Set(Effects::IShader* shader, const ShaderInputs& inputs) {
   return true;
 }
 
+bool SceneBuilder::SetElements(Effects::IShader* shader, const std::string& name,
+                               const std::vector<Effects::IShader*>& elements) {
+  Effects::IParameter* array = shader != nullptr ? shader->GetParameter(name) : nullptr;
+  if (array == nullptr || !array->IsArray()) return Fail("no array input " + name);
+  const int count = static_cast<int>(elements.size());
+  if (array->IsResizable() && !array->SetLength(count)) return Fail(name + " cannot hold " + std::to_string(count));
+  for (int i = 0; i < count; ++i) {
+    Result result;
+    if (!shader->SetParameter(&result, name, elements[static_cast<size_t>(i)], i) || !result.Empty())
+      return Fail(shader->GetClassName() + "." + name + "[" + std::to_string(i) + "] refused: " + result.ToString());
+  }
+  return true;
+}
+
 Effects::IShader* SceneBuilder::Color(const Vector3f& color) {
   return Make("TextureConstantColor", {{"m_vColor", color}});
 }

@@ -95,6 +95,9 @@ class SceneBuilder {
   // A shader of the class with the inputs set; destroyed at Shutdown.
   Effects::IShader* Make(const std::string& className, const ShaderInputs& inputs = {});
   bool Set(Effects::IShader* shader, const ShaderInputs& inputs);
+  // The elements of an interface-array input, from index 0 on (an open
+  // array is resized to their count).
+  bool SetElements(Effects::IShader* shader, const std::string& name, const std::vector<Effects::IShader*>& elements);
   // "TextureConstantColor" of the colour.
   Effects::IShader* Color(const Vector3f& color);
   // "SurfaceAssembly" lit by the scene's lights, with a "BRDFLambert" base of
