@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include <Orvex/Render/FrameBufferDisplayEmbedded.h>
+
 #include "DisplayModes/DisplayModesFixture.h"
 
 using namespace Orvex;
@@ -131,6 +133,17 @@ TEST_F(DisplayModeSwitchTest, TheRenderManagerKeepsOneManagerHandsItToSessionsAn
   ASSERT_TRUE(Modes()->SetDisplayMode(IMgrDisplayModes::kDisplayMode_AOFastIBL, false));
   EXPECT_TRUE(manager.ShutdownDisplayModes());
   EXPECT_EQ(Session()->GetMgrDisplayModes(), nullptr);
+
+  // The session's display is given a new manager and loses it again.
+  FrameBufferDisplayEmbedded display;
+  manager.SetFrameBufferDisplay(&display);
+  EXPECT_EQ(display.GetMgrDisplayModes(), nullptr);
+  ASSERT_TRUE(InitDisplayModes());
+  EXPECT_EQ(display.GetMgrDisplayModes(), manager.GetMgrDisplayModes());
+  EXPECT_EQ(Session()->GetMgrDisplayModes(), manager.GetMgrDisplayModes());
+  EXPECT_TRUE(manager.ShutdownDisplayModes());
+  EXPECT_EQ(display.GetMgrDisplayModes(), nullptr);
+  manager.SetFrameBufferDisplay(nullptr);
 
   // Shutdown releases a manager, with its integrator, before the integrators.
   ASSERT_TRUE(InitDisplayModes());
