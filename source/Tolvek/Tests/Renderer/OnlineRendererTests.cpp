@@ -12,7 +12,10 @@
 #include <Orvex/Render/IFrameBuffer.h>
 #include <Orvex/Render/ToneMapCascaded.h>
 #include <Orvex/Render/ToneMapExposure.h>
+#include <ui/Messages.h>
+#include <ui/TestControl.h>
 #include <ulvane/UlvaneDib.h>
+#include <ulvane/UlvaneView.h>
 
 #include "RendererFixture.h"
 #include "Shell/TolvekPlugIn.h"
@@ -102,6 +105,48 @@ TEST_F(RendererTest, RendersTheViewportThePipelinePublishedNeverTheLiveOne) {
   pass(2);
   EXPECT_TRUE(shows(host));
   EXPECT_FALSE(shows(first));
+}
+
+TEST_F(RendererTest, TheTimerRedrawsTheViewOnceAfterPassesArrived) {
+  // The toolkit's clock moves only when the test says so.
+  ui::test::UseManualClock(true);
+  struct RealClockAfterwards {
+    ~RealClockAfterwards() { ui::test::UseManualClock(false); }
+  } realClockAfterwards;
+  auto advance = [](DWORD ms) {
+    ui::test::AdvanceClock(ms);
+    PumpMessages();
+  };
+  CUlvaneView view(doc, TestView(), 64, 48);
+  ReleaseRendererFirst releaseFirst{renderer};
+  const int size[2] = {64, 48};
+  renderer = std::make_unique<CTolvekOnlineRenderer>(1.0f, false, size, server.get(), &view,
+                                                     &server->GetView()->m_vp, false, nullptr);
+  CTolvekOnlineRenderer& r = *renderer;
+  ASSERT_TRUE(r.Open());
+  const int before = view.RedrawRequests();
+  advance(50);
+  EXPECT_EQ(view.RedrawRequests(), before) << "no pass, no redraw";
+
+  OnOtherThread([&] {
+    r.OnPreRenderPass();
+    r.OnPostRenderPass(0, 1.0, 1.0);
+    r.OnPostRenderPass(1, 1.0, 1.0);
+  });
+  advance(49);
+  EXPECT_EQ(view.RedrawRequests(), before) << "the tick comes every 50 ms";
+  advance(1);
+  EXPECT_EQ(view.RedrawRequests(), before + 1) << "two passes, one redraw";
+  EXPECT_FALSE(r.IsRedrawDue());
+  advance(50);
+  EXPECT_EQ(view.RedrawRequests(), before + 1);
+
+  // A destroyed renderer's timer is gone.
+  OnOtherThread([&] { r.OnPostRenderPass(2, 1.0, 1.0); });
+  r.Abort();
+  renderer.reset();
+  advance(50);
+  EXPECT_EQ(view.RedrawRequests(), before + 1);
 }
 
 TEST_F(RendererTest, EveryCopiedPassPostsItsStatusLineInOrder) {
