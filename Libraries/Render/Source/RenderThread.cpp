@@ -61,12 +61,20 @@ bool RenderThread::ClaimRun() {
   MutexLock hold(m_lock);
   if (m_command != kRun && m_command != kRunAgain) return false;
   m_command = kRun;
+  m_looping = true;
   return true;
+}
+
+void RenderThread::EndRun() {
+  MutexLock hold(m_lock);
+  if (!m_looping) return;
+  m_looping = false;
+  if (m_command == kRun) m_command = kWait;
 }
 
 void RenderThread::CancelRun() {
   MutexLock hold(m_lock);
-  if (m_command == kRun || m_command == kRunAgain) m_command = kWait;
+  if (!m_looping && (m_command == kRun || m_command == kRunAgain)) m_command = kWait;
 }
 
 void RenderThread::Run() {
@@ -78,9 +86,10 @@ void RenderThread::Run() {
       if (m_command == kExit) return;
     }
     m_passLoop();
+    // A loop that did not end its run itself ends it now.
+    EndRun();
     MutexLock hold(m_lock);
     if (m_command == kExit) return;
-    if (m_command == kRun) m_command = kWait;
   }
 }
 

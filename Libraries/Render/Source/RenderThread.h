@@ -4,9 +4,9 @@
 // condition the thread sleeps on while it waits for work.
 //
 // The thread makes the session's context current, then waits while the
-// command is kWait. kRun and kRunAgain run the pass loop once; afterwards
-// kRun goes back to waiting and kRunAgain runs the loop again. kExit ends
-// the thread.
+// command is kWait. kRun and kRunAgain run the pass loop once; when the
+// loop ends its run, kRun goes back to waiting and kRunAgain runs the loop
+// again. kExit ends the thread.
 
 #include <functional>
 #include <string>
@@ -49,8 +49,13 @@ class RenderThread {
   // Called by the pass loop when it begins: true, with the command kRun, when
   // a run is still asked for; false when it was cancelled meanwhile.
   bool ClaimRun();
+  // Called by the pass loop before it lets others see that it ended: the
+  // claimed run is done (kRun goes back to kWait; kRunAgain stays). Runs
+  // asked for from then on are new ones.
+  void EndRun();
   // Withdraws a run that was asked for (kRun or kRunAgain become kWait); a
-  // pass loop that already claimed its run is not affected.
+  // pass loop that claimed its run and has not ended it is not affected, so
+  // the end of that loop cannot swallow a run asked for after it.
   void CancelRun();
 
  private:
@@ -63,6 +68,8 @@ class RenderThread {
   Mutex m_lock;
   ConditionVariable m_woken;
   Command m_command = kWait;
+  // A pass loop claimed its run and has not ended it yet.
+  bool m_looping = false;
 };
 
 }  // namespace Orvex::Render

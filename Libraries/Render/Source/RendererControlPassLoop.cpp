@@ -59,6 +59,12 @@ bool UpdateMgrEffects(Effects::IMgrEffects& mgrEffects) {
 
 void RendererControlMultiPass::RunPassLoop() {
   MutexLock loop(m_loopLock);
+  // The run ends while the loop lock is still held: whoever waited for the
+  // loop to end and then asks for a frame asks for a new run.
+  struct RunEnd {
+    RenderThread& thread;
+    ~RunEnd() { thread.EndRun(); }
+  } runEnd{*m_thread};
   {
     // Under the state lock, so that an Abort either comes first and cancels
     // the run or finds the frame rendering.
