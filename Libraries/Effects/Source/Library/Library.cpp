@@ -80,6 +80,12 @@ void Library::DestroyShader(IShader* shader) {
   if (auto* prototype = static_cast<PrototypeShader*>(shader->GetPrototype())) prototype->DestroyShader(shader);
 }
 
+int Library::GetCountShaders() const {
+  int count = 0;
+  for (const auto& [name, prototype] : _mapShaders) count += prototype->GetCountShaders();
+  return count;
+}
+
 void Library::Shutdown() {
   // A prototype going away may still reach the others (its instances'
   // inputs hold shaders of other classes): each stays in the map until it

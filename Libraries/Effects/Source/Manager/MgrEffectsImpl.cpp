@@ -246,6 +246,12 @@ void MgrEffectsImpl::DestroyShader(IShader* shader) {
   if (auto* prototype = static_cast<PrototypeShader*>(shader->GetPrototype())) prototype->DestroyShader(shader);
 }
 
+int MgrEffectsImpl::GetCountShaders() const {
+  int count = 0;
+  for (const auto& [name, library] : _mapLibraries) count += library->GetCountShaders();
+  return count;
+}
+
 IEffect* MgrEffectsImpl::CreateEffectSurface() { return CreateFrom(_pFactorySurface); }
 void MgrEffectsImpl::DestroyEffectSurface(IEffect* effect) { DestroyFrom(_pFactorySurface, effect); }
 IEffect* MgrEffectsImpl::CreateEffectRenderer() { return CreateFrom(_pFactoryRenderer); }

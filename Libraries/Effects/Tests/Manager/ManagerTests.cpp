@@ -15,6 +15,7 @@
 #include <Orvex/Result.h>
 
 #include <Orvex/Effects/IPrototypeInterface.h>
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/MgrEffects.h>
 #include <Orvex/Effects/MgrEffectsImpl.h>
 #include <Orvex/Effects/PrintResult.h>
@@ -279,6 +280,24 @@ TEST_F(ManagerLibraryTest, LibrariesFromSourceTextAreKeptByName) {
   EXPECT_EQ(light->GetMgrEffects(), &manager);
   EXPECT_EQ(manager.GetPrototypeInterface("Light"), nullptr);
   EXPECT_EQ(manager.GetProfiler()->GetTimes().at("Add Library").size(), 2u);
+}
+
+TEST_F(ManagerLibraryTest, LiveShadersAreCountedOverEveryLibraryDefaultsIncluded) {
+  Result result;
+  ASSERT_TRUE(manager.AddLibrary("a", "interface ITex { vec4 Color(); }\nclass White : ITex { vec4 Color() { return vec4(1.0); } }\n", &result));
+  ASSERT_TRUE(manager.AddLibrary("b", "class Holder : ITex { input ITex m_rIn = White(); vec4 Color() { return m_rIn.Color(); } }\n", &result));
+  MgrEffectsImpl& impl = *manager.GetImplementation();
+  EXPECT_EQ(impl.GetCountShaders(), 0);
+  IShader* holder = manager.CreateShader("Holder", &result);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(impl.GetCountShaders(), 2);  // with the default its input holds
+  IShader* white = manager.CreateShader("White", &result);
+  ASSERT_NE(white, nullptr);
+  EXPECT_EQ(impl.GetCountShaders(), 3);
+  manager.DestroyShader(holder);
+  EXPECT_EQ(impl.GetCountShaders(), 1);
+  manager.DestroyShader(white);
+  EXPECT_EQ(impl.GetCountShaders(), 0);
 }
 
 TEST_F(ManagerLibraryTest, ParseErrorsComeLastFirstThenTheManagersLine) {

@@ -45,6 +45,8 @@ class Library {
   IShader* CreateShader(const std::string& name, Result* result);
   // Hands the shader to its prototype, which deletes it; null is ignored.
   void DestroyShader(IShader* shader);
+  // Shader instances of this library's classes alive now (for leak checks).
+  int GetCountShaders() const;
   // Deletes the prototypes (classes in name order, then interfaces) and the
   // Module; the name stays. Harmless twice.
   void Shutdown();

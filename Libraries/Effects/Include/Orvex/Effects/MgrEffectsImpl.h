@@ -82,6 +82,10 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   void AddResultMessage(const char* format, ...) ORVEX_PRINTF_FUNCTION(2, 3);
   void AddResult(Result& result);
 
+  // Shader instances alive now over every library, default shaders held by
+  // inputs included (for leak checks).
+  int GetCountShaders() const;
+
   // When set, Shutdown dumps the profiler before deleting it.
   void SetProfileDump(bool dump) { _bProfileDump = dump; }
   int GetLineOffset() const { return _iLineOffset; }

@@ -1,0 +1,54 @@
+#pragma once
+// The scene server the translator tests hand to translators: the bench's
+// session, settable snapshots of the older renderer's document and view
+// settings and of the render settings (each starting at its defaults), a
+// settable world-to-camera matrix (the base's), view, scene bounds,
+// environment texture and environment primitive. Nothing is owned but the
+// snapshots; the scene-wide shaders are those of the base (none until made).
+
+#include <ulvane/KvViewport.h>
+
+#include "Scene/TolvekPelkDocumentData.h"
+#include "Scene/TolvekPelkViewData.h"
+#include "Scene/TolvekRenderSettings.h"
+#include "Scene/TolvekSceneServer.h"
+
+class CTolvekTestSceneServer : public CTolvekSceneServer {
+ public:
+  explicit CTolvekTestSceneServer(CTolvekPalvio* session);
+  ~CTolvekTestSceneServer() override;
+
+  KV_3dmView* GetView() override { return &m_view; }
+  CTolvekPelkViewData* LockPelkViewData() override { return &m_viewData; }
+  void UnlockPelkViewData() override {}
+  CTolvekPelkDocumentData* LockPelkDocumentData() override { return &m_documentData; }
+  void UnlockPelkDocumentData() override {}
+  CTolvekRenderSettings* LockRenderSettings() override { return &m_renderSettings; }
+  void UnlockRenderSettings() override {}
+  Orvex::Entities::DefaultPrimitive* GetEnvironmentPrimitive() override { return m_pEnvironmentPrimitive; }
+  KV_BoundingBox GetSceneBoundingBox() override { return m_bounds; }
+  CTolvekNoiseTables* GetNoiseTables() override { return nullptr; }
+  Orvex::Effects::IShader* GetEnvironmentTexture() override { return m_pEnvironmentTexture; }
+  bool CreateLights() override { return true; }
+  bool AddAllObjects() override { return true; }
+  bool QueueEnvironmentUpdate() override { return true; }
+
+  // The snapshots, to be set by a test before the translator reads them.
+  CTolvekPelkDocumentData& DocumentData() { return m_documentData; }
+  CTolvekPelkViewData& ViewData() { return m_viewData; }
+  CTolvekRenderSettings& RenderSettings() { return m_renderSettings; }
+  void SetView(const KV_3dmView& view) { m_view = view; }
+  void SetSceneBoundingBox(const KV_BoundingBox& bounds) { m_bounds = bounds; }
+  // Neither is owned.
+  void SetEnvironmentTexture(Orvex::Effects::IShader* texture) { m_pEnvironmentTexture = texture; }
+  void SetEnvironmentPrimitive(Orvex::Entities::DefaultPrimitive* primitive) { m_pEnvironmentPrimitive = primitive; }
+
+ private:
+  CTolvekPelkDocumentData m_documentData;
+  CTolvekPelkViewData m_viewData;
+  CTolvekRenderSettings m_renderSettings;
+  KV_3dmView m_view;
+  KV_BoundingBox m_bounds{KV_3dPoint{-50, -50, -50}, KV_3dPoint{50, 50, 50}};
+  Orvex::Effects::IShader* m_pEnvironmentTexture = nullptr;
+  Orvex::Entities::DefaultPrimitive* m_pEnvironmentPrimitive = nullptr;
+};

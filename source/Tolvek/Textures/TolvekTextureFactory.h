@@ -1,0 +1,14 @@
+#pragma once
+// The texture factory: the translator class of a render-kit texture type.
+
+#include <ulvane/KvBasics.h>
+
+class CTolvekTexture;
+class ITolvekSceneServer;
+
+// A new translator of the class for the content type, not yet created (the
+// caller sets its flags and calls CreateShader) and owned by the caller.
+// A type without a translator class of its own gets the fall-back
+// translator, which evaluates the texture into an image; null while no
+// fall-back translator is built, or when allocation fails.
+CTolvekTexture* CreateTextureWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer, void* parent);
