@@ -100,7 +100,7 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours,
+ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, const std::vector<Contender>& ours,
                         const PictureWriter& writePicture, std::ostream& out) {
   if (!MakeFolder(options.outputFolder)) return Fail(out, "cannot make the folder " + options.outputFolder);
   SceneLayout layout = options.scene;
@@ -113,58 +113,79 @@ ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Re
       << " s\n";
 
   out << "one-time costs (outside the timing):\n";
-  Renderer* renderers[] = {&reference, &ours};
+  std::vector<Renderer*> renderers{&reference};
+  for (const Contender& contender : ours) renderers.push_back(contender.renderer);
   for (Renderer* renderer : renderers) {
     std::vector<OneTimeCost> costs;
     if (!renderer->Prepare(objPath, costs, error)) return Fail(out, renderer->Name() + ": " + error);
     PrintCosts(out, renderer->Name(), costs);
   }
   // Unequal work would make the comparison meaningless.
-  const RenderSettings referenceSettings = reference.AppliedSettings(), ourSettings = ours.AppliedSettings();
-  if (const std::string mismatch = SettingsMismatch(options.settings, referenceSettings, ourSettings); !mismatch.empty())
-    return Fail(out, mismatch);
+  const RenderSettings referenceSettings = reference.AppliedSettings();
+  for (const Contender& contender : ours)
+    if (const std::string mismatch =
+            SettingsMismatch(options.settings, referenceSettings, contender.renderer->AppliedSettings());
+        !mismatch.empty())
+      return Fail(out, contender.renderer->Name() + ": " + mismatch);
 
-  std::vector<double> referenceRates, ourRates, ourRays;
-  out << "rounds: " << options.rounds << ", reference and ours alternating, each " << options.warmupFrames
+  // rates[r] and rays[r] by round, r = 0 the reference.
+  std::vector<std::vector<double>> rates(renderers.size()), rays(renderers.size());
+  out << "rounds: " << options.rounds << ", the reference and ours alternating, each " << options.warmupFrames
       << " warm-up and " << options.frames << " timed frames:\n";
   for (int round = 1; round <= options.rounds; ++round) {
-    RoundResult results[2];
-    for (int r = 0; r < 2; ++r) {
+    std::vector<RoundResult> results(renderers.size());
+    for (size_t r = 0; r < renderers.size(); ++r) {
       if (!renderers[r]->RenderRound(options.warmupFrames, options.frames, results[r], error))
         return Fail(out, renderers[r]->Name() + ": " + error);
       if (!(results[r].samplesPerSecond > 0.0) || !std::isfinite(results[r].samplesPerSecond))
         return Fail(out, renderers[r]->Name() + ": no usable rate in round " + std::to_string(round));
+      rates[r].push_back(results[r].samplesPerSecond);
+      rays[r].push_back(results[r].raysPerSecond);
     }
-    referenceRates.push_back(results[0].samplesPerSecond);
-    ourRates.push_back(results[1].samplesPerSecond);
-    ourRays.push_back(results[1].raysPerSecond);
     out << "  round " << round << ": reference " << Millions(results[0].samplesPerSecond) << "samples/s";
     if (results[0].raysPerSecond > 0.0) out << " (" << Millions(results[0].raysPerSecond) << "rays/s by its count)";
-    out << ", ours " << Millions(results[1].samplesPerSecond) << "samples/s (" << Millions(results[1].raysPerSecond)
-        << "rays/s), ratio " << std::setprecision(3) << results[1].samplesPerSecond / results[0].samplesPerSecond
-        << "\n";
+    for (size_t r = 1; r < renderers.size(); ++r) {
+      out << ", " << renderers[r]->Name() << " " << Millions(results[r].samplesPerSecond) << "samples/s";
+      if (results[r].raysPerSecond > 0.0) out << " (" << Millions(results[r].raysPerSecond) << "rays/s)";
+      out << ", ratio " << std::setprecision(3) << results[r].samplesPerSecond / results[0].samplesPerSecond;
+    }
+    out << "\n";
     PrintCosts(out, "    reference, this round", results[0].costs);
-    if (!results[1].notes.empty()) out << "      ours: " << results[1].notes << "\n";
+    for (size_t r = 1; r < renderers.size(); ++r)
+      if (!results[r].notes.empty()) out << "      " << renderers[r]->Name() << ": " << results[r].notes << "\n";
   }
 
-  for (Renderer* renderer : renderers) {
+  for (size_t r = 0; r < renderers.size(); ++r) {
     Image image;
-    const std::string path = options.outputFolder + "/" + (renderer == &reference ? "reference" : "ours") + ".png";
-    if (!renderer->LastImage(image, error) || !writePicture(path, image, error))
-      return Fail(out, renderer->Name() + ": " + error);
+    const std::string path = options.outputFolder + "/" + (r == 0 ? std::string("reference") : ours[r - 1].picture) + ".png";
+    if (!renderers[r]->LastImage(image, error) || !writePicture(path, image, error))
+      return Fail(out, renderers[r]->Name() + ": " + error);
     out << "picture: " << path << " (mean brightness " << std::setprecision(3) << image.MeanBrightness() << ")\n";
   }
 
-  const double referenceMedian = Median(referenceRates), ourMedian = Median(ourRates);
-  const double ratio = ourMedian / referenceMedian;
-  out << "settings of both: " << DescribeSettings(ourSettings) << "\n";
-  out << "reference: " << reference.Describe() << "\n";
-  out << "ours:      " << ours.Describe() << "\n";
-  out << "median samples/s: reference " << Millions(referenceMedian) << ", ours " << Millions(ourMedian)
-      << "; ours " << Millions(Median(ourRays)) << "rays/s\n";
-  out << "ratio (ours / reference): " << std::setprecision(3) << ratio << ", goal " << options.passRatio << ": "
-      << (ratio >= options.passRatio ? "reached" : "NOT reached") << "\n";
-  return ratio >= options.passRatio ? kReached : kBelow;
+  out << (ours.size() == 1 ? "settings of both: " : "settings of all: ") << DescribeSettings(referenceSettings)
+      << "\n";
+  for (Renderer* renderer : renderers) out << renderer->Name() << ": " << renderer->Describe() << "\n";
+  const double referenceMedian = Median(rates[0]);
+  out << "median samples/s: reference " << Millions(referenceMedian);
+  for (size_t r = 1; r < renderers.size(); ++r) out << ", " << renderers[r]->Name() << " " << Millions(Median(rates[r]));
+  out << "\n";
+  bool reached = true;
+  for (size_t r = 1; r < renderers.size(); ++r) {
+    const Contender& contender = ours[r - 1];
+    const double ratio = Median(rates[r]) / referenceMedian;
+    const bool good = ratio >= contender.passRatio;
+    out << "ratio (" << renderers[r]->Name() << " / reference): " << std::setprecision(3) << ratio << ", goal "
+        << contender.passRatio << ": " << (good ? "reached" : "NOT reached")
+        << (contender.decides ? "" : " (printed only)") << "\n";
+    if (contender.decides) reached = reached && good;
+  }
+  return reached ? kReached : kBelow;
+}
+
+ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours,
+                        const PictureWriter& writePicture, std::ostream& out) {
+  return RunBenchmark(options, reference, {Contender{&ours, "ours", options.passRatio, true}}, writePicture, out);
 }
 
 }  // namespace PathTrace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace PathTrace {
 
@@ -18,7 +19,8 @@ struct BenchmarkOptions {
   int warmupFrames = 2;
   int frames = 30;
   int rounds = 3;
-  double passRatio = 0.6;  // ours over the reference, in API mode
+  double passRatio = 0.6;     // ours over the reference, in API mode
+  double sdkPassRatio = 0.5;  // the same through the SDK (the exit status)
   std::string outputFolder = "build/bench";
   std::string referenceProgram = "/usr/bin/pathtracer";
   std::string programFolder;  // our QVSL programs
@@ -36,10 +38,24 @@ double Median(std::vector<double> values);
 // Writes a picture to a file; false with a message.
 using PictureWriter = std::function<bool(const std::string& path, const Image& image, std::string& error)>;
 
-// Writes the scene into the output folder, prepares both renderers, runs the
-// alternating rounds and writes both pictures. kFailed (with a message on
+// One of our renderers in the comparison: its picture's file name (without
+// ".png"), its goal against the reference, and whether its verdict is the
+// exit status (the others' verdicts are only printed).
+struct Contender {
+  Renderer* renderer = nullptr;
+  std::string picture;
+  double passRatio = 0.6;
+  bool decides = true;
+};
+
+// Writes the scene into the output folder, prepares every renderer, runs the
+// alternating rounds and writes every picture. kFailed (with a message on
 // `out`) when anything cannot be measured: a renderer that fails, settings
 // that differ, a rate that is not a positive number, a picture not written.
+// Otherwise kReached when every deciding contender reaches its goal.
+ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, const std::vector<Contender>& ours,
+                        const PictureWriter& writePicture, std::ostream& out);
+// The reference against one renderer ("ours") with the options' goal.
 ExitStatus RunBenchmark(const BenchmarkOptions& options, Renderer& reference, Renderer& ours,
                         const PictureWriter& writePicture, std::ostream& out);
 

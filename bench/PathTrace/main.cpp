@@ -1,9 +1,11 @@
-// The path-tracing benchmark: ours against the reference on the same scene
-// with the same settings (see README.md, "Benchmark").
+// The path-tracing benchmark: the reference against ours through the
+// ray-tracing API and ours through the SDK, on the same scene with the same
+// settings (see README.md, "Benchmark"). The SDK mode decides the exit status.
 #include "ApiRenderer.h"
 #include "Benchmark.h"
 #include "Png.h"
 #include "ReferenceRenderer.h"
+#include "SdkRenderer.h"
 
 #include <iostream>
 
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   ReferenceRenderer reference(options.referenceProgram, options.settings, options.outputFolder);
-  ApiRenderer ours(options.settings, options.programFolder);
+  ApiRenderer api(options.settings, options.programFolder);
+  SdkRenderer sdk(options.settings, PATHTRACE_SDK_LAYOUT);
+  const std::vector<Contender> ours = {{&api, "ours-api", options.passRatio, false},
+                                       {&sdk, "ours-sdk", options.sdkPassRatio, true}};
   return RunBenchmark(options, reference, ours, WritePng, std::cout);
 }

@@ -157,6 +157,60 @@ INSTANTIATE_TEST_SUITE_P(
              "cannot make the folder /proc/no-folder-here"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Three renderers: the reference, one of ours whose verdict is only printed
+// and one whose verdict is the exit status.
+struct TwoOfOursCase {
+  const char* name;
+  std::vector<double> printedOnly, deciding;  // rates by round; the reference renders 5e6 each round
+  ExitStatus status;
+  std::vector<const char*> messages;
+};
+
+class TwoOfOursTest : public ::testing::TestWithParam<TwoOfOursCase> {};
+
+TEST_P(TwoOfOursTest, OnlyTheDecidingRendererSetsTheStatus) {
+  const TwoOfOursCase& c = GetParam();
+  TempFolder folder;
+  BenchmarkOptions options;
+  options.outputFolder = folder.Path() + "/out";
+  options.rounds = static_cast<int>(c.deciding.size());
+  options.frames = 3;
+  options.warmupFrames = 1;
+  options.scene = TinyScene();
+  GivenRates reference("reference", std::vector<double>(c.deciding.size(), 5e6));
+  GivenRates printedOnly("ours (API)", c.printedOnly), deciding("ours (SDK)", c.deciding);
+  reference.applied = printedOnly.applied = deciding.applied = options.settings;
+  std::vector<std::string> written;
+  const PictureWriter write = [&](const std::string& path, const Image&, std::string&) {
+    written.push_back(path);
+    return true;
+  };
+  const std::vector<Contender> ours = {{&printedOnly, "api", 0.6, false}, {&deciding, "sdk", 0.5, true}};
+  std::ostringstream out;
+  EXPECT_EQ(RunBenchmark(options, reference, ours, write, out), c.status) << out.str();
+  for (const char* message : c.messages) EXPECT_NE(out.str().find(message), std::string::npos) << message << "\n" << out.str();
+  // Every renderer ran every round and left its picture under its own name.
+  EXPECT_EQ(printedOnly.timedFrames, std::vector<int>(c.deciding.size(), 3));
+  EXPECT_EQ(deciding.timedFrames, std::vector<int>(c.deciding.size(), 3));
+  EXPECT_EQ(written, (std::vector<std::string>{options.outputFolder + "/reference.png", options.outputFolder + "/api.png",
+                                               options.outputFolder + "/sdk.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, TwoOfOursTest,
+    ::testing::Values(
+        TwoOfOursCase{"BothReach", {3e6}, {2.5e6}, kReached,
+                      {"ratio (ours (API) / reference): 0.600, goal 0.600: reached (printed only)",
+                       "ratio (ours (SDK) / reference): 0.500, goal 0.500: reached\n", "settings of all: "}},
+        TwoOfOursCase{"OnlyThePrintedOneFallsShort", {1e6}, {2.5e6}, kReached,
+                      {"goal 0.600: NOT reached (printed only)", "goal 0.500: reached\n"}},
+        TwoOfOursCase{"TheDecidingOneFallsShort", {5e6}, {2.49e6}, kBelow,
+                      {"goal 0.600: reached (printed only)", "ratio (ours (SDK) / reference): 0.498, goal 0.500: NOT reached"}},
+        TwoOfOursCase{"MediansOfEach", {1e6, 4e6, 4e6}, {3e6, 1e6, 2e6}, kBelow,
+                      {"median samples/s: reference 5.000 M, ours (API) 4.000 M, ours (SDK) 2.000 M",
+                       "round 2: reference 5.000 Msamples/s, ours (API) 4.000 Msamples/s, ratio 0.800, ours (SDK) 1.000 Msamples/s, ratio 0.200"}}),
+    [](const ::testing::TestParamInfo<TwoOfOursCase>& info) { return std::string(info.param.name); });
+
 struct CommandLine {
   const char* name;
   std::vector<std::string> arguments;
