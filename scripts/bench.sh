@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The path-tracing benchmark: our renderer against Embree's tutorial path
-# tracer on the same scene with the same settings. Installs what it needs,
+# The path-tracing benchmark: ours through the ray-tracing API and through
+# the SDK against Embree's tutorial path tracer on the same scene with the
+# same settings; both ratios are printed. Installs what it needs,
 # builds the benchmark with the release preset (no tests) and runs it; the
 # arguments go to the benchmark (--threads N, --frames N, --rounds N, --out F).
-# Exit status: 0 when ours reaches the goal, 1 when below, 2 when nothing
+# Exit status: 0 when the SDK mode reaches its goal, 1 when below, 2 when nothing
 # could be measured (a failed install or build counts as that too).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"

@@ -365,7 +365,8 @@ RenderSettings SdkRenderer::AppliedSettings() const {
 
 std::string SdkRenderer::Describe() const {
   return "render manager, multi-pass renderer and the standard effect libraries over the quarvel stand-in, " +
-         (settings_.threads > 0 ? std::to_string(settings_.threads) + " threads" : std::string("all threads"));
+         (settings_.threads > 0 ? std::to_string(settings_.threads) + " threads" : std::string("all threads")) +
+         "; NOT equal work yet: the sky reaches a hit only through its one cosine-lobe ray (no separate shadow ray)";
 }
 
 bool SdkRenderer::LastImage(Image& image, std::string& error) const {
