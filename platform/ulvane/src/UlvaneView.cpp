@@ -1,8 +1,14 @@
 #include <ulvane/UlvaneView.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 
+#include <ui/AfxWnd.h>
+#include <ui/System.h>
+#include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvaneViewWindow.h>
 
 namespace {
 std::atomic<unsigned int> g_nextViewSerial{1};
@@ -16,7 +22,41 @@ CUlvaneView::CUlvaneView(CUlvaneDoc* doc, const KV_3dmView& view, int width, int
   if (!SetDisplayMode(view.m_display_mode_id)) SetDisplayMode(UlvaneShadedModeUuid);
 }
 
-CUlvaneView::~CUlvaneView() = default;
+namespace {
+// Never destroyed: views may outlive static destruction.
+std::map<const CUlvaneView*, std::unique_ptr<CWnd>>& ViewWindows() {
+  static auto* windows = new std::map<const CUlvaneView*, std::unique_ptr<CWnd>>();
+  return *windows;
+}
+}  // namespace
+
+CWnd* UlvaneViewWindow(CUlvaneView& view) {
+  std::unique_ptr<CWnd>& window = ViewWindows()[&view];
+  if (window && window->GetSafeHwnd()) return window.get();
+  auto made = std::make_unique<CWnd>();
+  if (!made->CreateEx(0, nullptr, "UlvaneView", WS_CHILD | WS_VISIBLE, 0, 0, view.Width(), view.Height(), CUlvaneApp::MainWnd(), 0))
+    return nullptr;
+  made->SetFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  window = std::move(made);
+  return window.get();
+}
+
+void UlvaneDestroyViewWindow(const CUlvaneView& view) {
+  auto it = ViewWindows().find(&view);
+  if (it == ViewWindows().end()) return;
+  std::unique_ptr<CWnd> window = std::move(it->second);
+  ViewWindows().erase(it);
+  if (window && window->GetSafeHwnd()) window->DestroyWindow();
+}
+
+void UlvaneResizeViewWindow(const CUlvaneView& view, int width, int height) {
+  auto it = ViewWindows().find(&view);
+  if (it != ViewWindows().end() && it->second && it->second->GetSafeHwnd()) it->second->MoveWindow(0, 0, width, height, TRUE);
+}
+
+// The window goes first, so that its child controls end while the pipeline
+// that made them still lives.
+CUlvaneView::~CUlvaneView() { UlvaneDestroyViewWindow(*this); }
 
 const DisplayAttrsMgrListDesc* CUlvaneView::DisplayModeDesc() const {
   return CUlvaneDisplayAttrsMgr::FindDisplayAttrsDesc(m_viewport.m_view.m_display_mode_id);
@@ -51,6 +91,7 @@ bool CUlvaneView::SetDisplayModeByName(const wchar_t* englishName) {
 bool CUlvaneView::SetSize(int width, int height) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
   if (!m_viewport.m_view.m_vp.SetScreenPort(0, width, height, 0)) return false;
+  UlvaneResizeViewWindow(*this, width, height);
   Redraw(0);
   return true;
 }

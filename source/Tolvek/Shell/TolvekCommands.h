@@ -3,6 +3,7 @@
 // host registers a command when it is constructed).
 //
 //   VaxilRenderControl      pause, resume, lock and unlock the raytraced view
+//   VaxilHUD                hide or show the HUD of every raytraced view
 //   VaxilRestart            restart the SDK session
 //   TestUseBuiltInShader    flip the built-in surface shader
 //   TestVaxilDifferentials  flip ray differentials, then restart
@@ -16,6 +17,10 @@
 
 #include "Utilities/QFTString.h"
 
+// Asks until the answer is not an option pick (a pick flips its toggle);
+// true when it was Enter alone.
+bool TolvekAskOptionsUntilEnter(CUlvaneGetOption& get);
+
 class CCommandTolvekControls : public CUlvaneCommand {
  public:
   // The name is the plug-in's name followed by "RenderControl".
@@ -23,6 +28,19 @@ class CCommandTolvekControls : public CUlvaneCommand {
   KV_UUID CommandUUID() const override;
   const wchar_t* EnglishCommandName() const override { return m_name; }
   // 0 after applying the answers, 2 when cancelled or without a client.
+  result RunCommand(const CUlvaneCommandContext& context) override;
+
+ private:
+  CQFTString m_name;
+};
+
+// The name is the plug-in's name followed by "HUD".
+class CCommandVaxilOverlay : public CUlvaneCommand {
+ public:
+  CCommandVaxilOverlay();
+  KV_UUID CommandUUID() const override;
+  const wchar_t* EnglishCommandName() const override { return m_name; }
+  // 0 after Enter (the toggle becomes the HUD-visible flag), 2 otherwise.
   result RunCommand(const CUlvaneCommandContext& context) override;
 
  private:

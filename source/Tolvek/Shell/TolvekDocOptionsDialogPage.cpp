@@ -6,6 +6,7 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "Shell/TolvekDocument.h"
+#include "Shell/TolvekDocumentUndoRecord.h"
 #include "Shell/TolvekPlugInInfo.h"
 
 namespace {
@@ -111,9 +112,7 @@ void CTolvekDocOptionsDialogPage::Load() {
 }
 
 BOOL CTolvekDocOptionsDialogPage::OnApply() {
-  const CQFTString undoName = CQFTString(TolvekPlugInName()) + L" document";
-  CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
-  const unsigned int serial = doc != nullptr ? doc->BeginUndoRecord(static_cast<const wchar_t*>(undoName)) : 0;
+  const CTolvekDocumentUndoRecord undo;
   {
     CTolvekDocument document;
     if (m_maxPasses.Integer() != document.GetMaxNumPasses()) document.SetMaxNumPasses(m_maxPasses.Integer());
@@ -127,6 +126,5 @@ BOOL CTolvekDocOptionsDialogPage::OnApply() {
     if (m_targetFrameTime.Integer() != document.GetTargetFrameTime())
       document.SetTargetFrameTime(m_targetFrameTime.Integer());
   }
-  if (serial != 0) doc->EndUndoRecord(serial);
   return TRUE;
 }

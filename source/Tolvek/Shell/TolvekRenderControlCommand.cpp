@@ -6,6 +6,15 @@
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekPlugInInfo.h"
 
+// A picked option has flipped its value already; Enter applies.
+bool TolvekAskOptionsUntilEnter(CUlvaneGetOption& get) {
+  for (;;) {
+    const CUlvaneGet::result answer = get.GetOption();
+    if (answer == CUlvaneGet::option) continue;
+    return answer == CUlvaneGet::nothing;
+  }
+}
+
 CCommandTolvekControls::CCommandTolvekControls() : m_name(CQFTString(TolvekPlugInName()) + L"RenderControl") {}
 
 KV_UUID CCommandTolvekControls::CommandUUID() const { return KV_UuidFromString(L"6B1F3C2A-94D7-4E58-A0C3-7D2E91B4F620"); }
@@ -25,13 +34,7 @@ CUlvaneCommand::result CCommandTolvekControls::RunCommand(const CUlvaneCommandCo
   get.AddCommandOptionToggle(L"Render", L"No", L"Yes", render, &render);
   get.AddCommandOptionToggle(L"Locked", L"No", L"Yes", locked, &locked);
   get.AcceptNothing(true);
-  // A picked option has flipped its value already; Enter applies.
-  for (;;) {
-    const CUlvaneGet::result answer = get.GetOption();
-    if (answer == CUlvaneGet::option) continue;
-    if (answer != CUlvaneGet::nothing) return nothing;
-    break;
-  }
+  if (!TolvekAskOptionsUntilEnter(get)) return nothing;
   client = plugIn->TopClient();
   if (!client) return nothing;
   client->SetPaused(!render);

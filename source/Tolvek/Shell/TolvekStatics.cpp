@@ -81,6 +81,9 @@ struct DocumentDataNames {
   }
 } s_documentDataNames;
 
+// 14
+CCommandVaxilOverlay s_hudCommand;
+
 // 16
 struct DefaultEntityUserData {
   DefaultEntityUserData() { CTolvekEntityUserData::DefaultInstance(); }

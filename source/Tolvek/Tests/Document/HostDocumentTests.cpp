@@ -75,6 +75,16 @@ TEST_F(DocumentTest, OpeningAFileAddsNoUndoStepAndItsDataIsWrittenBackOnSave) {
   EXPECT_NE(ReadFile(saved).find("plugin-data " + KV_UuidToString(TolvekPlugInUuid())), std::string::npos);
 }
 
+// The bundled example renders 64 passes; its other settings are the defaults.
+TEST_F(DocumentTest, TheExampleDocumentCarriesItsSettings) {
+  CTolvekDocumentRenderSettings expected = ActiveSettings();  // a new document's: the defaults
+  ASSERT_EQ(expected.maxNumPasses, 256);
+  expected.maxNumPasses = 64;
+  std::string error;
+  ASSERT_NE(UlvaneApp().OpenDocument(ULVANE_EXAMPLES_DIR "/Showroom.uvd", error), nullptr) << error;
+  ExpectSettings(ActiveSettings(), expected);
+}
+
 TEST_F(DocumentTest, AFileOfANewerReleaseShowsOneMessageAndKeepsTheDefaults) {
   { CTolvekDocument().SetMaxNumPasses(123); }
   const std::string path = WriteDocumentFile("newer.uvd", PlugInDataLine(2, kStoredXml));
