@@ -202,6 +202,7 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
   const int limitMs = static_cast<int>(o.timeLimitSeconds * 1000.0);
   const bool finished = app.RunUntil(done, limitMs);
   view->DrawNow();  // the picture of the state reached
+  app.DeliverStatusLines();  // lines posted since the last pump
   log.Raw(KV_Narrow(app.CommandLineText()));
   app.ClearCommandLine();
   int exitCode = kDriverOk;

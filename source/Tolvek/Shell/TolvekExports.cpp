@@ -3,6 +3,7 @@
 #include <ulvane/UlvanePlugIn.h>
 
 #include "Shell/TolvekPlugInInfo.h"
+#include "Shell/TolvekWorkState.h"
 
 extern "C" {
 
@@ -22,8 +23,7 @@ __attribute__((visibility("default"))) const wchar_t* UlvanePlugInDeveloperEmail
 __attribute__((visibility("default"))) const wchar_t* UlvanePlugInUpdateURL() { return L"https://vaxil.invalid/updates"; }
 
 // Whether the work the host waits for is done: positive when the last pass
-// reached the view, negative when it cannot be done. Nothing renders yet, so
-// the work goes on.
-__attribute__((visibility("default"))) int UlvanePlugInWorkDone() { return 0; }
+// reached the view, negative when it cannot be done.
+__attribute__((visibility("default"))) int UlvanePlugInWorkDone() { return TolvekWorkState(); }
 
 }  // extern "C"

@@ -42,7 +42,7 @@ TEST(TolvekModule, TheHostReadsItsRegistration) {
   EXPECT_FALSE(record.version.empty());
   EXPECT_EQ(record.developer.size(), 7u);
   EXPECT_NE(record.developer["UlvanePlugInDeveloperAddress"].find(L"\r\n"), std::wstring::npos);
-  // Nothing renders yet: the work the host waits for goes on.
+  // A plug-in object the host has not loaded has no work going on.
   ASSERT_NE(record.workDone, nullptr);
   EXPECT_EQ(record.workDone(), 0);
 }

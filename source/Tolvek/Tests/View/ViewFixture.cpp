@@ -56,6 +56,7 @@ void ViewTest::SetUp() {
   doc = UlvaneApp().NewDocument();
   CTolvekHUD::SetVisible(true);
   CTolvekHUD::SetClock(nullptr);
+  CTolvekOnlineRendererPipeline::ResetFramesWithoutRenderer();
   TolvekPlugIn()->SetPassCount(-1);
 }
 

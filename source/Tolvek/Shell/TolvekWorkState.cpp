@@ -1,0 +1,41 @@
+#include "Shell/TolvekWorkState.h"
+
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneView.h>
+
+#include "Shell/TolvekOnlineRenderer.h"
+#include "Shell/TolvekOnlineRendererPipeline.h"
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekPlugInInfo.h"
+
+namespace {
+enum Reason { kNone, kNoSession, kNoRenderer };
+Reason g_reported = kNone;
+
+int CannotRender(Reason reason, const wchar_t* text) {
+  if (g_reported != reason) UlvaneApp().Print(L"%ls cannot render: %ls\n", TolvekPlugInName(), text);
+  g_reported = reason;
+  return -1;
+}
+}  // namespace
+
+int TolvekWorkState() {
+  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  // A plug-in the host has not loaded has no work going on.
+  if (!plugIn || !plugIn->IsLoaded()) return 0;
+  if (!plugIn->Session()) return CannotRender(kNoSession, L"its rendering session could not be started again.");
+  if (CTolvekOnlineRendererPipeline::FramesWithoutRenderer() >= CTolvekOnlineRendererPipeline::kFramesWithoutRendererLimit)
+    return CannotRender(kNoRenderer, L"the view got no renderer in 20 frames in a row.");
+  g_reported = kNone;
+  auto* pipeline = dynamic_cast<CTolvekOnlineRendererPipeline*>(plugIn->TopClient());
+  if (!pipeline) return 0;
+  // Done once the last pass is in the view and its frame has ended on the
+  // render thread (so the pass's status line has been posted too).
+  if (pipeline->GetRenderer() && pipeline->IsCompletedPassShown() && !pipeline->GetRenderer()->IsFrameRunning()) return 1;
+  // The view draws again when the last pass is there but not yet shown, and
+  // when it has no renderer (each frame tries to start one).
+  const bool drawAgain = pipeline->GetRenderer() ? pipeline->GetRenderer()->IsCompleted() : !pipeline->IsDisabled();
+  CUlvaneView* view = pipeline->GetViewport() ? pipeline->GetViewport()->ParentView() : nullptr;
+  if (drawAgain && view && !view->NeedsRedraw()) view->Redraw(0);
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The raytraced display pipeline in views of the host: it takes the
+// plug-in's renderer, makes the scene server and runs a renderer of the
+// view's size, keeps it while the size stays, gives it up to another view,
+// never ray traces a drawing without a target, hands meshes without an
+// object to the scene once, and tells the host when the work is done.
+
+#include <memory>
+#include <string>
+
+#include <ulvane/UlvaneDisplayAttrs.h>
+#include <ulvane/UlvaneMouse.h>
+
+#include "Scene/TolvekDocumentSceneServer.h"
+#include "Shell/TolvekDocument.h"
+#include "Shell/TolvekHUD.h"
+#include "Shell/TolvekOnlineRenderer.h"
+#include "Shell/TolvekOnlineRendererPipeline.h"
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekWorkState.h"
+#include "ViewFixture.h"
+
+namespace {
+
+uint64_t Size(int width, int height) { return uint64_t(uint32_t(width)) | (uint64_t(uint32_t(height)) << 32); }
+
+// Counts the meshes handed to the scene, and lets a test set the attributes
+// the pipeline draws with.
+class CountingPipeline : public CTolvekOnlineRendererPipeline {
+ public:
+  void UseAttributes(const CDisplayPipelineAttributes* attributes) { m_pDisplayAttrs = attributes; }
+  int handedOver = 0;
+
+ protected:
+  void HandOverDynamicMesh(CTolvekDocumentSceneServer& server, const KV_Mesh& mesh, const KV_Material& material) override {
+    ++handedOver;
+    CTolvekOnlineRendererPipeline::HandOverDynamicMesh(server, mesh, material);
+  }
+};
+
+class PipelineTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    ASSERT_NE(CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(L"Raytraced with Vaxil"), nullptr);
+  }
+  // A view of the size in the raytraced mode, drawn once.
+  CUlvaneView* RaytracedView(int width, int height) {
+    CUlvaneView* view = NewView(width, height);
+    EXPECT_TRUE(view->SetDisplayModeByName(L"Raytraced with Vaxil"));
+    EXPECT_TRUE(view->DrawNow());
+    return view;
+  }
+  static CTolvekOnlineRendererPipeline* Pipeline(CUlvaneView* view) {
+    return dynamic_cast<CTolvekOnlineRendererPipeline*>(view->DisplayPipeline());
+  }
+  static bool ShowsNotAvailable(CUlvaneView* view) {
+    for (const std::string& call : Calls(*view->DisplayPipeline(), {"DrawString"}))
+      if (call.rfind("DrawString Not Available ", 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST_F(PipelineTest, AViewInTheModeTakesTheRendererMakesTheSceneAndStartsARendererOfItsSize) {
+  CUlvaneView* view = RaytracedView(160, 120);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  ASSERT_NE(pipeline, nullptr);
+  EXPECT_EQ(TolvekPlugIn()->TopClient(), pipeline);
+  ASSERT_NE(pipeline->GetSceneServerIfAny(), nullptr);
+  EXPECT_EQ(pipeline->GetSceneServerIfAny()->GetDocument(), doc);
+  ASSERT_NE(pipeline->GetRenderer(), nullptr);
+  EXPECT_EQ(pipeline->GetRenderer()->GetSize(), Size(160, 120));
+  EXPECT_EQ(pipeline->GetState(), CTolvekOnlineRendererPipeline::kFinished);
+  EXPECT_FALSE(pipeline->IsDisabled());
+
+  CTolvekOnlineRenderer* renderer = pipeline->GetRenderer();
+  ASSERT_TRUE(view->DrawNow());
+  EXPECT_EQ(pipeline->GetRenderer(), renderer);  // the same size keeps it
+}
+
+TEST_F(PipelineTest, AResizeReplacesTheRendererAndKeepsItsLock) {
+  CUlvaneView* view = RaytracedView(160, 120);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  ASSERT_NE(pipeline->GetRenderer(), nullptr);
+  pipeline->SetLocked(true);
+  ASSERT_TRUE(view->SetSize(200, 100));
+  ASSERT_TRUE(view->DrawNow());
+  ASSERT_NE(pipeline->GetRenderer(), nullptr);
+  EXPECT_EQ(pipeline->GetRenderer()->GetSize(), Size(200, 100));
+  EXPECT_TRUE(pipeline->IsLocked());
+  pipeline->SetLocked(false);
+  ASSERT_TRUE(view->SetSize(160, 120));
+  ASSERT_TRUE(view->DrawNow());
+  EXPECT_FALSE(pipeline->IsLocked());
+}
+
+TEST_F(PipelineTest, ASecondViewTakesTheRendererAndGivesItBackWhenClosed) {
+  CUlvaneView* first = RaytracedView(160, 120);
+  CTolvekOnlineRendererPipeline* firstPipeline = Pipeline(first);
+  ASSERT_NE(firstPipeline->GetRenderer(), nullptr);
+  CUlvaneView* second = RaytracedView(120, 90);
+  CTolvekOnlineRendererPipeline* secondPipeline = Pipeline(second);
+  EXPECT_EQ(TolvekPlugIn()->TopClient(), secondPipeline);
+  ASSERT_NE(secondPipeline->GetRenderer(), nullptr);
+  EXPECT_TRUE(firstPipeline->IsDisabled());
+  EXPECT_EQ(firstPipeline->GetRenderer(), nullptr);
+  EXPECT_EQ(firstPipeline->GetSceneServerIfAny(), nullptr);
+  EXPECT_TRUE(first->NeedsRedraw());  // it draws again without ray tracing
+
+  first->DisplayPipeline()->ClearDrawCalls();
+  ASSERT_TRUE(first->DrawNow());
+  EXPECT_EQ(firstPipeline->GetRenderer(), nullptr);
+  EXPECT_FALSE(firstPipeline->IsRendering());
+  EXPECT_TRUE(ShowsNotAvailable(first));
+
+  ASSERT_TRUE(UlvaneApp().CloseView(second));
+  EXPECT_EQ(TolvekPlugIn()->TopClient(), firstPipeline);
+  EXPECT_FALSE(firstPipeline->IsDisabled());
+  ASSERT_TRUE(first->DrawNow());
+  ASSERT_NE(firstPipeline->GetRenderer(), nullptr);
+  EXPECT_EQ(firstPipeline->GetRenderer()->GetSize(), Size(160, 120));
+}
+
+TEST_F(PipelineTest, ADrawingWithoutATargetOutsideCommandsNeverStartsARenderer) {
+  CUlvaneView* view = NewView(160, 120);
+  ASSERT_TRUE(view->SetDisplayModeByName(L"Raytraced with Vaxil"));
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  const int clients = TolvekPlugIn()->ClientCount();
+  ASSERT_TRUE(pipeline->DrawWithoutTarget(160, 120));
+  EXPECT_EQ(pipeline->GetRenderer(), nullptr);
+  EXPECT_EQ(pipeline->GetSceneServerIfAny(), nullptr);
+  EXPECT_EQ(TolvekPlugIn()->ClientCount(), clients);
+  EXPECT_EQ(CTolvekOnlineRendererPipeline::FramesWithoutRenderer(), 0);
+  EXPECT_EQ(Calls(*pipeline, {"DrawMiddleground"}).size(), 3u);  // the host's drawing, then the two passes without a frame
+}
+
+TEST_F(PipelineTest, AMeshWithoutAnObjectGoesToTheSceneOnce) {
+  CUlvaneView* view = NewView(160, 120);
+  CountingPipeline pipeline;
+  pipeline.Attach(doc, view, &view->MainViewport());
+  ASSERT_TRUE(pipeline.DrawFrame());
+  ASSERT_NE(pipeline.GetSceneServerIfAny(), nullptr);
+
+  KV_Mesh mesh;
+  mesh.SetVertex(0, KV_3dPoint(0, 0, 0));
+  mesh.SetVertex(1, KV_3dPoint(1, 0, 0));
+  mesh.SetVertex(2, KV_3dPoint(0, 1, 0));
+  mesh.SetTriangle(0, 0, 1, 2);
+  const KV_Mesh& shown = mesh;
+  pipeline.DrawShadedMesh(shown, nullptr);
+  pipeline.DrawShadedMesh(shown, nullptr);
+  EXPECT_EQ(pipeline.handedOver, 1);
+  KV_wString tag;
+  EXPECT_TRUE(shown.GetUserString(L"tolvek-dynamic-object-tag", tag));
+  EXPECT_EQ(tag, KV_wString(L"true"));
+
+  KV_Mesh owned = mesh;
+  owned.m_parent_object_id = KV_CreateUuid();
+  pipeline.DrawShadedMesh(owned, nullptr);
+  EXPECT_EQ(pipeline.handedOver, 1);  // a document object's mesh is the scene's already
+}
+
+TEST_F(PipelineTest, TheAttributesCRCFollowsMaterialsBackgroundLightingAndLights) {
+  CountingPipeline pipeline;
+  EXPECT_EQ(pipeline.ComputeAttributesCRC(), 0u);
+  CDisplayPipelineAttributes base;
+  base.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+  pipeline.UseAttributes(&base);
+  const uint32_t crc = pipeline.ComputeAttributesCRC();
+  const struct {
+    const char* name;
+    void (*edit)(CDisplayPipelineAttributes&);
+  } edits[] = {
+      {"front shine", [](CDisplayPipelineAttributes& a) { a.m_FrontMaterial.m_Material.SetShine(80); }},
+      {"front colour", [](CDisplayPipelineAttributes& a) { a.m_FrontMaterial.m_Color = KV_Color(1, 2, 3); }},
+      {"front object material", [](CDisplayPipelineAttributes& a) { a.m_FrontMaterial.m_bUseObjectMaterial ^= true; }},
+      {"back transparency", [](CDisplayPipelineAttributes& a) { a.m_BackMaterial.m_Material.SetTransparency(0.5); }},
+      {"back whole material", [](CDisplayPipelineAttributes& a) { a.m_BackMaterial.m_bUseWholeMaterial ^= true; }},
+      {"separate back", [](CDisplayPipelineAttributes& a) { a.m_bUseSeparateBack ^= true; }},
+      {"background", [](CDisplayPipelineAttributes& a) { a.m_BackgroundMode = CDisplayPipelineAttributes::bg_solid; }},
+      {"lighting scheme", [](CDisplayPipelineAttributes& a) { a.m_LightingScheme = CDisplayPipelineAttributes::ls_custom; }},
+      {"hidden lights", [](CDisplayPipelineAttributes& a) { a.m_bShowHiddenLights ^= true; }},
+      {"a light", [](CDisplayPipelineAttributes& a) { a.AddLight(KV_Light()); }},
+  };
+  for (const auto& e : edits) {
+    CDisplayPipelineAttributes edited = base;
+    e.edit(edited);
+    pipeline.UseAttributes(&edited);
+    EXPECT_NE(pipeline.ComputeAttributesCRC(), crc) << e.name;
+  }
+  CDisplayPipelineAttributes same = base;
+  pipeline.UseAttributes(&same);
+  EXPECT_EQ(pipeline.ComputeAttributesCRC(), crc);
+}
+
+TEST_F(PipelineTest, ClicksOnARenderingViewReachTheHUD) {
+  RecordingCommand control{L"VaxilRenderControl"};
+  CTolvekDocument().SetMaxNumPasses(4);
+  CUlvaneView* view = RaytracedView(160, 120);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  ASSERT_TRUE(UlvaneApp().RunUntil([&] { return pipeline->IsRendering(); }, 120000)) << "no frame reached the view";
+  EXPECT_TRUE(UlvaneSendMouseDown(*view, 1, 0, POINT{3, 112}));
+  EXPECT_EQ(control.runs, std::vector<std::string>{"_Render _No _Enter"});
+  EXPECT_FALSE(UlvaneSendMouseDown(*view, 1, 0, POINT{80, 60}));
+}
+
+TEST_F(PipelineTest, TheWorkIsDoneOnceTheLastPassReachedTheView) {
+  CTolvekDocument().SetMaxNumPasses(3);
+  CUlvaneView* view = RaytracedView(64, 48);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  ASSERT_NE(pipeline->GetRenderer(), nullptr);
+  int state = 0;
+  ASSERT_TRUE(UlvaneApp().RunUntil([&] { return (state = TolvekWorkState()) != 0; }, 300000)) << "the rendering never ended";
+  EXPECT_EQ(state, 1);
+  EXPECT_TRUE(pipeline->GetRenderer()->IsCompleted());
+  EXPECT_TRUE(pipeline->IsCompletedPassShown());
+  EXPECT_EQ(TolvekPlugIn()->GetPassCount(), 2);
+}
+
+TEST_F(PipelineTest, TwentyFramesWithoutARendererMeanTheWorkCannotBeDone) {
+  CUlvaneViewport detached;  // a viewport of no view: no renderer can start for it
+  ASSERT_TRUE(detached.VPForChange().SetScreenPort(0, 64, 48, 0));
+  CountingPipeline pipeline;
+  pipeline.Attach(doc, nullptr, &detached);
+  for (int frame = 1; frame < CTolvekOnlineRendererPipeline::kFramesWithoutRendererLimit; ++frame) {
+    ASSERT_TRUE(pipeline.DrawFrame());
+    EXPECT_EQ(TolvekWorkState(), 0) << frame;
+  }
+  UlvaneApp().ClearCommandLine();
+  ASSERT_TRUE(pipeline.DrawFrame());
+  EXPECT_EQ(TolvekWorkState(), -1);
+  EXPECT_EQ(TolvekWorkState(), -1);
+  EXPECT_EQ(UlvaneApp().CommandLineText(), L"Vaxil cannot render: the view got no renderer in 20 frames in a row.\n");
+}
+
+}  // namespace
