@@ -31,8 +31,7 @@ class GlowingSphereTest : public ::testing::Test {
     scene.LookAt(Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
   }
   void AddSphere(float radius, float distance) {
-    Effects::IShader* glow = scene.Make(
-        "SurfaceAssembly", {{"m_rLuminosityColor", scene.Color(Vector3f(1, 1, 1))}, {"m_rLightManager", scene.LightManager()}});
+    Effects::IShader* glow = scene.Glow(scene.Color(Vector3f(1, 1, 1)));
     ASSERT_NE(scene.AddMesh(MakeSphere(radius, 32, 16), scene.AddMaterial(glow, {{"m_iMaxGIRays", 0}}),
                             Matrix34f(1, 0, 0, 0, 1, 0, 0, 0, 1, 0.0f, distance, 0.0f)),
               nullptr);

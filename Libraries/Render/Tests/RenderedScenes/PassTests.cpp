@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -115,14 +116,12 @@ float RmsDifference(const std::vector<Color4f>& a, const std::vector<Color4f>& b
 
 }  // namespace
 
+namespace {
+
 // A grey sphere on a grey floor under the sky, lit by indirect diffuse rays
 // of two bounces: where floor and sphere see each other, each pass's
-// estimate differs. Against a picture of many passes, the difference after
-// n passes falls about as 1 / sqrt(n).
-TEST(RenderedNoise, NoiseFallsAsPassesAddUp) {
-  QuarvelTestReset();
-  SceneBuilder scene;
-  ASSERT_TRUE(scene.Init());
+// estimate differs.
+void AddNoisyScene(SceneBuilder& scene) {
   ASSERT_TRUE(scene.SetEnvironmentColor(Vector3f(1, 1, 1)));
   Entities::MaterialEffect* grey =
       scene.AddMaterial(scene.Lambert(Vector3f(0.6f, 0.6f, 0.6f)), {{"m_iMaxRayDepthGI", 2}});
@@ -130,6 +129,17 @@ TEST(RenderedNoise, NoiseFallsAsPassesAddUp) {
   ASSERT_NE(scene.AddMesh(MakeSphere(0.8f, 24, 12), grey, Matrix34f(1, 0, 0, 0, 1, 0, 0, 0, 1, 0.0f, 0.0f, 0.8f)),
             nullptr);
   scene.LookAt(Vector3f(0, -4, 3), Vector3f(0, 0, 0.5f), Vector3f(0, 0, 1));
+}
+
+}  // namespace
+
+// Against a picture of many passes, the difference after n passes falls
+// about as 1 / sqrt(n).
+TEST(RenderedNoise, NoiseFallsAsPassesAddUp) {
+  QuarvelTestReset();
+  SceneBuilder scene;
+  ASSERT_TRUE(scene.Init());
+  ASSERT_NO_FATAL_FAILURE(AddNoisyScene(scene));
   ASSERT_TRUE(scene.Open(kWidth, kHeight));
   constexpr int kPasses = 48;
   std::vector<std::vector<Color4f>> after;  // after 1, 4 and 16 passes
@@ -146,4 +156,30 @@ TEST(RenderedNoise, NoiseFallsAsPassesAddUp) {
   EXPECT_GT(one, 0.01f);
   EXPECT_LT(four, 0.7f * one);
   EXPECT_LT(sixteen, 0.7f * four);
+}
+
+// Fractional passes and pass 0 use the same sample of a pixel, so after
+// pass 0 the bake renderer, which takes every pixel in every pass, shows the
+// multi-pass renderer's picture with three samples a pixel instead of one.
+TEST(RenderedBake, TextureBakeShowsTheMultiPassPictureAfterPassZero) {
+  QuarvelTestReset();
+  SceneBuilder scene;
+  ASSERT_TRUE(scene.Init());
+  ASSERT_NO_FATAL_FAILURE(AddNoisyScene(scene));
+  std::vector<std::vector<Color4f>> pictures;
+  for (Render::IView::RenderStyle style : {Render::IView::kRenderStyle_MultiPass, Render::IView::kRenderStyle_TextureBake}) {
+    ASSERT_TRUE(scene.Open(kWidth, kHeight, Render::IView::kAFStyle_None, style));
+    ASSERT_TRUE(scene.RenderPasses(3, 1, -2));
+    const float samples = style == Render::IView::kRenderStyle_TextureBake ? 3.0f : 1.0f;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) ASSERT_EQ(scene.Sum(x, y).a, samples) << x << ", " << y;
+    pictures.push_back(scene.MeanImage());
+  }
+  float largest = 0.0f;
+  for (size_t i = 0; i < pictures[0].size(); ++i) {
+    EXPECT_NEAR(pictures[1][i].r, pictures[0][i].r, 1e-5f) << i;
+    EXPECT_NEAR(pictures[1][i].g, pictures[0][i].g, 1e-5f) << i;
+    largest = std::max(largest, pictures[0][i].g);
+  }
+  EXPECT_GT(largest, 0.1f) << "the picture shows the scene";
 }

@@ -212,6 +212,14 @@ Effects::IShader* SceneBuilder::Lambert(const Vector3f& albedo, const ShaderInpu
   return surface != nullptr && Set(surface, inputs) ? surface : nullptr;
 }
 
+Effects::IShader* SceneBuilder::Glow(Effects::IShader* texture) {
+  if (texture == nullptr) {
+    Fail("no texture to glow with");
+    return nullptr;
+  }
+  return Make("SurfaceAssembly", {{"m_rLuminosityColor", texture}, {"m_rLightManager", m_lightManager}});
+}
+
 Effects::IShader* SceneBuilder::Shadow(const std::string& className, const ShaderInputs& inputs) {
   Effects::IShader* shadow = Make(className, {{"m_hAccumulator", m_shadow.GetIQVPrimitive()}});
   return shadow != nullptr && Set(shadow, inputs) ? shadow : nullptr;
@@ -352,11 +360,11 @@ Effects::IShader* SceneBuilder::UseLens(const std::string& className, const Shad
   return lens;
 }
 
-bool SceneBuilder::Open(int width, int height, IView::AFStyle afStyle) {
+bool SceneBuilder::Open(int width, int height, IView::AFStyle afStyle, IView::RenderStyle style) {
   m_console.Clear();
   if (!m_initialised) return Fail("Open before Init");
   m_manager.CloseRenderSession();
-  if (!m_manager.OpenRenderSession(width, height, IView::kRenderStyle_MultiPass, afStyle, &m_toneMap))
+  if (!m_manager.OpenRenderSession(width, height, style, afStyle, &m_toneMap))
     return Fail("the render session cannot be opened");
   m_width = width;
   m_height = height;

@@ -103,6 +103,9 @@ class SceneBuilder {
   // "SurfaceAssembly" lit by the scene's lights, with a "BRDFLambert" base of
   // the albedo; further inputs override.
   Effects::IShader* Lambert(const Vector3f& albedo, const ShaderInputs& inputs = {});
+  // "SurfaceAssembly" that glows with the texture's colour (radiance) and
+  // reflects nothing.
+  Effects::IShader* Glow(Effects::IShader* texture);
   // A shadow shader of the class that delivers to the "Shadow" primitive.
   Effects::IShader* Shadow(const std::string& className = "ShadowSharp", const ShaderInputs& inputs = {});
   // The sample arrays of an integrator of the type (held until Shutdown),
@@ -136,9 +139,10 @@ class SceneBuilder {
   Entities::Camera& StandardCamera() { return *m_camera; }
   Effects::IShader* UseLens(const std::string& className, const ShaderInputs& inputs = {});
 
-  // Opens the session (multi-pass renderer, no adaptive sampler unless
+  // Opens the session (multi-pass renderer and no adaptive sampler unless
   // asked) at width x height and hands it camera and environment.
-  bool Open(int width, int height, IView::AFStyle afStyle = IView::kAFStyle_None);
+  bool Open(int width, int height, IView::AFStyle afStyle = IView::kAFStyle_None,
+            IView::RenderStyle style = IView::kRenderStyle_MultiPass);
   // Renders count passes from initialPass on (initialPass, initialPass + 1,
   // ...), samplesPerPass each, as the render control would: the renderer's
   // update, the effects' update, the pass. The frame's maximum pass count is
@@ -164,7 +168,8 @@ class SceneBuilder {
   MgrRender& Manager() { return m_manager; }
   View* Session() const;
   IRendererInterfaceMultiPass* Passes() const;
-  // The session renderer's shader ("RendererMultiPass").
+  // The session renderer's shader ("RendererMultiPass" or
+  // "RendererTextureBake").
   Effects::IShader* RendererShader() const;
   // The error lines the console received since the last Open or pass.
   std::vector<std::string> Errors() const { return m_console.Lines(IConsole::kError); }
