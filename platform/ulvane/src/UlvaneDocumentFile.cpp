@@ -21,8 +21,14 @@ namespace {
 constexpr int kMaxCount = 1 << 24;  // vertices, faces, objects of one document
 
 // Splits one line into words; "quoted text" is one word with \" and \\.
+// A zero byte has no place in the text: names and types holding one would
+// be cut short and written back as a document that does not read.
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
   words.clear();
+  if (line.find('\0') != std::string::npos) {
+    error = "a zero byte in the line";
+    return false;
+  }
   size_t i = 0;
   while (i < line.size()) {
     if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {

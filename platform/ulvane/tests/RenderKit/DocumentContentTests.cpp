@@ -114,6 +114,9 @@ TEST_F(RenderKitTest, ContentErrorsNameTheLine) {
       {"content texture \"x\" type bitmap-texture id 22222222-2222-4333-8444-555555555555\nend-content\n"
        "material \"m\" content 22222222-2222-4333-8444-555555555555\n",
        "line 4: the material's content is not a material"},
+      // A type name cut short at a zero byte was saved as a document that
+      // did not read again.
+      {std::string("content texture \"x\" type \0\0a-texture\nend-content\n", 49), "line 2: a zero byte in the line"},
   };
   for (const Case& c : cases) {
     CUlvaneDoc doc;
