@@ -63,7 +63,10 @@ class TQFTUl_XMLUserData : public UserDataBase {
     if (version == 1) {
       WideString text;
       if (!archive.ReadString(text)) return false;
-      m_root->ReadFromTextSafe(static_cast<const wchar_t*>(text));
+      // Read as the record's UTF-8 form is: one character per code point,
+      // and a replacement character for what has no UTF-8 form (an unpaired
+      // surrogate), so that the tree can be written back.
+      m_root->ReadFromTextSafe(QFTWideCodePoints(static_cast<const wchar_t*>(text)));
       return true;
     }
     int32_t count = 0;

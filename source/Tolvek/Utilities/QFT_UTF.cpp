@@ -77,6 +77,22 @@ bool QFTUTF32ToWide(const std::vector<char32_t>& codePoints, CQFTString& out) {
   return true;
 }
 
+CQFTString QFTWideCodePoints(const wchar_t* text) {
+  std::wstring out;
+  for (const wchar_t* p = text; p && *p; ++p) {
+    const auto unit = static_cast<char32_t>(*p);
+    const auto second = static_cast<char32_t>(p[1]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF) {
+      const char32_t cp = (((unit & 0x3FF) << 10) | (second & 0x3FF)) + 0x10000;
+      out.push_back(IsValidCodePoint(cp) ? static_cast<wchar_t>(cp) : L'\xFFFD');
+      ++p;
+    } else {
+      out.push_back(IsValidCodePoint(unit) ? *p : L'\xFFFD');
+    }
+  }
+  return CQFTString(out.c_str());
+}
+
 CQFT_UTF::CQFT_UTF() : m_record(new Record) {}
 
 CQFT_UTF::~CQFT_UTF() {

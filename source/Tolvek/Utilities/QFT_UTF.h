@@ -45,3 +45,7 @@ bool QFTUTF16ToUTF32(const wchar_t* text, std::vector<char32_t>& out);
 bool QFTUTF32ToUTF8(const std::vector<char32_t>& codePoints, std::vector<char>& out);
 void QFTUTF8ToUTF32(const char* text, std::vector<char32_t>& out);
 bool QFTUTF32ToWide(const std::vector<char32_t>& codePoints, CQFTString& out);
+// The text with one character per code point (surrogate pairs joined) and
+// U+FFFD for every character a conversion would refuse (an unpaired
+// surrogate, a code point above U+10FFFD).
+CQFTString QFTWideCodePoints(const wchar_t* text);

@@ -137,6 +137,36 @@ TEST(QFTUlXMLUserData, DamagedRecords) {
   EXPECT_FALSE(lone.WriteXMLRecord(refused));
 }
 
+// A record of the first version holds its text as UTF-16: an unpaired
+// surrogate there once read into a tree that could not be written back, so
+// the settings of such a file were lost on the next save.
+TEST(QFTUlXMLUserData, VersionOneTextThatHasNoUtf8FormReadsWithReplacements) {
+  struct Case {
+    std::wstring value, expected;
+  } cases[] = {
+      {std::wstring(1, 0xDFFF), L"\xFFFD"},
+      {L"a" + std::wstring(1, 0xD800) + L"b", L"a\xFFFD" L"b"},
+      {std::wstring(1, 0xDBFF) + std::wstring(1, 0xDFFF), L"\xFFFD"},
+      {std::wstring(1, 0xD83D) + std::wstring(1, 0xDE00), std::wstring(1, 0x1F600)},
+      {std::wstring(1, 0x110000), L"\xFFFD"},
+  };
+  for (const Case& c : cases) {
+    SettingsData data;
+    MemoryArchive archive;
+    archive.WriteInt(1);
+    archive.strings.push_back(L"<xml><plugin_data name=\"" + c.value + L"\"/></xml>");
+    ASSERT_TRUE(data.ReadXMLRecord(archive));
+    CQFT_XMLProperty* name = data.Root()->GetNodeAtPath(L"plugin_data")->GetNamedProperty(L"name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(W(name->Value().AsString()), c.expected);
+    MemoryArchive written;
+    ASSERT_TRUE(data.WriteXMLRecord(written));
+    SettingsData again;
+    ASSERT_TRUE(again.ReadXMLRecord(written));
+    EXPECT_EQ(again.Root()->DataCRC(), data.Root()->DataCRC());
+  }
+}
+
 TEST(QFTUlXMLUserData, CopiesAreDeepAndCopyConstructionStartsEmpty) {
   SettingsData source;
   source.SetToDefaults();
