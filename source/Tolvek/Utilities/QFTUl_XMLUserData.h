@@ -9,6 +9,7 @@
 // ReadInt(int32_t*), ReadChar(size_t, char*) and ReadString(WideString&), each
 // answering false on failure; WideString converts to const wchar_t*.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,8 +73,17 @@ class TQFTUl_XMLUserData : public UserDataBase {
     int32_t count = 0;
     if (!archive.ReadInt(&count)) return false;
     if (count < 0 || count > kQFTMaxXMLRecordBytes) return false;
-    std::vector<char> bytes(static_cast<size_t>(count) + 1, 0);
-    if (!archive.ReadChar(static_cast<size_t>(count), bytes.data())) return false;
+    // Read in pieces: a count the archive does not hold costs no more memory
+    // than the bytes it does hold.
+    const size_t total = static_cast<size_t>(count);
+    std::vector<char> bytes;
+    for (size_t done = 0; done < total;) {
+      const size_t piece = std::min<size_t>(total - done, size_t(1) << 16);
+      bytes.resize(done + piece);
+      if (!archive.ReadChar(piece, bytes.data() + done)) return false;
+      done += piece;
+    }
+    bytes.push_back(0);
     CQFT_UTF utf;
     utf.SetUTF8(bytes.data());
     m_root->ReadFromTextSafe(utf.GetWide());

@@ -25,14 +25,18 @@ class CQFTColor {
   double Green() const { return m_green; }
   double Blue() const { return m_blue; }
   double Alpha() const { return m_alpha; }
-  // The component times 255 plus 0.01, truncated.
+  // The component times 255 plus 0.01, truncated, held to 0..255 (NaN reads
+  // as 0).
   int IRed() const { return ToByte(m_red); }
   int IGreen() const { return ToByte(m_green); }
   int IBlue() const { return ToByte(m_blue); }
   int IAlpha() const { return ToByte(m_alpha); }
 
  private:
-  static int ToByte(double c) { return static_cast<int>(c * 255.0 + 0.01); }
+  static int ToByte(double c) {
+    if (!(c > 0.0)) return 0;
+    return c >= 1.0 ? 255 : static_cast<int>(c * 255.0 + 0.01);
+  }
   double m_red, m_green, m_blue, m_alpha;
 };
 

@@ -41,6 +41,11 @@ TEST_F(DocumentTest, StoredValuesReadWithTheirRanges) {
   settings.GetRenderSettings(s);
   EXPECT_TRUE(s.ambientBottomColorOn);
   EXPECT_EQ(s.ambientBottomColor, KV_Color(51, 102, 255, 0));
+  // Components outside 0..1 (found by fuzzing: 1e300 was converted to an
+  // int out of range) are held to the byte range.
+  settings.SetProperty(L"ambient_bottom_color", CQFTVariant(L"1e300,nan,-2,0.5"));
+  settings.GetRenderSettings(s);
+  EXPECT_EQ(s.ambientBottomColor, KV_Color(255, 0, 0, 127));
 }
 
 TEST_F(DocumentTest, WithoutThePropertiesNodeGettersGiveDefaultsAndSettersStoreNothing) {

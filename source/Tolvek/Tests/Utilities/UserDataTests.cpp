@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class MemoryArchive {
   }
   bool ReadInt(int32_t* v) { return ReadChar(4, reinterpret_cast<char*>(v)); }
   bool ReadChar(size_t n, char* p) {
+    largestRead = std::max(largestRead, n);
     if (bytes.size() - position < n) return false;
     std::memcpy(p, bytes.data() + position, n);
     position += n;
@@ -36,6 +38,7 @@ class MemoryArchive {
   std::vector<char> bytes;
   size_t position = 0;
   std::vector<std::wstring> strings;
+  size_t largestRead = 0;
 };
 
 struct HostUserData {
@@ -165,6 +168,28 @@ TEST(QFTUlXMLUserData, VersionOneTextThatHasNoUtf8FormReadsWithReplacements) {
     ASSERT_TRUE(again.ReadXMLRecord(written));
     EXPECT_EQ(again.Root()->DataCRC(), data.Root()->DataCRC());
   }
+}
+
+// A record announcing far more text than it holds once had the whole count
+// allocated before the read failed (24 MB for a record of 455 bytes, slow
+// enough to stall an open); the text is read in pieces of at most 64 KiB.
+TEST(QFTUlXMLUserData, TextIsReadInPiecesWhateverTheCountAnnounces) {
+  const int32_t announced[] = {0x017800A7, kQFTMaxXMLRecordBytes, 65537};
+  for (int32_t count : announced) {
+    MemoryArchive archive = RecordWith(2, std::string(400, 'x'));
+    std::memcpy(archive.bytes.data() + 4, &count, 4);
+    SettingsData data;
+    EXPECT_FALSE(data.ReadXMLRecord(archive)) << count;
+    EXPECT_LE(archive.largestRead, size_t(1) << 16) << count;
+  }
+  const std::string value(200000, 'y');
+  MemoryArchive whole = RecordWith(2, "<xml><plugin_data name=\"" + value + "\"/></xml>");
+  SettingsData data;
+  ASSERT_TRUE(data.ReadXMLRecord(whole));
+  CQFT_XMLProperty* name = data.Root()->GetNodeAtPath(L"plugin_data")->GetNamedProperty(L"name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(W(name->Value().AsString()), std::wstring(value.begin(), value.end()));
+  EXPECT_EQ(whole.position, whole.bytes.size());
 }
 
 TEST(QFTUlXMLUserData, CopiesAreDeepAndCopyConstructionStartsEmpty) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "Utilities/QFTUuid.h"
@@ -109,7 +111,7 @@ TEST(QFTVariant, PointsAndColours) {
   struct ByteCase {
     double component;
     int expected;
-  } bytes[] = {{1.0, 255}, {0.5, 127}, {0.0, 0}};
+  } bytes[] = {{1.0, 255}, {0.5, 127}, {0.0, 0}, {1.5, 255}, {1e300, 255}, {-2.0, 0}, {std::nan(""), 0}};
   for (const ByteCase& b : bytes) EXPECT_EQ(CQFTColor(b.component, 0, 0, 0).IRed(), b.expected);
 }
 
