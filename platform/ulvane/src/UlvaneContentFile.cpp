@@ -43,8 +43,11 @@ std::unique_ptr<CUlMpxContent> ReadContentHead(LineReader& in, const std::wstrin
     if (kind == L"material") c.reset(new CUlMpxMaterial(typeId, KV_Widen(type).c_str()));
     else if (kind == L"texture") c.reset(new CUlMpxTexture(typeId, KV_Widen(type).c_str()));
     else c.reset(new CUlMpxEnvironment(typeId, KV_Widen(type).c_str()));
-    UlvaneApp().Print(L"Warning: the %ls type %s is not registered (its plug-in is not loaded); the content \"%s\" is kept unchanged\n",
-                      kind.c_str(), type.c_str(), name.c_str());
+    // Names from the file are printed as text, not through a format: text
+    // that is not UTF-8 would fail the format and print nothing.
+    UlvaneApp().PrintText(L"Warning: the " + kind + L" type " + KV_Widen(type) +
+                          L" is not registered (its plug-in is not loaded); the content \"" + KV_Widen(name) +
+                          L"\" is kept unchanged\n");
   }
   if (!c) return in.Fail("the content of type " + type + " cannot be made"), nullptr;
   c->SetInstanceName(KV_Widen(name).c_str());

@@ -163,6 +163,15 @@ TEST_F(RenderKitTest, ContentsOfUnregisteredTypeNamesAreKeptWithAWarningAndWritt
   const std::wstring printed = UlvaneApp().CommandLineText();
   EXPECT_NE(printed.find(L"Warning: the material type other-renderer-chrome is not registered"), std::wstring::npos) << KV_Narrow(printed);
   EXPECT_NE(printed.find(L"Warning: the texture type odd type is not registered"), std::wstring::npos);
+  // A type and name that are not UTF-8 (found by fuzzing: the warning failed
+  // its format, was retried with ever larger buffers and printed nothing).
+  CUlvaneDoc other;
+  UlvaneApp().ClearCommandLine();
+  ASSERT_TRUE(Read(kHeader + "content texture \"n\xff\" type odd\xfe-type\nend-content\n", other, error)) << error;
+  EXPECT_NE(UlvaneApp().CommandLineText().find(L"the texture type odd\xFFFD-type is not registered (its plug-in is not "
+                                               L"loaded); the content \"n\xFFFD\" is kept unchanged"),
+            std::wstring::npos)
+      << KV_Narrow(UlvaneApp().CommandLineText());
   const CUlMpxContent* c = doc.FindContent(KV_UuidFromString("33333333-2222-4333-8444-555555555556"));
   ASSERT_NE(c, nullptr);
   EXPECT_NE(CUlMpxMaterial::Cast(c), nullptr);
