@@ -5,7 +5,8 @@
 // and half of it a sheet of transmittance 0.5; a point light without decay
 // lights the plane by the cosine alone whatever its distance, with
 // inverse-square decay by cos / d^2, and a cone focus fades it from the
-// hotspot to the falloff.
+// hotspot to the falloff; square and disc area lights give their
+// closed-form irradiance below their centre.
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,73 @@ TEST_P(PointLightTest, PlaneReceivesIntensityTimesCosineDecayAndFocus) {
   }
   // The cone leaves the picture's corners dark.
   if (c.cone) EXPECT_GT(dark, 100);
+}
+
+namespace {
+
+struct AreaCase {
+  const char* name;
+  Render::IMgrIntegrators::IntegratorType domain;  // square [-1, 1]^2 or the unit disc
+  float halfSize;                                  // half width and half height, or the radius
+  float height;
+};
+
+const AreaCase kAreaCases[] = {
+    {"SquareNear", Render::IMgrIntegrators::kIntegrator_Rect, 0.5f, 0.5f},
+    {"SquareFar", Render::IMgrIntegrators::kIntegrator_Rect, 0.5f, 2.0f},
+    {"DiscNear", Render::IMgrIntegrators::kIntegrator_Disc, 0.5f, 0.5f},
+    {"DiscFar", Render::IMgrIntegrators::kIntegrator_Disc, 1.0f, 3.0f},
+};
+
+class AreaLightTest : public DirectLightTest, public ::testing::WithParamInterface<AreaCase> {};
+
+std::string AreaName(const ::testing::TestParamInfo<AreaCase>& info) { return info.param.name; }
+
+// Irradiance under the centre of an emitter of radiance 1 parallel to the
+// plane: a square of half side a at height h gives 4 s atan(s) with
+// s = t / sqrt(1 + t^2), t = a / h (four corner patches), a disc of radius r
+// gives pi r^2 / (r^2 + h^2).
+float CentreIrradiance(const AreaCase& c) {
+  if (c.domain == Render::IMgrIntegrators::kIntegrator_Disc)
+    return kPi * c.halfSize * c.halfSize / (c.halfSize * c.halfSize + c.height * c.height);
+  const float t = c.halfSize / c.height;
+  const float s = t / std::sqrt(1.0f + t * t);
+  return 4.0f * s * std::atan(s);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(RenderedScenes, AreaLightTest, ::testing::ValuesIn(kAreaCases), AreaName);
+
+// The light faces the plane from above; the pixels around the picture's
+// centre see the plane right below the emitter's centre.
+TEST_P(AreaLightTest, PlaneBelowTheCentreReceivesTheClosedFormIrradiance) {
+  const AreaCase& c = GetParam();
+  const float albedo = 0.8f;
+  const Vector3f radiance(1.0f, 2.0f, 0.5f);
+  constexpr int kSamples = 4;
+  ASSERT_NE(scene.AddMesh(MakePlane(4.0f), DirectOnlyMaterial(scene, albedo)), nullptr);
+  Effects::IShader* light = scene.Make("LightPlanarArea", {{"m_vColor", radiance},
+                                                           {"m_fWidthHalf", c.halfSize},
+                                                           {"m_fHeightHalf", c.halfSize},
+                                                           {"m_rIntegrator", scene.Integrator(c.domain, kSamples)},
+                                                           {"m_iMaxSamplesPerShade", kSamples}});
+  ASSERT_NE(scene.AddLight(light, LightFrame(Vector3f(0, 0, c.height), Vector3f(0, 0, -1))), nullptr);
+  // A close view: the four pixels at the centre see the plane within 1/30
+  // of the point below the light, where the irradiance is flat to 0.5 %;
+  // the light's samples leave a few per cent of noise.
+  const TopDownView closeView{0.25f, 0.1875f, kWidth, kHeight};
+  ASSERT_TRUE(closeView.Apply(scene));
+  ASSERT_TRUE(scene.Open(kWidth, kHeight));
+  ASSERT_TRUE(scene.RenderPasses(16));
+  Vector3f centre;
+  for (int y = kHeight / 2 - 1; y <= kHeight / 2; ++y)
+    for (int x = kWidth / 2 - 1; x <= kWidth / 2; ++x) {
+      const Color4f mean = scene.Mean(x, y);
+      centre += Vector3f(mean.r, mean.g, mean.b) / 4.0f;
+    }
+  const float expected = albedo * CentreIrradiance(c) / kPi;
+  EXPECT_NEAR(centre.x, radiance.x * expected, 0.03f * radiance.x * expected);
+  EXPECT_NEAR(centre.y, radiance.y * expected, 0.03f * radiance.y * expected);
+  EXPECT_NEAR(centre.z, radiance.z * expected, 0.03f * radiance.z * expected);
 }
