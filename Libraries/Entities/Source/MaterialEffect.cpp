@@ -171,5 +171,10 @@ _QVprogram* MaterialEffect::GetQVprogram(int) {
   return program != nullptr ? program->GetQVProgram() : nullptr;
 }
 
+Effects::IReferenceEffect* MaterialEffect::GetReferenceEffect(IPrimitiveInstance* instance, int partition) const {
+  const auto found = _mapReferences.find(Pair(instance, partition));
+  return found != _mapReferences.end() ? found->second : nullptr;
+}
+
 }  // namespace Entities
 }  // namespace Orvex

@@ -64,6 +64,8 @@ class MaterialEffect : public IMaterial {
   Effects::IEffect* GetEffect() override { return _pEffect; }
   // The partition is not used: every pair shares the effect's program.
   _QVprogram* GetQVprogram(int partition) override;
+  // The reference effect of a referenced pair, or null.
+  Effects::IReferenceEffect* GetReferenceEffect(IPrimitiveInstance* instance, int partition) const;
 
  protected:
   // The effect is being deleted by its owner.

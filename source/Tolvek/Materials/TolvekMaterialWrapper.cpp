@@ -1,0 +1,248 @@
+#include "Materials/TolvekMaterialWrapper.h"
+
+#include <palvio/Palvio.h>
+#include <ulvane/MpxContent.h>
+
+#include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IParameter.h>
+#include <Orvex/Effects/IShader.h>
+#include <Orvex/Entities/IMeshPrimitive.h>
+#include <Orvex/Entities/IMeshPrimitiveServer.h>
+#include <Orvex/Entities/IPrimitiveInstance.h>
+
+#include "Materials/ITolvekMaterialComponent.h"
+#include "Materials/TolvekMaterialFactory.h"
+#include "Materials/TolvekMaterialHelpers.h"
+#include "Materials/TolvekRootComponent.h"
+#include "Scene/ITolvekSceneServer.h"
+#include "Scene/TolvekPelkDocumentData.h"
+#include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekSceneCRC.h"
+#include "Shell/TolvekShaders.h"
+#include "Textures/TolvekShaderDefaults.h"
+
+namespace {
+
+CTolvekRootComponent* AsRoot(ITolvekMaterialComponent* component) {
+  return dynamic_cast<CTolvekRootComponent*>(component);
+}
+
+bool DocumentFlag(const CTolvekPelkDocumentData* data, CTolvekPelkDocumentData::Row row) {
+  return data != nullptr && data->Value(row).AsBool();
+}
+
+}  // namespace
+
+CTolvekMaterialWrapper::CTolvekMaterialWrapper(ITolvekSceneServer* sceneServer, CTolvekMaterialWrapper*)
+    : m_pSceneServer(sceneServer) {}
+
+CTolvekMaterialWrapper::~CTolvekMaterialWrapper() {
+  m_uRenderCRC = 0;
+  const struct {
+    const void* part;
+    const char* name;
+  } parts[] = {{m_pSurfaceShader, "Surface shader"},        {m_pRootComponent, "Root component"},
+               {m_pHighlightComponent, "Highlight component"}, {m_pHighlightLevelTexture, "Highlight level texture"},
+               {m_pBumpComponent, "BumpMap component"},      {m_pReflectionComponent, "Reflect component"},
+               {m_pRefractionComponent, "Refract component"}};
+  for (const auto& part : parts) {
+    if (part.part == nullptr) continue;
+    Print(CQFTString("CTolvekMaterialWrapper::~CTolvekMaterialWrapper: Memory leak detected, ") + part.name +
+          " was not deleted by derived class\n");
+  }
+  for (int i = 0; i < m_aChildren.Count(); ++i) {
+    CTolvekMaterialWrapper* child = m_aChildren[i];
+    if (child == nullptr) continue;
+    child->DetachOwner();
+    delete child;
+  }
+  m_aChildren.Destroy();
+  if (m_pOwner != nullptr) m_pOwner->RemoveSubMaterial(this);
+  m_pOwner = nullptr;
+}
+
+void CTolvekMaterialWrapper::Print(const CQFTString& text) const {
+  if (CTolvekPalvio* session = m_pSceneServer->GetSession()) session->Print(text);
+}
+
+bool CTolvekMaterialWrapper::Update(const CUlMpxContent& content) {
+  CTolvekRootComponent* root = AsRoot(m_pRootComponent);
+  if (m_pRootComponent == nullptr) return false;
+  if (content.RenderCRC() == m_uRenderCRC) return true;
+  m_sName = content.InstanceName().c_str();
+  if (content.TypeId() != m_typeId) {
+    if (content.TypeId() != TolvekPalvioAdvancedMaterialType()) {
+      Print("MaterialWrapper::Update: Trying to update a material with another material of different type\n");
+      return false;
+    }
+    if (GetPAMTypeId(content) != m_typeId) {
+      Print("MaterialWrapper::Update: Trying to update a Palvio Advanced material with a wrong base shader\n");
+      return false;
+    }
+  }
+  bool visited = false;
+  if (m_pSurfaceShader != nullptr) {
+    m_pCurrentContent = &content;
+    Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ParameterVisitor);
+    visited = m_pSurfaceShader->VisitParameters(visitor);
+    m_pCurrentContent = nullptr;
+  }
+  if (!m_pRootComponent->Update(content)) return false;
+  if (!UpdateRayProbes()) return false;
+  if (root != nullptr) root->SetSurfaceShader(m_pSurfaceShader);
+  Orvex::Entities::MaterialEffect::Update();
+  m_uRenderCRC = content.RenderCRC();
+  m_uStructureCRC = TolvekContentCRC(content);
+  return visited;
+}
+
+bool CTolvekMaterialWrapper::UpdateRayProbes() {
+  for (int i = 0; i < m_aChildren.Count(); ++i)
+    if (m_aChildren[i] != nullptr) m_aChildren[i]->UpdateRayProbes();
+  using Row = CTolvekPelkDocumentData::Row;
+  const CTolvekPelkDocumentData* document = m_pSceneServer->LockPelkDocumentData();
+  const bool secondary = DocumentFlag(document, Row::kSecondaryEffects);
+  m_bReflectionsAllowed = DocumentFlag(document, Row::kReflections) && secondary;
+  m_bRefractionsAllowed = DocumentFlag(document, Row::kRefractions) && secondary;
+  m_pSceneServer->UnlockPelkDocumentData();
+  if (m_pRootComponent != nullptr) m_pRootComponent->ApplyRenderSettings();
+  ApplyProbe(m_pReflectionComponent, "m_rReflectProbe", "m_iDoReflect", IsReflective());
+  ApplyProbe(m_pRefractionComponent, "m_rRefractProbe", "m_iDoRefract", IsRefractive());
+  Orvex::Entities::IMaterial::VisitorReference visitor(this, &CTolvekMaterialWrapper::VisitInstance);
+  return VisitPrimInstanceReferences(visitor);
+}
+
+void CTolvekMaterialWrapper::ApplyProbe(ITolvekMaterialComponent* component, const char* probeInput,
+                                        const char* switchInput, bool enabled) {
+  if (component == nullptr) return;
+  component->ApplyRenderSettings();
+  if (m_pSurfaceShader == nullptr) return;
+  Orvex::Effects::IShader* probe = component->GetShader();
+  if (m_pSurfaceShader->GetParameter(probeInput) != nullptr) m_pSurfaceShader->SetParameter(nullptr, probeInput, probe);
+  if (m_pSurfaceShader->GetParameter(switchInput) != nullptr) {
+    const bool nullProbe = probe != nullptr && probe->GetClassName() == "RayProbeNull";
+    m_pSurfaceShader->SetParameter(nullptr, switchInput, (enabled && !nullProbe) ? 1 : 0);
+  }
+}
+
+bool CTolvekMaterialWrapper::VisitInstance(Orvex::Entities::IPrimitiveInstance* instance, int partition) {
+  return UpdateOccluder(instance, partition);
+}
+
+void CTolvekMaterialWrapper::UpdateAtmosphere() {
+  if (CTolvekRootComponent* root = AsRoot(m_pRootComponent)) root->SetAtmosphere(m_pSceneServer->Atmosphere());
+  for (int i = 0; i < m_aChildren.Count(); ++i)
+    if (m_aChildren[i] != nullptr) m_aChildren[i]->UpdateAtmosphere();
+}
+
+void CTolvekMaterialWrapper::RemoveSubMaterial(CTolvekMaterialWrapper* material) {
+  for (int i = 0; i < m_aChildren.Count(); ++i)
+    if (m_aChildren[i] == material) m_aChildren[i] = nullptr;
+}
+
+Orvex::Effects::IShader* CTolvekMaterialWrapper::GetRootShader() {
+  return m_pRootComponent != nullptr ? m_pRootComponent->GetShader() : nullptr;
+}
+
+bool CTolvekMaterialWrapper::IsRefractive() {
+  bool refractive = m_bRefractionOn && m_bRefractionsAllowed;
+  for (int i = 0; i < m_aChildren.Count(); ++i)
+    if (m_aChildren[i] != nullptr && m_aChildren[i]->IsRefractive()) refractive = true;
+  return refractive;
+}
+
+bool CTolvekMaterialWrapper::IsReflective() {
+  bool reflective = m_bReflectionOn && m_bReflectionsAllowed;
+  for (int i = 0; i < m_aChildren.Count(); ++i)
+    if (m_aChildren[i] != nullptr && m_aChildren[i]->IsReflective()) reflective = true;
+  return reflective;
+}
+
+bool CTolvekMaterialWrapper::UpdateOccluder(Orvex::Entities::IPrimitiveInstance* instance, int) {
+  if (instance != nullptr) instance->SetIsOccluder(!IsRefractive(), 0);
+  return true;
+}
+
+bool CTolvekMaterialWrapper::Connect(ITolvekMaterialComponent* component, const CUlMpxContent& content,
+                                     Orvex::Effects::IParameter* parameter) {
+  if (component == nullptr || parameter == nullptr) return false;
+  if (!component->Update(content)) return false;
+  return parameter->Set(component->GetShader());
+}
+
+bool CTolvekMaterialWrapper::ConnectHighlight(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter) {
+  return Connect(m_pHighlightComponent, content, parameter);
+}
+
+bool CTolvekMaterialWrapper::ConnectReflection(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter) {
+  return Connect(m_pReflectionComponent, content, parameter);
+}
+
+bool CTolvekMaterialWrapper::ConnectRefraction(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter) {
+  return Connect(m_pRefractionComponent, content, parameter);
+}
+
+bool CTolvekMaterialWrapper::ConnectBump(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter) {
+  return Connect(m_pBumpComponent, content, parameter);
+}
+
+bool CTolvekMaterialWrapper::SetHighlightLevel(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter) {
+  if (parameter == nullptr) return false;
+  const float level = content.GetParameter(GetHighlightLevelName()).AsFloat() / 100.0f;
+  Orvex::Effects::IShader* shader = nullptr;
+  if (!parameter->Get(shader) || shader == nullptr) return false;
+  if (!SetColorOrTexture(m_pSceneServer, nullptr, content, GetHighlightLevelTextureName(),
+                         Orvex::Vector4f(level, level, level, level), false, false, &m_pHighlightLevelTexture, &shader))
+    return false;
+  return parameter->Set(shader);
+}
+
+bool CTolvekMaterialWrapper::SetLightManager(const CUlMpxContent&, Orvex::Effects::IParameter* parameter) {
+  return parameter != nullptr && parameter->Set(m_pSceneServer->GetLightManager());
+}
+
+Orvex::Effects::IReferenceEffect* CTolvekMaterialWrapper::FindInstanceShader(Orvex::Entities::IPrimitiveInstance* instance) {
+  if (instance == nullptr || instance->GetIMeshPrimitive() == nullptr) return nullptr;
+  Orvex::Entities::IMeshPrimitiveServer* server = instance->GetIMeshPrimitive()->GetMeshPrimitiveServer();
+  if (server == nullptr) return nullptr;
+  const int partitions = server->GetPartitionCount();
+  for (int partition = 0; partition < partitions; ++partition)
+    if (Orvex::Effects::IReferenceEffect* reference = GetReferenceEffect(instance, partition)) return reference;
+  return nullptr;
+}
+
+bool CTolvekMaterialWrapper::ReleaseDefaultsVisitor(const std::string& name, Orvex::Effects::IParameter* parameter) {
+  if (parameter == nullptr) return true;
+  if (name == "m_rAccumNormal" || name == "m_rAccumPosition" || name == "m_rAccumColor") return true;
+  TolvekReleaseParameterShaders(m_pSceneServer->GetSession(), parameter);
+  return true;
+}
+
+bool CTolvekMaterialWrapper::ReleaseDefaults(Orvex::Effects::IShader* shader) {
+  if (shader == nullptr) return true;
+  Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ReleaseDefaultsVisitor);
+  return shader->VisitParameters(visitor);
+}
+
+bool CTolvekMaterialWrapper::CreateShared(const CUlMpxContent& content, const char* surfaceClass) {
+  CTolvekPalvio* session = m_pSceneServer->GetSession();
+  if (!SetToShader(session, m_pSurfaceShader, surfaceClass)) return false;
+  ReleaseDefaults(m_pSurfaceShader);
+  bool created = m_pRootComponent != nullptr;
+  for (ITolvekMaterialComponent* component :
+       {m_pRootComponent, m_pHighlightComponent, m_pReflectionComponent, m_pRefractionComponent, m_pBumpComponent})
+    if (created && component != nullptr) created = component->Create(content);
+  m_sName = content.InstanceName().c_str();
+  if (created) created = Init(session->GetMgrEffects(), GetRootShader(), m_sName.AsMBCSString());
+  if (created) return Update(content);
+  ReleaseSurface();
+  return false;
+}
+
+void CTolvekMaterialWrapper::ReleaseSurface() {
+  Shutdown();
+  if (m_pSurfaceShader == nullptr) return;
+  Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ReleaseVisitor);
+  m_pSurfaceShader->VisitParameters(visitor);
+  TolvekReleaseShader(m_pSceneServer->GetSession(), m_pSurfaceShader);
+}
