@@ -47,6 +47,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
           closed = true;
           break;
         }
+        if (c == '\r') c = ' ';  // read as quoted text is written: without line breaks
         word.push_back(c);
       }
       if (!closed) {

@@ -87,6 +87,25 @@ TEST_F(RenderKitTest, ContentBlocksSurviveSaveAndOpen) {
   EXPECT_EQ(second.Material(0)->m_rdk_material_instance_id, blend->InstanceId());
 }
 
+// Quoted text is written without line breaks (a carriage return becomes a
+// blank); found by fuzzing: a parameter name holding one was read with it
+// and saved without it, so the content changed on the next open.
+TEST_F(RenderKitTest, CarriageReturnsInQuotedTextReadAsTheyAreWritten) {
+  for (const std::string quoted : {"\"a\rb\"", "\"a\\\rb\""}) {
+    CUlvaneDoc doc;
+    std::string error;
+    ASSERT_TRUE(Read(kHeader + "content material \"m\" type basic-material\n param " + quoted + " int 1\nend-content\n", doc,
+                     error))
+        << error;
+    ASSERT_EQ(doc.Contents().size(), 1u);
+    EXPECT_TRUE(doc.Contents()[0]->HasParameter(L"a b")) << quoted;
+    CUlvaneDoc again;
+    ASSERT_TRUE(Read(UlvaneWriteDocumentText(doc, {}), again, error)) << error;
+    ASSERT_EQ(again.Contents().size(), 1u);
+    EXPECT_EQ(again.Contents()[0]->RenderCRC(), doc.Contents()[0]->RenderCRC()) << quoted;
+  }
+}
+
 TEST_F(RenderKitTest, ContentErrorsNameTheLine) {
   struct Case {
     std::string text, message;
