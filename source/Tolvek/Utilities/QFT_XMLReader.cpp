@@ -184,6 +184,9 @@ int CQFT_XMLNode::ReadElement(const wchar_t* text, int nesting) {
   const wchar_t* pos = text;
   const CQFTString tag = ScanTag(pos);
   ParseAttributes(tag);
+  // A name written back would read as a processing instruction or a comment.
+  const wchar_t* name = m_tagName;
+  if (name != nullptr && (name[0] == L'?' || name[0] == L'!')) Fail(CQFT_XMLException::kMalformedTag, tag);
   const int tagLength = tag.Length();
   const bool empty = tagLength >= 2 && static_cast<const wchar_t*>(tag)[tagLength - 2] == L'/';
   if (!empty) {

@@ -124,6 +124,22 @@ struct CountingRoot : CQFT_XMLRootNode {
   std::vector<std::wstring> heard;
 };
 
+// Found by fuzzing: a stray "</?name>" was read as an element named "?name",
+// which the written text then read as a processing instruction and dropped.
+// A text either fails to read or reads back, once written, to the same tree.
+TEST(QFTXmlReader, ElementNamesTheWriterCannotWriteBackAreRefused) {
+  const wchar_t* const texts[] = {L"<xml><a>300</?b></a></xml>", L"<xml><a></!b></a></xml>", L"<xml><a>1</a></xml>"};
+  for (const wchar_t* text : texts) {
+    CQFT_XMLNode first(CQFTString(L""));
+    const bool read = first.ReadFromTextSafe(text) > 0;
+    EXPECT_EQ(read, std::wstring(text).find_first_of(L"?!") == std::wstring::npos) << text;
+    if (!read) continue;
+    CQFT_XMLNode again(CQFTString(L""));
+    ASSERT_GT(again.ReadFromTextSafe(first.WriteToText()), 0) << text;
+    EXPECT_EQ(again.DataCRC(), first.DataCRC()) << text;
+  }
+}
+
 TEST(QFTXmlReader, ReadsWhatTheWriterWrites) {
   CQFT_XMLRootNode root;
   CQFT_XMLNode* data = AddChild(root, L"plugin_data");
