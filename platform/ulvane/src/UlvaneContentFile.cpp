@@ -65,16 +65,17 @@ std::unique_ptr<CUlMpxContent> ReadContentHead(LineReader& in, const std::wstrin
 bool ReadValue(LineReader& in, CUlMpxVariant& value) {
   std::string type, text;
   if (!in.Word(type)) return false;
-  double a = 0, b = 0, c = 0, d = 1;
+  double a = 0, b = 0, c = 0;
+  float f[4] = {};
   int n = 0;
   KV_UUID id;
   if (type == "null") value.SetNull();
   else if (type == "bool" && in.Int(n, 0, 1)) value.SetValue(n != 0);
   else if (type == "int" && in.Int(n, -2147483647L - 1, 2147483647L)) value.SetValue(n);
-  else if (type == "float" && in.Double(a)) value.SetValue(static_cast<float>(a));
+  else if (type == "float" && in.Float(f[0])) value.SetValue(f[0]);
   else if (type == "double" && in.Double(a)) value.SetValue(a);
-  else if (type == "color" && in.Double(a) && in.Double(b) && in.Double(c) && in.Double(d))
-    value.SetValue(CUlMpxColor(float(a), float(b), float(c), float(d)));
+  else if (type == "color" && in.Float(f[0]) && in.Float(f[1]) && in.Float(f[2]) && in.Float(f[3]))
+    value.SetValue(CUlMpxColor(f[0], f[1], f[2], f[3]));
   else if (type == "vector" && in.Double(a) && in.Double(b) && in.Double(c)) value.SetValue(KV_3dVector(a, b, c));
   else if (type == "string" && in.Word(text)) value.SetValue(KV_Widen(text).c_str());
   else if (type == "uuid" && in.Uuid(id)) value.SetValue(id);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ class LineReader {
     errno = 0;
     out = std::strtod(w.c_str(), &end);
     if (w.empty() || *end || errno == ERANGE || !std::isfinite(out)) return Fail("not a number: " + w);
+    return true;
+  }
+  // A number a float holds, so that it is written back as a number.
+  bool Float(float& out) {
+    double v = 0;
+    if (!Double(v)) return false;
+    if (std::fabs(v) > std::numeric_limits<float>::max()) return Fail("not a number in the float range: " + m_words[m_next - 1]);
+    out = static_cast<float>(v);
     return true;
   }
   bool Int(int& out, long lo, long hi) {

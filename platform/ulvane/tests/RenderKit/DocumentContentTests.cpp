@@ -116,6 +116,10 @@ TEST_F(RenderKitTest, ContentErrorsNameTheLine) {
       {"content material \"x\"\n", "line 2: a value is missing"},
       {"content material \"x\" type basic-material\n param \"a\" colour 1\n", "line 3: unknown value type: colour"},
       {"content material \"x\" type basic-material\n param \"a\" int 1 2\n", "line 3: more words than the value takes"},
+      // Found by fuzzing: a colour component beyond the float range was saved
+      // as "inf", which did not read again.
+      {"content material \"x\" type basic-material\n param \"a\" color 1e41 0.5 0 1\n", "line 3: not a number in the float range: 1e41"},
+      {"content material \"x\" type basic-material\n param \"a\" float -1e39\n", "line 3: not a number in the float range: -1e39"},
       {"content material \"x\" type basic-material\n repeat 1 1 1\n", "line 3: only textures have repeat"},
       {"content texture \"x\" type bitmap-texture\n adjust sharpen 1\n", "line 3: unknown adjustment: sharpen"},
       {"content texture \"x\" type bitmap-texture\n projection 6\n", "line 3: not an integer in range: 6"},
