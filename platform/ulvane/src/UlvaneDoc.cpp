@@ -133,6 +133,9 @@ CUlvaneObject* CUlvaneDoc::ReplaceObject(CUlvaneObject* object, std::unique_ptr<
   Record([this, object, fresh](bool undo) {
     CUlvaneObject* gone = undo ? fresh : object;
     CUlvaneObject* back = undo ? object : fresh;
+    // Undo and redo report a replacement too: replace, delete of the one
+    // that goes, undelete of the one that comes back.
+    UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnReplaceObject(*this, *gone, *back); });
     gone->SetDeleted(true);
     back->SetDeleted(false);
     UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnDeleteObject(*this, *gone); });

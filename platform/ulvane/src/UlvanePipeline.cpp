@@ -174,7 +174,12 @@ bool CUlvaneDisplayPipeline::DrawFrameBuffer(const CDisplayPipelineAttributes* a
   InitializePipeline();
   for (CUlvaneDisplayConduit* c : std::vector<CUlvaneDisplayConduit*>(Conduits())) {
     const auto& live = Conduits();
-    if (std::find(live.begin(), live.end(), c) != live.end()) c->NotifyConduit(UL_NOTIFY_FRAME_SETUP, *this);
+    if (std::find(live.begin(), live.end(), c) == live.end()) continue;
+    // The conduit sees what is being drawn during the notice as well.
+    c->m_pDoc = m_pDoc;
+    c->m_pView = m_pView;
+    c->m_pDisplayAttrs = m_pDisplayAttrs;
+    c->NotifyConduit(UL_NOTIFY_FRAME_SETUP, *this);
   }
   if (!InitFrameBuffer()) return false;
   RunChannel(UL_CHANNEL_INITFRAMEBUFFER);

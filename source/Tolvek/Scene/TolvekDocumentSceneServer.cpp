@@ -23,11 +23,15 @@ CTolvekDocumentSceneServer::CTolvekDocumentSceneServer(CUlvaneDoc* document, con
     : CTolvekSceneServer(session), m_pDocument(document), m_view(view), m_pDisplayAttributes(CopyOf(attributes)) {}
 
 CTolvekDocumentSceneServer::~CTolvekDocumentSceneServer() {
+  if (m_pViewWatcher) m_pViewWatcher->SetHandler(nullptr);
+  m_pViewWatcher.reset();
   m_pDisplayAttributes.reset();
   CTolvekDocumentSceneServer::Shutdown();
 }
 
 bool CTolvekDocumentSceneServer::InitDocument() {
+  m_pViewWatcher = std::make_unique<CTolvekViewEventWatcher>(m_view);
+  m_pViewWatcher->SetHandler(this);
   CSingleLock lock(&m_csPelkViewData, TRUE);
   m_pelkViewData.Read(m_view.m_vp);
   return true;

@@ -13,20 +13,32 @@
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Shell/TolvekEventSink.h"
+#include "Shell/TolvekViewEventWatcher.h"
 
 class CUlvaneDoc;
 class CDisplayPipelineAttributes;
 
-class CTolvekDocumentSceneServer : public CTolvekSceneServer, public CTolvekEventSink {
+class CTolvekDocumentSceneServer : public CTolvekSceneServer,
+                                   public CTolvekEventSink,
+                                   public CTolvekViewEventWatcher::IViewChangedEventHandler {
  public:
   // attributes may be null; a copy is kept when given.
   CTolvekDocumentSceneServer(CUlvaneDoc* document, const KV_3dmView& view, CTolvekPalvio* session,
                              const CDisplayPipelineAttributes* attributes);
   ~CTolvekDocumentSceneServer() override;
 
-  // Called once right after construction, before Init: reads the view's
+  // Called once right after construction, before Init: makes the view's
+  // event watcher with this scene as its handler and reads the view's
   // depth-of-field settings. Always true.
   bool InitDocument();
+  CTolvekViewEventWatcher* ViewEventWatcher() const { return m_pViewWatcher.get(); }
+
+  // What the view's watcher reports. The change queue that records these
+  // for the renderer is not built yet: they change nothing so far.
+  void OnViewChanged(const KV_3dmView& before, const KV_3dmView& now) override { (void)before, (void)now; }
+  void OnObjectsChanged(CTolvekHashMap<UUID, KV_Xform>& moved) override { (void)moved; }
+  void OnDynamicLightChanged(const KV_SimpleArray<const CUlvaneLight*>& lights) override { (void)lights; }
+  void OnObjectsMoved(CTolvekHashMap<UUID, unsigned int>& grips) override { (void)grips; }
 
   void Shutdown() override;
   KV_3dmView* GetView() override { return &m_view; }
@@ -74,6 +86,7 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer, public CTolvekEven
   CUlvaneDoc* m_pDocument;
   KV_3dmView m_view;
   std::unique_ptr<CDisplayPipelineAttributes> m_pDisplayAttributes;
+  std::unique_ptr<CTolvekViewEventWatcher> m_pViewWatcher;
   CCriticalSection m_csPelkDocumentData;
   CTolvekPelkViewData m_pelkViewData;
   CCriticalSection m_csPelkViewData;

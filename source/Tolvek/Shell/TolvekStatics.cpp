@@ -37,6 +37,8 @@
 #include "Shell/TolvekApp.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekDocumentData.h"
+#include "Shell/TolvekEndFrameTimer.h"
+#include "Shell/TolvekEventWatcher.h"
 #include "Shell/TolvekMpxEntryPoints.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
@@ -81,6 +83,11 @@ struct DocumentDataNames {
   }
 } s_documentDataNames;
 
+// 13
+struct PausingCommandList {
+  PausingCommandList() { CTolvekEventWatcher::PausingCommandNames(); }
+} s_pausingCommandList;
+
 // 14
 CCommandVaxilOverlay s_hudCommand;
 
@@ -104,6 +111,11 @@ CTestUseProjectionFuzzCmd s_projectionFuzz;
 struct MpxEntryPoints {
   MpxEntryPoints() { TolvekLookUpMpxEntryPoints(); }
 } s_mpxEntryPoints;
+
+// 20
+struct EndFrameTimer {
+  EndFrameTimer() { TolvekEndFrameTimer(); }
+} s_endFrameTimer;
 
 // The shadow-bias test commands.
 CTestAllowShadowBiasControlCmd s_shadowBiasControl;

@@ -14,6 +14,7 @@
 #include <ulvane/KvViewport.h>
 
 class CUlvaneDoc;
+class CUlvaneView;
 
 enum UlvaneObjectType : uint32_t {
   UL_unknown_object = 0,
@@ -245,9 +246,13 @@ class CUlvaneDetailViewObject : public CUlvaneObject {
     return o && o->ObjectType() == UL_detail_object ? static_cast<const CUlvaneDetailViewObject*>(o) : nullptr;
   }
   const KV_3dmView& View() const { return m_view; }
+  // The page view the detail is drawn in (not owned), null when none is open.
+  CUlvaneView* ParentView() const { return m_parentView; }
+  void SetParentView(CUlvaneView* view) { m_parentView = view; }
 
  private:
   KV_3dmView m_view;
+  CUlvaneView* m_parentView = nullptr;
 };
 
 // A block definition: named geometry that instances place with a transform.

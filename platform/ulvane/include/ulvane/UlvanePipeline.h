@@ -63,7 +63,7 @@ class CUlvaneDisplayConduit {
   unsigned int ChannelMask() const { return m_channels; }
   bool Flag() const { return m_flag; }
 
-  // While a channel runs: what is being drawn.
+  // While a channel or a notice runs: what is being drawn.
   CUlvaneDoc* m_pDoc = nullptr;
   CUlvaneView* m_pView = nullptr;
   CUlvaneChannelAttributes* m_pChannelAttrs = nullptr;

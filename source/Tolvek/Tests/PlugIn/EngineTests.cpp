@@ -82,6 +82,9 @@ TEST_F(EngineTest, AQuestionFromAnotherThreadBeforeTheFirstReadAnswersFalse) {
 TEST_F(EngineTest, AChangeOfAKnownEngineRestartsTheSession) {
   UseEngine(TolvekPlugInUuid());
   plugIn->AcquireRenderer(&client);
+  // The test refreshes the record itself; the host event watcher would
+  // refresh it at the host's notice of the change (next test).
+  plugIn->HostEventWatcher().SwitchOff();
   EXPECT_EQ(plugIn->RenderEngine(), TolvekPlugInUuid());
   EXPECT_TRUE(plugIn->RefreshRenderEngine(true, doc));  // unchanged: nothing happens
   EXPECT_EQ(client.events, std::vector<std::string>{});
@@ -91,6 +94,15 @@ TEST_F(EngineTest, AChangeOfAKnownEngineRestartsTheSession) {
   EXPECT_TRUE(plugIn->RefreshRenderEngine(true, doc));
   EXPECT_EQ(plugIn->RenderEngine(), TolvekPalvio2EngineUuid());
   EXPECT_EQ(client.events, (std::vector<std::string>{"taken", "given"}));
+}
+
+TEST_F(EngineTest, TheHostEventWatcherRefreshesTheEngineWhenTheHostChangesIt) {
+  UseEngine(TolvekPlugInUuid());
+  plugIn->AcquireRenderer(&client);
+  UseEngine(TolvekPalvio2EngineUuid());
+  EXPECT_EQ(plugIn->RenderEngine(), TolvekPalvio2EngineUuid());
+  EXPECT_EQ(client.events, (std::vector<std::string>{"taken", "given"}));
+  plugIn->RemoveClient(&client);
 }
 
 TEST_F(EngineTest, ThePassCountStartsUnsetAndKeepsWhatTheRenderThreadWrites) {

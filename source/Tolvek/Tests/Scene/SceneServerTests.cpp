@@ -1,6 +1,9 @@
 // The scene servers before any scene is built: the base's matrix and
 // renderer, and the document scene server's copies of the view and of the
-// display attributes, its bounds and its depth-of-field block.
+// display attributes, its bounds, its depth-of-field block and its view's
+// event watcher.
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,19 @@ TEST(DocumentSceneServer, ViewDataIsAtItsDefaultsAfterInitDocument) {
   EXPECT_EQ(server.LockPelkViewData(), data);
   server.UnlockPelkViewData();
   server.UnlockPelkViewData();
+}
+
+TEST(DocumentSceneServer, InitDocumentWatchesItsViewWithItselfAsHandler) {
+  std::unique_ptr<CTolvekDocumentSceneServer> server(new CTolvekDocumentSceneServer(nullptr, TestView(), nullptr, nullptr));
+  EXPECT_EQ(server->ViewEventWatcher(), nullptr);
+  ASSERT_TRUE(server->InitDocument());
+  CTolvekViewEventWatcher* watcher = server->ViewEventWatcher();
+  ASSERT_NE(watcher, nullptr);
+  EXPECT_EQ(watcher->Handler(), static_cast<CTolvekViewEventWatcher::IViewChangedEventHandler*>(server.get()));
+  EXPECT_EQ(watcher->WatchedView().m_vp, TestView().m_vp);
+  // Registered as conduit for its life: a second registration is refused
+  // while it lives.
+  EXPECT_FALSE(CUlvaneDisplayPipeline::RegisterConduit(*watcher));
 }
 
 TEST(DocumentSceneServer, AtmosphereIsNullWithoutASession) {
