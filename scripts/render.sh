@@ -38,7 +38,7 @@ cmake --preset release >/dev/null
 if plugin_in_tree; then
   # The plug-in's layout: resources generated at build time.
   available="$(ninja -C build/release -t targets all)"
-  for layout in SampleSequenceFile; do
+  for layout in SampleSequenceFile QuarvelRuntime OrvexEffectLibraries; do
     if grep -q "^$layout:" <<<"$available"; then targets+=("$layout"); fi
   done
 fi
