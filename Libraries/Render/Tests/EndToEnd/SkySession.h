@@ -1,7 +1,7 @@
 #pragma once
-// A render manager over the shipped effect libraries and the generated
-// sample file, with a session on a flat scene: a perspective camera that
-// sees nothing but a constant-colour sky (the environment). A client
+// A session over the rendered test scenes' builder on a flat scene: a
+// perspective camera that sees nothing but a constant-colour sky (the
+// environment), the passes run by the render thread. A client
 // callback records the frame and pass notifications and reads the image as
 // BGRA bytes after every pass, as a display would.
 
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,23 +18,14 @@
 
 #include <quarvel/quarvel_test.h>
 
-#include <Orvex/IAsset.h>
-#include <Orvex/IMgrAssets.h>
-#include <Orvex/IMgrConsole.h>
-#include <Orvex/Path.h>
 #include <Orvex/Vector.h>
-#include <Orvex/Effects/IShader.h>
-#include <Orvex/Entities/Camera.h>
-#include <Orvex/Entities/CameraInstance.h>
-#include <Orvex/Entities/DefaultPrimitive.h>
 #include <Orvex/Render/IDisplayDataServer.h>
 #include <Orvex/Render/IFrameBuffer.h>
 #include <Orvex/Render/IRendererControl.h>
 #include <Orvex/Render/MgrRender.h>
 #include <Orvex/Render/View.h>
 
-#include "../../../Effects/Tests/EffectLibraries/EffectLibraryFiles.h"
-#include "../../../Effects/Tests/Support/ConsoleLines.h"
+#include "SceneBuilder.h"
 
 namespace Orvex::Render::Testing {
 
@@ -149,43 +139,29 @@ class SkySessionTest : public ::testing::Test {
 
   void SetUp() override {
     QuarvelTestReset();
-    IMgrAssets* assets = GetMgrAssets();
-    for (const std::string& folder : Effects::Testing::kEffectFolders)
-      ASSERT_TRUE(assets->AddSearchPath(Path(Effects::Testing::kEffectsDir + "/" + folder), IAsset::kTypeText));
-    const std::string samples = std::filesystem::path(ORVEX_SAMPLES_FILE).parent_path().string() + "/";
-    ASSERT_TRUE(assets->AddSearchPath(Path(samples), IAsset::kTypeSamples));
-    ASSERT_TRUE(manager.Init(GetMgrConsole(), true, false, nullptr));
-    ASSERT_TRUE(manager.LoadEffects()) << ::testing::PrintToString(console.Lines(IConsole::kError));
-
-    ASSERT_TRUE(sky.Init(manager.GetQuarvelContext(), manager.GetMgrEffects(), "Background"));
-    ASSERT_TRUE(sky.ApplyShader("SurfaceConstantColor"));
-    ASSERT_TRUE(sky.GetShader()->SetParameter(nullptr, "m_vColor", Vector3f(kSky[0], kSky[1], kSky[2])));
-    camera.SetStandardLens(Entities::Camera::kLensType_Perspective);
-    ASSERT_TRUE(camera.Init(manager.GetMgrEffects()));
-    cameraInstance.SetCamera(&camera);
+    ASSERT_TRUE(scene.Init());
+    ASSERT_TRUE(scene.SetEnvironmentColor(Vector3f(kSky[0], kSky[1], kSky[2])));
+    scene.LookAt(Vector3f(0, -4, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1));
   }
   void TearDown() override {
     if (manager.GetView() != nullptr) {
       manager.ShutdownRenderer();
       manager.UnRegisterNotifyCallback(&client);
-      manager.CloseRenderSession();
     }
-    camera.Shutdown();
-    sky.Shutdown();
-    manager.Shutdown();
+    scene.Shutdown();
     QuarvelTestReset();
   }
 
-  // A session with the camera, the sky and the client.
+  // A session with the camera, the sky and the client; the render thread
+  // updates the effects before each pass, the sky's primitive is brought
+  // up to date here.
   void Open(IView::AFStyle afStyle) {
-    ASSERT_TRUE(manager.OpenRenderSession(kWidth, kHeight, IView::kRenderStyle_MultiPass, afStyle, nullptr));
+    ASSERT_TRUE(scene.Open(kWidth, kHeight, afStyle));
     ASSERT_TRUE(manager.AutoAddFrameBufferAttachments());
     ASSERT_TRUE(manager.RegisterNotifyCallback(&client));
-    ASSERT_TRUE(manager.SetCameraInstance(&cameraInstance));
-    ASSERT_TRUE(manager.SetEnvironment(&sky));
-    ASSERT_TRUE(sky.Update());
+    ASSERT_TRUE(scene.EnvironmentPrimitive().Update());
   }
-  IRendererControl* Control() { return static_cast<View*>(manager.GetView())->GetRendererControl(); }
+  IRendererControl* Control() { return scene.Session()->GetRendererControl(); }
   // The state once the frame's loop has left Rendering (OnPostRenderFrame
   // comes just before the control stores the frame's end).
   IRendererControl::RenderState SettledState() {
@@ -196,6 +172,7 @@ class SkySessionTest : public ::testing::Test {
     }
     return state;
   }
+  std::vector<std::string> Errors() { return scene.Errors(); }
   static std::vector<std::string> Passes(int first, int last) {
     std::vector<std::string> passes;
     for (int pass = first; pass <= last; ++pass) passes.push_back("pass " + std::to_string(pass));
@@ -208,11 +185,8 @@ class SkySessionTest : public ::testing::Test {
     return {int(kSky[2] * 255.0f + 0.5f), int(kSky[1] * 255.0f + 0.5f), int(kSky[0] * 255.0f + 0.5f)};
   }
 
-  ConsoleLines console;
-  MgrRender manager;
-  Entities::DefaultPrimitive sky;
-  Entities::Camera camera;
-  Entities::CameraInstance cameraInstance;
+  SceneBuilder scene;
+  MgrRender& manager = scene.Manager();
   SkyClient client{manager, SkyBgr()};
 };
 

@@ -41,7 +41,7 @@ TEST_F(SkySessionTest, AFrameReportsItsSubSampledAndFullPassesAndEndsDone) {
   EXPECT_EQ(client.Events(), Frame(Passes(-2, 7)));
   // Sub-sampled passes fill their blocks for display: the sky everywhere.
   EXPECT_EQ(client.PassesWithoutSky(), std::vector<int>{});
-  EXPECT_EQ(console.Lines(IConsole::kError), std::vector<std::string>{});
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 TEST_F(SkySessionTest, ARestartAskedAfterPassFiveStartsTheFrameAgainWithoutEndingIt) {
