@@ -24,6 +24,8 @@ CTestMaterial::CTestMaterial(ITolvekSceneServer* sceneServer, const TestMaterial
   m_pRootComponent = new CTestRootComponent(sceneServer);
   if (options.reflectProbe) m_pReflectionComponent = new CTestShaderComponent(sceneServer, options.reflectProbe);
   if (options.refractProbe) m_pRefractionComponent = new CTestShaderComponent(sceneServer, options.refractProbe);
+  if (options.makeReflection) m_pReflectionComponent = options.makeReflection(sceneServer);
+  if (options.makeRefraction) m_pRefractionComponent = options.makeRefraction(sceneServer);
   m_bReflectionOn = options.reflectionOn;
   m_bRefractionOn = options.refractionOn;
   m_typeId = uuidBasicMaterialType;

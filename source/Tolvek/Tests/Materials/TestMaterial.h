@@ -41,6 +41,9 @@ struct TestMaterialOptions {
   // Probe classes of the reflection and refraction components; null for none.
   const char* reflectProbe = nullptr;
   const char* refractProbe = nullptr;
+  // Real components instead of the probe-class ones (owned by the material).
+  ITolvekMaterialComponent* (*makeReflection)(ITolvekSceneServer*) = nullptr;
+  ITolvekMaterialComponent* (*makeRefraction)(ITolvekSceneServer*) = nullptr;
   bool reflectionOn = false;
   bool refractionOn = false;
   // An input the visitor does not know (empty: it knows them all).
