@@ -5,9 +5,6 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,36 +21,14 @@
 #include "Textures/TolvekTextureChannels.h"
 #include "TranslationFixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A copy of the plug-in's layout whose utility library names the wrapper
-// class differently.
-bool WriteLayoutWithoutTheWrapper(const fs::path& folder) {
-  const fs::path layout = TOLVEK_LAYOUT_DIR;
-  std::error_code error;
-  fs::create_directories(folder / "Resources", error);
-  fs::create_symlink(layout / "Resources" / "Samples.dat", folder / "Resources" / "Samples.dat", error);
-  fs::copy(layout / "resources", folder / "resources", fs::copy_options::recursive, error);
-  const fs::path library = folder / "resources" / "effects" / "Utilities" / "Tolvek_Utilities.orfx";
-  std::ifstream in(library);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string source = text.str();
-  const std::string wrapper = "class TolvekTextureAlphaBlend ";
-  const size_t at = source.find(wrapper);
-  if (error || at == std::string::npos) return false;
-  source.replace(at, wrapper.size(), "class TolvekTextureAlphaBlendRenamed ");
-  std::ofstream(library, std::ios::trunc) << source;
-  return true;
-}
 
 // 0 when the channel fails and keeps the plain blend, then gives back every
 // shader it made; a distinct code for each way it does not.
 int ChannelWithoutWrapper() {
   TempFolder folder;
-  if (!WriteLayoutWithoutTheWrapper(folder.Path())) return 2;
+  if (!WriteLayoutWithoutClasses(folder.Path(), "Utilities/Tolvek_Utilities.orfx", {"TolvekTextureAlphaBlend"}))
+    return 2;
   setenv("VAXIL_LOG_DIR", folder.Path().c_str(), 1);
   CTolvekPalvio session(folder.Path().string() + "/");
   if (!session.Init()) return 3;

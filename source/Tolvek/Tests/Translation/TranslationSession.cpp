@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,4 +58,27 @@ TranslationLiveCounts CountLive(CTolvekPalvio& session) {
 
 std::string ToString(const TranslationLiveCounts& counts) {
   return std::to_string(counts.shaders) + " shaders, " + std::to_string(counts.textures) + " textures";
+}
+
+bool WriteLayoutWithoutClasses(const std::filesystem::path& folder, const std::string& library,
+                               const std::vector<std::string>& classes) {
+  namespace fs = std::filesystem;
+  const fs::path layout = TOLVEK_LAYOUT_DIR;
+  std::error_code error;
+  fs::create_directories(folder / "Resources", error);
+  fs::create_symlink(layout / "Resources" / "Samples.dat", folder / "Resources" / "Samples.dat", error);
+  fs::copy(layout / "resources", folder / "resources", fs::copy_options::recursive, error);
+  if (error) return false;
+  const fs::path file = folder / "resources" / "effects" / library;
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  std::string source = text.str();
+  for (const std::string& name : classes) {
+    const std::string declaration = "class " + name + " ";
+    const size_t at = source.find(declaration);
+    if (at == std::string::npos) return false;
+    source.replace(at, declaration.size(), "class " + name + "Renamed ");
+  }
+  std::ofstream(file, std::ios::trunc) << source;
+  return true;
 }

@@ -4,7 +4,9 @@
 // standard and plug-in effect libraries, made on first use and shut down
 // when the process ends. Its console log goes to a private temporary folder.
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 class CTolvekPalvio;
 
@@ -25,3 +27,11 @@ struct TranslationLiveCounts {
 };
 TranslationLiveCounts CountLive(CTolvekPalvio& session);
 std::string ToString(const TranslationLiveCounts& counts);
+
+// A copy of the plug-in's layout in the folder whose effect library (a path
+// under "resources/effects") names each of the classes differently, for a
+// session in which those classes cannot be created. Such a session runs in
+// a process of its own: the search folders of a process's first session
+// win. False when the copy fails or a class is not in the library.
+bool WriteLayoutWithoutClasses(const std::filesystem::path& folder, const std::string& library,
+                               const std::vector<std::string>& classes);
