@@ -171,19 +171,22 @@ TEST_F(Highlight, BasicAndSimulatedHighlightsFollowTheShine) {
     bool simulated;
     double shine;
     float richShine;  // negative: absent
+    bool richSpecular;
     const char* expected;
   } cases[] = {
-      {"basic shine 0", false, 0.0, -1, "BRDFNull"},
-      {"basic shine 0.01", false, 0.01, -1, "BRDFPhong"},
-      {"simulated from the material", true, 0.5, -1, "BRDFPhong"},
-      {"simulated from the rich value", true, 0.5, 0.3f, "BRDFPhong"},
-      {"simulated without shine", true, 0.0, -1, "BRDFNull"},
+      {"basic shine 0", false, 0.0, -1, false, "BRDFNull"},
+      {"basic shine 0.01", false, 0.01, -1, true, "BRDFPhong"},
+      {"simulated from the material", true, 0.5, -1, false, "BRDFPhong"},
+      {"simulated from the rich values", true, 0.5, 0.3f, true, "BRDFPhong"},
+      {"simulated without shine", true, 0.0, -1, false, "BRDFNull"},
   };
   for (const auto& c : cases) {
     Set(L"shine", CUlMpxVariant(c.shine));
     Set(L"specular", CUlMpxVariant(CUlMpxColor(0.1f, 0.2f, 0.3f)));
     Content().SetParameter(L"mpx_richsim_shine", CUlMpxVariant());
     if (c.richShine >= 0) Set(L"mpx_richsim_shine", CUlMpxVariant(c.richShine));
+    Content().SetParameter(L"mpx_richsim_specular", CUlMpxVariant());
+    if (c.richSpecular) Set(L"mpx_richsim_specular", CUlMpxVariant(CUlMpxColor(0.7f, 0.6f, 0.5f)));
     std::unique_ptr<ITolvekMaterialComponent> component;
     if (c.simulated)
       component = std::make_unique<CTolvekSimulatedHighlightComponent>(&Server());
@@ -201,6 +204,11 @@ TEST_F(Highlight, BasicAndSimulatedHighlightsFollowTheShine) {
                                                  : static_cast<float>(material.Shine() / KV_Material::MaxShine);
     EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rGloss.m_vColor")), Repeated(gloss, 3), c.name);
     EXPECT_EQ(tree.at("m_rColor"), "TextureConstantColor") << c.name;
+    const CUlMpxColor specular = !c.simulated ? CUlMpxColor(0.1f, 0.2f, 0.3f)
+                                 : c.richSpecular ? CUlMpxColor(0.7f, 0.6f, 0.5f)
+                                                  : CUlMpxColor(material.Specular());
+    EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rColor.m_vColor")),
+                       (std::vector<float>{specular.FRed(), specular.FGreen(), specular.FBlue()}), c.name);
     EXPECT_FLOAT_EQ(FloatAt(tree, "m_fSpecularSoften"), 0.1f) << c.name;
     EXPECT_FLOAT_EQ(FloatAt(tree, "m_fSpecularGain"), 0.5f) << c.name;
   }
