@@ -20,6 +20,11 @@ struct TopDownView {
   // failure) when the lens refuses its inputs.
   bool Apply(SceneBuilder& scene, float cameraHeight = 10.0f) const {
     scene.LookAt(Vector3f(0, 0, cameraHeight), Vector3f(0, 0, 0), Vector3f(0, 1, 0));
+    return UseLens(scene);
+  }
+  // The parallel lens of the rectangle for a camera placed elsewhere; the
+  // picture's x and y are the camera's right and up.
+  bool UseLens(SceneBuilder& scene) const {
     return scene.UseLens("LensFrustumBasedOrtho", {{"m_fFrustumLeft", -halfWidth},
                                                    {"m_fFrustumRight", halfWidth},
                                                    {"m_fFrustumBottom", -halfHeight},

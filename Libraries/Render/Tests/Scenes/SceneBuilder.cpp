@@ -11,6 +11,8 @@
 #include <Orvex/IMgrAssets.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVFrameBuffer.h>
+#include <Orvex/IQVTexImage2D.h>
+#include <Orvex/IQuarvelContext.h>
 #include <Orvex/Path.h>
 #include <Orvex/Result.h>
 #include <Orvex/Effects/IMgrEffects.h>
@@ -136,6 +138,11 @@ void SceneBuilder::Shutdown() {
   m_meshes.clear();
   m_shadow.Shutdown();
   m_environment.Shutdown();
+  for (auto& prefix : m_prefixes) prefix->Shutdown();
+  m_prefixes.clear();
+  if (IQuarvelContext* context = m_manager.GetQuarvelContext())
+    for (IQVTexImage2D* bitmap : m_bitmaps) context->DestroyTexImage2D(bitmap);
+  m_bitmaps.clear();
   m_cameraInstance.SetCamera(nullptr);
   if (m_camera != nullptr) m_camera->Shutdown();
   m_camera.reset();
@@ -235,6 +242,39 @@ Effects::IShader* SceneBuilder::Integrator(IMgrIntegrators::IntegratorType type,
   m_integrators.push_back(integrator);
   integrators->RequestNumSamplesPerPass(integrator, samplesPerPass);
   return integrator->GetIntegratorShader();
+}
+
+_QVtexture* SceneBuilder::Bitmap(int width, int height, const std::vector<float>& rgba, int wrap) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    Fail("the bitmap's texels do not match its size");
+    return nullptr;
+  }
+  IQuarvelContext* context = m_manager.GetQuarvelContext();
+  IQVTexImage2D* bitmap = context != nullptr ? context->CreateTexImage2D() : nullptr;
+  if (bitmap == nullptr) {
+    Fail("no texture for the bitmap");
+    return nullptr;
+  }
+  m_bitmaps.push_back(bitmap);
+  std::vector<float> texels = rgba;
+  if (!bitmap->SetImage(width, height, IQVTexImage::kTF_RGBAFloat, wrap, QV_NEAREST, QV_NEAREST, texels.data(), false)) {
+    Fail("the bitmap's image was refused");
+    return nullptr;
+  }
+  return bitmap->GetQVTexture();
+}
+
+IQVPrimitive* SceneBuilder::AddPrefix(const std::string& className, const ShaderInputs& inputs) {
+  auto prefix = std::make_unique<Entities::PrefixPrimitive>();
+  const std::string name = "Prefix" + std::to_string(m_prefixes.size());
+  if (!prefix->Init(m_manager.GetQuarvelContext(), m_manager.GetMgrEffects(), name) || !prefix->ApplyShader(className)) {
+    Fail("the prefix primitive " + name + " of " + className + " cannot be made");
+    return nullptr;
+  }
+  // The primitive owns its shader.
+  if (!Set(prefix->GetShader(), inputs)) return nullptr;
+  m_prefixes.push_back(std::move(prefix));
+  return m_prefixes.back()->GetIQVPrimitive();
 }
 
 Entities::MaterialEffect* SceneBuilder::AddMaterial(Effects::IShader* surface, const ShaderInputs& rootInputs) {
@@ -391,6 +431,8 @@ Effects::IShader* SceneBuilder::RendererShader() const {
 bool SceneBuilder::PrepareScene() {
   if (!m_shadow.Update()) return Fail("the \"Shadow\" primitive cannot be updated");
   if (!m_environment.Update()) return Fail("the \"Background\" primitive cannot be updated");
+  for (auto& prefix : m_prefixes)
+    if (!prefix->Update()) return Fail("a prefix primitive cannot be updated");
   for (auto& instance : m_instances)
     if (!instance->Update()) return Fail("an instance cannot be updated");
   return true;

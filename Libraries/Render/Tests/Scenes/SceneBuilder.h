@@ -35,6 +35,7 @@
 #include <Orvex/Entities/Camera.h>
 #include <Orvex/Entities/CameraInstance.h>
 #include <Orvex/Entities/DefaultPrimitive.h>
+#include <Orvex/Entities/PrefixPrimitive.h>
 #include <Orvex/Render/IMgrIntegrators.h>
 #include <Orvex/Render/MgrRender.h>
 #include <Orvex/Render/ToneMapNOP.h>
@@ -44,6 +45,7 @@
 
 namespace Orvex {
 class IQVPrimitive;
+class IQVTexImage2D;
 namespace Effects {
 class IShader;
 }
@@ -65,7 +67,7 @@ namespace Orvex::Render::Testing {
 
 // One input value of a shader.
 using ShaderValue = std::variant<int, float, bool, Vector2f, Vector3f, Vector4f, Matrix33f, Matrix44f,
-                                 Effects::IShader*, IQVPrimitive*>;
+                                 Effects::IShader*, IQVPrimitive*, _QVtexture*>;
 using ShaderInputs = std::vector<std::pair<std::string, ShaderValue>>;
 
 // The light-to-world matrix of a light at position shining along direction
@@ -111,6 +113,15 @@ class SceneBuilder {
   // The sample arrays of an integrator of the type (held until Shutdown),
   // asking for samplesPerPass samples a pass.
   Effects::IShader* Integrator(IMgrIntegrators::IntegratorType type, int samplesPerPass = 1);
+
+  // A bitmap of width x height RGBA texels (row 0 at v = 0, the bottom),
+  // read without filtering, with the wrap mode; held until Shutdown. Null
+  // (with a test failure) when the texels do not match the size.
+  _QVtexture* Bitmap(int width, int height, const std::vector<float>& rgba, int wrap);
+  // A prefix-ray primitive (the distance fade of reflection rays, say)
+  // running a shader of the class with the inputs; updated before every
+  // pass, released at Shutdown.
+  IQVPrimitive* AddPrefix(const std::string& className, const ShaderInputs& inputs = {});
 
   // A material whose root is a "SurfaceRoot" over "SurfaceMeshTextureCoords"
   // over the surface, with one cosine-lobe GI ray, GI depth 1; the root
@@ -194,6 +205,8 @@ class SceneBuilder {
   Effects::IShader* m_giIntegrator = nullptr;
   Entities::DefaultPrimitive m_shadow;
   Entities::DefaultPrimitive m_environment;
+  std::vector<std::unique_ptr<Entities::PrefixPrimitive>> m_prefixes;
+  std::vector<IQVTexImage2D*> m_bitmaps;
   std::vector<std::unique_ptr<Entities::MaterialEffect>> m_materials;
   std::vector<std::unique_ptr<Entities::MeshPrimitive>> m_meshes;
   std::vector<std::unique_ptr<Entities::PrimitiveInstance>> m_instances;
