@@ -1,8 +1,9 @@
 // What the environment shows in pictures: depth fog over glowing strips at
 // near, middle and far distances and over the background; an elevation
 // gradient and the daylight sky seen through a perspective frustum, each
-// pixel within the range its footprint's directions give; a screen
-// wallpaper stretched over the picture or centred at its own size.
+// pixel within the range its footprint's directions give, and the sun disc
+// with the solar radiance; a screen wallpaper stretched over the picture or
+// centred at its own size.
 
 #include <gtest/gtest.h>
 
@@ -137,37 +138,48 @@ DirectionColor Gradient(SceneBuilder& scene) {
   };
 }
 
-// The render library's sky for a low hazy sun to the left of the view,
-// handed over as the environment translator does, at a colour scale of
-// 1/20.
-DirectionColor Sky(SceneBuilder& scene) {
-  auto sky = std::shared_ptr<Render::PhysicalSky>(Render::CreateNewPhysicalSky(), [](Render::PhysicalSky* s) {
+// The render library's sky model for a low hazy sun to the left of the
+// view, handed to a "TexturePhysicalSky" as the environment translator does
+// (colour scale 1/20), with or without the sun disc.
+struct HandedSky {
+  std::shared_ptr<Render::PhysicalSky> model;
+  Effects::IShader* texture = nullptr;
+  float scale = 0.05f;
+};
+
+HandedSky HandSky(SceneBuilder& scene, bool sunDisc) {
+  HandedSky sky;
+  sky.model = std::shared_ptr<Render::PhysicalSky>(Render::CreateNewPhysicalSky(), [](Render::PhysicalSky* s) {
     if (s != nullptr) s->DeleteThis();
   });
-  if (sky == nullptr) {
+  if (sky.model == nullptr) {
     ADD_FAILURE() << "no sky model";
-    return [](const Vector3f&) { return Vector3f(); };
+    return sky;
   }
-  const float scale = 0.05f;
-  sky->InitParams(Vector3f(-0.7f, 0.6f, 0.17f).Normalized(), 6.0f, 0.0f, 0.0f, Color3f(0, 0, 0), 1.0f, 0.0f);
+  sky.model->InitParams(Vector3f(-0.7f, 0.6f, 0.17f).Normalized(), 6.0f, 0.0f, 0.0f, Color3f(0, 0, 0), 1.0f, 0.0f);
   Color3f perez[5];
-  EXPECT_TRUE(sky->GetPerezConstants_xyY(perez));
-  const Vector3f sun = sky->GetSunDirection();
-  const Color3f zenith = sky->GetZenithColor_xyY();
-  const Color3f solar = sky->GetSolarRadiance_rgb();
-  ShaderInputs inputs = {{"m_vSunDir", sun},
+  EXPECT_TRUE(sky.model->GetPerezConstants_xyY(perez));
+  const Color3f zenith = sky.model->GetZenithColor_xyY();
+  const Color3f solar = sky.model->GetSolarRadiance_rgb();
+  ShaderInputs inputs = {{"m_vSunDir", sky.model->GetSunDirection()},
                          {"m_vZenithColor", Vector3f(zenith.r, zenith.g, zenith.b)},
-                         {"m_fColorScale", scale},
+                         {"m_fColorScale", sky.scale},
                          {"m_sunColor", Vector3f(solar.r, solar.g, solar.b)},
-                         {"m_sunColorIndirect", Vector3f(solar.r, solar.g, solar.b) * scale},
-                         {"m_cosSunGamma", 1.1f}};
+                         {"m_sunColorIndirect", Vector3f(solar.r, solar.g, solar.b) * sky.scale},
+                         {"m_cosSunGamma", sunDisc ? std::cos(sky.model->GetSunAngularRadius()) : 1.1f}};
   const char* names[5] = {"m_vPerezA", "m_vPerezB", "m_vPerezC", "m_vPerezD", "m_vPerezE"};
   for (int k = 0; k < 5; ++k) inputs.emplace_back(names[k], Vector3f(perez[k].r, perez[k].g, perez[k].b));
-  EXPECT_TRUE(scene.Set(scene.Environment(), {{"m_rEnvironmentTexture", scene.Make("TexturePhysicalSky", inputs)}}));
-  return [sky, scale](const Vector3f& d) {
+  sky.texture = scene.Make("TexturePhysicalSky", inputs);
+  EXPECT_TRUE(scene.Set(scene.Environment(), {{"m_rEnvironmentTexture", sky.texture}}));
+  return sky;
+}
+
+DirectionColor Sky(SceneBuilder& scene) {
+  const HandedSky sky = HandSky(scene, false);
+  return [sky](const Vector3f& d) {
     Color3f c(0, 0, 0);
-    sky->ComputeSkyColor(d.Normalized(), c, false);
-    return Vector3f(c.r, c.g, c.b) * scale;
+    if (sky.model != nullptr) sky.model->ComputeSkyColor(d.Normalized(), c, false);
+    return Vector3f(c.r, c.g, c.b) * sky.scale;
   };
 }
 
@@ -295,4 +307,26 @@ TEST_P(WallpaperTest, WallpaperCoversThePictureOrItsOwnSizeInTheMiddle) {
     }
   for (int q = 0; q < 4; ++q) EXPECT_GE(quadrants[q], 1) << "quadrant " << q;
   if (c.stretch == 0) EXPECT_GE(around, 400);
+}
+
+// A parallel view straight at the sun with the disc on: every camera ray
+// lies inside the disc and sees the solar radiance times the scale.
+TEST_F(EnvironmentTest, SunDiscShowsTheSolarRadianceToCameraRays) {
+  const HandedSky sky = HandSky(scene, true);
+  ASSERT_NE(sky.texture, nullptr);
+  scene.LookAt(Vector3f(0, 0, 0), sky.model->GetSunDirection(), Vector3f(0, 0, 1));
+  const TopDownView window{0.01f, 0.0075f, 8, 6};
+  ASSERT_TRUE(window.UseLens(scene));
+  ASSERT_TRUE(scene.Open(window.width, window.height));
+  ASSERT_TRUE(scene.RenderPasses(1));
+  const Color3f solar = sky.model->GetSolarRadiance_rgb();
+  const Vector3f expected = Vector3f(solar.r, solar.g, solar.b) * sky.scale;
+  const float tolerance = 1e-5f * std::max({expected.x, expected.y, expected.z});
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) {
+      const Color4f mean = scene.Mean(x, y);
+      ASSERT_NEAR(mean.r, expected.x, tolerance) << x << ", " << y;
+      ASSERT_NEAR(mean.g, expected.y, tolerance) << x << ", " << y;
+      ASSERT_NEAR(mean.b, expected.z, tolerance) << x << ", " << y;
+    }
 }
