@@ -52,7 +52,8 @@ class TQFTUl_XMLUserData : public UserDataBase {
 
   // False for a failed read and for a record of a newer version (after
   // ReportNewerVersion, with the tree untouched); a record whose text does not
-  // parse still reads successfully.
+  // parse still reads successfully, with the defaults (not the part of the
+  // tree read before the text failed, which need not survive a save).
   bool ReadXMLRecord(Archive& archive) {
     int32_t version = 0;
     if (!archive.ReadInt(&version)) return false;
@@ -67,7 +68,7 @@ class TQFTUl_XMLUserData : public UserDataBase {
       // Read as the record's UTF-8 form is: one character per code point,
       // and a replacement character for what has no UTF-8 form (an unpaired
       // surrogate), so that the tree can be written back.
-      m_root->ReadFromTextSafe(QFTWideCodePoints(static_cast<const wchar_t*>(text)));
+      if (m_root->ReadFromTextSafe(QFTWideCodePoints(static_cast<const wchar_t*>(text))) < 0) SetToDefaults();
       return true;
     }
     int32_t count = 0;
@@ -86,7 +87,7 @@ class TQFTUl_XMLUserData : public UserDataBase {
     bytes.push_back(0);
     CQFT_UTF utf;
     utf.SetUTF8(bytes.data());
-    m_root->ReadFromTextSafe(utf.GetWide());
+    if (m_root->ReadFromTextSafe(utf.GetWide()) < 0) SetToDefaults();
     return true;
   }
 

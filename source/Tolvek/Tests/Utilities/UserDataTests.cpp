@@ -116,9 +116,17 @@ TEST(QFTUlXMLUserData, RecordVersions) {
 }
 
 TEST(QFTUlXMLUserData, DamagedRecords) {
+  SettingsData defaults;
+  defaults.SetToDefaults();
+  // Found by fuzzing: the part read before the text failed was kept, and
+  // it need not survive a save ("</?b>" read as an element "?b").
+  for (const char* text : {"<xml><open>", "<xml><plugin_data><a>300</?b></a></plugin_data></xml>"}) {
+    SettingsData damaged;
+    MemoryArchive unparsable = RecordWith(2, text);
+    EXPECT_TRUE(damaged.ReadXMLRecord(unparsable)) << text;
+    EXPECT_EQ(damaged.Root()->DataCRC(), defaults.Root()->DataCRC()) << text;
+  }
   SettingsData data;
-  MemoryArchive unparsable = RecordWith(2, "<xml><open>");
-  EXPECT_TRUE(data.ReadXMLRecord(unparsable));
   MemoryArchive negative;
   negative.WriteInt(2);
   negative.WriteInt(-5);
