@@ -83,21 +83,27 @@ int KV_wString::CompareNoCase(const wchar_t* other) const {
   return m_text.size() < b.size() ? -1 : 1;
 }
 
+// Well-formed UTF-8 only: a byte that starts no valid sequence (a stray
+// continuation byte, a cut or overlong form, a surrogate, a code point past
+// U+10FFFF) reads as U+FFFD and the next byte starts afresh. An overlong
+// form of 0 would otherwise read as a zero character.
 std::wstring KV_Widen(const std::string& s) {
   std::wstring out;
+  const auto byte = [&s](size_t k) { return static_cast<unsigned char>(s[k]); };
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
+    const unsigned char c = byte(i);
     size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-      cp = ((c & 0x1f) << 6) | (s[i + 1] & 0x3f), len = 2;
-    } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-      cp = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3f) << 6) | (s[i + 2] & 0x3f), len = 3;
-    } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-      cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3f) << 12) | ((s[i + 2] & 0x3f) << 6) | (s[i + 3] & 0x3f), len = 4;
+    uint32_t cp = c, least = 0;
+    if (c >= 0xC0 && c < 0xE0) len = 2, cp = c & 0x1f, least = 0x80;
+    else if (c >= 0xE0 && c < 0xF0) len = 3, cp = c & 0x0f, least = 0x800;
+    else if (c >= 0xF0 && c < 0xF8) len = 4, cp = c & 0x07, least = 0x10000;
+    else if (c >= 0x80) cp = 0xFFFD;
+    bool ok = i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      ok = (byte(i + k) & 0xC0) == 0x80;
+      cp = (cp << 6) | (byte(i + k) & 0x3f);
     }
+    if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD, len = 1;
     out.push_back(static_cast<wchar_t>(cp));
     i += len;
   }

@@ -75,6 +75,33 @@ TEST_F(DocumentFileTest, ErrorsNameTheLine) {
   }
 }
 
+// Found by fuzzing: a layer name holding "\xC0\x80" (an overlong form of 0)
+// read as a name with a zero character, which was saved as a zero byte and
+// the document did not open again. Bytes that are not UTF-8 read as U+FFFD.
+TEST_F(DocumentFileTest, NamesThatAreNotUtf8ReadAsReplacementCharactersAndSurviveSaveAndOpen) {
+  const struct {
+    const char* bytes;
+    std::wstring name;
+  } cases[] = {
+      {"a\xC0\x80" "b", L"a\xFFFD\xFFFD" L"b"}, {"\xC1\x41", L"\xFFFD" L"A"},       {"\xE0\x80\x80", L"\xFFFD\xFFFD\xFFFD"},
+      {"\xE2\x82", L"\xFFFD\xFFFD"},          {"\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"}, {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
+      {"\xE2\x82\xAC", L"\x20AC"},              {"\xF0\x9F\x98\x80", L"\x1F600"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("ulvane-document 1\nlayer \"") + c.bytes + "\"\n";
+    CUlvaneDoc doc;
+    UlvaneDocumentViews views;
+    std::string error;
+    ASSERT_TRUE(UlvaneReadDocumentText(text, doc, views, error)) << error;
+    ASSERT_GE(doc.LayerCount(), 1);
+    EXPECT_EQ(doc.Layer(doc.LayerCount() - 1)->m_name.Str(), c.name) << c.bytes;
+    CUlvaneDoc again;
+    ASSERT_TRUE(UlvaneReadDocumentText(UlvaneWriteDocumentText(doc, views), again, views, error)) << error;
+    ASSERT_EQ(again.LayerCount(), doc.LayerCount());
+    EXPECT_EQ(again.Layer(again.LayerCount() - 1)->m_name.Str(), c.name) << c.bytes;
+  }
+}
+
 TEST_F(DocumentFileTest, SaveAndOpenKeepObjectsViewsAndPlugInData) {
   CUlvaneDoc* doc = UlvaneApp().NewDocument();
   KV_Material m;
