@@ -232,7 +232,8 @@ Effects::IShader* SceneBuilder::Shadow(const std::string& className, const Shade
   return shadow != nullptr && Set(shadow, inputs) ? shadow : nullptr;
 }
 
-Effects::IShader* SceneBuilder::Integrator(IMgrIntegrators::IntegratorType type, int samplesPerPass) {
+Effects::IShader* SceneBuilder::Integrator(IMgrIntegrators::IntegratorType type, int samplesPerPass,
+                                           IImportanceSamplerDirColor* sampler) {
   IMgrIntegrators* integrators = m_manager.GetMgrIntegrators();
   IIntegrator* integrator = integrators != nullptr ? integrators->AcquireIntegrator(type) : nullptr;
   if (integrator == nullptr || integrator->GetIntegratorShader() == nullptr) {
@@ -240,6 +241,13 @@ Effects::IShader* SceneBuilder::Integrator(IMgrIntegrators::IntegratorType type,
     return nullptr;
   }
   m_integrators.push_back(integrator);
+  if (sampler != nullptr) {
+    auto* dirColor = dynamic_cast<IIntegratorDirColor*>(integrator);
+    if (dirColor == nullptr || !dirColor->SetImportanceSampler(sampler)) {
+      Fail("the integrator of type " + std::to_string(type) + " takes no importance sampler");
+      return nullptr;
+    }
+  }
   integrators->RequestNumSamplesPerPass(integrator, samplesPerPass);
   return integrator->GetIntegratorShader();
 }

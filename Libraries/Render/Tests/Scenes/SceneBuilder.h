@@ -58,6 +58,7 @@ class PrimitiveInstance;
 }  // namespace Orvex
 
 namespace Orvex::Render {
+class IImportanceSamplerDirColor;
 class IIntegrator;
 class IRendererInterfaceMultiPass;
 class View;
@@ -111,8 +112,10 @@ class SceneBuilder {
   // A shadow shader of the class that delivers to the "Shadow" primitive.
   Effects::IShader* Shadow(const std::string& className = "ShadowSharp", const ShaderInputs& inputs = {});
   // The sample arrays of an integrator of the type (held until Shutdown),
-  // asking for samplesPerPass samples a pass.
-  Effects::IShader* Integrator(IMgrIntegrators::IntegratorType type, int samplesPerPass = 1);
+  // asking for samplesPerPass samples a pass. A DirColor integrator takes its
+  // directions and colours from the sampler, which must outlive the scene.
+  Effects::IShader* Integrator(IMgrIntegrators::IntegratorType type, int samplesPerPass = 1,
+                               IImportanceSamplerDirColor* sampler = nullptr);
 
   // A bitmap of width x height RGBA texels (row 0 at v = 0, the bottom),
   // read without filtering, with the wrap mode; held until Shutdown. Null
