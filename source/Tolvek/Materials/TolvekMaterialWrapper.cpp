@@ -11,6 +11,7 @@
 #include <Orvex/Entities/IPrimitiveInstance.h>
 
 #include "Materials/ITolvekMaterialComponent.h"
+#include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekRootComponent.h"
@@ -156,6 +157,11 @@ bool CTolvekMaterialWrapper::IsReflective() {
   for (int i = 0; i < m_aChildren.Count(); ++i)
     if (m_aChildren[i] != nullptr && m_aChildren[i]->IsReflective()) reflective = true;
   return reflective;
+}
+
+bool CTolvekMaterialWrapper::HasBump() {
+  const auto* bump = dynamic_cast<const CTolvekBumpComponent*>(m_pBumpComponent);
+  return bump != nullptr && bump->IsBumpOn();
 }
 
 bool CTolvekMaterialWrapper::UpdateOccluder(Orvex::Entities::IPrimitiveInstance* instance, int) {

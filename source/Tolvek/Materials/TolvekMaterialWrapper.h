@@ -61,9 +61,8 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   virtual Orvex::Effects::IShader* GetSurfaceShader() { return m_pSurfaceShader; }
   virtual bool IsRefractive();
   virtual bool IsReflective();
-  // Bump components that switch bump on come with the bump family; until
-  // then no material has bump.
-  virtual bool HasBump() { return false; }
+  // True when the bump component has a bump switched on.
+  virtual bool HasBump();
   virtual uint32_t GetCRC() const { return m_uRenderCRC; }
   virtual uint32_t GetStructureCRC() const { return m_uStructureCRC; }
   virtual const CQFTString& GetName() const { return m_sName; }

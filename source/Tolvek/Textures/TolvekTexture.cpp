@@ -240,11 +240,15 @@ bool CTolvekTexture::CreateRootShader(const char* className, const CUlMpxContent
   m_pRootShader = Session()->GetMgrEffects()->CreateShader(className);
   if (m_pRootShader == nullptr) return false;
   ReleaseDefaults(m_pRootShader);
+  PrepareRootShader();
   return Update(content);
 }
 
 bool CTolvekTexture::UnknownParameter(const std::string& name) const {
-  if (Session() != nullptr)
-    Session()->Print(CQFTString(L"MPX texture: Unknown shader parameter: ") + CQFTString(name.c_str()) + L"\n");
+  return UnknownParameter(name, L"MPX texture: Unknown shader parameter: ");
+}
+
+bool CTolvekTexture::UnknownParameter(const std::string& name, const wchar_t* prefix) const {
+  if (Session() != nullptr) Session()->Print(CQFTString(prefix) + CQFTString(name.c_str()) + L"\n");
   return false;
 }

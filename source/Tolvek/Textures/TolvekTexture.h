@@ -96,10 +96,15 @@ class CTolvekTexture {
   // The convention of every CreateShader: false when a root shader exists;
   // else creates the class, clears its default sub-shaders and updates.
   bool CreateRootShader(const char* className, const CUlMpxContent& content);
+  // Runs between the release of the new root shader's defaults and its
+  // first update; nothing by default.
+  virtual void PrepareRootShader() {}
   // The visit of the root shader's inputs with VisitShaderParameter.
   bool VisitRootShader();
   // Writes "MPX texture: Unknown shader parameter: " and the name; false.
   bool UnknownParameter(const std::string& name) const;
+  // The same with the class's own wording in front of the name.
+  bool UnknownParameter(const std::string& name, const wchar_t* prefix) const;
   // The standard checks of every parameter visit: content and parameter.
   bool CanVisit(const IParameter* parameter) const { return m_pCurrentContent != nullptr && parameter != nullptr; }
 

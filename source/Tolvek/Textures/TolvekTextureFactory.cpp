@@ -1,14 +1,18 @@
 #include "Textures/TolvekTextureFactory.h"
 
+#include <map>
 #include <new>
 
 #include <ulvane/MpxTexture.h>
 
+#include "Textures/TolvekBumpTextures.h"
 #include "Textures/TolvekMpxAdjustment.h"
+#include "Textures/TolvekTextureTypes.h"
+#include "Textures/TolvekVertexColorTexture.h"
 
 namespace {
 
-using Maker = CTolvekTexture* (*)(ITolvekSceneServer*, void*);
+using Maker = TolvekTextureMaker;
 
 template <class T>
 CTolvekTexture* Make(ITolvekSceneServer* sceneServer, void* parent) {
@@ -25,15 +29,32 @@ struct Row {
 // they are translated like any unknown type.
 const Row kRows[] = {
     {&uuidTextureAdjustmentTextureType, &Make<CTolvekMpxAdjustment>},
+    {&TolvekAnalyticBumpTextureType(), &Make<CTolvekAnalyticBump>},
+    {&TolvekNormalMapTextureType(), &Make<CTolvekNormalMap>},
+    {&TolvekVertexColorTextureType(), &Make<CTolvekVertexColorTexture>},
 };
 
 // The translator of every type without a class of its own; none yet.
 CTolvekTexture* MakeFallback(ITolvekSceneServer*, void*) { return nullptr; }
 
+std::map<KV_UUID, Maker>& RegisteredClasses() {
+  static std::map<KV_UUID, Maker> classes;
+  return classes;
+}
+
 }  // namespace
+
+void TolvekRegisterTextureClass(const KV_UUID& type, TolvekTextureMaker make) {
+  if (make == nullptr)
+    RegisteredClasses().erase(type);
+  else
+    RegisteredClasses()[type] = make;
+}
 
 CTolvekTexture* CreateTextureWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer, void* parent) {
   for (const Row& row : kRows)
     if (*row.type == type) return row.make(sceneServer, parent);
+  const auto registered = RegisteredClasses().find(type);
+  if (registered != RegisteredClasses().end()) return registered->second(sceneServer, parent);
   return MakeFallback(sceneServer, parent);
 }

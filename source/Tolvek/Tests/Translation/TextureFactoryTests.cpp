@@ -82,13 +82,22 @@ TEST_F(TextureFactory, TheAdjustmentTypeGetsTheAdjustmentTranslatorWithoutShader
   EXPECT_EQ(Errors(), std::vector<std::string>{"Texture: Returning NULL from GetUnadjustedRootShader\n"});
 }
 
-// Types whose translator is not written yet are unknown types, and unknown
-// types have no translator until the evaluating one exists.
+// The plug-in's bump, normal-map and vertex-colour types get their own
+// translators; types whose translator is not written yet are unknown types,
+// and unknown types have no translator until the evaluating one exists.
 TEST_F(TextureFactory, TypesWithoutATranslatorGetNone) {
+  const KV_UUID* translated[] = {&uuidTextureAdjustmentTextureType, &TolvekAnalyticBumpTextureType(),
+                                 &TolvekNormalMapTextureType(), &TolvekVertexColorTextureType()};
   for (const TypeRow& row : kTypes) {
-    if (row.type == uuidTextureAdjustmentTextureType) continue;
+    bool hasTranslator = false;
+    for (const KV_UUID* type : translated) hasTranslator = hasTranslator || *type == row.type;
     std::unique_ptr<CTolvekTexture> texture(CreateTextureWrapper(row.type, &Server(), nullptr));
-    EXPECT_EQ(texture, nullptr) << row.name;
+    if (hasTranslator) {
+      ASSERT_NE(texture, nullptr) << row.name;
+      EXPECT_EQ(texture->TypeId(), row.type) << row.name;
+    } else {
+      EXPECT_EQ(texture, nullptr) << row.name;
+    }
   }
 }
 

@@ -1,0 +1,236 @@
+// Bump components: no bump while the slot is off or empty, a bump source
+// texture's own shader, an analytic bump over any other texture with the
+// slot's amount, the coordinate streams, the fall-back of textures that
+// cannot be translated, and the simulated variant's classic bump texture.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/KvMaterial.h>
+#include <ulvane/MpxContent.h>
+#include <ulvane/MpxTexture.h>
+
+#include <Orvex/IQuarvelContext.h>
+#include <Orvex/Effects/IParameter.h>
+#include <Orvex/Effects/IShader.h>
+
+#include "BenchTexture.h"
+#include "ComponentFixture.h"
+#include "Materials/TolvekBumpComponent.h"
+#include "Materials/TolvekSimulatedBumpComponent.h"
+#include "Shell/TolvekPalvio.h"
+#include "Textures/TolvekTextureFactory.h"
+#include "Textures/TolvekTextureTypes.h"
+
+namespace {
+
+using Orvex::Effects::IShader;
+
+// Stands in for the bitmap translator: a bitmap content becomes a checker
+// through the adjustment wrapper; the last file name it was given is kept.
+struct StandInBitmap : CTolvekBenchTexture {
+  StandInBitmap(ITolvekSceneServer* server, void*) : CTolvekBenchTexture(server, uuidBasicTextureType, "TextureMpx2DChecker") {}
+  bool CreateShader(const CUlMpxContent& content) override {
+    lastFile = content.GetParameter(L"filename").AsString();
+    return CTolvekBenchTexture::CreateShader(content);
+  }
+  static CTolvekTexture* Make(ITolvekSceneServer* server, void* parent) { return new StandInBitmap(server, parent); }
+  static std::wstring lastFile;
+};
+std::wstring StandInBitmap::lastFile;
+
+// The same, failing every update.
+struct FailingBitmap : StandInBitmap {
+  FailingBitmap(ITolvekSceneServer* server, void* parent) : StandInBitmap(server, parent) { FailOn("m_iRemapToTileSize"); }
+  static CTolvekTexture* Make(ITolvekSceneServer* server, void* parent) { return new FailingBitmap(server, parent); }
+};
+
+class Bump : public ComponentTest {
+ protected:
+  void TearDown() override {
+    TolvekRegisterTextureClass(uuidBasicTextureType, nullptr);
+    ComponentTest::TearDown();
+  }
+  // The slot holds a texture of the type, switched on or off, at the amount.
+  static void AddBumpTexture(CUlMpxContent& content, const wchar_t* slot, const KV_UUID& type, bool on,
+                             double percent = 100.0) {
+    content.DeleteChild(slot);
+    auto child = NewTextureContent(type);
+    child->SetChildSlotName(slot);
+    content.AddChild(child.release());
+    content.SetExtraRequirementParameter(slot, L"texture-on", CUlMpxVariant(on), 2);
+    content.SetExtraRequirementParameter(slot, L"texture-amount", CUlMpxVariant(percent), 2);
+  }
+  bool Differentials() { return Session()->GetQuarvelContext()->QueryStateFlag(); }
+  static std::string CoordOf(IShader* shader, const char* name) {
+    std::string value;
+    if (Orvex::Effects::IParameter* coord = shader->GetCoord(name)) coord->GetAsString(value);
+    return value;
+  }
+  static IShader* Held(IShader* shader, const char* input) {
+    IShader* held = nullptr;
+    shader->GetParameter(input)->Get(held);
+    return held;
+  }
+};
+
+TEST_F(Bump, EachVariantReadsItsSlotAndMakesAnAnalyticBumpWhileTheTextureIsOn) {
+  const struct {
+    const char* name;
+    std::unique_ptr<CTolvekBumpComponent> (*make)(ITolvekSceneServer*);
+    const wchar_t* slot;
+  } variants[] = {
+      {"basic", [](ITolvekSceneServer* s) -> std::unique_ptr<CTolvekBumpComponent> {
+         return std::make_unique<CTolvekBasicBumpComponent>(s); }, L"bump-texture"},
+      {"PAM", [](ITolvekSceneServer* s) -> std::unique_ptr<CTolvekBumpComponent> {
+         return std::make_unique<CTolvekPAMBumpComponent>(s); }, L"base-bump-map"},
+      {"common", [](ITolvekSceneServer* s) -> std::unique_ptr<CTolvekBumpComponent> {
+         return std::make_unique<CTolvekCommonBumpComponent>(s); }, L"surface-bump"},
+  };
+  const double percent = 100.0;
+  for (const auto& v : variants) {
+    CUlMpxBasicMaterial content;
+    AddBumpTexture(content, v.slot, uuidTextureAdjustmentTextureType, false, percent);
+    auto component = v.make(&Server());
+    EXPECT_EQ(component->GetBumpSlotName(), v.slot) << v.name;
+    ASSERT_TRUE(component->Create(content)) << v.name;
+    ASSERT_TRUE(component->Update(content)) << v.name;
+    EXPECT_FALSE(component->IsBumpOn()) << v.name;
+    EXPECT_EQ(component->GetShader()->GetClassName(), "TextureBlack") << v.name;
+
+    content.SetExtraRequirementParameter(v.slot, L"texture-on", CUlMpxVariant(true), 2);
+    ASSERT_TRUE(component->Update(content)) << v.name;
+    EXPECT_TRUE(component->IsBumpOn()) << v.name;
+    EXPECT_EQ(component->GetMode(), CTolvekBumpComponent::kAnalyticBump) << v.name;
+    const ShaderTree tree = DumpShaderTree(component->GetShader());
+    EXPECT_EQ(tree.at(""), "TextureAnalyticBump") << v.name;
+    EXPECT_EQ(tree.at("m_rSource"), "TextureMpxAdjustment") << v.name;
+    EXPECT_NEAR(FloatAt(tree, "m_fAmount"), percent / 500.0, 1e-6) << v.name;
+    for (const auto& [input, stream] : {std::pair<const char*, const char*>{"m_vCoord", "Coord"},
+                                        {"m_vTangent", "CoordTangent"},
+                                        {"m_vBiTangent", "CoordBiTangent"}})
+      EXPECT_EQ(CoordOf(component->GetShader(), input) == stream, !Differentials()) << v.name << " " << input;
+    EXPECT_TRUE(Errors().empty()) << v.name;
+  }
+}
+
+TEST_F(Bump, ABumpSourceTextureHandsOutItsOwnShader) {
+  for (const KV_UUID* type : {&TolvekNormalMapTextureType(), &TolvekAnalyticBumpTextureType()}) {
+    CUlMpxBasicMaterial content;
+    AddBumpTexture(content, L"bump-texture", *type, true);
+    CTolvekBasicBumpComponent component(&Server());
+    ASSERT_TRUE(component.Update(content));
+    EXPECT_EQ(component.GetMode(), CTolvekBumpComponent::kOwnShader);
+    EXPECT_TRUE(component.IsBumpOn());
+    IShader* shader = component.GetShader();
+    ASSERT_NE(shader, nullptr);
+    // The source texture reaches its owner through the adjustment wrapper,
+    // over the source's own class.
+    const ShaderTree tree = DumpShaderTree(shader);
+    EXPECT_EQ(tree.at(""), "TextureMpxAdjustment");
+    EXPECT_EQ(tree.at("m_rTexture"), *type == TolvekNormalMapTextureType() ? "TextureNormalMap" : "TextureAnalyticBump");
+    // Back to an ordinary texture: an analytic bump over it.
+    AddBumpTexture(content, L"bump-texture", uuidTextureAdjustmentTextureType, true);
+    ASSERT_TRUE(component.Update(content));
+    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump");
+  }
+}
+
+TEST_F(Bump, AnImageIsBumpedThroughTheBitmapTranslator) {
+  TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
+  AddBumpTexture(Content(), L"bump-texture", uuidBasicTextureType, true, 40.0);
+  CTolvekBasicBumpComponent component(&Server());
+  ASSERT_TRUE(component.Update(Content()));
+  IShader* bump = component.GetShader();
+  EXPECT_EQ(bump->GetClassName(), "TextureAnalyticBump");
+  const ShaderTree tree = DumpShaderTree(bump);
+  EXPECT_EQ(tree.at("m_rSource"), "TextureMpxAdjustment");
+  EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureMpx2DChecker");
+  EXPECT_NEAR(FloatAt(tree, "m_fAmount"), 40.0 / 500.0, 1e-6);
+}
+
+// A texture that cannot be translated leaves only the black texture.
+TEST_F(Bump, AFailingTextureFallsBackToBlackLeavingNoWrapperOrAnalyticBump) {
+  const struct {
+    const char* name;
+    TolvekTextureMaker make;  // null: no translator at all
+  } cases[] = {{"no translator", nullptr}, {"failing translator", &FailingBitmap::Make}};
+  for (const auto& c : cases) {
+    CUlMpxBasicMaterial content;
+    TolvekRegisterTextureClass(uuidBasicTextureType, c.make);
+    AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, true);
+    CTolvekBasicBumpComponent component(&Server());
+    const int before = LiveShaders();
+    ASSERT_TRUE(component.Update(content)) << c.name;
+    EXPECT_FALSE(component.IsBumpOn()) << c.name;
+    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack") << c.name;
+    EXPECT_EQ(LiveShaders(), before + 1) << c.name;
+    // A working texture later brings the bump back.
+    TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
+    ASSERT_TRUE(component.Update(content)) << c.name;
+    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump") << c.name;
+  }
+}
+
+TEST_F(Bump, TheSimulatedAmountIsTheSlotsPercentOrTheClassicAmountOverFive) {
+  TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
+  const struct {
+    const char* name;
+    bool child;
+    bool on;
+    double amount;  // the slot's fraction or the classic amount
+  } cases[] = {
+      {"child at 100 percent", true, true, 1.0},
+      {"child at 30 percent", true, true, 0.3},
+      {"child switched off", true, false, 1.0},
+      {"classic texture", false, true, 1.0},
+      {"classic texture at 0.4", false, true, 0.4},
+      {"classic texture off", false, false, 1.0},
+  };
+  for (const auto& c : cases) {
+    CUlMpxBasicMaterial content;
+    TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
+    StandInBitmap::lastFile.clear();
+    KV_Material material;
+    if (c.child) {
+      AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, c.on, c.amount * 100.0);
+      content.FindChild(L"bump-texture")->SetParameter(L"filename", CUlMpxVariant(L"child.png"));
+    } else {
+      KV_Texture legacy;
+      legacy.m_type = KV_Texture::bump_texture;
+      legacy.m_image_file_name = L"classic.png";
+      legacy.m_bOn = c.on;
+      legacy.m_blend_constant_A = c.amount;
+      material.m_textures.Append(legacy);
+    }
+    CTolvekSimulatedBumpComponent component(&Server());
+    EXPECT_TRUE(component.GetBumpSlotName().empty());
+    ASSERT_TRUE(component.UpdateFromMaterial(content, material)) << c.name;
+    EXPECT_EQ(component.IsBumpOn(), c.on) << c.name;
+    if (c.on) {
+      const ShaderTree tree = DumpShaderTree(component.GetShader());
+      EXPECT_EQ(tree.at(""), "TextureAnalyticBump") << c.name;
+      EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureMpx2DChecker") << c.name;
+      EXPECT_NEAR(FloatAt(tree, "m_fAmount"), c.amount / 5.0, 1e-6) << c.name;
+      EXPECT_EQ(StandInBitmap::lastFile, c.child ? L"child.png" : L"classic.png") << c.name;
+    } else {
+      EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack") << c.name;
+      EXPECT_TRUE(StandInBitmap::lastFile.empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(Bump, TheSimulatedBumpTakesTheContentsOwnSimulation) {
+  TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
+  AddBumpTexture(Content(), L"bump-texture", uuidBasicTextureType, true, 100.0);
+  CTolvekSimulatedBumpComponent component(&Server());
+  ASSERT_TRUE(component.Update(Content()));
+  EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump");
+  EXPECT_NEAR(FloatAt(DumpShaderTree(component.GetShader()), "m_fAmount"), 0.2, 1e-6);
+  CUlMpxTexture notAMaterial(uuidBasicTextureType, L"texture");
+  EXPECT_FALSE(component.Update(notAMaterial));
+}
+
+}  // namespace
