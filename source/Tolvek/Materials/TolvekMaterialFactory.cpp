@@ -1,6 +1,10 @@
 #include "Materials/TolvekMaterialFactory.h"
 
+#include <new>
+
 #include <ulvane/MpxContent.h>
+
+#include "Materials/TolvekBasicMaterial.h"
 
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/ITolvekSceneServer.h"
@@ -9,10 +13,10 @@
 CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITolvekSceneServer* sceneServer,
                                               CTolvekMaterialWrapper* owner) {
   switch (TolvekMaterialClassFor(content, TolvekOlderRendererCurrent())) {
-    // No translator class is built in yet; each family adds its case here.
+    case TolvekMaterialClass::kBasic:
+      return new (std::nothrow) CTolvekBasicMaterial(sceneServer, owner);
+    // The other families add their cases here as they are written.
     default:
-      static_cast<void>(sceneServer);
-      static_cast<void>(owner);
       return nullptr;
   }
 }

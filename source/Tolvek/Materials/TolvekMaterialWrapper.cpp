@@ -234,15 +234,32 @@ bool CTolvekMaterialWrapper::CreateShared(const CUlMpxContent& content, const ch
   CTolvekPalvio* session = m_pSceneServer->GetSession();
   if (!SetToShader(session, m_pSurfaceShader, surfaceClass)) return false;
   ReleaseDefaults(m_pSurfaceShader);
-  bool created = m_pRootComponent != nullptr;
-  for (ITolvekMaterialComponent* component :
-       {m_pRootComponent, m_pHighlightComponent, m_pReflectionComponent, m_pRefractionComponent, m_pBumpComponent})
-    if (created && component != nullptr) created = component->Create(content);
+  bool created = CreateComponents(content);
+  if (created) PrepareSurface();
   m_sName = content.InstanceName().c_str();
   if (created) created = Init(session->GetMgrEffects(), GetRootShader(), m_sName.AsMBCSString());
   if (created) return Update(content);
   ReleaseSurface();
   return false;
+}
+
+bool CTolvekMaterialWrapper::CreateComponents(const CUlMpxContent& content) {
+  return CreateInOrder(content, {m_pRootComponent, m_pHighlightComponent, m_pReflectionComponent,
+                                 m_pRefractionComponent, m_pBumpComponent});
+}
+
+bool CTolvekMaterialWrapper::CreateInOrder(const CUlMpxContent& content,
+                                           std::initializer_list<ITolvekMaterialComponent*> components) {
+  if (m_pRootComponent == nullptr) return false;
+  for (ITolvekMaterialComponent* component : components)
+    if (component != nullptr && !component->Create(content)) return false;
+  return true;
+}
+
+void CTolvekMaterialWrapper::BindVertexColors(bool olderRendererCurrent) {
+  if (m_pSurfaceShader == nullptr) return;
+  m_pSurfaceShader->SetCoord(nullptr, "m_vVertexColors",
+                             olderRendererCurrent ? "_______CoordVertexColors" : "CoordVertexColors");
 }
 
 void CTolvekMaterialWrapper::ReleaseSurface() {

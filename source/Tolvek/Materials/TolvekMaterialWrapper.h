@@ -10,6 +10,7 @@
 // create and release the surface shader and the components; the destructor
 // reports every part they left behind.
 
+#include <initializer_list>
 #include <string>
 
 #include <ulvane/KvBasics.h>
@@ -102,6 +103,18 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   // name, the SDK material's Init and the first Update. A failure gives
   // back the surface shader and the SDK effect made so far.
   bool CreateShared(const CUlMpxContent& content, const char* surfaceClass);
+  // The components' Create in the material's order (root, highlight,
+  // reflection, refraction, bump here), stopping at the first failure.
+  virtual bool CreateComponents(const CUlMpxContent& content);
+  // Runs after the components are made and before the SDK material's Init;
+  // nothing here.
+  virtual void PrepareSurface() {}
+  // Create of each present component in the order given; false at the first
+  // failure or without a root component.
+  bool CreateInOrder(const CUlMpxContent& content, std::initializer_list<ITolvekMaterialComponent*> components);
+  // Binds the surface's vertex-colour coordinate to the stream of the
+  // engine ("_______CoordVertexColors" under the older renderer).
+  void BindVertexColors(bool olderRendererCurrent);
   // Shutdown, the release visit over the surface shader and its release.
   void ReleaseSurface();
   ITolvekSceneServer* SceneServer() const { return m_pSceneServer; }

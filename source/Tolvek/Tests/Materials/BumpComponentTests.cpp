@@ -16,36 +16,17 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "BenchTexture.h"
 #include "ComponentFixture.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekSimulatedBumpComponent.h"
 #include "Shell/TolvekPalvio.h"
+#include "StandInBitmap.h"
 #include "Textures/TolvekTextureFactory.h"
 #include "Textures/TolvekTextureTypes.h"
 
 namespace {
 
 using Orvex::Effects::IShader;
-
-// Stands in for the bitmap translator: a bitmap content becomes a checker
-// through the adjustment wrapper; the last file name it was given is kept.
-struct StandInBitmap : CTolvekBenchTexture {
-  StandInBitmap(ITolvekSceneServer* server, void*) : CTolvekBenchTexture(server, uuidBasicTextureType, "TextureMpx2DChecker") {}
-  bool CreateShader(const CUlMpxContent& content) override {
-    lastFile = content.GetParameter(L"filename").AsString();
-    return CTolvekBenchTexture::CreateShader(content);
-  }
-  static CTolvekTexture* Make(ITolvekSceneServer* server, void* parent) { return new StandInBitmap(server, parent); }
-  static std::wstring lastFile;
-};
-std::wstring StandInBitmap::lastFile;
-
-// The same, failing every update.
-struct FailingBitmap : StandInBitmap {
-  FailingBitmap(ITolvekSceneServer* server, void* parent) : StandInBitmap(server, parent) { FailOn("m_iRemapToTileSize"); }
-  static CTolvekTexture* Make(ITolvekSceneServer* server, void* parent) { return new FailingBitmap(server, parent); }
-};
 
 class Bump : public ComponentTest {
  protected:
@@ -192,7 +173,7 @@ TEST_F(Bump, TheSimulatedAmountIsTheSlotsPercentOrTheClassicAmountOverFive) {
   for (const auto& c : cases) {
     CUlMpxBasicMaterial content;
     TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
-    StandInBitmap::lastFile.clear();
+    StandInBitmap::LastFile().clear();
     KV_Material material;
     if (c.child) {
       AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, c.on, c.amount * 100.0);
@@ -214,10 +195,10 @@ TEST_F(Bump, TheSimulatedAmountIsTheSlotsPercentOrTheClassicAmountOverFive) {
       EXPECT_EQ(tree.at(""), "TextureAnalyticBump") << c.name;
       EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureMpx2DChecker") << c.name;
       EXPECT_NEAR(FloatAt(tree, "m_fAmount"), c.amount / 5.0, 1e-6) << c.name;
-      EXPECT_EQ(StandInBitmap::lastFile, c.child ? L"child.png" : L"classic.png") << c.name;
+      EXPECT_EQ(StandInBitmap::LastFile(), c.child ? L"child.png" : L"classic.png") << c.name;
     } else {
       EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack") << c.name;
-      EXPECT_TRUE(StandInBitmap::lastFile.empty()) << c.name;
+      EXPECT_TRUE(StandInBitmap::LastFile().empty()) << c.name;
     }
   }
 }
