@@ -8,6 +8,7 @@
 #include <Orvex/IMgrAssets.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVFrameBuffer.h>
+#include <Orvex/Color.h>
 #include <Orvex/Matrix.h>
 #include <Orvex/Path.h>
 #include <Orvex/Result.h>
@@ -25,6 +26,7 @@
 #include <Orvex/Render/IFrameBuffer.h>
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
+#include <Orvex/Render/ImportanceSamplerSphere.h>
 #include <Orvex/Render/IRendererControl.h>
 #include <Orvex/Render/MgrRender.h>
 
@@ -115,6 +117,8 @@ struct SdkRenderer::Scene {
   Orvex::Render::MgrRender manager;
   std::vector<Orvex::Effects::IShader*> shaders;  // made in this order; destroyed the other way
   Orvex::Render::IIntegrator* giIntegrator = nullptr;
+  Orvex::Render::IIntegrator* skyIntegrator = nullptr;
+  Orvex::Render::ImportanceSamplerSphere skySampler;
   Orvex::Entities::DefaultPrimitive shadow, environment;
   Orvex::Entities::Camera camera;
   Orvex::Entities::CameraInstance cameraInstance;
@@ -142,7 +146,8 @@ struct SdkRenderer::Scene {
     cameraInstance.SetCamera(nullptr);
     camera.Shutdown();
     if (initialised) {
-      if (giIntegrator != nullptr) manager.GetMgrIntegrators()->ReleaseIntegrator(giIntegrator);
+      for (Orvex::Render::IIntegrator* integrator : {giIntegrator, skyIntegrator})
+        if (integrator != nullptr) manager.GetMgrIntegrators()->ReleaseIntegrator(integrator);
       for (auto shader = shaders.rbegin(); shader != shaders.rend(); ++shader)
         manager.GetMgrEffects()->DestroyShader(*shader);
       manager.Shutdown();
@@ -169,6 +174,38 @@ struct SdkRenderer::Scene {
     if (shader == nullptr) error = std::string("no shader of the class ") + className + ": " + result.ToString();
     else shaders.push_back(shader);
     return shader;
+  }
+
+  // The sky as a light of the radiance: one sample a shade, spread evenly
+  // over the upper hemisphere, with its shadow ray to "Shadow". This is the
+  // shadow ray of every hit; the continuation rays that leave the scene see
+  // the sky as well (the environment), so the sky is counted on both ways.
+  Orvex::Effects::IShader* MakeSkyLight(const Orvex::Vector3f& radiance, std::string& error) {
+    Orvex::Render::IMgrIntegrators* integrators = manager.GetMgrIntegrators();
+    skyIntegrator = integrators->AcquireIntegrator(Orvex::Render::IMgrIntegrators::kIntegrator_DirColor);
+    auto* skySamples = dynamic_cast<Orvex::Render::IIntegratorDirColor*>(skyIntegrator);
+    const Orvex::Color3f white[4] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    skySampler.SetCoordinateSystem(Orvex::Render::ImportanceSamplerSphere::kYUp);
+    if (skySamples == nullptr ||
+        !skySampler.Init(2, 2, white, true, 2, 2, Orvex::Render::ImportanceSamplerSphere::kEqualHeight) ||
+        !skySamples->SetImportanceSampler(&skySampler)) {
+      error = Failed("no sampler of the sky");
+      return nullptr;
+    }
+    integrators->RequestNumSamplesPerPass(skyIntegrator, 1);
+    Orvex::Effects::IShader* shadowRay = Make("ShadowSharp", error);
+    Orvex::Effects::IShader* dome = shadowRay != nullptr ? Make("LightDome", error) : nullptr;
+    Orvex::Effects::IShader* skyLight = dome != nullptr ? Make("LightInstanceStandard", error) : nullptr;
+    if (skyLight == nullptr || !Set(shadowRay, "m_hAccumulator", shadow.GetIQVPrimitive(), error) ||
+        !Set(dome, "m_vColor", radiance, error) || !Set(dome, "m_rShadow", shadowRay, error) ||
+        !Set(dome, "m_iMaxSamplesPerShade", 1, error) || !Set(dome, "m_mSkyTM", Orvex::Matrix33f(), error) ||
+        !Set(dome, "m_rIntegrator", skyIntegrator->GetIntegratorShader(), error) ||
+        !Set(skyLight, "m_rLight", dome, error) || !Set(skyLight, "m_mLightToWorld", Orvex::Matrix44f(), error) ||
+        !Set(skyLight, "m_mWorldToLight", Orvex::Matrix44f(), error)) {
+      error = Failed("the sky light could not be made" + (error.empty() ? "" : ": " + error));
+      return nullptr;
+    }
+    return skyLight;
   }
 };
 
@@ -234,24 +271,27 @@ bool SdkRenderer::Prepare(const std::string& objPath, std::vector<OneTimeCost>& 
   s.cameraInstance.SetCameraToWorldMatrix(
       Orvex::Matrix34f(right.x, right.y, right.z, up.x, up.y, up.z, back.x, back.y, back.z, eye.x, eye.y, eye.z));
 
+  Orvex::Effects::IShader* skyLight = s.MakeSkyLight(ToVector(settings_.ambientLight), error);
+  if (skyLight == nullptr) return false;
+
   // The material: a Lambert surface of the diffuse value lit by the sky
-  // through one cosine-lobe ray per hit, up to the path length.
-  s.giIntegrator = s.manager.GetMgrIntegrators()->AcquireIntegrator(
-      Orvex::Render::IMgrIntegrators::kIntegrator_CosineLobe);
+  // light, with one cosine-lobe ray a hit that goes on up to the path length
+  // (and sees the sky when it leaves the scene).
+  Orvex::Render::IMgrIntegrators* integrators = s.manager.GetMgrIntegrators();
+  s.giIntegrator = integrators->AcquireIntegrator(Orvex::Render::IMgrIntegrators::kIntegrator_CosineLobe);
   if (s.giIntegrator == nullptr) {
     error = s.Failed("no cosine-lobe integrator");
     return false;
   }
-  s.manager.GetMgrIntegrators()->RequestNumSamplesPerPass(s.giIntegrator, 1);
+  integrators->RequestNumSamplesPerPass(s.giIntegrator, 1);
   Orvex::Effects::IShader* color = s.Make("TextureConstantColor", error);
   Orvex::Effects::IShader* lambert = color != nullptr ? s.Make("BRDFLambert", error) : nullptr;
   Orvex::Effects::IShader* lights = lambert != nullptr ? s.Make("LightManager", error) : nullptr;
-  Orvex::Effects::IShader* noLight = lights != nullptr ? s.Make("LightInstanceStandard", error) : nullptr;
-  Orvex::Effects::IShader* surface = noLight != nullptr ? s.Make("SurfaceAssembly", error) : nullptr;
+  Orvex::Effects::IShader* surface = lights != nullptr ? s.Make("SurfaceAssembly", error) : nullptr;
   Orvex::Effects::IShader* root = surface != nullptr ? s.Make("SurfaceRoot", error) : nullptr;
   const float d = settings_.diffuse;
   Orvex::Effects::IParameter* slots = lights != nullptr ? lights->GetParameter("m_aLightInstances") : nullptr;
-  if (root == nullptr || slots == nullptr || !slots->SetLength(1) || !slots->Set(noLight, 0) ||
+  if (root == nullptr || slots == nullptr || !slots->SetLength(1) || !slots->Set(skyLight, 0) ||
       !s.Set(color, "m_vColor", Orvex::Vector3f(d, d, d), error) ||
       !s.Set(lambert, "m_rColor", color, error) || !s.Set(surface, "m_rBRDFBase", lambert, error) ||
       !s.Set(surface, "m_rLightManager", lights, error) || !s.Set(root, "m_rSurfaceShader", surface, error) ||
@@ -366,7 +406,7 @@ RenderSettings SdkRenderer::AppliedSettings() const {
 std::string SdkRenderer::Describe() const {
   return "render manager, multi-pass renderer and the standard effect libraries over the quarvel stand-in, " +
          (settings_.threads > 0 ? std::to_string(settings_.threads) + " threads" : std::string("all threads")) +
-         "; NOT equal work yet: the sky reaches a hit only through its one cosine-lobe ray (no separate shadow ray)";
+         "; the sky as a dome light (one shadow ray a hit) and as the environment of the continuation rays";
 }
 
 bool SdkRenderer::LastImage(Image& image, std::string& error) const {

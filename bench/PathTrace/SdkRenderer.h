@@ -1,7 +1,8 @@
 // Ours through the SDK: the OBJ as one mesh primitive of the entity library
 // with one diffuse material of the standard effect classes, a perspective
-// camera and a uniform white environment, rendered pass by pass by a render
-// session of the render manager with the multi-pass renderer.
+// camera and a uniform sky (a dome light with one shadow ray a hit, and the
+// environment of the rays that leave the scene), rendered pass by pass by a
+// render session of the render manager with the multi-pass renderer.
 #pragma once
 
 #include "Renderer.h"

@@ -1,7 +1,9 @@
 // White furnace: a Lambertian sphere of albedo rho in an environment of
 // constant radiance 1, lit only through indirect diffuse rays (the local GI
 // colour off, GI depth 8), renders rho where it covers the picture and 1
-// around it; with rho = 1 it vanishes. Both differential modes. Every other
+// around it; with rho = 1 it vanishes. Both differential modes, and a flat
+// "SurfaceConstantColor" as the environment, which must weight what the
+// escaping rays see by their throughput as well. Every other
 // lobe, the glass and the layered surfaces over white Lambertian children
 // never render above 1; those that lose no energy render 1.
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <Orvex/Effects/IShader.h>
 #include <quarvel/quarvel_test.h>
 
 #include "SceneBuilder.h"
@@ -27,13 +30,15 @@ struct FurnaceCase {
   const char* name;
   float albedo;
   bool differentials;
+  const char* environmentClass;  // null: the scene builder's environment
 };
 
 const FurnaceCase kFurnaceCases[] = {
-    {"WhiteWithDifferentials", 1.0f, true},
-    {"WhiteWithoutDifferentials", 1.0f, false},
-    {"GreyWithDifferentials", 0.5f, true},
-    {"GreyWithoutDifferentials", 0.5f, false},
+    {"WhiteWithDifferentials", 1.0f, true, nullptr},
+    {"WhiteWithoutDifferentials", 1.0f, false, nullptr},
+    {"GreyWithDifferentials", 0.5f, true, nullptr},
+    {"GreyWithoutDifferentials", 0.5f, false, nullptr},
+    {"GreyUnderAConstantColour", 0.5f, false, "SurfaceConstantColor"},
 };
 
 class FurnaceTest : public ::testing::TestWithParam<FurnaceCase> {};
@@ -54,13 +59,19 @@ Coverage Where(const TopDownView& view, int x, int y) {
 const TopDownView kView{1.6f, 1.2f, 32, 24};
 
 // The unit sphere of the surface (GI depth 8 and the root inputs given) in
-// an environment of radiance 1, rendered with the passes.
+// an environment of radiance 1 (of the class given, else the builder's),
+// rendered with the passes.
 void RenderFurnace(SceneBuilder& scene, const SceneBuilder::Options& options,
                    const std::function<Effects::IShader*(SceneBuilder&)>& surface, const ShaderInputs& rootInputs,
-                   int passes) {
+                   int passes, const char* environmentClass = nullptr) {
   ASSERT_TRUE(scene.Init(options));
   ASSERT_TRUE(kView.Apply(scene));
-  ASSERT_TRUE(scene.SetEnvironmentColor(Vector3f(1.0f, 1.0f, 1.0f)));
+  if (environmentClass != nullptr) {
+    ASSERT_TRUE(scene.EnvironmentPrimitive().ApplyShader(environmentClass));
+    ASSERT_TRUE(scene.Environment()->SetParameter(nullptr, "m_vColor", Vector3f(1.0f, 1.0f, 1.0f)));
+  } else {
+    ASSERT_TRUE(scene.SetEnvironmentColor(Vector3f(1.0f, 1.0f, 1.0f)));
+  }
   ShaderInputs inputs = {{"m_iMaxRayDepthGI", 8}};
   inputs.insert(inputs.end(), rootInputs.begin(), rootInputs.end());
   Effects::IShader* shader = surface(scene);
@@ -83,7 +94,8 @@ TEST_P(FurnaceTest, SphereRendersItsAlbedoInAUniformEnvironment) {
   SceneBuilder::Options options;
   options.differentials = c.differentials;
   ASSERT_NO_FATAL_FAILURE(RenderFurnace(
-      scene, options, [&](SceneBuilder& s) { return s.Lambert(Vector3f(c.albedo, c.albedo, c.albedo)); }, {}, 4));
+      scene, options, [&](SceneBuilder& s) { return s.Lambert(Vector3f(c.albedo, c.albedo, c.albedo)); }, {}, 4,
+      c.environmentClass));
   const TopDownView& view = kView;
 
   int covered = 0;
