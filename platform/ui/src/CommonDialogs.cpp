@@ -73,6 +73,7 @@ BOOL RunFileDialog(bool save, FileDialogRequest* request) {
 
 void ResetRecorders() {
   ResetDialogs();
+  ResetSendObserver();
   std::lock_guard<std::recursive_mutex> guard(StateLock());
   RecordedBoxes().clear();
   BoxHook() = nullptr;

@@ -134,6 +134,9 @@ void RegisterRichEditClass();
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 void ResetRecorders();
+// Tells the test's send observer (TestControl.h) of a message, if any.
+void ObserveSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void ResetSendObserver();
 void ResetClock();
 void ResetFailures();
 void ResetClipboard();

@@ -9,6 +9,7 @@
 #include <ui/Errors.h>
 #include <ui/Keyboard.h>
 #include <ui/Messages.h>
+#include <ui/TestControl.h>
 #include <ui/Timers.h>
 #include <ui/Window.h>
 
@@ -159,8 +160,39 @@ WNDPROC ProcForSend(HWND hwnd, bool timedSend) {
 
 }  // namespace
 
+namespace {
+ui::test::SendObserver& Observer() {
+  static auto& observer = *new ui::test::SendObserver();
+  return observer;
+}
+}  // namespace
+
+namespace ui::detail {
+void ObserveSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ui::test::SendObserver observer;
+  {
+    std::lock_guard<std::recursive_mutex> guard(StateLock());
+    observer = Observer();
+  }
+  if (observer) observer(hwnd, message, wParam, lParam);
+}
+
+void ResetSendObserver() {
+  std::lock_guard<std::recursive_mutex> guard(StateLock());
+  Observer() = nullptr;
+}
+}  // namespace ui::detail
+
+namespace ui::test {
+void SetSendObserver(SendObserver observer) {
+  std::lock_guard<std::recursive_mutex> guard(detail::StateLock());
+  Observer() = std::move(observer);
+}
+}  // namespace ui::test
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = ProcForSend(hwnd, false);
+  if (proc) ObserveSend(hwnd, message, wParam, lParam);
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
@@ -168,6 +200,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                            DWORD_PTR* result) {
   WNDPROC proc = ProcForSend(hwnd, true);
   if (proc == nullptr) return 0;
+  ObserveSend(hwnd, message, wParam, lParam);
   LRESULT answer = proc(hwnd, message, wParam, lParam);
   if (result) *result = static_cast<DWORD_PTR>(answer);
   return 1;

@@ -7,6 +7,7 @@
 #include <ui/Errors.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <ui/WindowOrder.h>
 
 #include "Internal.h"
 
@@ -217,6 +218,7 @@ BOOL DestroyWindow(HWND hwnd) {
     for (auto& entry : Windows())
       if (entry.second->parent == hwnd) children.push_back(entry.second->handle);
   }
+  ObserveSend(hwnd, WM_DESTROY, 0, 0);
   proc(hwnd, WM_DESTROY, 0, 0);
   for (HWND child : children) DestroyWindow(child);
   proc(hwnd, WM_NCDESTROY, 0, 0);
@@ -297,6 +299,11 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
 }
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  ObserveSend(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
   RichText* rich = nullptr;
   {
     ORVEX_UI_WINDOW_OR(hwnd, FALSE);
@@ -336,12 +343,16 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   WNDPROC proc;
   RECT rect;
   bool resized;
   {
     ORVEX_UI_WINDOW_OR(hwnd, FALSE);
+    if (insertAfter == HWND_TOPMOST) window->exStyle |= WS_EX_TOPMOST;
+    if (insertAfter == HWND_NOTOPMOST) window->exStyle &= ~WS_EX_TOPMOST;
+    if (flags & SWP_SHOWWINDOW) window->visible = true;
+    if (flags & SWP_HIDEWINDOW) window->visible = false;
     RECT old = window->rect;
     if (flags & SWP_NOMOVE) {
       x = old.left;

@@ -13,6 +13,27 @@ void CopyInto(CUlvaneUiDib& target, const CUlvaneUiDib& source, int left, int to
       if (source.GetPixel(x, y, c)) target.SetPixel(left + x, top + y, c, 255);
     }
 }
+
+
+// Draws one part of the picture (a tile, or all of it) with the pipeline
+// into a bitmap of its size and asks the pipeline for its frame; the part
+// is the capture bitmap when the pipeline filled it, else what it drew.
+std::string DrawPart(CUlvaneDisplayPipeline& pipeline, bool captureMode, int width, int height, int number, CUlvaneUiDib& picture,
+                     int left, int top) {
+  CUlvaneUiDib capture, drawn;
+  if (!capture.CreateDib(width, height, 32)) return "no memory for a tile";
+  pipeline.SetCaptureTarget(captureMode, &capture);
+  std::string failure;
+  if (!pipeline.DrawToDib(drawn, width, height, pipeline.DisplayAttrs())) {
+    failure = "the view could not be drawn (tile " + std::to_string(number) + ")";
+  } else {
+    pipeline.SetCapture(true);
+    pipeline.CaptureFrameBuffer(true);
+    CopyInto(picture, pipeline.CaptureWanted() ? drawn : capture, left, top);
+  }
+  pipeline.SetCaptureTarget(false, nullptr);
+  return failure;
+}
 }  // namespace
 
 int UlvanePrintTiles(int tiles, int width, int height) { return std::max(1, std::min({std::clamp(tiles, 1, kUlvaneMaxPrintTiles), width, height})); }
@@ -47,18 +68,17 @@ std::string UlvaneCaptureView(CUlvaneView& view, int width, int height, int tile
       } else {
         clone->SetTile(0, -1, RECT{0, 0, 0, 0});
       }
-      CUlvaneUiDib capture, drawn;
-      if (!capture.CreateDib(tw, th, 32)) failure = "no memory for a tile";
-      clone->SetCaptureTarget(true, &capture);
-      if (failure.empty() && !clone->DrawToDib(drawn, tw, th, clone->DisplayAttrs()))
-        failure = "the view could not be drawn (tile " + std::to_string(ty * tiles + tx + 1) + ")";
-      if (failure.empty()) {
-        clone->SetCapture(true);
-        clone->CaptureFrameBuffer(true);
-        CopyInto(picture, clone->CaptureWanted() ? drawn : capture, tile.left, tile.top);
-      }
-      clone->SetCaptureTarget(false, nullptr);
+      failure = DrawPart(*clone, true, tw, th, ty * tiles + tx + 1, picture, tile.left, tile.top);
     }
+  if (!failure.empty()) picture.DestroyDib();
+  return failure;
+}
+
+std::string UlvaneCaptureViewAsShown(CUlvaneView& view, CUlvaneUiDib& picture) {
+  CUlvaneDisplayPipeline* pipeline = view.DisplayPipeline();
+  if (!pipeline) return "the view has no display pipeline to draw with";
+  if (!picture.CreateDib(view.Width(), view.Height(), 32)) return "no memory for the picture";
+  const std::string failure = DrawPart(*pipeline, false, view.Width(), view.Height(), 1, picture, 0, 0);
   if (!failure.empty()) picture.DestroyDib();
   return failure;
 }

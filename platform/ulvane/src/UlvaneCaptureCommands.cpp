@@ -65,8 +65,10 @@ CUlvaneView* ViewOf(CUlvaneDoc* doc) {
 }
 
 // The picture of the active document's view at the asked size (the view's
-// own by default), printed on the command line when it fails.
-bool Capture(const wchar_t* command, const CUlvaneCommandContext& context, const Answers& a, int tiles, CUlvaneUiDib& picture) {
+// own by default), printed on the command line when it fails. A view
+// capture of the size the view shows, once the view has been drawn, is
+// drawn by the view's own pipeline; everything else by a clone.
+bool Capture(const wchar_t* command, const CUlvaneCommandContext& context, const Answers& a, int tiles, bool print, CUlvaneUiDib& picture) {
   CUlvaneView* view = ViewOf(context.Document());
   if (!view) {
     UlvaneApp().Print(L"%ls: there is no view to draw\n", command);
@@ -74,7 +76,9 @@ bool Capture(const wchar_t* command, const CUlvaneCommandContext& context, const
   }
   const int width = a.width > 0 ? static_cast<int>(std::min(a.width, 1.0e6)) : view->Width();
   const int height = a.height > 0 ? static_cast<int>(std::min(a.height, 1.0e6)) : view->Height();
-  const std::string error = UlvaneCaptureView(*view, width, height, tiles, picture);
+  const bool asShown = !print && width == view->Width() && height == view->Height() && view->DisplayPipeline() &&
+                       view->DisplayPipeline()->FramesDrawn() > 0;
+  const std::string error = asShown ? UlvaneCaptureViewAsShown(*view, picture) : UlvaneCaptureView(*view, width, height, tiles, picture);
   if (!error.empty()) UlvaneApp().Print(L"%ls: %s\n", command, error.c_str());
   return error.empty();
 }
@@ -91,7 +95,7 @@ class CaptureToFileCommand : public CUlvaneCommand {
     // Tile counts are clamped rather than trusted.
     const int asked = static_cast<int>(std::clamp(a.tiles, 0.0, 1000.0));
     CUlvaneUiDib picture;
-    if (!Capture(m_name, context, a, asked, picture)) return failure;
+    if (!Capture(m_name, context, a, asked, m_tiled, picture)) return failure;
     if (!UlvaneWritePng(picture, KV_Narrow(a.file))) {
       UlvaneApp().Print(L"%ls: cannot write %ls\n", m_name, a.file.c_str());
       return failure;
@@ -118,7 +122,7 @@ class ViewCaptureToClipboardCommand : public CUlvaneCommand {
     Answers a;
     if (!Ask(L"Capture the view to the clipboard", false, false, true, a)) return cancel;
     CUlvaneUiDib picture;
-    if (!Capture(L"ViewCaptureToClipboard", context, a, 1, picture)) return failure;
+    if (!Capture(L"ViewCaptureToClipboard", context, a, 1, false, picture)) return failure;
     // The clipboard's bitmap: a BMP file without its 14-byte file header.
     CUlvaneImage image(picture.Width(), picture.Height());
     for (int y = 0; y < picture.Height(); ++y)

@@ -51,6 +51,9 @@ class CTolvekOnlineRenderer : public CTolvekRenderer {
   CUlvaneUiDib* LockFrame(const KV_Viewport& viewport, bool force) { return m_frameBuffer.LockForRead(viewport, force); }
   void UnlockFrame() { m_frameBuffer.Unlock(); }
   bool IsRedrawDue() const { return m_bRedraw.load(); }
+  // Made for a capture: it renders the viewport it was given and applies no
+  // scene changes itself.
+  bool IsForCapture() const { return m_bFixedViewport; }
 
   void OnPreRenderFrame() override;
   bool OnPreRenderPass() override;

@@ -17,7 +17,9 @@
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPipelineState.h"
 #include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekProgress.h"
 #include "Shell/TolvekSceneCRC.h"
+#include "Shell/TolvekThreadedProgress.h"
 #include "Utilities/QFTHostCRC.h"
 
 IMPLEMENT_DYNCREATE(CTolvekOnlineRendererPipeline, CUlvaneDisplayPipeline_OGL)
@@ -48,6 +50,11 @@ uint32_t SideCRC(const CDisplayAttributeMaterial& side) {
   return AddWord(TolvekMaterialCRC(side.m_Material, false, false), side.m_Color.Packed());
 }
 }  // namespace
+
+void CTolvekOnlineRendererPipeline::SetSaving() { TolvekSetSaving(); }
+void CTolvekOnlineRendererPipeline::ClearSaving() { TolvekClearSaving(); }
+bool CTolvekOnlineRendererPipeline::BeginCapture() { return TolvekBeginCapture(); }
+void CTolvekOnlineRendererPipeline::ClearCapture() { TolvekClearCapture(); }
 
 bool CTolvekOnlineRendererPipeline::Registered() { return g_registered; }
 void CTolvekOnlineRendererPipeline::SetRegistered(bool registered) { g_registered = registered; }
@@ -135,13 +142,74 @@ bool CTolvekOnlineRendererPipeline::InitializePipeline() {
     m_nState = kCaptureMode;
   else if (m_nState == kUnclassified)
     m_nState = m_nTileFullHeight != -1 ? kTile : kInteractive;
+  if (m_nState == kNoRayTracing) m_pProgress.reset();
   return CUlvaneDisplayPipeline_OGL::InitializePipeline();
 }
 
+// The host clones a view's pipeline for prints and captures: the clone gets
+// the progress window (without Cancel, which has nothing to stop) and keeps
+// whether the view was paused or locked.
 void CTolvekOnlineRendererPipeline::CloneFrom(const CUlvaneDisplayPipeline& source) {
   CUlvaneDisplayPipeline_OGL::CloneFrom(source);
   m_nState = kUnclassified;
-  if (const auto* other = dynamic_cast<const CTolvekOnlineRendererPipeline*>(&source)) m_nState = other->m_nState;
+  const auto* other = dynamic_cast<const CTolvekOnlineRendererPipeline*>(&source);
+  if (!other || m_pProgress) return;
+  m_nState = other->m_nState;
+  m_pProgress = std::make_unique<CTolvekThreadedProgress>(CUlvaneApp::MainWnd());
+  m_pProgress->SetShowCancel(false);
+  m_bSourcePaused = other->IsPaused();
+  m_bSourceLocked = other->IsLocked();
+}
+
+bool CTolvekOnlineRendererPipeline::DrawToDib(CUlvaneUiDib& dib, int width, int height,
+                                              const CDisplayPipelineAttributes* attributes) {
+  if (!dib.CreateDib(width, height, 24, true)) return false;
+  CDC dc(&dib);
+  return DrawToDC(&dc, width, height, attributes);
+}
+
+// A drawing of the frame's own size outside a tiled drawing blits the
+// current frame (a tile of that size belongs to another part of the
+// picture); any other drawing is a capture unless a save runs.
+bool CTolvekOnlineRendererPipeline::DrawToDC(CDC* dc, int width, int height, const CDisplayPipelineAttributes* attributes) {
+  m_nState = kUnclassified;
+  if (dc && m_pRenderer && width == m_nFrameWidth && height == m_nFrameHeight && m_nTileFullHeight == -1) {
+    m_nState = kDrawToFrame;
+    void* target = m_pDrawTarget;
+    m_pDrawTarget = dc->Target();
+    DrawFrameBuffer(m_pDisplayAttrs, true, true, kBlitFrameFlags);
+    m_pDrawTarget = target;
+    BlitFrameBuffer(dc);
+    m_nState = kFinished;
+    return true;
+  }
+  if (TolvekIsSaving())
+    m_nState = kSaving;
+  else if (TolvekIsCapturing())
+    m_nState = m_bCaptureMode ? kCaptureMode : kCaptureToDC;
+  const bool result = CUlvaneDisplayPipeline_OGL::DrawToDC(dc, width, height, attributes);
+  m_nState = kFinished;
+  return result;
+}
+
+// The capture bitmap gets the newest frame of the viewport. It is marked
+// filled only when the frame had its size: otherwise the host keeps what
+// was drawn instead of an empty bitmap.
+bool CTolvekOnlineRendererPipeline::CaptureFrameBuffer(bool force) {
+  if (m_nState != kFinished && (!force || IsWithoutRayTracing())) return CUlvaneDisplayPipeline_OGL::CaptureFrameBuffer(false);
+  if (!m_pCaptureDib || !m_pRenderer || !m_pViewport) return true;
+  CUlvaneUiDib* frame = m_pRenderer->LockFrame(m_pViewport->VP(), IsLocked());
+  if (!frame) return true;
+  if (frame->Width() == m_pCaptureDib->Width() && frame->Height() == m_pCaptureDib->Height()) {
+    for (int y = 0; y < frame->Height(); ++y)
+      for (int x = 0; x < frame->Width(); ++x) {
+        uint32_t colour = 0;
+        if (frame->GetPixel(x, y, colour) == 1) m_pCaptureDib->SetPixel(x, y, colour, -1);
+      }
+    SetCapture(false);
+  }
+  m_pRenderer->UnlockFrame();
+  return true;
 }
 
 bool CTolvekOnlineRendererPipeline::InitFrameBuffer() {
@@ -193,29 +261,61 @@ bool CTolvekOnlineRendererPipeline::DrawMiddleground() {
   return result;
 }
 
+// A capture waits for the pass recorded when its command began (with no
+// command, for the first frame), showing the progress in a clone's window.
+// It stops waiting when the rendering cannot get there any more, and then
+// goes on with the frame there is, or without the ray-traced image, saying
+// why on the command line.
 void CTolvekOnlineRendererPipeline::ShowFrame() {
   if (m_pViewport) m_pRenderer->PublishViewport(m_pViewport->VP());
-  // A capture waits for the pass recorded when it began; it gives up when
-  // the rendering cannot get there any more (paused, or finished below it).
+  const CTolvekOnlineRenderer* started = m_pRenderer;
+  const int recorded = TolvekRecordedPass();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCaptureWaitSeconds);
   for (int tries = 0; IsCapturing() || tries < kFrameTries; ++tries) {
     const int pass = CurrentPass();
-    const bool waitForPass = IsCapturing() && pass < TolvekRecordedPass();
-    if (!waitForPass && m_pViewport) {
-      if (CUlvaneUiDib* frame = m_pRenderer->LockFrame(m_pViewport->VP(), IsLocked())) {
-        // The completed flag is set under the frame's lock with the last
-        // pass's pixels, so a frame held now that says so carries them.
-        const bool completed = m_pRenderer->IsCompleted();
-        m_bFrameShown = CopyFrameToBackBuffer(*frame);
-        m_pRenderer->UnlockFrame();
-        m_bCompletedShown = m_bFrameShown && completed;
-        return;
+    const bool waitForPass = IsCapturing() && recorded >= 0 && pass < recorded;
+    if (!waitForPass && TakeFrame()) break;
+    if (m_pProgress) TolvekProgressUpdate(*m_pProgress);
+    if (IsCapturing()) {
+      const std::wstring why = CaptureWaitEnd(started, pass, recorded, std::chrono::steady_clock::now() > deadline);
+      if (!why.empty()) {
+        if (recorded >= 0)
+          UlvaneApp().Print(L"Vaxil: the picture does not wait for pass %d any longer: %ls.\n", recorded + 1, why.c_str());
+        else
+          UlvaneApp().Print(L"Vaxil: the picture does not wait for a first frame any longer: %ls.\n", why.c_str());
+        if (m_pRenderer) TakeFrame();
+        break;
       }
     }
-    // A paused or finished rendering gets no further: the capture goes on
-    // without the ray-traced image.
-    if (IsCapturing() && (m_pRenderer->IsPaused() || m_pRenderer->IsCompleted())) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(kFrameWaitMs));
   }
+  if (m_pProgress) TolvekProgressFinish(*m_pProgress);
+}
+
+bool CTolvekOnlineRendererPipeline::TakeFrame() {
+  if (!m_pViewport) return false;
+  CUlvaneUiDib* frame = m_pRenderer->LockFrame(m_pViewport->VP(), IsLocked());
+  if (!frame) return false;
+  // The completed flag is set under the frame's lock with the last pass's
+  // pixels, so a frame held now that says so carries them.
+  const bool completed = m_pRenderer->IsCompleted();
+  m_bFrameShown = CopyFrameToBackBuffer(*frame);
+  m_pRenderer->UnlockFrame();
+  m_bCompletedShown = m_bFrameShown && completed;
+  return true;
+}
+
+std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRenderer* started, int pass, int recordedPass,
+                                                           bool timedOut) const {
+  if (m_bDisabled || !m_pRenderer || m_pRenderer != started) return L"the renderer is gone";
+  if (m_pRenderer->IsPaused()) return L"the rendering is paused";
+  if (m_pRenderer->IsLocked()) return L"the view is locked";
+  // A completed frame gets no further pass (nor a frame of another view).
+  if (m_pRenderer->IsCompleted())
+    return recordedPass >= 0 && pass < recordedPass ? L"the rendering completed at pass " + std::to_wstring(pass + 1)
+                                                     : L"the rendering completed without a frame of this view";
+  if (timedOut) return L"no frame came in " + std::to_wstring(kCaptureWaitSeconds) + L" seconds";
+  return L"";
 }
 
 bool CTolvekOnlineRendererPipeline::CopyFrameToBackBuffer(CUlvaneUiDib& frame) { return CopyToBackBuffer(frame); }
@@ -258,7 +358,10 @@ bool CTolvekOnlineRendererPipeline::EnsureRenderer(bool tiling) {
   if (!m_pViewport) return false;
   const int width = m_pViewport->VP().ScreenPortWidth(), height = m_pViewport->VP().ScreenPortHeight();
   const uint64_t size = static_cast<uint64_t>(static_cast<uint32_t>(width)) | (static_cast<uint64_t>(static_cast<uint32_t>(height)) << 32);
-  const bool keep = !tiling && m_nState != kTile && m_pRenderer && m_pRenderer->GetSize() == size;
+  // A renderer made for a capture renders a fixed viewport and applies no
+  // changes: an interactive view does not keep it.
+  const bool keep = !tiling && m_nState != kTile && m_pRenderer && m_pRenderer->GetSize() == size &&
+                    !(m_nState == kInteractive && m_pRenderer->IsForCapture());
   if (!keep && !StartRenderer(tiling)) return false;
   const uint32_t crc = ComputeAttributesCRC();
   if (crc == m_nAttributesCRC) return true;
@@ -275,7 +378,7 @@ bool CTolvekOnlineRendererPipeline::StartRenderer(bool tiling) {
   const int size[2] = {m_pViewport->VP().ScreenPortWidth(), m_pViewport->VP().ScreenPortHeight()};
   // A replacement (a new size, a new tile) keeps the lock of the renderer
   // it replaces: a locked view stays locked through a resize.
-  const bool locked = IsLocked();
+  const bool locked = IsLocked() || m_bSourceLocked;
   if (m_pRenderer) {
     m_pRenderer->Abort();
     delete m_pRenderer;
@@ -299,9 +402,14 @@ bool CTolvekOnlineRendererPipeline::StartRenderer(bool tiling) {
     m_pRenderer = nullptr;
     return false;
   }
-  // A tile's transform reaches the scene as a queued view change.
+  // A tile's transform reaches the scene as a queued view change; a
+  // capture's view background follows its tile; a capturing renderer
+  // applies no changes itself, so the queue is applied now.
   if (tiling) server->ApplyRenderRegion();
+  if (tiling || IsCapturing()) server->RefreshCaptureEnvironment();
   if (IsCapturing()) server->ApplyChanges();
+  // A print of a paused view waits no more than the view did.
+  if (m_bSourcePaused) m_pRenderer->SetPaused(true);
   const bool ok = m_pRenderer->RenderFrame();
   if (!ok) {
     m_pRenderer->Abort();
@@ -346,6 +454,7 @@ void CTolvekOnlineRendererPipeline::ReleaseRenderer() {
   m_pSceneServer = nullptr;
   m_bFrameShown = false;
   m_bCompletedShown = false;
+  m_pProgress.reset();
 }
 
 // The one-byte switches: of each side whether it takes the object's

@@ -13,11 +13,17 @@
 // renderer's frame bitmap and the plug-in's pass number (each under its own
 // lock).
 //
-// Prints and view captures draw through the host's own paths for now; a
-// save, and a drawing without a target outside commands (a thumbnail), are
-// drawn without ray tracing.
+// Prints and view captures draw through a clone of the view's pipeline:
+// the clone waits until its own renderer has reached the pass the screen
+// showed when the command began (showing a progress window on a thread of
+// its own), then hands the frame to the capture. A drawing of the view's own
+// size through the view's pipeline blits its current frame. A save, and a
+// drawing without a target outside commands (a thumbnail), are drawn without
+// ray tracing.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include <ulvane/UlvaneMouse.h>
 #include <ulvane/UlvanePipeline.h>
@@ -28,6 +34,7 @@
 class CTolvekDocumentSceneServer;
 class CTolvekOnlineRenderer;
 class CTolvekPalvio;
+class CTolvekThreadedProgress;
 
 class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
                                       public CUlvaneMouseCallback,
@@ -53,6 +60,10 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   // Drawn frames in a row without a renderer after which the plug-in
   // reports that it cannot render.
   static constexpr int kFramesWithoutRendererLimit = 20;
+  // The longest a print or capture waits for the recorded pass.
+  static constexpr int kCaptureWaitSeconds = 600;
+  // The drawing flags of a blit of the current frame: all but 0x20000.
+  static constexpr unsigned int kBlitFrameFlags = ~0x20000u;
 
   CTolvekOnlineRendererPipeline();
   ~CTolvekOnlineRendererPipeline() override;
@@ -65,6 +76,9 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   bool InitFrameBuffer() override;
   bool DrawMiddleground() override;
   bool PostProcessFrameBuffer() override;
+  bool CaptureFrameBuffer(bool force) override;
+  bool DrawToDib(CUlvaneUiDib& dib, int width, int height, const CDisplayPipelineAttributes* attributes) override;
+  bool DrawToDC(CDC* dc, int width, int height, const CDisplayPipelineAttributes* attributes) override;
   void CloneFrom(const CUlvaneDisplayPipeline& source) override;
   bool InitializePipeline() override;
 
@@ -91,6 +105,14 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   static bool Registered();
   static void SetRegistered(bool registered);
 
+  // The host commands' marks, shared by every pipeline (the plug-in's
+  // command hooks set them): a save runs; a print or view capture runs,
+  // recording the plug-in's pass number as the pass to wait for.
+  static void SetSaving();
+  static void ClearSaving();
+  static bool BeginCapture();
+  static void ClearCapture();
+
   // Over the display attributes, from 0xBABEBEEF: the background, both
   // display materials with their switches, the lighting scheme and the
   // mode's own lights. 0 without attributes.
@@ -102,6 +124,8 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   CTolvekOnlineRenderer* GetRenderer() const { return m_pRenderer; }
   CTolvekDocumentSceneServer* GetSceneServerIfAny() const { return m_pSceneServer; }
   CTolvekHUD& HUD() { return m_HUD; }
+  // The progress window of a clone (null in a view's own pipeline).
+  CTolvekThreadedProgress* GetProgress() const { return m_pProgress.get(); }
   // A frame drawn after the renderer's last pass carried that pass.
   bool IsCompletedPassShown() const { return m_bCompletedShown; }
 
@@ -126,6 +150,12 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   // Waits for a frame bitmap of this view's viewport (any frame while the
   // view is locked) and copies it into the back buffer.
   void ShowFrame();
+  // Copies the newest frame bitmap of the viewport into the back buffer;
+  // false when there is none.
+  bool TakeFrame();
+  // Why a capture cannot get the recorded pass any more (empty while it
+  // still can).
+  std::wstring CaptureWaitEnd(const CTolvekOnlineRenderer* started, int pass, int recordedPass, bool timedOut) const;
 
   CTolvekDocumentSceneServer* m_pSceneServer = nullptr;
   CTolvekOnlineRenderer* m_pRenderer = nullptr;
@@ -136,5 +166,10 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   uint32_t m_nAttributesCRC = 0;
   bool m_bDisabled = false;
   CTolvekHUD m_HUD;
+  std::unique_ptr<CTolvekThreadedProgress> m_pProgress;
   bool m_bCompletedShown = false;
+  // A clone keeps whether its source view was paused or locked, for the
+  // renderer it starts.
+  bool m_bSourcePaused = false;
+  bool m_bSourceLocked = false;
 };

@@ -7,7 +7,7 @@
 #include <ulvane/UlvaneCommand.h>
 
 #include "Shell/TolvekCommandNames.h"
-#include "Shell/TolvekPipelineState.h"
+#include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekPlugInInfo.h"
 
@@ -102,14 +102,14 @@ void CTolvekPlugIn::SetPassCount(int pass) {
 }
 
 bool CTolvekPlugIn::OnBeginCommand(const CUlvaneCommand& command) {
-  if (TolvekIsSaveCommand(command)) TolvekSetSaving();
-  if (TolvekIsPrintCommand(command) || TolvekIsViewCaptureCommand(command)) return TolvekBeginCapture();
+  if (TolvekIsSaveCommand(command)) CTolvekOnlineRendererPipeline::SetSaving();
+  if (TolvekIsPrintCommand(command) || TolvekIsViewCaptureCommand(command)) return CTolvekOnlineRendererPipeline::BeginCapture();
   return false;
 }
 
 bool CTolvekPlugIn::OnEndCommand(const CUlvaneCommand& command) {
-  if (TolvekIsPrintCommand(command) || TolvekIsViewCaptureCommand(command)) TolvekClearCapture();
+  if (TolvekIsPrintCommand(command) || TolvekIsViewCaptureCommand(command)) CTolvekOnlineRendererPipeline::ClearCapture();
   const bool save = TolvekIsSaveCommand(command);
-  if (save) TolvekClearSaving();
+  if (save) CTolvekOnlineRendererPipeline::ClearSaving();
   return save;
 }

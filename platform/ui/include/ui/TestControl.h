@@ -85,6 +85,14 @@ BOOL PressKey(int virtualKey);
 BOOL TypeText(const std::string& text);
 void SetKeyDown(int virtualKey, bool down);
 
+// Sees every message a window procedure is given through SendMessage and
+// SendMessageTimeout, the WM_SETTEXT of SetWindowText (lParam the new text
+// as const char*) and the WM_DESTROY of DestroyWindow, on the thread that
+// sends it, before the window gets it. No toolkit lock is held while it
+// runs; windows of other threads send to it too, so it guards what it keeps.
+typedef std::function<void(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)> SendObserver;
+void SetSendObserver(SendObserver observer);
+
 // Texts given to OutputDebugString, in order.
 std::vector<std::wstring> DebugOutput();
 

@@ -18,3 +18,4 @@
 #include <ui/Text.h>
 #include <ui/Timers.h>
 #include <ui/Window.h>
+#include <ui/WindowOrder.h>

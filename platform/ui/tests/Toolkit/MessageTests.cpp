@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <ui/TestControl.h>
 #include <ui/Timers.h>
 #include <ui/Window.h>
+#include <ui/WindowOrder.h>
 
 namespace {
 
@@ -194,6 +196,61 @@ TEST_F(TimerTest, BelongsToTheThreadThatSetIt) {
   worker.join();
   EXPECT_EQ(workerPumped, 1);
   EXPECT_EQ(PumpMessages(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageTest, TheSendObserverSeesSendsTextsAndDestructionBeforeTheWindowDoes) {
+  struct Seen {
+    UINT message;
+    WPARAM wParam;
+    std::string text;
+    size_t receivedBefore;
+  };
+  std::vector<Seen> seen;
+  ui::test::SetSendObserver([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != window) return;
+    seen.push_back({message, wParam, message == WM_SETTEXT ? reinterpret_cast<const char*>(lParam) : "", g_received.size()});
+  });
+  EXPECT_EQ(SendMessage(window, WM_USER + 7, 3, 0), 42);
+  EXPECT_TRUE(SetWindowText(window, "new title"));
+  EXPECT_TRUE(PostMessage(window, WM_USER + 2, 9, 0));
+  EXPECT_EQ(PumpMessages(), 1);  // dispatched through SendMessage
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_FALSE(SetWindowText(window, "gone"));
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].message, UINT(WM_USER + 7));
+  EXPECT_EQ(seen[0].wParam, WPARAM(3));
+  EXPECT_EQ(seen[0].receivedBefore, 0u);
+  EXPECT_EQ(seen[1].message, UINT(WM_SETTEXT));
+  EXPECT_EQ(seen[1].text, "new title");
+  EXPECT_EQ(seen[2].message, UINT(WM_USER + 2));
+  EXPECT_EQ(seen[3].message, UINT(WM_DESTROY));
+
+  ui::test::Reset();  // forgets the observer
+  const size_t before = seen.size();
+  HWND other = CreateWindowEx(0, "TestRecorder", "t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  window = other;
+  SendMessage(other, WM_USER + 1, 0, 0);
+  EXPECT_EQ(seen.size(), before);
+}
+
+TEST_F(MessageTest, SetWindowPosKeepsAWindowOnTopAndShowsOrHidesIt) {
+  ShowWindow(window, SW_HIDE);
+  ASSERT_TRUE(SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW));
+  EXPECT_TRUE(GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(window, &rect));
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.right - rect.left, 300);
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW));
+  EXPECT_TRUE(GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST);  // kept
+  EXPECT_FALSE(IsWindowVisible(window));
+  ASSERT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE));
+  EXPECT_FALSE(GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ int UlvanePrintTiles(int tiles, int width, int height);
 // drew. Answers an empty text on success, else why not.
 std::string UlvaneCaptureView(CUlvaneView& view, int width, int height, int tiles, CUlvaneUiDib& picture);
 
+// The view's picture as it shows it: drawn at the view's own size through
+// the view's own pipeline (not a clone, and not in capture mode), which is
+// then asked to capture its frame. Answers an empty text on success.
+std::string UlvaneCaptureViewAsShown(CUlvaneView& view, CUlvaneUiDib& picture);
+
 // The view's thumbnail of width x height, drawn without a draw target;
 // empty when it cannot be drawn.
 CUlvaneUiDib UlvaneDrawThumbnail(CUlvaneView& view, int width, int height);

@@ -170,6 +170,45 @@ TEST_F(CaptureTest, ViewCapturesGoToAFileOrTheClipboard) {
   EXPECT_EQ(header[2], 48);
 }
 
+TEST_F(CaptureTest, AViewCaptureOfTheShownSizeIsDrawnByTheViewsOwnPipeline) {
+  struct Case {
+    const char* name;
+    bool drawnBefore;
+    std::string script;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"own size of a drawn view", true, "ViewCaptureToClipboard _Enter", {"frame bitmap 64x48"}},
+      {"own size before any frame", false, "ViewCaptureToClipboard _Enter", {"clone", "frame capture bitmap 64x48"}},
+      {"another size", true, "ViewCaptureToClipboard _Width 32 _Height 24 _Enter", {"clone", "frame capture bitmap 32x24"}},
+      {"a print of the own size", true, "Print _File " + File("own.png") + " _Enter", {"clone", "frame capture bitmap 64x48"}},
+  };
+  for (const Case& c : cases) {
+    if (c.drawnBefore) {
+      ASSERT_TRUE(m_view->DrawNow());
+    }
+    CaptureRecordingPipeline::seen.clear();
+    CaptureRecordingPipeline::fillCapture = true;
+    ASSERT_TRUE(Run(c.script)) << c.name;
+    EXPECT_EQ(CaptureRecordingPipeline::seen, c.seen) << c.name;
+    // The view's pipeline is left without a capture bitmap or capture mode.
+    CaptureRecordingPipeline::seen.clear();
+    ASSERT_TRUE(m_view->DrawNow());
+    EXPECT_EQ(CaptureRecordingPipeline::seen, std::vector<std::string>{"frame"}) << c.name;
+    UlvaneApp().CloseView(m_view);
+    KV_3dmView v;
+    v.m_vp.SetCameraFrame({0.5, -8, 0.5}, {0, 1, 0}, {0, 0, 1});
+    m_view = UlvaneApp().NewView(*m_doc, v, 64, 48);
+    ASSERT_TRUE(m_view->SetDisplayModeByName(L"Recorded"));
+  }
+  // What the view's pipeline captured is the picture.
+  ASSERT_TRUE(m_view->DrawNow());
+  ASSERT_TRUE(Run("ViewCaptureToClipboard _Enter"));
+  const std::string dib = GetClipboardBytes(CF_DIB);
+  ASSERT_GE(dib.size(), 40u + 3u);
+  EXPECT_EQ(static_cast<unsigned char>(dib[40 + 1]), 255);  // the first pixel's green (blue, green, red)
+  EXPECT_EQ(static_cast<unsigned char>(dib[40 + 2]), 0);
+}
+
 TEST_F(CaptureTest, AThumbnailIsDrawnWithoutADrawTarget) {
   const CUlvaneUiDib thumbnail = UlvaneDrawThumbnail(*m_view, 16, 12);
   EXPECT_EQ(thumbnail.Width(), 16);
