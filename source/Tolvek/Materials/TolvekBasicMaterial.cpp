@@ -205,10 +205,7 @@ bool CTolvekBasicMaterial::ReleaseVisitor(const std::string& name, IParameter* p
       IShader::VisitorParameter visitor(this, &CTolvekBasicMaterial::ReleaseVisitor);
       shader->VisitParameters(visitor);
     }
-    // The library's own default goes with the emptied input.
-    const bool libraryDefault = parameter->IsDefault(i);
-    parameter->Set(static_cast<IShader*>(nullptr), i);
-    if (!libraryDefault) TolvekReleaseChannelShader(SceneServer(), &shader);
   }
+  ReleaseInputShaders(parameter);
   return true;
 }

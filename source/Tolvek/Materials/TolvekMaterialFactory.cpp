@@ -5,6 +5,7 @@
 #include <ulvane/MpxContent.h>
 
 #include "Materials/TolvekBasicMaterial.h"
+#include "Materials/TolvekSimulatedMaterial.h"
 
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/ITolvekSceneServer.h"
@@ -15,6 +16,8 @@ CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITol
   switch (TolvekMaterialClassFor(content, TolvekOlderRendererCurrent())) {
     case TolvekMaterialClass::kBasic:
       return new (std::nothrow) CTolvekBasicMaterial(sceneServer, owner);
+    case TolvekMaterialClass::kSimulated:
+      return new (std::nothrow) CTolvekSimulatedMaterial(sceneServer, owner);
     // The other families add their cases here as they are written.
     default:
       return nullptr;

@@ -21,6 +21,7 @@
 #include "Shell/TolvekSceneCRC.h"
 #include "Shell/TolvekShaders.h"
 #include "Textures/TolvekShaderDefaults.h"
+#include "Textures/TolvekTextureChannels.h"
 
 namespace {
 
@@ -67,7 +68,6 @@ void CTolvekMaterialWrapper::Print(const CQFTString& text) const {
 }
 
 bool CTolvekMaterialWrapper::Update(const CUlMpxContent& content) {
-  CTolvekRootComponent* root = AsRoot(m_pRootComponent);
   if (m_pRootComponent == nullptr) return false;
   if (content.RenderCRC() == m_uRenderCRC) return true;
   m_sName = content.InstanceName().c_str();
@@ -81,20 +81,39 @@ bool CTolvekMaterialWrapper::Update(const CUlMpxContent& content) {
       return false;
     }
   }
-  bool visited = false;
-  if (m_pSurfaceShader != nullptr) {
-    m_pCurrentContent = &content;
-    Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ParameterVisitor);
-    visited = m_pSurfaceShader->VisitParameters(visitor);
-    m_pCurrentContent = nullptr;
-  }
-  if (!m_pRootComponent->Update(content)) return false;
-  if (!UpdateRayProbes()) return false;
-  if (root != nullptr) root->SetSurfaceShader(m_pSurfaceShader);
-  Orvex::Entities::MaterialEffect::Update();
-  m_uRenderCRC = content.RenderCRC();
+  const bool visited = VisitSurface(content);
+  if (!CompleteUpdate(content)) return false;
   m_uStructureCRC = TolvekContentCRC(content);
   return visited;
+}
+
+bool CTolvekMaterialWrapper::VisitSurface(const CUlMpxContent& content) {
+  if (m_pSurfaceShader == nullptr) return false;
+  m_pCurrentContent = &content;
+  Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ParameterVisitor);
+  const bool visited = m_pSurfaceShader->VisitParameters(visitor);
+  m_pCurrentContent = nullptr;
+  return visited;
+}
+
+bool CTolvekMaterialWrapper::CompleteUpdate(const CUlMpxContent& content) {
+  if (m_pRootComponent == nullptr || !m_pRootComponent->Update(content)) return false;
+  if (!UpdateRayProbes()) return false;
+  if (CTolvekRootComponent* root = AsRoot(m_pRootComponent)) root->SetSurfaceShader(m_pSurfaceShader);
+  Orvex::Entities::MaterialEffect::Update();
+  m_uRenderCRC = content.RenderCRC();
+  return true;
+}
+
+void CTolvekMaterialWrapper::ReleaseInputShaders(Orvex::Effects::IParameter* parameter) {
+  if (parameter == nullptr || parameter->GetClass() != Orvex::Effects::IParameter::kClass_Interface) return;
+  for (int i = 0; i < parameter->GetLength(); ++i) {
+    Orvex::Effects::IShader* shader = nullptr;
+    if (!parameter->Get(shader, i) || shader == nullptr) continue;
+    const bool libraryDefault = parameter->IsDefault(i);
+    parameter->Set(static_cast<Orvex::Effects::IShader*>(nullptr), i);
+    if (!libraryDefault) TolvekReleaseChannelShader(m_pSceneServer, &shader);
+  }
 }
 
 bool CTolvekMaterialWrapper::UpdateRayProbes() {

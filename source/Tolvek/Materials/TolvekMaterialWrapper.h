@@ -117,6 +117,17 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   void BindVertexColors(bool olderRendererCurrent);
   // Shutdown, the release visit over the surface shader and its release.
   void ReleaseSurface();
+  // The parameter visit over the surface shader with the content as the
+  // current content; false without a surface shader.
+  bool VisitSurface(const CUlMpxContent& content);
+  // The steps after the visit: the root's update, the ray probes, the root's
+  // surface, the SDK material's update and the render CRC. False (storing
+  // nothing) when the root or the probes fail.
+  bool CompleteUpdate(const CUlMpxContent& content);
+  // Empties every element of a shader-valued input, giving back what it
+  // held (a channel with its blend; a library default goes with the
+  // emptied element).
+  void ReleaseInputShaders(Orvex::Effects::IParameter* parameter);
   ITolvekSceneServer* SceneServer() const { return m_pSceneServer; }
   const CUlMpxContent* CurrentContent() const { return m_pCurrentContent; }
   // Prints one line through the session (never a format).

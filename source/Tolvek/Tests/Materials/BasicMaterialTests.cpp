@@ -15,30 +15,19 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "ComponentFixture.h"
 #include "Materials/TolvekBasicMaterial.h"
 #include "Materials/TolvekMaterialFactory.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Materials/TolvekSimulatedMaterial.h"
 #include "Shell/TolvekTestFlags.h"
 #include "StandInBitmap.h"
+#include "TranslatorFixture.h"
 
 namespace {
 
 using Orvex::Effects::IShader;
-using Row = CTolvekPelkDocumentData::Row;
 
-class BasicMaterial : public ComponentTest {
+class BasicMaterial : public TranslatorTest<CTolvekBasicMaterial> {
  protected:
-  void SetUp() override {
-    ComponentTest::SetUp();
-    for (Row row : {Row::kSecondaryEffects, Row::kReflections, Row::kRefractions})
-      Server().DocumentData().Value(row) = CUlMpxVariant(true);
-  }
-  std::unique_ptr<CTolvekBasicMaterial> Make(const CUlMpxContent& content) {
-    auto material = std::make_unique<CTolvekBasicMaterial>(&Server(), nullptr);
-    EXPECT_TRUE(material->Create(content));
-    return material;
-  }
   // The slot holds a bitmap switched on.
   void AddBitmap(const wchar_t* slot) {
     auto child = NewTextureContent(uuidBasicTextureType);
@@ -134,23 +123,32 @@ TEST_F(BasicMaterial, TheBuiltInSwitchMakesNewMaterialsUseTheSDKsSurface) {
   }
 }
 
-TEST_F(BasicMaterial, VertexColoursFollowTheEngine) {
-  struct Exposed : CTolvekBasicMaterial {
-    using CTolvekBasicMaterial::CTolvekBasicMaterial;
-    using CTolvekBasicMaterial::BindVertexColors;
-  };
-  Exposed material(&Server(), nullptr);
-  ASSERT_TRUE(material.Create(Content()));
-  auto bound = [&] {
+// Both translators bind the surface's vertex colours by engine.
+template <class Material>
+struct ExposedVertexColors : Material {
+  using Material::Material;
+  using Material::BindVertexColors;
+  std::string Bound() {
     std::string value;
-    material.GetSurfaceShader()->GetCoord("m_vVertexColors")->GetAsString(value);
+    this->GetSurfaceShader()->GetCoord("m_vVertexColors")->GetAsString(value);
     return value;
-  };
-  EXPECT_EQ(bound(), "CoordVertexColors");  // the bench runs without the older renderer
-  material.BindVertexColors(true);
-  EXPECT_EQ(bound(), "_______CoordVertexColors");
-  material.BindVertexColors(false);
-  EXPECT_EQ(bound(), "CoordVertexColors");
+  }
+};
+
+TEST_F(BasicMaterial, VertexColoursFollowTheEngineInBothTranslators) {
+  ExposedVertexColors<CTolvekBasicMaterial> basic(&Server(), nullptr);
+  ExposedVertexColors<CTolvekSimulatedMaterial> simulated(&Server(), nullptr);
+  ASSERT_TRUE(basic.Create(Content()));
+  ASSERT_TRUE(simulated.Create(Content()));
+  // The bench runs without the older renderer.
+  EXPECT_EQ(basic.Bound(), "CoordVertexColors");
+  EXPECT_EQ(simulated.Bound(), "CoordVertexColors");
+  basic.BindVertexColors(true);
+  simulated.BindVertexColors(true);
+  EXPECT_EQ(basic.Bound(), "_______CoordVertexColors");
+  EXPECT_EQ(simulated.Bound(), "_______CoordVertexColors");
+  basic.BindVertexColors(false);
+  EXPECT_EQ(basic.Bound(), "CoordVertexColors");
 }
 
 TEST_F(BasicMaterial, UpdateViewRefreshesTheEnvironmentTexturesCamera) {
