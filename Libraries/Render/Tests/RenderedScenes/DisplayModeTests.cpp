@@ -15,6 +15,7 @@
 #include <Orvex/Entities/PrimitiveInstance.h>
 #include <Orvex/Render/IMgrDisplayModes.h>
 
+#include "InstanceList.h"
 #include "SceneBuilder.h"
 #include "TopDownView.h"
 
@@ -31,17 +32,6 @@ const TopDownView kView{2.0f, 1.5f, kWidth, kHeight};
 const Vector3f kPlaneAlbedo(0.8f, 0.3f, 0.1f);
 const Vector3f kBoxAlbedo(0.1f, 0.4f, 0.9f);
 constexpr float kBoxHalf = 0.5f;
-
-// The scene's instances, visited in the order they were added.
-class InstanceList : public Entities::IEntityIterator<Entities::IPrimitiveInstance> {
- public:
-  bool Visit(Visitor& visitor) override {
-    for (Entities::IPrimitiveInstance* instance : instances)
-      if (!visitor(instance)) return false;
-    return true;
-  }
-  std::vector<Entities::IPrimitiveInstance*> instances;
-};
 
 class DisplayModeSceneTest : public ::testing::Test {
  protected:
