@@ -56,6 +56,15 @@ bool TakeFailure(bool TestSettings::*flag, std::string TestSettings::*log, std::
   return true;
 }
 
+bool TakeFrameFailure(std::string& message) {
+  TestSettings& settings = Settings();
+  std::lock_guard<std::mutex> lock(settings.mutex);
+  if (settings.failingFrames == 0) return false;
+  --settings.failingFrames;
+  message = settings.frameFailure;
+  return true;
+}
+
 Api::Api() {
   if (t_current && !t_current->destroyed) {
     ctx_ = t_current;

@@ -124,6 +124,8 @@ struct TestSettings {
   std::string compileLog;
   bool failNextLink = false;
   std::string linkLog;
+  int failingFrames = 0;
+  std::string frameFailure;
   bool versionSet = false;
   std::string version;
   int threadCount = 0;  // workers of contexts made later (0: all)
@@ -132,6 +134,8 @@ TestSettings& Settings();
 // One-shot flags: answers whether the flag was set and clears it.
 bool TakeFlag(bool TestSettings::*flag);
 bool TakeFailure(bool TestSettings::*flag, std::string TestSettings::*log, std::string& logOut);
+// Whether a frame is to fail by test request (counting it); message is then its text.
+bool TakeFrameFailure(std::string& message);
 
 // The calling thread's current context, locked for the duration of one call.
 // Without a current context it records QV_INVALID_OPERATION and converts to false.

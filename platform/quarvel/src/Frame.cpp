@@ -43,6 +43,10 @@ class ContextFrame final : public FrameControl {
 QVenum RunOnRuntime(Context& context, const Snapshot& snapshot, FrameControl& control) {
   if (!snapshot.HasWork()) return QV_NO_ERROR;  // nothing to run: no need for the renderer
   std::string why;
+  if (TakeFrameFailure(why)) {
+    control.Diagnose(0, why);
+    return QV_INVALID_OPERATION;
+  }
   IRuntime* runtime = LoadRuntime(why);
   if (runtime == nullptr) {
     if (!context.runtimeFailureReported.exchange(true))

@@ -33,6 +33,8 @@ void QuarvelTestReset(void) {
   settings.failNextCompile = settings.failNextLink = false;
   settings.compileLog.clear();
   settings.linkLog.clear();
+  settings.failingFrames = 0;
+  settings.frameFailure.clear();
   settings.versionSet = false;
   settings.version.clear();
   settings.threadCount = 0;
@@ -86,6 +88,12 @@ void QuarvelTestFailNextLink(const char* log) {
   std::lock_guard<std::mutex> lock(Settings().mutex);
   Settings().failNextLink = true;
   Settings().linkLog = log ? log : "";
+}
+
+void QuarvelTestFailFrames(int count, const char* message) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failingFrames = std::max(count, 0);
+  Settings().frameFailure = message ? message : "";
 }
 
 void QuarvelTestRaiseDiagnostic(QVcontext handle, QVenum code, QVuint object, const char* message) {

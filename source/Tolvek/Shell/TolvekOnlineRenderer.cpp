@@ -80,6 +80,7 @@ bool CTolvekOnlineRenderer::OnPreRenderPass() {
 void CTolvekOnlineRenderer::OnPostRenderFrame() { CTolvekRenderer::OnPostRenderFrame(); }
 
 void CTolvekOnlineRenderer::OnPostRenderPass(int pass, double renderMs, double passMs) {
+  NotePassDone(pass);
   Orvex::Render::MgrRender* manager = OpenManager();
   Orvex::Render::IFrameBuffer* frameBuffer = manager ? manager->GetFrameBuffer() : nullptr;
   if (!frameBuffer) return;

@@ -63,6 +63,7 @@ CTolvekRenderer::~CTolvekRenderer() {
   if (Orvex::Render::MgrRender* manager = OpenManager()) {
     if (Orvex::Render::IFrameBuffer* frameBuffer = manager->GetFrameBuffer()) frameBuffer->Shutdown();
     manager->UnRegisterNotifyCallback(this);
+    m_bStopAsked = true;
     manager->ShutdownRenderer();
     manager->SetFrameBufferDisplay(nullptr);
     manager->CloseRenderSession();
@@ -283,6 +284,7 @@ bool CTolvekRenderer::Abort() {
     m_bPaused = false;
   }
   Orvex::Render::MgrRender* manager = OpenManager();
+  m_bStopAsked = true;
   return manager && manager->AbortRender();
 }
 
@@ -295,6 +297,7 @@ bool CTolvekRenderer::UpdateAndRestart(bool force) {
   }
   if (IsCompleted() || force) {
     Orvex::Render::MgrRender* manager = OpenManager();
+    m_bStopAsked = true;
     return manager && manager->UpdateAndRestartRenderer();
   }
   return true;
@@ -398,10 +401,16 @@ uint64_t CTolvekRenderer::GetSize() const {
 
 void CTolvekRenderer::OnPreRenderFrame() {
   m_renderThread = std::this_thread::get_id();
+  m_bStopAsked = false;
+  m_bEndedShort = false;
+  m_nLastPass = -1;
   m_bFrameRunning = true;
 }
 
-void CTolvekRenderer::OnPostRenderFrame() { m_bFrameRunning = false; }
+void CTolvekRenderer::OnPostRenderFrame() {
+  m_bEndedShort = !m_bStopAsked && m_nLastPass < GetMaxPasses() - 1;
+  m_bFrameRunning = false;
+}
 
 bool CTolvekRenderer::OnPreRenderPass() {
   m_renderThread = std::this_thread::get_id();
@@ -442,6 +451,7 @@ bool CTolvekRenderer::OnPreRenderPass() {
 }
 
 void CTolvekRenderer::OnPostRenderPass(int pass, double renderMs, double passMs) {
-  (void)pass, (void)renderMs;
+  (void)renderMs;
+  NotePassDone(pass);
   m_passTime += passMs;
 }

@@ -99,6 +99,10 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   Orvex::Render::ToneMapExposure* GetExposure() const { return m_pExposure; }
   bool IsRestartPending() const { return m_bRestartPending.load(); }
   bool IsFrameRunning() const { return m_bFrameRunning.load(); }
+  // Whether the last frame ended before its last pass while nobody had
+  // stopped it through this renderer: a pass failed (its messages are on
+  // the console) and no more passes come until the next restart.
+  bool EndedShort() const { return m_bEndedShort.load(); }
   // Milliseconds of the passes since the last restart.
   double GetPassTime() const { return m_passTime; }
   // Seconds since the current frame (re)started, for the status line.
@@ -116,6 +120,8 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   // else null.
   Orvex::Render::MgrRender* OpenManager() const;
   bool IsRenderThread() const;
+  // Records the pass a frame reached, shown or not.
+  void NotePassDone(int pass) { m_nLastPass = pass; }
 
   std::atomic<bool> m_bCompleted{false};
 
@@ -146,6 +152,9 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   double m_passTime = 0;
   std::atomic<bool> m_bRestartPending{true};
   std::atomic<bool> m_bFrameRunning{false};
+  std::atomic<bool> m_bStopAsked{false};
+  std::atomic<bool> m_bEndedShort{false};
+  std::atomic<int> m_nLastPass{-1};
   bool m_bAdaptiveSampling = false;
   std::atomic<bool> m_bCameraSetUp{false};
   mutable CCriticalSection m_lock;

@@ -9,7 +9,7 @@
 #include "Shell/TolvekPlugInInfo.h"
 
 namespace {
-enum Reason { kNone, kNoSession, kNoRenderer };
+enum Reason { kNone, kNoSession, kNoRenderer, kPassFailed };
 Reason g_reported = kNone;
 
 int CannotRender(Reason reason, const wchar_t* text) {
@@ -32,6 +32,9 @@ int TolvekWorkState() {
   // Done once the last pass is in the view and its frame has ended on the
   // render thread (so the pass's status line has been posted too).
   if (pipeline->GetRenderer() && pipeline->IsCompletedPassShown() && !pipeline->GetRenderer()->IsFrameRunning()) return 1;
+  // A failed pass ends the frame: nothing more comes until something restarts it.
+  if (pipeline->GetRenderer() && pipeline->GetRenderer()->EndedShort() && !pipeline->GetRenderer()->IsFrameRunning())
+    return CannotRender(kPassFailed, L"its renderer stopped before the last pass (a pass failed).");
   // The view draws again when the last pass is there but not yet shown, and
   // when it has no renderer (each frame tries to start one).
   const bool drawAgain = pipeline->GetRenderer() ? pipeline->GetRenderer()->IsCompleted() : !pipeline->IsDisabled();

@@ -31,6 +31,10 @@ void QuarvelTestFailNextShaderCreation(void);
 /* The next qvCompileShader / qvLinkProgram fails with this log. */
 void QuarvelTestFailNextCompile(const char* log);
 void QuarvelTestFailNextLink(const char* log);
+/* The next count frames of any context fail as a frame whose work cannot be
+   run does: each sends the message to the error callback, qvGetError gives
+   QV_INVALID_OPERATION. A count of 0 ends the failures. */
+void QuarvelTestFailFrames(int count, const char* message);
 /* Sends an asynchronous diagnostic through the context's error callback. */
 void QuarvelTestRaiseDiagnostic(QVcontext context, QVenum code, QVuint object, const char* message);
 

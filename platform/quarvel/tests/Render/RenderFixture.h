@@ -21,6 +21,12 @@ class DiagnosticLog {
     std::lock_guard<std::mutex> lock(log->mutex_);
     log->entries_.push_back({code, object, message != nullptr ? message : ""});
   }
+  // Every message on its own line, for failure output.
+  std::string Text() {
+    std::string text;
+    for (const Diagnostic& entry : Entries()) text += entry.message + "\n";
+    return text;
+  }
   std::vector<Diagnostic> Entries() {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_;

@@ -668,6 +668,7 @@ TEST_F(TraceRenderTest, GeometryIsBuiltAgainWhenAValueItsVertexStageReadsChanges
   UseCamera(0);
   qvRenderFrame();
   ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_TRUE(diagnostics_.Entries().empty()) << diagnostics_.Text();
   EXPECT_FLOAT_EQ(Pixel(0, 0)[0], 1.0f);
   EXPECT_FLOAT_EQ(Pixel(0, 4)[0], 2.0f);
   EXPECT_EQ(Counters().geometriesBuilt, 1);  // different surface values, one geometry
@@ -681,5 +682,6 @@ TEST_F(TraceRenderTest, GeometryIsBuiltAgainWhenAValueItsVertexStageReadsChanges
   EXPECT_FLOAT_EQ(Pixel(4, 0)[0], 1.0f);  // the first moved right by 1
   EXPECT_FLOAT_EQ(Pixel(0, 4)[0], 2.0f);
   EXPECT_EQ(Counters().geometriesBuilt, 2);
+  EXPECT_TRUE(diagnostics_.Entries().empty()) << diagnostics_.Text();
 }
 }  // namespace

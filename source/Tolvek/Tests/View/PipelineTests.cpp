@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <quarvel/quarvel_test.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneMouse.h>
 
@@ -214,6 +215,43 @@ TEST_F(PipelineTest, TheWorkIsDoneOnceTheLastPassReachedTheView) {
   EXPECT_TRUE(pipeline->GetRenderer()->IsCompleted());
   EXPECT_TRUE(pipeline->IsCompletedPassShown());
   EXPECT_EQ(TolvekPlugIn()->GetPassCount(), 2);
+}
+
+TEST_F(PipelineTest, AFailedPassMeansTheWorkCannotBeDone) {
+  CTolvekDocument().SetMaxNumPasses(3);
+  // Every frame fails, so does every restart the view may ask for.
+  QuarvelTestFailFrames(1 << 30, "the frame failed on purpose");
+  CUlvaneView* view = RaytracedView(64, 48);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  ASSERT_NE(pipeline->GetRenderer(), nullptr);
+  int state = 0;
+  ASSERT_TRUE(UlvaneApp().RunUntil([&] { return (state = TolvekWorkState()) != 0; }, 300000))
+      << "the failed rendering was taken for work going on";
+  QuarvelTestFailFrames(0, nullptr);
+  EXPECT_EQ(state, -1);
+  EXPECT_TRUE(pipeline->GetRenderer()->EndedShort());
+  EXPECT_FALSE(pipeline->GetRenderer()->IsCompleted());
+  EXPECT_NE(UlvaneApp().CommandLineText().find(
+                L"Vaxil cannot render: its renderer stopped before the last pass (a pass failed).\n"),
+            std::wstring::npos)
+      << KV_Narrow(UlvaneApp().CommandLineText());
+}
+
+TEST_F(PipelineTest, AnAbortIsNoFailedPass) {
+  CTolvekDocument().SetMaxNumPasses(256);
+  CUlvaneView* view = RaytracedView(64, 48);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  CTolvekRenderer* renderer = pipeline->GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  // Paused, the frame waits before its next pass, far from its last one.
+  renderer->SetPaused(true);
+  ASSERT_TRUE(UlvaneApp().RunUntil([&] { return renderer->IsFrameRunning(); }, 120000)) << "no frame started";
+  ASSERT_FALSE(renderer->IsCompleted());
+  ASSERT_TRUE(renderer->Abort());
+  EXPECT_FALSE(renderer->IsFrameRunning());
+  EXPECT_FALSE(renderer->IsCompleted());
+  EXPECT_FALSE(renderer->EndedShort());
+  EXPECT_EQ(TolvekWorkState(), 0);
 }
 
 TEST_F(PipelineTest, TwentyFramesWithoutARendererMeanTheWorkCannotBeDone) {
