@@ -9,6 +9,13 @@
 #include "Textures/TolvekMpxAdjustment.h"
 #include "Textures/TolvekTextureTypes.h"
 #include "Textures/TolvekVertexColorTexture.h"
+#include "Textures/TolvekMpxAdvancedDot.h"
+#include "Textures/TolvekMpxChecker.h"
+#include "Textures/TolvekMpxFbm.h"
+#include "Textures/TolvekMpxNoise.h"
+#include "Textures/TolvekMpxPerlinMarble.h"
+#include "Textures/TolvekMpxTile.h"
+#include "Textures/TolvekMpxWaves.h"
 
 namespace {
 
@@ -28,10 +35,19 @@ struct Row {
 // texture types get rows here as their translators are written; until then
 // they are translated like any unknown type.
 const Row kRows[] = {
+    {&uuid2DCheckerTextureType, &Make<CTolvekMpx2DChecker>},
+    {&uuidBasicCheckerTextureType, &Make<CTolvekMpx3DChecker>},
+    {&uuidBasicTileTextureType, &Make<CTolvekMpxTile>},
+    {&uuidWavesTextureType, &Make<CTolvekMpxWaves>},
+    {&uuidBasicFBmTextureType, &Make<CTolvekMpxFbm>},
+    {&uuidBasicTurbulenceTextureType, &Make<CTolvekMpxTurbulence>},
+    {&uuidPerlinMarbleTextureType, &Make<CTolvekMpxPerlinMarble>},
+    {&uuidNoiseTextureType, &Make<CTolvekMpxNoise>},
     {&uuidTextureAdjustmentTextureType, &Make<CTolvekMpxAdjustment>},
     {&TolvekAnalyticBumpTextureType(), &Make<CTolvekAnalyticBump>},
     {&TolvekNormalMapTextureType(), &Make<CTolvekNormalMap>},
     {&TolvekVertexColorTextureType(), &Make<CTolvekVertexColorTexture>},
+    {&uuidAdvancedDotTextureType, &Make<CTolvekMpxAdvancedDot>},
 };
 
 // The translator of every type without a class of its own; none yet.

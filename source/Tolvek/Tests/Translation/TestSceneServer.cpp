@@ -10,5 +10,9 @@ CTolvekTestSceneServer::CTolvekTestSceneServer(CTolvekPalvio* session) : CTolvek
   m_renderSettings.Set(nullptr);
 }
 
-// The base's scene-wide shaders go back to the session with the server.
-CTolvekTestSceneServer::~CTolvekTestSceneServer() { Shutdown(); }
+// The base's scene-wide shaders and the noise tables go back to the session
+// with the server.
+CTolvekTestSceneServer::~CTolvekTestSceneServer() {
+  m_noiseTables.Release();
+  Shutdown();
+}

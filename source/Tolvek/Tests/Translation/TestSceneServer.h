@@ -4,7 +4,9 @@
 // settings and of the render settings (each starting at its defaults), a
 // settable world-to-camera matrix (the base's), view, scene bounds,
 // environment texture and environment primitive. Nothing is owned but the
-// snapshots; the scene-wide shaders are those of the base (none until made).
+// snapshots and the scene's noise tables (textures made on first request,
+// given back with the server); the scene-wide shaders are those of the base
+// (none until made).
 
 #include <ulvane/KvViewport.h>
 
@@ -12,6 +14,7 @@
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekRenderSettings.h"
 #include "Scene/TolvekSceneServer.h"
+#include "Textures/TolvekNoiseTables.h"
 
 class CTolvekTestSceneServer : public CTolvekSceneServer {
  public:
@@ -27,7 +30,7 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   void UnlockRenderSettings() override {}
   Orvex::Entities::DefaultPrimitive* GetEnvironmentPrimitive() override { return m_pEnvironmentPrimitive; }
   KV_BoundingBox GetSceneBoundingBox() override { return m_bounds; }
-  CTolvekNoiseTables* GetNoiseTables() override { return nullptr; }
+  CTolvekNoiseTables* GetNoiseTables() override { return m_bNoiseTables ? &m_noiseTables : nullptr; }
   Orvex::Effects::IShader* GetEnvironmentTexture() override { return m_pEnvironmentTexture; }
   bool CreateLights() override { return true; }
   bool AddAllObjects() override { return true; }
@@ -42,6 +45,8 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   // Neither is owned.
   void SetEnvironmentTexture(Orvex::Effects::IShader* texture) { m_pEnvironmentTexture = texture; }
   void SetEnvironmentPrimitive(Orvex::Entities::DefaultPrimitive* primitive) { m_pEnvironmentPrimitive = primitive; }
+  // A scene without noise tables answers none.
+  void SetHasNoiseTables(bool has) { m_bNoiseTables = has; }
 
  private:
   CTolvekPelkDocumentData m_documentData;
@@ -51,4 +56,6 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   KV_BoundingBox m_bounds{KV_3dPoint{-50, -50, -50}, KV_3dPoint{50, 50, 50}};
   Orvex::Effects::IShader* m_pEnvironmentTexture = nullptr;
   Orvex::Entities::DefaultPrimitive* m_pEnvironmentPrimitive = nullptr;
+  CTolvekNoiseTables m_noiseTables{this};
+  bool m_bNoiseTables = true;
 };

@@ -3,15 +3,25 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
 #include <ulvane/MpxTexture.h>
 
 #include "TranslationFixture.h"
+#include "Textures/TolvekBumpTextures.h"
 #include "Textures/TolvekMpxAdjustment.h"
+#include "Textures/TolvekMpxAdvancedDot.h"
+#include "Textures/TolvekMpxChecker.h"
+#include "Textures/TolvekMpxFbm.h"
+#include "Textures/TolvekMpxNoise.h"
+#include "Textures/TolvekMpxPerlinMarble.h"
+#include "Textures/TolvekMpxTile.h"
+#include "Textures/TolvekMpxWaves.h"
 #include "Textures/TolvekTextureFactory.h"
 #include "Textures/TolvekTextureTypes.h"
+#include "Textures/TolvekVertexColorTexture.h"
 
 namespace {
 
@@ -19,42 +29,43 @@ struct TypeRow {
   const char* name;
   const KV_UUID& type;
   bool usedDirectly;
+  const std::type_info* translator;  // null: none written yet
 };
 
 // Every row of the factory's table, in its order, and two types of none.
 const TypeRow kTypes[] = {
-    {"Bitmap", uuidBasicTextureType, false},
-    {"Hdr", uuidHDRTextureType, false},
-    {"Exr", uuidEXRTextureType, false},
-    {"Checker2d", uuid2DCheckerTextureType, false},
-    {"Checker3d", uuidBasicCheckerTextureType, false},
-    {"Tile", uuidBasicTileTextureType, false},
-    {"Waves", uuidWavesTextureType, false},
-    {"Fbm", uuidBasicFBmTextureType, false},
-    {"Turbulence", uuidBasicTurbulenceTextureType, false},
-    {"PerlinMarble", uuidPerlinMarbleTextureType, false},
-    {"Noise", uuidNoiseTextureType, false},
-    {"SingleColor", uuidSingleColorTextureType, false},
-    {"Perturbing", uuidPerturbingTextureType, false},
-    {"Blend", uuidBlendTextureType, false},
-    {"Gradient", uuidBasicGradientTextureType, false},
-    {"Adjustment", uuidTextureAdjustmentTextureType, true},
-    {"CubeMap", uuidCubeMapTextureType, false},
-    {"Mask", uuidMaskTextureType, false},
-    {"ProjectionChanger", uuidProjectionChangerTextureType, false},
-    {"AdvancedDot", uuidAdvancedDotTextureType, false},
-    {"Wood", uuidWoodTextureType, false},
-    {"Marble", uuidMarbleTextureType, false},
-    {"Granite", uuidGraniteTextureType, false},
-    {"Stucco", uuidStuccoTextureType, false},
-    {"AnalyticBump", TolvekAnalyticBumpTextureType(), false},
-    {"NormalMap", TolvekNormalMapTextureType(), false},
-    {"VertexColor", TolvekVertexColorTextureType(), false},
-    {"FresnelBlend", TolvekFresnelBlendTextureType(), true},
-    {"AngularBlend", TolvekAngularBlendTextureType(), true},
-    {"WorldAngularBlend", TolvekWorldAngularBlendTextureType(), true},
-    {"Evaluated", TolvekEvaluatedTextureType(), true},
-    {"Unknown", KV_UuidFromString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"), true},
+    {"Bitmap", uuidBasicTextureType, false, nullptr},
+    {"Hdr", uuidHDRTextureType, false, nullptr},
+    {"Exr", uuidEXRTextureType, false, nullptr},
+    {"Checker2d", uuid2DCheckerTextureType, false, &typeid(CTolvekMpx2DChecker)},
+    {"Checker3d", uuidBasicCheckerTextureType, false, &typeid(CTolvekMpx3DChecker)},
+    {"Tile", uuidBasicTileTextureType, false, &typeid(CTolvekMpxTile)},
+    {"Waves", uuidWavesTextureType, false, &typeid(CTolvekMpxWaves)},
+    {"Fbm", uuidBasicFBmTextureType, false, &typeid(CTolvekMpxFbm)},
+    {"Turbulence", uuidBasicTurbulenceTextureType, false, &typeid(CTolvekMpxTurbulence)},
+    {"PerlinMarble", uuidPerlinMarbleTextureType, false, &typeid(CTolvekMpxPerlinMarble)},
+    {"Noise", uuidNoiseTextureType, false, &typeid(CTolvekMpxNoise)},
+    {"SingleColor", uuidSingleColorTextureType, false, nullptr},
+    {"Perturbing", uuidPerturbingTextureType, false, nullptr},
+    {"Blend", uuidBlendTextureType, false, nullptr},
+    {"Gradient", uuidBasicGradientTextureType, false, nullptr},
+    {"Adjustment", uuidTextureAdjustmentTextureType, true, &typeid(CTolvekMpxAdjustment)},
+    {"CubeMap", uuidCubeMapTextureType, false, nullptr},
+    {"Mask", uuidMaskTextureType, false, nullptr},
+    {"ProjectionChanger", uuidProjectionChangerTextureType, false, nullptr},
+    {"AdvancedDot", uuidAdvancedDotTextureType, false, &typeid(CTolvekMpxAdvancedDot)},
+    {"Wood", uuidWoodTextureType, false, nullptr},
+    {"Marble", uuidMarbleTextureType, false, nullptr},
+    {"Granite", uuidGraniteTextureType, false, nullptr},
+    {"Stucco", uuidStuccoTextureType, false, nullptr},
+    {"AnalyticBump", TolvekAnalyticBumpTextureType(), false, &typeid(CTolvekAnalyticBump)},
+    {"NormalMap", TolvekNormalMapTextureType(), false, &typeid(CTolvekNormalMap)},
+    {"VertexColor", TolvekVertexColorTextureType(), false, &typeid(CTolvekVertexColorTexture)},
+    {"FresnelBlend", TolvekFresnelBlendTextureType(), true, nullptr},
+    {"AngularBlend", TolvekAngularBlendTextureType(), true, nullptr},
+    {"WorldAngularBlend", TolvekWorldAngularBlendTextureType(), true, nullptr},
+    {"Evaluated", TolvekEvaluatedTextureType(), true, nullptr},
+    {"Unknown", KV_UuidFromString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"), true, nullptr},
 };
 
 TEST(TextureTypes, UseRootShaderDirectlyExactlyForTheAdjustmentTheMaterialBasedAndUnknownTypes) {
@@ -82,22 +93,23 @@ TEST_F(TextureFactory, TheAdjustmentTypeGetsTheAdjustmentTranslatorWithoutShader
   EXPECT_EQ(Errors(), std::vector<std::string>{"Texture: Returning NULL from GetUnadjustedRootShader\n"});
 }
 
-// The plug-in's bump, normal-map and vertex-colour types get their own
-// translators; types whose translator is not written yet are unknown types,
-// and unknown types have no translator until the evaluating one exists.
-TEST_F(TextureFactory, TypesWithoutATranslatorGetNone) {
-  const KV_UUID* translated[] = {&uuidTextureAdjustmentTextureType, &TolvekAnalyticBumpTextureType(),
-                                 &TolvekNormalMapTextureType(), &TolvekVertexColorTextureType()};
+TEST_F(TextureFactory, EachTranslatedTypeGetsItsClassTypedAsTheRow) {
   for (const TypeRow& row : kTypes) {
-    bool hasTranslator = false;
-    for (const KV_UUID* type : translated) hasTranslator = hasTranslator || *type == row.type;
+    if (row.translator == nullptr) continue;
     std::unique_ptr<CTolvekTexture> texture(CreateTextureWrapper(row.type, &Server(), nullptr));
-    if (hasTranslator) {
-      ASSERT_NE(texture, nullptr) << row.name;
-      EXPECT_EQ(texture->TypeId(), row.type) << row.name;
-    } else {
-      EXPECT_EQ(texture, nullptr) << row.name;
-    }
+    ASSERT_NE(texture, nullptr) << row.name;
+    EXPECT_EQ(typeid(*texture), *row.translator) << row.name;
+    EXPECT_EQ(texture->TypeId(), row.type) << row.name;
+  }
+}
+
+// Types whose translator is not written yet are unknown types, and unknown
+// types have no translator until the evaluating one exists.
+TEST_F(TextureFactory, TypesWithoutATranslatorGetNone) {
+  for (const TypeRow& row : kTypes) {
+    if (row.translator != nullptr) continue;
+    std::unique_ptr<CTolvekTexture> texture(CreateTextureWrapper(row.type, &Server(), nullptr));
+    EXPECT_EQ(texture, nullptr) << row.name;
   }
 }
 
