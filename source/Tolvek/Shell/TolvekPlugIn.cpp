@@ -9,7 +9,7 @@
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 
-#include "Shell/ContentManager.h"
+#include "Materials/ContentManager.h"
 #include "Shell/LibLoader.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
 #include "Shell/TolvekEventMachine.h"
@@ -136,7 +136,7 @@ void CTolvekPlugIn::OnUnloadPlugIn() {
   m_hostEventWatcher.SwitchOff();
   // The older renderer must not call into this plug-in once it is gone.
   CTolvekPelkLink::UnregisterHandlers();
-  ContentManager::Reset();
+  ContentManager::GetInstance().Reset();
   if (Orvex::ILibLoader* loader = LibLoader())
     loader->UnloadAll();
   else

@@ -112,7 +112,7 @@ TEST(DocumentSceneServer, DisplayAttributesAreCopiedWhenGivenAndFollowChanges) {
 TEST(DocumentSceneServer, ViewDataIsAtItsDefaultsAfterInitDocument) {
   CTolvekDocumentSceneServer server(nullptr, TestView(), nullptr, nullptr);
   ASSERT_TRUE(server.InitDocument());
-  ASSERT_TRUE(server.Init());
+  EXPECT_FALSE(server.Init());  // without a session there is no scene to build
   CTolvekPelkViewData* data = server.LockPelkViewData();
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(data->DofOn().AsBool());

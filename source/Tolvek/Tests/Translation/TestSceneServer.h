@@ -34,7 +34,9 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   Orvex::Effects::IShader* GetEnvironmentTexture() override { return m_pEnvironmentTexture; }
   bool CreateLights() override { return true; }
   bool AddAllObjects() override { return true; }
-  bool QueueEnvironmentUpdate() override { return true; }
+  bool QueueEnvironmentUpdate() override { return m_bQueueEnvironment; }
+  // What QueueEnvironmentUpdate answers (true at first).
+  void SetQueueEnvironmentResult(bool result) { m_bQueueEnvironment = result; }
 
   // The snapshots, to be set by a test before the translator reads them.
   CTolvekPelkDocumentData& DocumentData() { return m_documentData; }
@@ -58,4 +60,5 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   Orvex::Entities::DefaultPrimitive* m_pEnvironmentPrimitive = nullptr;
   CTolvekNoiseTables m_noiseTables{this};
   bool m_bNoiseTables = true;
+  bool m_bQueueEnvironment = true;
 };

@@ -1,0 +1,129 @@
+#pragma once
+// The one process-wide cache of what several scene objects share: one
+// material per distinct host material (by render CRC) and one API texture
+// per distinct host bitmap and use (colour or bump). Both are reference
+// counted; an entry whose count reached 0 stays cached until a garbage
+// collection deletes it, so a new content of the same type can recycle an
+// unused material meanwhile. The manager also passes view, ray-probe,
+// background and atmosphere changes on to every cached material.
+//
+// One scene server at a time provides the session (console, effects,
+// ray-tracing context) and the world storage that materials are registered
+// with. The manager takes no lock: the scene's change thread uses it.
+
+#include <cstdint>
+#include <memory>
+
+#include "Scene/TolvekHashMap.h"
+
+class CTolvekMaterialWrapper;
+class CTolvekWorldStorage;
+class CUlMpxContent;
+class CUlMpxTexture;
+class CUlMpxTextureEvaluator;
+class ITolvekSceneServer;
+namespace Orvex {
+class IQVTexImage2D;
+}
+
+class ContentManager {
+ public:
+  // Makes the (not yet created) material of a content.
+  using MaterialCreator = CTolvekMaterialWrapper* (*)(const CUlMpxContent& content, ITolvekSceneServer* sceneServer,
+                                                      CTolvekMaterialWrapper* owner);
+  // Whether a collection that is not forced runs now; given 100.
+  using ChanceSource = bool (*)(int n);
+
+  static ContentManager& GetInstance();
+  ContentManager(const ContentManager&) = delete;
+  ContentManager& operator=(const ContentManager&) = delete;
+
+  // Registers the scene server. While another one is registered the new one
+  // is refused with an error line and false (its Init then fails).
+  bool SetSceneServer(ITolvekSceneServer* sceneServer);
+  // Only the registered server unregisters, together with the world storage.
+  void ReleaseSceneServer(ITolvekSceneServer* sceneServer);
+  ITolvekSceneServer* GetSceneServer() const { return m_pSceneServer; }
+  void SetWorldStorage(CTolvekWorldStorage* worldStorage) { m_pWorldStorage = worldStorage; }
+  CTolvekWorldStorage* GetWorldStorage() const { return m_pWorldStorage; }
+  // Forgets the scene server and the world storage; the caches stay.
+  void Reset();
+
+  // A shared material for the content with one more reference, or null.
+  CTolvekMaterialWrapper* GetMaterial(const CUlMpxContent& content, CTolvekMaterialWrapper* owner);
+  // Gives one reference back. A material that is not the very one cached
+  // under its CRC, and a release at count 0, change nothing.
+  void ReleaseMaterial(CTolvekMaterialWrapper* material);
+  // The cached material of the key with one more reference, or null.
+  CTolvekMaterialWrapper* GetMaterialByCRC(uint32_t key);
+  CTolvekMaterialWrapper* CreateMaterial(const CUlMpxContent& content, uint32_t key, CTolvekMaterialWrapper* owner);
+  // A cached material without references of the content's effective type.
+  CTolvekMaterialWrapper* FindUnusedMaterial(const CUlMpxContent& content);
+  void ReleaseAllMaterials();
+  // The references of a cached key; -1 when the key is not cached.
+  int GetMaterialCount(uint32_t key) const;
+  uint64_t GetCachedMaterialCount() const { return m_materials.GetCount(); }
+
+  // The shared texture of a bitmap content with one more reference, or null.
+  Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content);
+  void ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture);
+  void ReleaseBitmapTexture(uint32_t key);
+  void ReleaseAllBitmapTextures();
+  // The render CRC continued over one byte: 1 for a bump use, 0 otherwise.
+  static uint32_t TextureKey(const CUlMpxTexture& content);
+  int GetTextureCount(uint32_t key) const;
+  Orvex::IQVTexImage2D* FindTexture(uint32_t key) const;
+
+  // Deletes the unused materials and textures: always when forced, else
+  // while the camera tracker runs or when the chance source says so.
+  void CollectGarbage(bool force);
+
+  void UpdateMaterialsView();
+  void UpdateMaterialsRayProbes();
+  void UpdateMaterialsBackground();
+  void UpdateMaterialsAtmosphere();
+
+  // Reads the evaluator's colours into a zeroed buffer of width x height
+  // texels, rows bottom-up, rows in parallel; the size is first clamped to
+  // 1..4096 (written back). Null when the evaluator fails or the buffer
+  // cannot be had. The float form writes four floats per texel, the byte
+  // form four bytes; the flag switches the linear-workflow conversion.
+  bool ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator, int& width,
+                                             int& height, std::unique_ptr<float[]>& texels);
+  bool ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator, int& width,
+                                             int& height, std::unique_ptr<uint8_t[]>& texels);
+
+  // Test seams: null restores the standard source.
+  void SetMaterialCreatorForTests(MaterialCreator creator);
+  void SetChanceSourceForTests(ChanceSource chance);
+
+ private:
+  ContentManager();
+  ~ContentManager() = default;
+
+  // Lowers a count by one; a count at 0 stays and gives a warning.
+  void Release(CTolvekHashMap<uint32_t, int32_t>& counts, uint32_t key, const char* what);
+  // Every count of the map becomes 0 (nothing is deleted).
+  static void ZeroCounts(CTolvekHashMap<uint32_t, int32_t>& counts);
+  template <class Action>
+  void ForEachMaterial(Action action);
+  // Reads the content's image into the texture (made when null, and
+  // destroyed again when the read fails); false when the read fails.
+  bool ReadBitmap(const CUlMpxTexture& content, Orvex::IQVTexImage2D*& texture);
+  template <class Texel, class Convert>
+  bool ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height, std::unique_ptr<Texel[]>& texels,
+                  Convert convert);
+  void PrintMain(const CQFTString& text) const;
+  void PrintError(const CQFTString& text) const;
+  void PrintWarning(const CQFTString& text) const;
+
+  ITolvekSceneServer* m_pSceneServer = nullptr;
+  CTolvekHashMap<uint32_t, Orvex::IQVTexImage2D*> m_textures;
+  CTolvekHashMap<uint32_t, int32_t> m_textureCounts;
+  CTolvekHashMap<uint32_t, uint32_t> m_textureStamps;
+  CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
+  CTolvekHashMap<uint32_t, int32_t> m_materialCounts;
+  CTolvekWorldStorage* m_pWorldStorage = nullptr;
+  MaterialCreator m_createMaterial;
+  ChanceSource m_chance;
+};

@@ -1,0 +1,202 @@
+// The content manager's bitmap textures: a host texture is evaluated into
+// an API texture once per content and use, and read again when a camera
+// tracker's video frame changed.
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include <ulvane/MpxTexture.h>
+
+#include <Orvex/IQVTexImage2D.h>
+#include <Orvex/IQuarvelContext.h>
+
+#include "Materials/ContentManager.h"
+#include "Scene/ITolvekSceneServer.h"
+#include "Shell/TolvekColorConversions.h"
+#include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekRenderKitHelpers.h"
+#include "Utilities/QFTProfiler.h"
+
+namespace {
+
+constexpr int kMaxTextureSide = 4096;
+constexpr int kWrapRepeat = 0x2901;
+constexpr int kFilterLinearMipmapLinear = 0x2703;
+constexpr int kFilterLinear = 0x2601;
+
+int ClampSide(int side) { return std::clamp(side, 1, kMaxTextureSide); }
+
+int SideOf(const CUlMpxContent& content, const wchar_t* name) {
+  const CUlMpxVariant value = content.GetParameter(name);
+  return value.IsNull() ? 1024 : value.AsInteger();
+}
+
+}  // namespace
+
+uint32_t ContentManager::TextureKey(const CUlMpxTexture& content) {
+  const unsigned char bump = TolvekIsBumpTexture(content) ? 1 : 0;
+  return KV_CRC32(content.RenderCRC(), 1, &bump);
+}
+
+int ContentManager::GetTextureCount(uint32_t key) const {
+  Orvex::IQVTexImage2D* texture = nullptr;
+  if (!m_textures.Lookup(key, texture)) return -1;
+  int32_t count = 0;
+  m_textureCounts.Lookup(key, count);
+  return count;
+}
+
+Orvex::IQVTexImage2D* ContentManager::FindTexture(uint32_t key) const {
+  Orvex::IQVTexImage2D* texture = nullptr;
+  m_textures.Lookup(key, texture);
+  return texture;
+}
+
+template <class Texel, class Convert>
+bool ContentManager::ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height,
+                                std::unique_ptr<Texel[]>& texels, Convert convert) {
+  texels.reset();
+  width = ClampSide(width);
+  height = ClampSide(height);
+  CQFTProfiler profiler(L"ReadUlMpxTextureEvaluatorToOrvexColor", true, nullptr);
+  const KV_3dVector zero(0, 0, 0);
+  CUlMpxColor probe;
+  if (!evaluator.GetColor(KV_3dPoint(0, 0, 0), zero, zero, probe)) return false;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  texels.reset(new (std::nothrow) Texel[count]());
+  if (!texels) {
+    PrintError(QFTFormat(L"Content Manager: Could not allocate %d x %d texels\n", width, height));
+    return false;
+  }
+  std::atomic<bool> failed{false};
+  const int w = width, h = height;
+  Texel* buffer = texels.get();
+#pragma omp parallel for schedule(static)
+  for (int row = 0; row < h; ++row) {
+    const double v = (row + 0.5) / h;
+    Texel* out = buffer + static_cast<size_t>(h - 1 - row) * static_cast<size_t>(w) * 4;
+    for (int column = 0; column < w; ++column) {
+      CUlMpxColor colour;
+      if (!evaluator.GetColor(KV_3dPoint((column + 0.5) / w, v, 0), zero, zero, colour)) {
+        failed = true;
+        break;
+      }
+      convert(colour, out + static_cast<size_t>(column) * 4);
+    }
+  }
+  if (failed) texels.reset();
+  return !failed;
+}
+
+bool ContentManager::ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator,
+                                                           int& width, int& height, std::unique_ptr<float[]>& texels) {
+  return ReadTexels(evaluator, width, height, texels,
+                    [linearWorkflow](CUlMpxColor& colour, float* out) { TolvekColorToColor4f(linearWorkflow, colour, out); });
+}
+
+bool ContentManager::ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator,
+                                                           int& width, int& height, std::unique_ptr<uint8_t[]>& texels) {
+  return ReadTexels(evaluator, width, height, texels,
+                    [linearWorkflow](CUlMpxColor& colour, uint8_t* out) { TolvekColorToBytes(linearWorkflow, colour, out); });
+}
+
+bool ContentManager::ReadBitmap(const CUlMpxTexture& content, Orvex::IQVTexImage2D*& texture) {
+  CTolvekPalvio* session = m_pSceneServer ? m_pSceneServer->GetSession() : nullptr;
+  Orvex::IQuarvelContext* context = session ? session->GetQuarvelContext() : nullptr;
+  if (!context) return false;
+  std::unique_ptr<CUlMpxContent> copy(content.MakeCopy());
+  CUlMpxTexture* texture_copy = CUlMpxTexture::Cast(copy.get());
+  if (!texture_copy) return false;
+  texture_copy->SetParameter(L"filter", CUlMpxVariant(false));
+  int width = SideOf(*texture_copy, L"pixel-width");
+  int height = SideOf(*texture_copy, L"pixel-height");
+  std::unique_ptr<CUlMpxTextureEvaluator> evaluator(texture_copy->NewTextureEvaluator());
+  if (!evaluator) return false;
+
+  Orvex::IQVTexImage::TextureFormat format;
+  std::unique_ptr<float[]> floats;
+  std::unique_ptr<uint8_t[]> bytes;
+  void* texels = nullptr;
+  if (texture_copy->IsHDRCapable()) {
+    format = Orvex::IQVTexImage::kTF_RGBAFloat;
+    if (ReadUlMpxTextureEvaluatorToOrvexColor(false, *evaluator, width, height, floats)) texels = floats.get();
+  } else {
+    format = Orvex::IQVTexImage::kTF_RGBA8;
+    if (ReadUlMpxTextureEvaluatorToOrvexColor(TolvekIsBumpTexture(content), *evaluator, width, height, bytes)) texels = bytes.get();
+  }
+  evaluator.reset();
+  copy.reset();
+  if (!texels) return false;
+
+  const bool made = texture == nullptr;
+  if (made) texture = context->CreateTexImage2D();
+  const bool set = texture && texture->SetImage(width, height, format, kWrapRepeat, kFilterLinearMipmapLinear,
+                                                kFilterLinear, texels, false);
+  if (!set && made && texture) {
+    context->DestroyTexImage2D(texture);
+    texture = nullptr;
+  }
+  return set;
+}
+
+Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* content) {
+  if (!content) return nullptr;
+  CQFTString text(L"Trying to acquire a bitmap texture: ");
+  text += content->InstanceName().c_str();
+  text += L"\n";
+  PrintMain(text);
+  const uint32_t key = TextureKey(*content);
+
+  Orvex::IQVTexImage2D* texture = nullptr;
+  if (m_textures.Lookup(key, texture)) {
+    if (int32_t* count = m_textureCounts.Find(key)) ++*count;
+    PrintMain(QFTFormat(L"Acquired an existing reference%lu\n", static_cast<unsigned long>(key)));
+    uint32_t stamp = 0;
+    const bool video = const_cast<CUlMpxTexture*>(content)->EVF(L"IsVispundVideoSource", &stamp) != nullptr;
+    uint32_t stored = 0;
+    m_textureStamps.Lookup(key, stored);
+    if (!video || stamp == stored) return texture;
+    m_textureStamps.SetAt(key, stamp);
+    if (ReadBitmap(*content, texture)) return texture;
+    // The frame could not be read: the caller gets nothing, so it keeps no
+    // reference either, and the next call tries the new frame again.
+    PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    m_textureStamps.SetAt(key, stored);
+    Release(m_textureCounts, key, "bitmap texture");
+    return nullptr;
+  }
+
+  if (!ReadBitmap(*content, texture)) {
+    PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    return nullptr;
+  }
+  m_textures.SetAt(key, texture);
+  m_textureCounts.SetAt(key, 1);
+  m_textureStamps.SetAt(key, 0);
+  PrintMain(QFTFormat(L"Allocated a new texture: CRC: %lu\n", static_cast<unsigned long>(key)));
+  return texture;
+}
+
+void ContentManager::ReleaseBitmapTexture(uint32_t key) {
+  if (m_textures.Find(key)) Release(m_textureCounts, key, "bitmap texture");
+}
+
+void ContentManager::ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture) {
+  if (!texture) return;
+  bool found = false;
+  uint32_t key = 0;
+  m_textures.ForEach([&](uint32_t k, Orvex::IQVTexImage2D* cached) {
+    if (!found && cached == texture) found = true, key = k;
+  });
+  if (found) Release(m_textureCounts, key, "bitmap texture");
+}
+
+void ContentManager::ReleaseAllBitmapTextures() {
+  PrintMain(L"Releasing all bitmap textures\n");
+  ZeroCounts(m_textureCounts);
+  CollectGarbage(true);
+  m_textures.RemoveAll();
+  m_textureCounts.RemoveAll();
+  m_textureStamps.RemoveAll();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The plug-in's mesh primitive, primitive instance and instance server. The
+// primitive is the SDK's own, typed so that the scene can tell host meshes
+// from its other primitives; the instance carries the path of the mesh
+// occurrence it draws; the instance server moves every instance of one
+// object by a fixed tiny offset derived from the object's uuid, so that
+// coincident copies of different objects do not fight over the same depth.
+
+#include <ui/Guid.h>
+#include <ulvane/KvXform.h>
+
+#include <Orvex/Entities/MeshPrimitive.h>
+#include <Orvex/Entities/PrimitiveInstance.h>
+#include <Orvex/Entities/PrimitiveInstanceServerBase.h>
+
+#include "Scene/TolvekInstancePath.h"
+
+class CTolvekMeshPrimitive : public Orvex::Entities::MeshPrimitive {};
+
+class CTolvekMeshPrimitiveInstance : public Orvex::Entities::PrimitiveInstance {
+ public:
+  void SetPath(const CTolvekInstancePath& path) { m_path = path; }
+  const CTolvekInstancePath& GetPath() const { return m_path; }
+
+ private:
+  CTolvekInstancePath m_path;
+};
+
+class CTolvekMeshPrimitiveInstanceServer : public Orvex::Entities::PrimitiveInstanceServerBase {
+ public:
+  explicit CTolvekMeshPrimitiveInstanceServer(const UUID& seed);
+
+  // The instance's own object-to-world transform (identity at first).
+  void SetObjectToWorld(const KV_Xform& xform) { m_xformObjectToWorld = xform; }
+  const KV_Xform& GetObjectToWorld() const { return m_xformObjectToWorld; }
+  // The SDK transform becomes xform after the seed's offset.
+  void SetTransform(const KV_Xform& xform);
+  // The fixed offset translation (identity before the first SetTransform,
+  // and for a seed whose first three words are zero).
+  const KV_Xform& GetOffset() const { return m_xformOffset; }
+
+ private:
+  void MakeOffset();
+
+  KV_Xform m_xformObjectToWorld = KV_Xform::Identity();
+  UUID m_uuidSeed;
+  bool m_bOffsetReady = false;
+  KV_Xform m_xformOffset = KV_Xform::Identity();
+};

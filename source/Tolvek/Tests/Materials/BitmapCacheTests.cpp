@@ -1,0 +1,255 @@
+// The content manager's bitmap textures: the read of a host texture into
+// texels (clamped size, rows bottom-up, rows in parallel), the shared API
+// texture per content and use with its counts, and video frames read again
+// into the same texture.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include <ulvane/MpxContent.h>
+#include <ulvane/MpxTexture.h>
+
+#include <Orvex/IQVTexImage2D.h>
+
+#include "Materials/ContentManager.h"
+#include "TranslationFixture.h"
+
+namespace {
+
+using Orvex::IQVTexImage;
+
+// What the test textures share with the test: reads made, failures asked
+// for and the video frame number.
+struct TextureControl {
+  std::atomic<int> evaluators{0};
+  bool failProbe = false;
+  // A row at or above this v fails (after the probe at the origin).
+  double failFromV = 2.0;
+  bool video = false;
+  uint32_t frame = 0;
+};
+
+// The colour at (u, v) is (u, v, 0.25, 1).
+class TestEvaluator : public CUlMpxTextureEvaluator {
+ public:
+  explicit TestEvaluator(const TextureControl& control) : m_control(control) {}
+  bool GetColor(const KV_3dPoint& uvw, const KV_3dVector&, const KV_3dVector&, CUlMpxColor& out) const override {
+    if (m_control.failProbe || uvw.y >= m_control.failFromV) return false;
+    out = CUlMpxColor(static_cast<float>(uvw.x), static_cast<float>(uvw.y), 0.25f, 1.0f);
+    return true;
+  }
+
+ private:
+  const TextureControl& m_control;
+};
+
+class TestTexture : public CUlMpxTexture {
+ public:
+  TestTexture(TextureControl& control, bool hdr)
+      : CUlMpxTexture(KV_UuidFromString("7E57C0DE-0000-4000-8000-0000000000BB"), L"test-texture"),
+        m_control(control), m_hdr(hdr) {
+    SetInstanceName(L"test texture");
+  }
+  CUlMpxContent* MakeCopy() const override {
+    auto* copy = new TestTexture(m_control, m_hdr);
+    copy->CopyStateFrom(*this);
+    return copy;
+  }
+  bool IsHDRCapable() const override { return m_hdr; }
+  CUlMpxTextureEvaluator* NewTextureEvaluator() const override {
+    ++m_control.evaluators;
+    return new TestEvaluator(m_control);
+  }
+  void* EVF(const wchar_t* name, void* data) override {
+    if (m_control.video && std::wstring(name) == L"IsVispundVideoSource") {
+      *static_cast<uint32_t*>(data) = m_control.frame;
+      return this;
+    }
+    return CUlMpxTexture::EVF(name, data);
+  }
+
+ private:
+  TextureControl& m_control;
+  bool m_hdr;
+};
+
+class BitmapCache : public TranslationTest {
+ protected:
+  void TearDown() override {
+    Manager().ReleaseAllBitmapTextures();
+    TranslationTest::TearDown();
+  }
+  static ContentManager& Manager() { return ContentManager::GetInstance(); }
+  std::unique_ptr<TestTexture> Texture(int width, int height, bool hdr = false) {
+    auto texture = std::make_unique<TestTexture>(m_control, hdr);
+    texture->SetParameter(L"pixel-width", CUlMpxVariant(width));
+    texture->SetParameter(L"pixel-height", CUlMpxVariant(height));
+    return texture;
+  }
+  TextureControl m_control;
+};
+
+TEST_F(BitmapCache, SizesAreClampedAndTheFormatFollowsTheRange) {
+  const struct {
+    int width, height;
+    bool hdr;
+    int expectedWidth, expectedHeight;
+    IQVTexImage::TextureFormat format;
+  } cases[] = {{8192, 0, false, 4096, 1, IQVTexImage::kTF_RGBA8},
+               {-5, 3, true, 1, 3, IQVTexImage::kTF_RGBAFloat},
+               {16, 8, false, 16, 8, IQVTexImage::kTF_RGBA8}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+    auto content = Texture(c.width, c.height, c.hdr);
+    Orvex::IQVTexImage2D* texture = Manager().GetBitmapTexture(content.get());
+    ASSERT_NE(texture, nullptr) << name;
+    EXPECT_EQ(texture->GetWidth(), c.expectedWidth) << name;
+    EXPECT_EQ(texture->GetHeight(), c.expectedHeight) << name;
+    EXPECT_EQ(texture->GetTextureFormat(), c.format) << name;
+    EXPECT_EQ(Manager().GetTextureCount(ContentManager::TextureKey(*content)), 1) << name;
+  }
+}
+
+// The texel the read must put at buffer row `row`: rows are stored bottom-up.
+void ExpectedTexel(int column, int row, int width, int height, float out[4]) {
+  out[0] = static_cast<float>((column + 0.5) / width);
+  out[1] = static_cast<float>((height - 1 - row + 0.5) / height);
+  out[2] = 0.25f;
+  out[3] = 1.0f;
+}
+
+TEST_F(BitmapCache, ReadsRowsBottomUpTheSameOnAnyNumberOfThreads) {
+  TestEvaluator evaluator(m_control);
+  std::vector<int> threadCounts{1};
+#ifdef _OPENMP
+  threadCounts.push_back(4);
+  const int saved = omp_get_max_threads();
+#endif
+  std::vector<std::vector<float>> results;
+  for (int threads : threadCounts) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    int width = 7, height = 5;
+    std::unique_ptr<float[]> floats;
+    ASSERT_TRUE(Manager().ReadUlMpxTextureEvaluatorToOrvexColor(false, evaluator, width, height, floats)) << threads;
+    ASSERT_EQ(width * height, 35);
+    results.emplace_back(floats.get(), floats.get() + 4 * 35);
+    for (int row = 0; row < 5; ++row)
+      for (int column = 0; column < 7; ++column) {
+        float expected[4];
+        ExpectedTexel(column, row, 7, 5, expected);
+        for (int k = 0; k < 4; ++k)
+          EXPECT_EQ(floats[(row * 7 + column) * 4 + k], expected[k]) << threads << " " << row << " " << column;
+      }
+    int bytesWidth = 7, bytesHeight = 5;
+    std::unique_ptr<uint8_t[]> bytes;
+    ASSERT_TRUE(Manager().ReadUlMpxTextureEvaluatorToOrvexColor(false, evaluator, bytesWidth, bytesHeight, bytes));
+    for (int row = 0; row < 5; ++row) {
+      float expected[4];
+      ExpectedTexel(0, row, 7, 5, expected);
+      CUlMpxColor colour(expected[0], expected[1], expected[2], expected[3]);
+      EXPECT_EQ(bytes[row * 7 * 4 + 1], colour.IGreen()) << row;
+    }
+  }
+#ifdef _OPENMP
+  omp_set_num_threads(saved);
+  EXPECT_EQ(results.front(), results.back());
+#endif
+}
+
+TEST_F(BitmapCache, AFailedReadGivesNothingAndKeepsNothing) {
+  TestEvaluator evaluator(m_control);
+  for (bool probe : {true, false}) {
+    m_control.failProbe = probe;
+    m_control.failFromV = probe ? 2.0 : 0.5;  // rows in the upper half fail
+    int width = 8, height = 8;
+    std::unique_ptr<uint8_t[]> bytes;
+    EXPECT_FALSE(Manager().ReadUlMpxTextureEvaluatorToOrvexColor(false, evaluator, width, height, bytes)) << probe;
+    EXPECT_EQ(bytes, nullptr) << probe;
+
+    auto content = Texture(8, 8);
+    ClearLines();
+    EXPECT_EQ(Manager().GetBitmapTexture(content.get()), nullptr) << probe;
+    EXPECT_EQ(Manager().GetTextureCount(ContentManager::TextureKey(*content)), -1) << probe;
+    ASSERT_EQ(Errors().size(), 1u) << probe;
+    EXPECT_EQ(Errors()[0], "Content Manager::GetBitmapTexture: Failed to read texture\n");
+  }
+  EXPECT_EQ(Manager().GetBitmapTexture(nullptr), nullptr);
+}
+
+TEST_F(BitmapCache, OneTexturePerContentWithCountsThatStopAtZero) {
+  auto content = Texture(4, 4), twin = Texture(4, 4);
+  const uint32_t key = ContentManager::TextureKey(*content);
+  Orvex::IQVTexImage2D* texture = Manager().GetBitmapTexture(content.get());
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(Manager().GetBitmapTexture(twin.get()), texture);
+  EXPECT_EQ(m_control.evaluators, 1);
+  EXPECT_EQ(Manager().GetTextureCount(key), 2);
+
+  Manager().ReleaseBitmapTexture(texture);
+  Manager().ReleaseBitmapTexture(key);
+  EXPECT_EQ(Manager().GetTextureCount(key), 0);
+  ClearLines();
+  Manager().ReleaseBitmapTexture(key);
+  EXPECT_EQ(Manager().GetTextureCount(key), 0);
+  EXPECT_EQ(Warnings().size(), 1u);
+
+  Manager().CollectGarbage(true);
+  EXPECT_EQ(Manager().FindTexture(key), nullptr);
+  EXPECT_EQ(Manager().GetTextureCount(key), -1);
+}
+
+TEST_F(BitmapCache, ABumpUseIsASecondTexture) {
+  CUlMpxBasicMaterial material;
+  auto* bump = Texture(4, 4).release();
+  bump->SetChildSlotName(L"bump-texture");
+  ASSERT_TRUE(material.AddChild(bump));
+  auto colour = Texture(4, 4);
+  ASSERT_EQ(bump->RenderCRC(), colour->RenderCRC());
+  EXPECT_NE(ContentManager::TextureKey(*bump), ContentManager::TextureKey(*colour));
+  Orvex::IQVTexImage2D* bumpTexture = Manager().GetBitmapTexture(bump);
+  Orvex::IQVTexImage2D* colourTexture = Manager().GetBitmapTexture(colour.get());
+  ASSERT_NE(bumpTexture, nullptr);
+  ASSERT_NE(colourTexture, nullptr);
+  EXPECT_NE(bumpTexture, colourTexture);
+  EXPECT_EQ(m_control.evaluators, 2);
+}
+
+TEST_F(BitmapCache, ANewVideoFrameIsReadIntoTheSameTexture) {
+  m_control.video = true;
+  m_control.frame = 0;
+  auto content = Texture(4, 4);
+  const uint32_t key = ContentManager::TextureKey(*content);
+  Orvex::IQVTexImage2D* texture = Manager().GetBitmapTexture(content.get());
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+  EXPECT_EQ(m_control.evaluators, 1) << "an unchanged frame is not read again";
+
+  m_control.frame = 7;
+  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+  EXPECT_EQ(m_control.evaluators, 2);
+  EXPECT_EQ(Manager().GetTextureCount(key), 3);
+
+  // A frame that cannot be read gives nothing and takes no reference; the
+  // next call tries it again.
+  m_control.frame = 8;
+  m_control.failProbe = true;
+  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), nullptr);
+  EXPECT_EQ(Manager().GetTextureCount(key), 3);
+  EXPECT_EQ(Manager().FindTexture(key), texture);
+  m_control.failProbe = false;
+  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+  EXPECT_EQ(m_control.evaluators, 4);
+  EXPECT_EQ(Manager().GetTextureCount(key), 4);
+}
+
+}  // namespace
