@@ -1,0 +1,116 @@
+#pragma once
+// Rendered checks of whole documents: the host runs in this test program as
+// its driver runs it (the render kit's module, the plug-in over the build's
+// layout, the older renderer's module when a test asks for it, a view in
+// "Raytraced with Vaxil" with the HUD hidden), and a test edits the document
+// through host operations between images.
+//
+// A test derives from RenderTest (or uses it with TEST_F), builds its
+// document in `doc` (AddMaterial, AddBox, AddSphere or any host call), opens
+// the view with OpenView and calls RenderImage: it waits until the last pass
+// reached the view (the same "work done" answer the driver polls) and hands
+// back the view's back buffer. A later RenderImage first waits for the
+// renderer to restart after the previous image, so an edit that does not
+// restart the renderer fails the check instead of showing the old picture.
+// Images are small (64 x 48 unless asked) and take few passes (3 unless
+// asked), so a check costs about a second.
+//
+// Test programs that use the harness get their compile definitions from
+// source/Tolvek/Tests/CMakeLists.txt (the layout folder and the older
+// renderer's module path).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/KvMaterial.h>
+#include <ulvane/KvViewport.h>
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvanePlugIn.h>
+#include <ulvane/UlvaneView.h>
+
+class CTolvekDocumentSceneServer;
+class CTolvekOnlineRendererPipeline;
+
+// An RGB colour of the back buffer, 0 to 255 a channel.
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+
+// A copy of a view's back buffer, (0, 0) the top-left pixel.
+class RenderedImage {
+ public:
+  RenderedImage() = default;
+  RenderedImage(int width, int height) : m_width(width), m_height(height), m_pixels(size_t(width) * height) {}
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool IsEmpty() const { return m_pixels.empty(); }
+  // Black outside the image.
+  Rgb At(int x, int y) const;
+  void Set(int x, int y, const Rgb& c) { m_pixels[size_t(y) * m_width + x] = c; }
+  // How many pixels the test accepts as showing a colour.
+  int Count(bool (*accept)(const Rgb&)) const;
+  // The mean column and row of the accepted pixels; false when there are none.
+  bool Centre(bool (*accept)(const Rgb&), double& x, double& y) const;
+
+ private:
+  int m_width = 0, m_height = 0;
+  std::vector<Rgb> m_pixels;
+};
+
+// The plug-in object loaded once for the program over the build's layout,
+// with the render kit's module and the plug-in's display pipeline class, as
+// the host driver loads them.
+class RenderHarnessEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Loads the older renderer's module for this test (unloaded at the end)
+  // and, when `asEngine`, makes it the document's render engine.
+  void LoadOlderRenderer(bool asEngine);
+  // A view of the document in "Raytraced with Vaxil" of the size, looking
+  // from `from` at `to` (up +Z, a 50 mm lens), and the passes each image
+  // takes. Null with a failed check when the mode is missing.
+  CUlvaneView* OpenView(const KV_3dPoint& from, const KV_3dPoint& to, int width = 64, int height = 48, int passes = 3);
+  // Waits for the view's finished image and copies the back buffer; an
+  // empty image with a failed check when it never finished (or, after the
+  // first image, when the renderer never restarted).
+  RenderedImage RenderImage();
+  // The same without a failed check: false with the reason, waiting at most
+  // `timeoutMs` for each step.
+  bool WaitForImage(RenderedImage& image, std::string& why, int timeoutMs);
+  // Where a world point shows in the view (pixel column and row).
+  bool Project(const KV_3dPoint& point, double& x, double& y) const;
+
+  // Document helpers. The material glows in the colour (0 to 1 a channel)
+  // over a black diffuse colour; answers its index.
+  int AddEmissiveMaterial(const wchar_t* name, double r, double g, double b);
+  CUlvaneObject* AddBox(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex);
+  CUlvaneObject* AddSphere(const KV_3dPoint& centre, double radius, int materialIndex);
+  // Moves an object through the host's transform command path.
+  bool Move(CUlvaneObject* object, const KV_3dVector& by);
+
+  CTolvekOnlineRendererPipeline* Pipeline() const;
+  // The view's scene server; null before the view renders.
+  CTolvekDocumentSceneServer* Scene() const;
+
+  CUlvaneDoc* doc = nullptr;
+  CUlvaneView* view = nullptr;
+
+ private:
+  UlvanePlugInRecord* m_olderRenderer = nullptr;
+  bool m_hasImage = false;
+  double m_lastImageAt = 0;  // seconds on the steady clock
+};
