@@ -5,6 +5,7 @@
 #include <palvio/Palvio.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxObjectData.h>
 #include <ulvane/MpxTexture.h>
 
 #include "Utilities/QFTVariant.h"
@@ -65,6 +66,10 @@ void TolvekGetPixelSize(const CUlMpxContent& content, SIZE& size, int defaultHei
   const CUlMpxVariant width = content.GetParameter(L"pixel-width");
   size.cy = height.IsNull() ? defaultHeight : height.AsInteger();
   size.cx = width.IsNull() ? defaultWidth : width.AsInteger();
+}
+
+const CUlMpxContent* TolvekRenderKitMaterialOf(const CUlvaneObject& object) {
+  return CUlMpxMaterial::Cast(UlMpxFindContentInstance(CUlMpxObjectDataAccess(&object).ObjectMaterial()));
 }
 
 const CQFTVariant& NullVariant() {

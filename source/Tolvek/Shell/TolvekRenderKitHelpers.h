@@ -1,8 +1,8 @@
 #pragma once
 // Small functions over render-kit contents: whether a texture is a
 // material's bump texture, the child slot a baked channel goes to, a
-// projection-changer evaluator of a texture, a content's pixel size and the
-// process's null variant.
+// projection-changer evaluator of a texture, a content's pixel size, the
+// render-kit material of an object and the process's null variant.
 
 #include <ui/Handles.h>
 
@@ -10,6 +10,7 @@
 
 class CQFTVariant;
 class CUlMpxContent;
+class CUlvaneObject;
 class CUlMpxTexture;
 class CUlMpxTextureEvaluator;
 
@@ -34,4 +35,8 @@ CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& 
 void TolvekGetPixelSize(const CUlMpxContent& content, SIZE& size, int defaultHeight, int defaultWidth);
 
 // A null variant that lives as long as the process's statics.
+// The render-kit material an object renders with (through its material
+// source); null when it has none or the content is no material.
+const CUlMpxContent* TolvekRenderKitMaterialOf(const CUlvaneObject& object);
+
 const CQFTVariant& NullVariant();

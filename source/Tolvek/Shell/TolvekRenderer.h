@@ -74,6 +74,9 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   virtual bool WasRestarted();
   virtual bool IsCompleted() = 0;
   virtual void OnBeginChanges() {}
+  // Whether the scene's immediate restarts are held back; the plug-in's
+  // renderers never hold them back.
+  virtual bool IsRestartSuppressed() { return false; }
   virtual void RequestRestart();
   virtual bool ApplySettings(const CTolvekDocumentRenderSettings& settings);
   virtual void SetDepthOfField();
