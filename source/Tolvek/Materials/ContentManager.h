@@ -16,7 +16,9 @@
 
 #include "Scene/TolvekHashMap.h"
 
+class CTolvekLightWrapper;
 class CTolvekMaterialWrapper;
+class CTolvekPelkLightData;
 class CTolvekWorldStorage;
 class CUlMpxContent;
 class CUlMpxTexture;
@@ -93,6 +95,20 @@ class ContentManager {
   bool ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator, int& width,
                                              int& height, std::unique_ptr<uint8_t[]>& texels);
 
+  // The cached wrapper of the data's light, or a new one (view-based when
+  // the data says so) built from the data; null when the build fails.
+  CTolvekLightWrapper* GetLight(const CTolvekPelkLightData& data);
+  CTolvekLightWrapper* FindLight(const UUID& light) const;
+  // Empties the map and copies every cached light into it (only the active
+  // ones when asked); answers the number copied.
+  int CopyLights(CTolvekHashMap<UUID, CTolvekLightWrapper*>& lights, bool activeOnly) const;
+  // Deletes the light's wrapper; an unknown light changes nothing.
+  void ReleaseLight(const UUID& light);
+  void ReleaseAllLights();
+  // Every cached light applies the document's settings again.
+  void UpdateLights();
+  uint64_t GetCachedLightCount() const { return m_lights.GetCount(); }
+
   // Test seams: null restores the standard source.
   void SetMaterialCreatorForTests(MaterialCreator creator);
   void SetChanceSourceForTests(ChanceSource chance);
@@ -123,6 +139,7 @@ class ContentManager {
   CTolvekHashMap<uint32_t, uint32_t> m_textureStamps;
   CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
   CTolvekHashMap<uint32_t, int32_t> m_materialCounts;
+  CTolvekHashMap<UUID, CTolvekLightWrapper*> m_lights;
   CTolvekWorldStorage* m_pWorldStorage = nullptr;
   MaterialCreator m_createMaterial;
   ChanceSource m_chance;

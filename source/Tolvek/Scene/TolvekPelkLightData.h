@@ -59,6 +59,8 @@ class CTolvekPelkLightData {
   static const wchar_t* LightKey(Row row);
 
   const KV_Light& Light() const { return m_light; }
+  // The light to move, for lights placed relative to the camera.
+  KV_Light& Light() { return m_light; }
   bool m_bViewBased = false;
 
  protected:

@@ -1,0 +1,77 @@
+// The content manager's light cache: one wrapper per host light, added and
+// removed explicitly (no counts).
+
+#include "Materials/ContentManager.h"
+
+#include "Scene/TolvekLightWrapper.h"
+#include "Scene/TolvekPelkLightData.h"
+#include "Scene/TolvekViewBasedLight.h"
+#include "Shell/TolvekUuid.h"
+#include "Utilities/QFTUuid.h"
+
+namespace {
+
+CQFTString LightLine(const char* what, const CQFTString& name, const UUID& light) {
+  CQFTString text(what);
+  text += name;
+  text += L" UUID: ";
+  text += QFTUuidToString(light);
+  text += L"\n";
+  return text;
+}
+
+}  // namespace
+
+CTolvekLightWrapper* ContentManager::GetLight(const CTolvekPelkLightData& data) {
+  const UUID light = TolvekUuid(data.Light().m_light_id);
+  PrintMain(LightLine("Trying to acquire a light: ", CQFTString(data.Light().m_light_name.Array()), light));
+  if (CTolvekLightWrapper* cached = FindLight(light)) {
+    PrintMain(CQFTString("Light already in the scene\n"));
+    return cached;
+  }
+  PrintMain(CQFTString("Allocating a new light\n"));
+  CTolvekLightWrapper* wrapper =
+      data.m_bViewBased ? new CTolvekViewBasedLight(m_pSceneServer) : new CTolvekLightWrapper(m_pSceneServer);
+  if (!wrapper->Init(data)) {
+    delete wrapper;
+    return nullptr;
+  }
+  m_lights.SetAt(light, wrapper);
+  return wrapper;
+}
+
+CTolvekLightWrapper* ContentManager::FindLight(const UUID& light) const {
+  CTolvekLightWrapper* wrapper = nullptr;
+  return m_lights.Lookup(light, wrapper) ? wrapper : nullptr;
+}
+
+int ContentManager::CopyLights(CTolvekHashMap<UUID, CTolvekLightWrapper*>& lights, bool activeOnly) const {
+  lights.RemoveAll();
+  int copied = 0;
+  m_lights.ForEach([&](const UUID& light, CTolvekLightWrapper* wrapper) {
+    if (wrapper == nullptr || (activeOnly && !wrapper->IsActive())) return;
+    lights.SetAt(light, wrapper);
+    ++copied;
+  });
+  return copied;
+}
+
+void ContentManager::ReleaseLight(const UUID& light) {
+  CTolvekLightWrapper* wrapper = FindLight(light);
+  if (wrapper == nullptr) return;
+  PrintMain(LightLine("Releasing light: ", wrapper->Name(), light));
+  if (!m_lights.RemoveKey(light)) PrintError(CQFTString("Removing light from light map failed\n"));
+  delete wrapper;
+}
+
+void ContentManager::ReleaseAllLights() {
+  PrintMain(CQFTString("Releasing all lights\n"));
+  m_lights.ForEach([](const UUID&, CTolvekLightWrapper* wrapper) { delete wrapper; });
+  m_lights.RemoveAll();
+}
+
+void ContentManager::UpdateLights() {
+  m_lights.ForEach([](const UUID&, CTolvekLightWrapper* wrapper) {
+    if (wrapper != nullptr) wrapper->ApplyDocumentSettings();
+  });
+}
