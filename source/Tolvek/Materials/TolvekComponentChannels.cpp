@@ -47,10 +47,10 @@ class HeldChannelsRelease {
 }  // namespace
 
 bool TolvekSetChannelInput(ITolvekSceneServer* sceneServer, const CUlMpxContent& content, const wchar_t* childSlot,
-                           const Vector4f& value, CTolvekTexture** textureSlot, IParameter* parameter) {
+                           const Vector4f& value, CTolvekTexture** textureSlot, IParameter* parameter, bool invert) {
   IShader* shader = nullptr;
   if (parameter == nullptr || !parameter->Get(shader)) return false;
-  if (!SetColorOrTexture(sceneServer, nullptr, content, childSlot, value, false, false, textureSlot, &shader))
+  if (!SetColorOrTexture(sceneServer, nullptr, content, childSlot, value, invert, false, textureSlot, &shader))
     return false;
   return parameter->Set(shader);
 }

@@ -18,13 +18,13 @@ class IShader;
 }  // namespace Effects
 }  // namespace Orvex
 
-// The channel of one child slot of the content (SetColorOrTexture with both
-// flags off) over the shader the input holds, then the input set to the
-// result. False when the input has no shader slot or the channel fails; the
-// input is then left as it was.
+// The channel of one child slot of the content (SetColorOrTexture, not an
+// environment, the texture inverted when asked) over the shader the input
+// holds, then the input set to the result. False when the input has no
+// shader slot or the channel fails; the input is then left as it was.
 bool TolvekSetChannelInput(ITolvekSceneServer* sceneServer, const CUlMpxContent& content, const wchar_t* childSlot,
                            const Orvex::Vector4f& value, CTolvekTexture** textureSlot,
-                           Orvex::Effects::IParameter* parameter);
+                           Orvex::Effects::IParameter* parameter, bool invert = false);
 
 // The input holds a "TextureConstantColor" whose "m_vColor" is the colour: a
 // shader of another class there is released with its channel and replaced.

@@ -5,7 +5,14 @@
 #include <ulvane/MpxContent.h>
 
 #include "Materials/TolvekBasicMaterial.h"
+#include "Materials/TolvekPalvioChrome.h"
+#include "Materials/TolvekPalvioGlass.h"
+#include "Materials/TolvekPalvioPAMDefault.h"
+#include "Materials/TolvekPalvioPAMLambert.h"
+#include "Materials/TolvekPalvioPAMVelvet.h"
+#include "Materials/TolvekPalvioPorcelain.h"
 #include "Materials/TolvekSimulatedMaterial.h"
+#include "Materials/TolvekUtilityMaterial.h"
 
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/ITolvekSceneServer.h"
@@ -18,6 +25,24 @@ CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITol
       return new (std::nothrow) CTolvekBasicMaterial(sceneServer, owner);
     case TolvekMaterialClass::kSimulated:
       return new (std::nothrow) CTolvekSimulatedMaterial(sceneServer, owner);
+    case TolvekMaterialClass::kChrome:
+      return new (std::nothrow) CTolvekPalvioChrome(sceneServer, owner);
+    case TolvekMaterialClass::kGlass:
+      return new (std::nothrow) CTolvekPalvioGlass(sceneServer, owner);
+    case TolvekMaterialClass::kPorcelain:
+      return new (std::nothrow) CTolvekPalvioPorcelain(sceneServer, owner);
+    case TolvekMaterialClass::kPAMDefault:
+      return new (std::nothrow) CTolvekPalvioPAMDefault(sceneServer, owner);
+    case TolvekMaterialClass::kPAMLambert:
+      return new (std::nothrow) CTolvekPalvioPAMLambert(sceneServer, owner);
+    case TolvekMaterialClass::kPAMOrenNayar:
+      return new (std::nothrow) CTolvekPalvioPAMOrenNayar(sceneServer, owner);
+    case TolvekMaterialClass::kPAMVelvet:
+      return new (std::nothrow) CTolvekPalvioPAMVelvet(sceneServer, owner);
+    case TolvekMaterialClass::kPAMPaper:
+      return new (std::nothrow) CTolvekPalvioPAMPaper(sceneServer, owner);
+    case TolvekMaterialClass::kUtility:
+      return new (std::nothrow) CTolvekUtilityMaterial(sceneServer, owner);
     // The other families add their cases here as they are written.
     default:
       return nullptr;

@@ -30,6 +30,8 @@ const KV_UUID& TolvekPalvioAdvancedMaterialType() {
   return type;
 }
 
+KV_UUID TolvekPalvioContentType(const wchar_t* name) { return PalvioType(name); }
+
 TOLVEK_OWN_TYPE(TolvekPAMDefaultType, "C41E7D20-6B3A-4F19-8E52-0A7D93B6F101")
 TOLVEK_OWN_TYPE(TolvekPAMLambertType, "C41E7D20-6B3A-4F19-8E52-0A7D93B6F102")
 TOLVEK_OWN_TYPE(TolvekPAMOrenNayarType, "C41E7D20-6B3A-4F19-8E52-0A7D93B6F103")

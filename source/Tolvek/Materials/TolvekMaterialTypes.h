@@ -37,6 +37,9 @@ enum class TolvekMaterialClass {
 
 // The older renderer's advanced material content type.
 const KV_UUID& TolvekPalvioAdvancedMaterialType();
+// The older renderer's content type of the name ("palvio-chrome", ...); the
+// nil uuid for a name it does not register.
+KV_UUID TolvekPalvioContentType(const wchar_t* name);
 // Effective types of the advanced material's base shaders.
 const KV_UUID& TolvekPAMDefaultType();
 const KV_UUID& TolvekPAMLambertType();

@@ -12,6 +12,7 @@
 
 #include "Materials/ITolvekMaterialComponent.h"
 #include "Materials/TolvekBumpComponent.h"
+#include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekRootComponent.h"
@@ -21,6 +22,7 @@
 #include "Shell/TolvekSceneCRC.h"
 #include "Shell/TolvekShaders.h"
 #include "Textures/TolvekShaderDefaults.h"
+#include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"
 
 namespace {
@@ -212,14 +214,14 @@ bool CTolvekMaterialWrapper::ConnectBump(const CUlMpxContent& content, Orvex::Ef
 }
 
 bool CTolvekMaterialWrapper::SetHighlightLevel(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter) {
-  if (parameter == nullptr) return false;
-  const float level = content.GetParameter(GetHighlightLevelName()).AsFloat() / 100.0f;
-  Orvex::Effects::IShader* shader = nullptr;
-  if (!parameter->Get(shader) || shader == nullptr) return false;
-  if (!SetColorOrTexture(m_pSceneServer, nullptr, content, GetHighlightLevelTextureName(),
-                         Orvex::Vector4f(level, level, level, level), false, false, &m_pHighlightLevelTexture, &shader))
-    return false;
-  return parameter->Set(shader);
+  return SetHighlightLevelChannel(content, parameter, 0.01f);
+}
+
+bool CTolvekMaterialWrapper::SetHighlightLevelChannel(const CUlMpxContent& content,
+                                                      Orvex::Effects::IParameter* parameter, float scale) {
+  const float level = content.GetParameter(GetHighlightLevelName()).AsFloat() * scale;
+  return TolvekSetChannelInput(m_pSceneServer, content, GetHighlightLevelTextureName(),
+                               Orvex::Vector4f(level, level, level, level), &m_pHighlightLevelTexture, parameter);
 }
 
 bool CTolvekMaterialWrapper::SetLightManager(const CUlMpxContent&, Orvex::Effects::IParameter* parameter) {
@@ -287,4 +289,56 @@ void CTolvekMaterialWrapper::ReleaseSurface() {
   Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ReleaseVisitor);
   m_pSurfaceShader->VisitParameters(visitor);
   TolvekReleaseShader(m_pSceneServer->GetSession(), m_pSurfaceShader);
+}
+
+bool CTolvekMaterialWrapper::VisitBaseInput(const std::string& name, const CUlMpxContent& content,
+                                            Orvex::Effects::IParameter* parameter, bool& result) {
+  if (name == "m_rAccumColor") result = true;
+  else if (name == "m_rBRDFHighlight") result = ConnectHighlight(content, parameter);
+  else if (name == "m_rHighlightLevel") result = SetHighlightLevel(content, parameter);
+  else if (name == "m_rReflectProbe") result = ConnectReflection(content, parameter);
+  else if (name == "m_rRefractProbe") result = ConnectRefraction(content, parameter);
+  else if (name == "m_rBump") result = ConnectBump(content, parameter);
+  else if (name == "m_rLightManager") result = SetLightManager(content, parameter);
+  else return false;
+  return true;
+}
+
+bool CTolvekMaterialWrapper::UnknownInput(const char* owner, const std::string& name) const {
+  Print(CQFTString(owner) + "::ParameterVisitor: Unknown shader parameter: " + name.c_str() + "\n");
+  return false;
+}
+
+bool CTolvekMaterialWrapper::SetDefaultInput(Orvex::Effects::IParameter* parameter, const char* className) {
+  return SetDefaultShader(m_pSceneServer->GetSession(), parameter, className);
+}
+
+bool CTolvekMaterialWrapper::ReleaseUnlessKept(const std::string& name, Orvex::Effects::IParameter* parameter,
+                                               std::initializer_list<const char*> keep,
+                                               std::initializer_list<const char*> descend) {
+  if (parameter == nullptr || parameter->GetClass() != Orvex::Effects::IParameter::kClass_Interface) return true;
+  for (const char* kept : keep)
+    if (name == kept) return true;
+  for (int i = 0; i < parameter->GetLength(); ++i) {
+    Orvex::Effects::IShader* shader = nullptr;
+    if (!parameter->Get(shader, i) || shader == nullptr) continue;
+    const std::string className = shader->GetClassName();
+    for (const char* holder : descend) {
+      if (className != holder) continue;
+      Orvex::Effects::IShader::VisitorParameter visitor(this, &CTolvekMaterialWrapper::ReleaseVisitor);
+      shader->VisitParameters(visitor);
+    }
+  }
+  ReleaseInputShaders(parameter);
+  return true;
+}
+
+void CTolvekMaterialWrapper::DeleteBaseParts() {
+  for (ITolvekMaterialComponent** component : {&m_pRootComponent, &m_pHighlightComponent, &m_pReflectionComponent,
+                                               &m_pRefractionComponent, &m_pBumpComponent}) {
+    delete *component;
+    *component = nullptr;
+  }
+  delete m_pHighlightLevelTexture;
+  m_pHighlightLevelTexture = nullptr;
 }

@@ -117,6 +117,9 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   void BindVertexColors(bool olderRendererCurrent);
   // Shutdown, the release visit over the surface shader and its release.
   void ReleaseSurface();
+  // Deletes the root, highlight, reflection, refraction and bump components
+  // and the highlight-level texture, nulling their fields.
+  void DeleteBaseParts();
   // The parameter visit over the surface shader with the content as the
   // current content; false without a surface shader.
   bool VisitSurface(const CUlMpxContent& content);
@@ -128,6 +131,26 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   // held (a channel with its blend; a library default goes with the
   // emptied element).
   void ReleaseInputShaders(Orvex::Effects::IParameter* parameter);
+  // The inputs the base serves ("m_rAccumColor" accepted unchanged, the
+  // highlight, its level, the two probes, the bump and the light manager):
+  // true with the handler's result in `result`, false for another name.
+  bool VisitBaseInput(const std::string& name, const CUlMpxContent& content, Orvex::Effects::IParameter* parameter,
+                      bool& result);
+  // The level channel of `GetHighlightLevelName` times the scale (the
+  // texture of `GetHighlightLevelTextureName`) into the input; false only
+  // when the input has no shader slot or the channel fails.
+  bool SetHighlightLevelChannel(const CUlMpxContent& content, Orvex::Effects::IParameter* parameter, float scale);
+  // The unknown-input line "<owner>::ParameterVisitor: Unknown shader
+  // parameter: <name>"; false.
+  bool UnknownInput(const char* owner, const std::string& name) const;
+  // Element 0 of the input holds a shader of the class (SetDefaultShader).
+  bool SetDefaultInput(Orvex::Effects::IParameter* parameter, const char* className);
+  // The release step of the older renderer's translators: an input on the
+  // keep list stays; any other gives back what it holds, after the inputs
+  // of a held shader of one of the `descend` classes were visited with
+  // ReleaseVisitor. Always true.
+  bool ReleaseUnlessKept(const std::string& name, Orvex::Effects::IParameter* parameter,
+                         std::initializer_list<const char*> keep, std::initializer_list<const char*> descend);
   ITolvekSceneServer* SceneServer() const { return m_pSceneServer; }
   const CUlMpxContent* CurrentContent() const { return m_pCurrentContent; }
   // Prints one line through the session (never a format).
