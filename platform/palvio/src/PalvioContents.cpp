@@ -21,13 +21,15 @@ Params DefaultsOf(const std::wstring& name) {
   if (name == L"palvio-chrome")
     return {{L"color", CUlMpxColor(0.8f, 0.8f, 0.8f)}, {L"basicrefl-filter-color", kWhite}, {L"highlight-level", 0.5},
             {L"highlight-glossiness", 0.8}, {L"highlight-soften", 0.1}, {L"highlight-gain", 1.0},
-            {L"highlight-specular-color", kWhite}, {L"highlight-shape", L"default"}, {L"glossyrefl-glossiness-on", false},
+            {L"highlight-specular-color", kWhite}, {L"highlight-shape", L"phong"}, {L"glossyrefl-glossiness-on", false},
             {L"glossyrefl-gloss-focus", 0.5}, {L"decay-on", false}, {L"decay-mode", L"linear"}, {L"decay-end", 10.0}};
   if (name == L"palvio-glass")
     return {{L"refraction-ior", 1.5}, {L"refraction-filter-color", kWhite}, {L"refraction-red", 1.0}, {L"refraction-green", 1.0},
             {L"refraction-blue", 1.0}, {L"refraction-glossiness-on", false}, {L"refraction-gloss-focus", 0.5},
             {L"refraction-ac-enable-on", false}, {L"refraction-absorb-color", kWhite},
             {L"refraction-absorption-type", L"linear"}, {L"refraction-start", 0.0}, {L"refraction-end", 1.0},
+            {L"refraction-absorb-color-subnode-on", false}, {L"refraction-absorb-color-subnode-amount", 1.0},
+            {L"highlight-shape", L"phong"}, {L"highlight-glossiness", 0.9}, {L"highlight-specular-color", kWhite},
             {L"basicrefl-enable-on", true}, {L"basicrefl-fresnel-on", true}, {L"basicrefl-ior", 1.5},
             {L"basicrefl-filter-color", kWhite}, {L"glossyrefl-glossiness-on", false}, {L"glossyrefl-focus", 0.5},
             {L"highlight-level", 0.5}, {L"decay-on", false}, {L"decay-color", kBlack}, {L"decay-mode", L"linear"},
@@ -38,7 +40,9 @@ Params DefaultsOf(const std::wstring& name) {
   if (name == L"palvio-pam")
     return {{L"base-shader", L"lambert"}, {L"base-color", kGrey}, {L"base-use-os-as-tx-on", false},
             {L"ams-reflect-color", kBlack}, {L"ams-opacity-color", kWhite}, {L"ams-luminosity-color", kBlack},
-            {L"ams-luminosity-amount", 0.0}, {L"ams-velvet-lock-to-sheen-on", false}, {L"hl-ams-specular-level", 0.0}};
+            {L"ams-luminosity-amount", 0.0}, {L"ams-velvet-lock-to-sheen-on", false}, {L"hl-ams-specular-level", 0.0},
+            {L"ams-diffuse-color", kGrey}, {L"ams-diffuse-amount", 1.0}, {L"highlight-shader", L"phong"},
+            {L"hl-ams-specular-color", kWhite}, {L"hl-ams-glossiness", 0.5}, {L"ams-default-ior", 1.5}};
   if (name == L"palvio-brightness") return {{L"amount", 1.0}, {L"include-back-faces", true}};
   if (name == L"palvio-angular-blend" || name == L"palvio-world-angular-blend")
     return {{L"front", kWhite}, {L"back", kBlack}, {L"amount", 1.0}};
@@ -49,8 +53,8 @@ Params DefaultsOf(const std::wstring& name) {
     return {{L"reflectivity", 0.0}, {L"reflection-amount", 0.0}, {L"matte-2-sided-on", true}, {L"matte-faceted-on", false},
             {L"base-transparent-shadows-on", true}, {L"base-facemap-on", false}, {L"base-generate-caustics-on", false}};
   if (name == L"palvio-utility")
-    return {{L"bp-color", true}, {L"bp-shadow", true}, {L"bp-reflected", true}, {L"bp-refracted", true},
-            {L"bp-subsurface", true}, {L"bp-base", true}, {L"gi-rec-level", 1}};
+    return {{L"bp-color", kGrey}, {L"bp-base-subnode-on", true}, {L"bp-base-subnode-amount", 1.0},
+            {L"gi-rec-on", true}, {L"gi-rec-level", 1.0}, {L"gi-gen-on", true}, {L"gi-gen-level", 1.0}};
   if (name == L"palvio-gi-environment") {
     Params p;
     p = {{L"blur-back-on", false}, {L"blur-back-amount", 1.0}, {L"blur-back-sampling", 8},
