@@ -17,7 +17,7 @@ const CUlMpxColor kWhite(1, 1, 1), kBlack(0, 0, 0), kGrey(0.5f, 0.5f, 0.5f);
 
 // Parameters the translators read, with their defaults, per type name.
 Params DefaultsOf(const std::wstring& name) {
-  if (name == L"palvio-advanced-blend") return {{L"mix-amount", 0.5}};
+  if (name == L"palvio-advanced-blend") return {{L"amount", 0.5}};
   if (name == L"palvio-chrome")
     return {{L"color", CUlMpxColor(0.8f, 0.8f, 0.8f)}, {L"basicrefl-filter-color", kWhite}, {L"highlight-level", 0.5},
             {L"highlight-glossiness", 0.8}, {L"highlight-soften", 0.1}, {L"highlight-gain", 1.0},
@@ -43,11 +43,14 @@ Params DefaultsOf(const std::wstring& name) {
             {L"ams-luminosity-amount", 0.0}, {L"ams-velvet-lock-to-sheen-on", false}, {L"hl-ams-specular-level", 0.0},
             {L"ams-diffuse-color", kGrey}, {L"ams-diffuse-amount", 1.0}, {L"highlight-shader", L"phong"},
             {L"hl-ams-specular-color", kWhite}, {L"hl-ams-glossiness", 0.5}, {L"ams-default-ior", 1.5}};
-  if (name == L"palvio-brightness") return {{L"amount", 1.0}, {L"include-back-faces", true}};
-  if (name == L"palvio-angular-blend" || name == L"palvio-world-angular-blend")
-    return {{L"front", kWhite}, {L"back", kBlack}, {L"amount", 1.0}};
-  if (name == L"palvio-fresnel-blend") return {{L"color-1", kWhite}, {L"color-2", kBlack}, {L"ior", 1.5}};
-  if (name == L"palvio-double-sided") return {};
+  if (name == L"palvio-brightness") return {{L"Cs", kWhite}, {L"Amount", 1.0}, {L"IncludeBackFaces", false}};
+  if (name == L"palvio-angular-blend")
+    return {{L"Cs1", kWhite}, {L"Cs2", kBlack}, {L"A_Start", 0.0}, {L"A_End", 90.0},
+            {L"A_Decay", 1.0}, {L"B_Additive", false}, {L"CustomCurve", false}};
+  if (name == L"palvio-world-angular-blend")
+    return {{L"CsX", CUlMpxColor(1, 0, 0)}, {L"CsY", CUlMpxColor(0, 1, 0)}, {L"CsZ", CUlMpxColor(0, 0, 1)}};
+  if (name == L"palvio-fresnel-blend") return {{L"inColor1", kWhite}, {L"inColor2", kBlack}, {L"inIOR", 1.5}};
+  if (name == L"palvio-double-sided") return {{L"Cs1", kWhite}, {L"Cs2", kBlack}};
   if (name == L"palvio-shellac") return {{L"amount", 0.5}};
   if (name == L"palvio-shadow-matte")
     return {{L"reflectivity", 0.0}, {L"reflection-amount", 0.0}, {L"matte-2-sided-on", true}, {L"matte-faceted-on", false},
@@ -88,7 +91,7 @@ class CPalvioMaterial : public CUlMpxMaterial {
   KV_UUID PlugInId() const override { return KV_UuidFromString(PALVIO_PLUGIN_ID); }
   void SimulateMaterial(KV_Material& out, bool forDataOnly = false) const override {
     (void)forDataOnly;
-    for (const wchar_t* colour : {L"color", L"base-color", L"front", L"color-1"})
+    for (const wchar_t* colour : {L"color", L"base-color", L"Cs1", L"Cs", L"CsX", L"inColor1"})
       if (HasParameter(colour)) {
         out.SetDiffuse(GetParameter(colour).AsColor().OnColor());
         break;

@@ -4,13 +4,19 @@
 
 #include <ulvane/MpxContent.h>
 
+#include "Materials/TolvekAngularBlend.h"
 #include "Materials/TolvekBasicMaterial.h"
+#include "Materials/TolvekBrightness.h"
+#include "Materials/TolvekDoubleSided.h"
+#include "Materials/TolvekFresnelBlend.h"
+#include "Materials/TolvekPalvioBlend.h"
 #include "Materials/TolvekPalvioChrome.h"
 #include "Materials/TolvekPalvioGlass.h"
 #include "Materials/TolvekPalvioPAMDefault.h"
 #include "Materials/TolvekPalvioPAMLambert.h"
 #include "Materials/TolvekPalvioPAMVelvet.h"
 #include "Materials/TolvekPalvioPorcelain.h"
+#include "Materials/TolvekShellac.h"
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
 
@@ -43,6 +49,24 @@ CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITol
       return new (std::nothrow) CTolvekPalvioPAMPaper(sceneServer, owner);
     case TolvekMaterialClass::kUtility:
       return new (std::nothrow) CTolvekUtilityMaterial(sceneServer, owner);
+    case TolvekMaterialClass::kBlend:
+      return new (std::nothrow) CTolvekPalvioBlend(sceneServer, owner);
+    case TolvekMaterialClass::kAdvancedBlend:
+      return new (std::nothrow) CTolvekPalvioAdvancedBlend(sceneServer, owner);
+    case TolvekMaterialClass::kAngularBlend:
+      return new (std::nothrow) CTolvekAngularBlend(sceneServer, owner);
+    case TolvekMaterialClass::kWorldAngularBlend:
+      return new (std::nothrow) CTolvekWorldAngularBlend(sceneServer, owner);
+    case TolvekMaterialClass::kFresnelBlend:
+      return new (std::nothrow) CTolvekFresnelBlend(sceneServer, owner);
+    case TolvekMaterialClass::kDoubleSided:
+      return new (std::nothrow) CTolvekDoubleSided(sceneServer, owner);
+    case TolvekMaterialClass::kDisplay:
+      return new (std::nothrow) CTolvekDisplayMaterial(sceneServer, owner);
+    case TolvekMaterialClass::kBrightness:
+      return new (std::nothrow) CTolvekBrightness(sceneServer, owner);
+    case TolvekMaterialClass::kShellac:
+      return new (std::nothrow) CTolvekShellac(sceneServer, owner);
     // The other families add their cases here as they are written.
     default:
       return nullptr;

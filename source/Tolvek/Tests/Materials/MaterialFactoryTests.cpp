@@ -104,11 +104,13 @@ TEST_F(ChildMaterial, SameTypeIsUpdatedInPlaceAnotherIsReplaced) {
   EXPECT_EQ(*slot, child);
   EXPECT_EQ(child->GetCRC(), Content().RenderCRC());
 
-  // No blend translator is built in yet: the old child goes and the slot
-  // stays empty.
+  // A content of another type: the old child goes and a material of the
+  // content's class takes the slot.
   CUlMpxMaterial blend(uuidBlendMaterialType, L"blend");
-  EXPECT_FALSE(SetChildMaterial(&Server(), parent.get(), blend, slot));
-  EXPECT_EQ(*slot, nullptr);
+  EXPECT_TRUE(SetChildMaterial(&Server(), parent.get(), blend, slot));
+  ASSERT_NE(*slot, nullptr);
+  EXPECT_EQ((*slot)->GetTypeId(), uuidBlendMaterialType);
+  EXPECT_EQ((*slot)->GetCRC(), blend.RenderCRC());
 }
 
 TEST_F(ChildMaterial, FailedUpdateDeletesTheChildWithItsMessage) {

@@ -12,9 +12,10 @@ bool ReadTexture(CTolvekPalvio& session, Orvex::IQVTexImage2D& texture, TextureR
   if (context == nullptr || !QuarvelTestGetTextureInfo(context->GetApiContext(), texture.GetQVTexture(), &out.info))
     return false;
   out.texels.clear();
-  if (out.info.type == QV_FLOAT && out.info.format == QV_LUMINANCE && out.info.pixels != nullptr) {
+  const size_t channels = out.info.format == QV_LUMINANCE ? 1 : out.info.format == QV_RGBA ? 4 : 0;
+  if (out.info.type == QV_FLOAT && channels != 0 && out.info.pixels != nullptr) {
     const auto* first = static_cast<const float*>(out.info.pixels);
-    out.texels.assign(first, first + static_cast<size_t>(out.info.width) * static_cast<size_t>(out.info.height));
+    out.texels.assign(first, first + static_cast<size_t>(out.info.width) * static_cast<size_t>(out.info.height) * channels);
   }
   return true;
 }

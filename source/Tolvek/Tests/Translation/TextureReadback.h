@@ -18,7 +18,7 @@ class IShader;
 
 struct TextureReadback {
   QuarvelTestTextureInfo info{};
-  std::vector<float> texels;  // float textures only
+  std::vector<float> texels;  // float textures of one or four channels only
 };
 
 // False when the context does not know the texture.
