@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDoc.h>
+
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
@@ -98,6 +101,23 @@ TEST_F(GlassMaterial, AbsorptionDistancesAreLimitedAndTheScaleStaysFinite) {
     EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rAbsorptionFunc.m_rColor.m_vColor")),
                        (std::vector<float>{0.2f, 0.4f, 0.6f, 1.0f}), c.name);
   }
+}
+
+TEST_F(GlassMaterial, AbsorptionDistancesAreLengthsInTheActiveDocumentsUnits) {
+  CUlvaneDoc* doc = UlvaneApp().NewDocument();
+  ASSERT_NE(doc, nullptr);
+  UlvaneApp().SetActiveDoc(doc);
+  doc->Properties().m_model_units = UL_centimeters;
+  CUlMpxVariant start, end;
+  start.SetAsModelFloat(50.0, UL_millimeters);
+  end.SetAsModelFloat(0.25, UL_meters);
+  m_glass.Set(L"refraction-start", start);
+  m_glass.Set(L"refraction-end", end);
+  const ShaderTree tree = DumpShaderTree(Make(m_glass)->GetSurfaceShader());
+  UlvaneApp().Reset();
+  // 5 cm to 25 cm.
+  EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTStart"), 5.0f, 1e-5);
+  EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTScale"), 0.05f, 1e-7);
 }
 
 TEST_F(GlassMaterial, ChangingTheTypeRebuildsTheAbsorptionAndAnEqualUpdateKeepsIt) {
