@@ -15,10 +15,14 @@ bool Contains(const std::vector<UUID>& lights, const UUID& uuid) {
 
 }  // namespace
 
-bool CTolvekLightSlots::Refresh(const std::vector<UUID>& enabledLights, std::vector<Assignment>& assigned,
+bool CTolvekLightSlots::Refresh(const std::vector<UUID>& lights, std::vector<Assignment>& assigned,
                                 std::string& error) {
   assigned.clear();
   error.clear();
+  // A nil uuid marks a free slot, so a light without an id cannot be seated.
+  std::vector<UUID> enabledLights;
+  for (const UUID& light : lights)
+    if (!IsNil(light)) enabledLights.push_back(light);
   const int n = std::min(static_cast<int>(enabledLights.size()), kMaxSlots);
   const int length = static_cast<int>(m_slots.size());
 

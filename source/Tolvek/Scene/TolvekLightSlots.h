@@ -19,7 +19,8 @@ class CTolvekLightSlots {
     UUID light;
   };
 
-  // Seats the enabled lights (in the light cache's order). The slots that
+  // Seats the enabled lights (in the light cache's order; a light with the
+  // nil uuid, which marks a free slot, is never seated). The slots that
   // change are listed in ascending order of the step that seats them (moved
   // lights first, then new ones) and left nil in Slots() until Assign marks
   // them as filled. False, with the console line in `error`, when the seats

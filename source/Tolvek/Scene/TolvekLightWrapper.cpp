@@ -71,8 +71,7 @@ class InputRelease {
 CTolvekLightWrapper::CTolvekLightWrapper(ITolvekSceneServer* sceneServer) : m_pSceneServer(sceneServer) {}
 
 CTolvekLightWrapper::~CTolvekLightWrapper() {
-  ReleaseParameterShaders(m_pInstanceShader);
-  ReleaseShader(m_pInstanceShader);
+  ReleaseInstanceShader();
   for (IShader** owned : {&m_pShadowShader, &m_pShadowsOffShader, &m_pAreaLightShader}) {
     ReleaseParameterShaders(*owned);
     ReleaseShader(*owned);
@@ -113,9 +112,13 @@ bool CTolvekLightWrapper::Init(const CTolvekPelkLightData& data) {
   return CreateInstanceShader(true) && Update(data);
 }
 
-bool CTolvekLightWrapper::CreateInstanceShader(bool clearDefaults) {
+void CTolvekLightWrapper::ReleaseInstanceShader() {
   ReleaseParameterShaders(m_pInstanceShader);
   ReleaseShader(m_pInstanceShader);
+}
+
+bool CTolvekLightWrapper::CreateInstanceShader(bool clearDefaults) {
+  ReleaseInstanceShader();
   CTolvekPalvio* session = Session();
   Orvex::Effects::IMgrEffects* effects = session ? session->GetMgrEffects() : nullptr;
   m_pInstanceShader = effects ? effects->CreateShader("LightInstanceStandard") : nullptr;

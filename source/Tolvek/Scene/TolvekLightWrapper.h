@@ -85,6 +85,8 @@ class CTolvekLightWrapper {
   // "LightInstanceStandard", its library defaults cleared when asked; false
   // when it cannot be created.
   bool CreateInstanceShader(bool clearDefaults);
+  // Gives back the instance shader with its tree.
+  void ReleaseInstanceShader();
   ITolvekSceneServer* SceneServer() const { return m_pSceneServer; }
   CTolvekPalvio* Session() const;
   // One error line through the session, one warning on its console.

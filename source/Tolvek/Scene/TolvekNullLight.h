@@ -12,4 +12,6 @@ class CTolvekNullLight : public CTolvekLightWrapper {
   // when the class cannot be created.
   virtual bool Create();
   virtual bool Refresh() { return true; }
+  // Gives the shader back (the scene's lights are cleared).
+  void Release() { ReleaseInstanceShader(); }
 };

@@ -140,6 +140,9 @@ TEST_F(CameraRelativeLight, TheNullLightIsABareInstanceShaderMadeAfresh) {
   EXPECT_EQ(CountLive(*Session()).shaders, live) << "a second creation gives back the first shader";
   EXPECT_TRUE(light.Refresh());
   EXPECT_FALSE(light.IsActive());
+  light.Release();
+  EXPECT_EQ(light.GetLightInstanceShader(), nullptr);
+  EXPECT_EQ(CountLive(*Session()).shaders, live - 2) << "the shader and its default geometry";
 }
 
 }  // namespace

@@ -104,4 +104,12 @@ TEST_F(LightSlots, ASlotWhoseElementWasNotFilledIsSeatedAgain) {
   EXPECT_EQ(Held(), (std::vector<int>{1, 2}));
 }
 
+TEST_F(LightSlots, ALightWithoutAnIdIsNeverSeated) {
+  EXPECT_EQ(Refresh({0, 1}), (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(Held(), (std::vector<int>{1}));
+  EXPECT_TRUE(Refresh({1, 0}).empty());
+  EXPECT_EQ(Refresh({0, 2, 1}), (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_EQ(Held(), (std::vector<int>{1, 2}));
+}
+
 }  // namespace
