@@ -63,10 +63,14 @@ double ReferenceTurbulence(const Point& p, int octaves) {
 
 class NoiseShaders : public TwoColourShaders {
  protected:
-  // A noise function with every table it declares.
-  IShader* Function(const std::string& name) {
+  // A noise function with every table it declares, or with none.
+  IShader* Function(const std::string& name, bool withTables = true) {
     IShader* shader = Make(name);
     if (shader == nullptr) return nullptr;
+    if (!withTables) {
+      program.AddShader({shader, {}});
+      return shader;
+    }
     const std::map<std::string, const std::vector<float>*> all = {
         {"m_sPerlinPerm", &tables.perlinPerm}, {"m_sValuePerm", &tables.valuePerm},
         {"m_sImpulseTab", &tables.impulses},   {"m_sVCNValueTab", &tables.latticeValues},
@@ -83,12 +87,13 @@ class NoiseShaders : public TwoColourShaders {
   // function: the point lines see the function's number f and the point's
   // number i (a float); values(shader, class) is the vec4 its pixel returns.
   std::vector<Rgba> RunEveryFunction(int perFunction, const std::string& pointLines,
-                                     const std::function<std::string(IShader*, const std::string&)>& values) {
+                                     const std::function<std::string(IShader*, const std::string&)>& values,
+                                     bool withTables = true) {
     const std::string count = std::to_string(perFunction);
     std::string checks = "vec4 check(int k) {\n  int f = k / " + count + ";\n  float i = float(k - f * " + count +
                          ");\n" + pointLines;
     for (size_t f = 0; f < kFunctions.size(); ++f) {
-      IShader* shader = Function(kFunctions[f]);
+      IShader* shader = Function(kFunctions[f], withTables);
       if (shader == nullptr) {
         ADD_FAILURE() << kFunctions[f];
         return {};
@@ -199,6 +204,57 @@ TEST_P(NoiseShaders, FarFromTheOriginTheLatticeRepeatsAndValuesStayFinite) {
   }
 }
 
+// A scene whose tables are missing (a texture whose translator never bound
+// them) reads empty tables: every function and the fBm and turbulence
+// textures stay flat instead of drawing the pattern of a zero permutation,
+// and the program still compiles and runs.
+const char* const kSpreadPoint =
+    "  vec3 p = vec3(fract(i * 0.6180340), fract(i * 0.7548777), fract(i * 0.5698403)) * 16.0 - vec3(8.0);\n";
+const char* const kFixedPoint = "vec3(0.3, 0.4, 0.2)";
+
+TEST_P(NoiseShaders, WithoutTablesEveryFunctionStaysFlat) {
+  const int perFunction = 64;
+  const std::vector<Rgba> pixels = RunEveryFunction(
+      perFunction, kSpreadPoint,
+      [&](IShader* shader, const std::string&) {
+        return "vec4(" + Call(shader, "Noise", "p") + ", " + Call(shader, "Noise", kFixedPoint) + ", 0.0, 1.0)";
+      },
+      false);
+  ASSERT_EQ(pixels.size(), perFunction * kFunctions.size());
+  for (size_t f = 0; f < kFunctions.size(); ++f)
+    for (int i = 0; i < perFunction; ++i) {
+      const Rgba& pixel = pixels[f * perFunction + i];
+      EXPECT_EQ(pixel.r, pixel.g) << kFunctions[f] << " point " << i;
+    }
+}
+
+TEST_P(NoiseShaders, WithoutAPermutationTheFbmAndTurbulenceStayFlat) {
+  const int perTexture = 64;
+  const std::vector<std::string> names = {"TextureMpxFBm", "TextureMpxTurbulence"};
+  std::string checks = "vec4 check(int k) {\n  int t = k / " + std::to_string(perTexture) +
+                       ";\n  float i = float(k - t * " + std::to_string(perTexture) + ");\n" + kSpreadPoint;
+  for (size_t t = 0; t < names.size(); ++t) {
+    IShader* texture = Make(names[t]);
+    ASSERT_NE(texture, nullptr) << names[t];
+    Bind(texture, "m_rCoordGen", generator);
+    IShader* elements[2] = {one, two};
+    Result result;
+    EXPECT_TRUE(texture->SetParameter(&result, "m_aTextures", elements, 2)) << result.ToString();
+    program.AddShader({texture, {{"m_fRoughness", "0.5"}, {"m_fGain", "0.5"}, {"m_iMaxOctaves", "3"}}, {}, 2});
+    checks += "  if (t == " + std::to_string(t) + ") return " + Call(texture, "ColorAt", "p") + " - " +
+              Call(texture, "ColorAt", kFixedPoint) + ";\n";
+  }
+  checks += "  return vec4(1.0);\n}\n";
+  const std::vector<Rgba> differences = program.Run(checks, perTexture * static_cast<int>(names.size()));
+  ASSERT_EQ(differences.size(), perTexture * names.size());
+  for (size_t t = 0; t < names.size(); ++t)
+    for (int i = 0; i < perTexture; ++i) {
+      const Rgba& d = differences[t * perTexture + i];
+      EXPECT_TRUE(d.r == 0 && d.g == 0 && d.b == 0 && d.a == 0)
+          << names[t] << " point " << i << " differs by (" << d.r << ", " << d.g << ", " << d.b << ")";
+    }
+}
+
 // The marble: veins along x of period m_fSize, moved by m_fNoise times the
 // turbulence of m_iLevels octaves of Perlin noise, with a blurred edge, as
 // the reference computes them; each count of levels gives its own veins, and
@@ -288,6 +344,62 @@ TEST_P(NoiseShaders, NoiseTexturesFollowTheirOctaveSums) {
     cases.push_back({"inverted " + point.text, at(inverted), Mix(kOne, kTwo, float(0.5 - 0.5 * fractal)), t});
     cases.push_back({"scaled to the clamp " + point.text, at(scaled),
                      Mix(kOne, kTwo, float(std::min(0.5, std::max(-0.5, fractal)) + 0.5)), t});
+  }
+  ExpectCases(program, cases);
+}
+
+// The noise texture over Perlin noise for a table of settings: octave
+// counts, frequency and amplitude multipliers, fractal sum or turbulence,
+// a clamp that bites with and without scaling to it, and inversion; each
+// against the octave sum of the reference noise shaped the same way.
+TEST_P(NoiseShaders, TheNoiseTextureFollowsItsOctavesSynthesisAndClamp) {
+  struct Row {
+    int octaves;
+    double frequency, amplitude;
+    bool turbulence;
+    double clampMin, clampMax;
+    bool scale, invert;
+  };
+  const Row rows[] = {
+      {1, 2.0, 0.5, false, -1.0, 1.0, false, false}, {3, 2.0, 0.5, false, -1.0, 1.0, false, false},
+      {4, 1.7, 0.7, false, -1.0, 1.0, false, true},  {3, 2.5, 0.6, true, -1.0, 1.0, false, false},
+      {2, 3.0, 0.25, false, -0.2, 0.2, false, false}, {2, 3.0, 0.25, true, 0.1, 0.5, true, true},
+  };
+  std::vector<Case> cases;
+  for (const Row& row : rows) {
+    IShader* noise = Make("TextureMpxNoise");
+    ASSERT_NE(noise, nullptr);
+    Bind(noise, "m_rCoordGen", generator);
+    Bind(noise, "m_noiseFunction", Function("NoiseFunctionPerlin"));
+    IShader* elements[2] = {one, two};
+    Result result;
+    EXPECT_TRUE(noise->SetParameter(&result, "m_aTextures", elements, 2)) << result.ToString();
+    program.AddShader({noise,
+                       {{"m_iSynthesisType", row.turbulence ? "1" : "0"},
+                        {"m_iOctaveCount", std::to_string(row.octaves)},
+                        {"m_fFrequencyMult", std::to_string(row.frequency)},
+                        {"m_fAmplitudeMult", std::to_string(row.amplitude)},
+                        {"m_fClampMin", std::to_string(row.clampMin)},
+                        {"m_fClampMax", std::to_string(row.clampMax)},
+                        {"m_iScaleToClamp", row.scale ? "1" : "0"},
+                        {"m_iInvert", row.invert ? "1" : "0"},
+                        {"m_fGain", "0.5"}},
+                       {},
+                       2});
+    for (const Point& point : Points(6, 3.0)) {
+      double sum = 0.0, amplitude = 1.0, frequency = 1.0;
+      for (int i = 0; i < row.octaves; ++i, amplitude *= row.amplitude, frequency *= row.frequency) {
+        const double n = ReferenceNoise(point.x * frequency, point.y * frequency, point.z * frequency);
+        sum += amplitude * (row.turbulence ? std::fabs(n) : n);
+      }
+      const double v = std::clamp(sum, row.clampMin, row.clampMax);
+      double t = row.scale ? (v - row.clampMin) / (row.clampMax - row.clampMin) : 0.5 + 0.5 * v;
+      t = std::clamp(t, 0.0, 1.0);
+      if (row.invert) t = 1.0 - t;
+      cases.push_back({std::to_string(row.octaves) + " octaves" + (row.turbulence ? " of turbulence" : "") + " at " +
+                           point.text,
+                       "  return " + Call(noise, "ColorAt", point.text) + ";", Mix(kOne, kTwo, float(t)), 2.0e-4f});
+    }
   }
   ExpectCases(program, cases);
 }
