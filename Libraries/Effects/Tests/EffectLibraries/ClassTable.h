@@ -16,7 +16,18 @@ struct ClassRow {
   std::string library, name, interface;
   std::vector<std::string> inputs;
   std::vector<std::string> coordsAndOutputs;
+  // The coordinate members are declared only without ray differentials.
+  bool coordsWithoutDifferentialsOnly = false;
 };
+
+// The coordinate members and outputs a class has in the mode.
+inline std::vector<std::string> CoordsAndOutputs(const ClassRow& row, bool differentials) {
+  if (!differentials || !row.coordsWithoutDifferentialsOnly) return row.coordsAndOutputs;
+  std::vector<std::string> outputs;
+  for (const std::string& text : row.coordsAndOutputs)
+    if (text.rfind("output", 0) == 0) outputs.push_back(text);
+  return outputs;
+}
 
 inline const std::vector<ClassRow>& ClassTable() {
   static const std::vector<std::string> kNone;
@@ -434,9 +445,12 @@ inline const std::vector<ClassRow>& ClassTable() {
         "float m_fAmplitude = 0.0", "float m_fHueAdjust = 0.0", "float m_fSaturationFactor = 1.0"},
        kNone},
       // No coordinate generator: the bump component's visit refuses one.
+      // The coordinate members, bound only without ray differentials, exist
+      // only then (unbound ones would leave a material incomplete).
       {"Tolvek_Procedurals.orfx", "TextureAnalyticBump", "ITexture",
        {"ITexture m_rSource = TextureBlack()", "float m_fAmount = 0.2"},
-       {"tangent vec3 m_vBiTangent", "coord vec3 m_vCoord", "tangent vec3 m_vTangent"}},
+       {"tangent vec3 m_vBiTangent", "coord vec3 m_vCoord", "tangent vec3 m_vTangent"},
+       true},
       {"Tolvek_Procedurals.orfx", "TextureNormalMap", "ITexture", {"ITexture m_rSource = TextureBlack()"}, kNone},
       {"Tolvek_Procedurals.orfx", "TextureVertexColor", "ITexture", {"int m_iSubID = 0"}, {"coord vec3 m_vCoord"}},
       {"Tolvek_Procedurals.orfx", "TextureAngularBlend", "ITexture",

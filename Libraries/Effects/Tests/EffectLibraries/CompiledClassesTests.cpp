@@ -64,7 +64,7 @@ class CompiledClasses : public LoadedLibrariesFixture {
       }
     }
     // Coordinate members bound to the mesh's coordinate sets.
-    for (const std::string& text : row.coordsAndOutputs) {
+    for (const std::string& text : CoordsAndOutputs(row, GetParam())) {
       if (text.rfind("output", 0) == 0) continue;
       const std::string name = text.substr(text.rfind(' ') + 1);
       EXPECT_TRUE(shader->SetCoord(nullptr, name, name == "m_vVertexColors" ? "CoordVertexColors" : "Coord")) << name;

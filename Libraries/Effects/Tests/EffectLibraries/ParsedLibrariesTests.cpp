@@ -84,7 +84,7 @@ TEST_P(ParsedLibraries, ClassesHaveTheirLibraryInterfaceInputsCoordsAndOutputs) 
     ASSERT_NE(definition, nullptr);
     EXPECT_EQ(definition->GetInterface() != nullptr ? NameText(definition->GetInterface()) : "", row.interface);
     EXPECT_EQ(InputTexts(definition), row.inputs);
-    EXPECT_EQ(CoordAndOutputTexts(definition), row.coordsAndOutputs);
+    EXPECT_EQ(CoordAndOutputTexts(definition), CoordsAndOutputs(row, GetParam()));
   }
 }
 

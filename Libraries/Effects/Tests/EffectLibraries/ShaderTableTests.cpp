@@ -204,9 +204,12 @@ TEST_P(ShaderTable, ClassesAreCreatedByNameWithTheirInterfaceAndInputs) {
     std::sort(expected.begin(), expected.end(), byName);
     std::sort(collector.inputs.begin(), collector.inputs.end(), byName);
     EXPECT_EQ(collector.inputs, expected);
+    const std::vector<std::string> coords = CoordsAndOutputs(row, GetParam());
     for (const std::string& text : row.coordsAndOutputs) {
       const std::string name = text.substr(text.rfind(' ') + 1);
-      if (text.rfind("output", 0) != 0) { EXPECT_NE(shader->GetCoord(name), nullptr) << name; }
+      if (text.rfind("output", 0) == 0) continue;
+      const bool declared = std::find(coords.begin(), coords.end(), text) != coords.end();
+      EXPECT_EQ(shader->GetCoord(name) != nullptr, declared) << name;
     }
   }
 }
