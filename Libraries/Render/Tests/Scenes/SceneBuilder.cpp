@@ -213,7 +213,15 @@ Effects::IShader* SceneBuilder::Color(const Vector3f& color) {
 }
 
 Effects::IShader* SceneBuilder::Lambert(const Vector3f& albedo, const ShaderInputs& inputs) {
-  Effects::IShader* brdf = Make("BRDFLambert", {{"m_rColor", Color(albedo)}});
+  return Lambert(Color(albedo), inputs);
+}
+
+Effects::IShader* SceneBuilder::Lambert(Effects::IShader* albedo, const ShaderInputs& inputs) {
+  if (albedo == nullptr) {
+    Fail("no albedo texture");
+    return nullptr;
+  }
+  Effects::IShader* brdf = Make("BRDFLambert", {{"m_rColor", albedo}});
   if (brdf == nullptr) return nullptr;
   Effects::IShader* surface = Make("SurfaceAssembly", {{"m_rBRDFBase", brdf}, {"m_rLightManager", m_lightManager}});
   return surface != nullptr && Set(surface, inputs) ? surface : nullptr;
@@ -257,19 +265,31 @@ _QVtexture* SceneBuilder::Bitmap(int width, int height, const std::vector<float>
     Fail("the bitmap's texels do not match its size");
     return nullptr;
   }
+  return Texture(width, height, IQVTexImage::kTF_RGBAFloat, wrap, rgba);
+}
+
+_QVtexture* SceneBuilder::Table(const std::vector<float>& values) {
+  if (values.empty()) {
+    Fail("an empty table");
+    return nullptr;
+  }
+  return Texture(static_cast<int>(values.size()), 1, IQVTexImage::kTF_LuminanceFloat, QV_CLAMP_TO_EDGE, values);
+}
+
+_QVtexture* SceneBuilder::Texture(int width, int height, int format, int wrap, std::vector<float> texels) {
   IQuarvelContext* context = m_manager.GetQuarvelContext();
-  IQVTexImage2D* bitmap = context != nullptr ? context->CreateTexImage2D() : nullptr;
-  if (bitmap == nullptr) {
-    Fail("no texture for the bitmap");
+  IQVTexImage2D* texture = context != nullptr ? context->CreateTexImage2D() : nullptr;
+  if (texture == nullptr) {
+    Fail("no texture for the texels");
     return nullptr;
   }
-  m_bitmaps.push_back(bitmap);
-  std::vector<float> texels = rgba;
-  if (!bitmap->SetImage(width, height, IQVTexImage::kTF_RGBAFloat, wrap, QV_NEAREST, QV_NEAREST, texels.data(), false)) {
-    Fail("the bitmap's image was refused");
+  m_bitmaps.push_back(texture);
+  if (!texture->SetImage(width, height, static_cast<IQVTexImage::TextureFormat>(format), wrap, QV_NEAREST, QV_NEAREST,
+                         texels.data(), false)) {
+    Fail("the texture's image was refused");
     return nullptr;
   }
-  return bitmap->GetQVTexture();
+  return texture->GetQVTexture();
 }
 
 IQVPrimitive* SceneBuilder::AddPrefix(const std::string& className, const ShaderInputs& inputs) {

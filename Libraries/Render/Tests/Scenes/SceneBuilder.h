@@ -106,6 +106,8 @@ class SceneBuilder {
   // "SurfaceAssembly" lit by the scene's lights, with a "BRDFLambert" base of
   // the albedo; further inputs override.
   Effects::IShader* Lambert(const Vector3f& albedo, const ShaderInputs& inputs = {});
+  // The same with the albedo read from a texture.
+  Effects::IShader* Lambert(Effects::IShader* albedo, const ShaderInputs& inputs = {});
   // "SurfaceAssembly" that glows with the texture's colour (radiance) and
   // reflects nothing.
   Effects::IShader* Glow(Effects::IShader* texture);
@@ -121,6 +123,10 @@ class SceneBuilder {
   // read without filtering, with the wrap mode; held until Shutdown. Null
   // (with a test failure) when the texels do not match the size.
   _QVtexture* Bitmap(int width, int height, const std::vector<float>& rgba, int wrap);
+  // A lookup table: one row of one float per texel, clamped to its edge and
+  // read without filtering (the noise functions' tables); held until
+  // Shutdown.
+  _QVtexture* Table(const std::vector<float>& values);
   // A prefix-ray primitive (the distance fade of reflection rays, say)
   // running a shader of the class with the inputs; updated before every
   // pass, released at Shutdown.
@@ -194,6 +200,7 @@ class SceneBuilder {
   bool PrepareScene();
   void DestroyShaders();
   const Color4f* Pixels() const;
+  _QVtexture* Texture(int width, int height, int format, int wrap, std::vector<float> texels);
 
   ConsoleLines m_console;
   MgrRender m_manager;

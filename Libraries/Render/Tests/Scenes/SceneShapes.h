@@ -17,6 +17,10 @@ struct TriangleMesh {
   std::vector<Vector3f> normals;  // one per position
   std::vector<Vector3f> coords;   // one per position (u, v, 0)
   std::vector<std::array<unsigned, 3>> faces;
+  // The mesh primitive derives tangent and bitangent streams of "Coord"
+  // ("CoordTangent", "CoordBiTangent"), which shaders read without ray
+  // differentials.
+  bool tangents = false;
 };
 
 // A square in the plane z = 0 from (-halfSize, -halfSize) to (halfSize,
@@ -49,7 +53,7 @@ class ShapeMeshServer : public Entities::IMeshPrimitiveServer {
   int GetCoordCount(int set) override;
   bool GetCoordFace(int set, int face, unsigned indices[3], int partition) override;
   void GetCoords(int set, float* destination, size_t bytes) override;
-  bool GetGenerateTangents(int) override { return false; }
+  bool GetGenerateTangents(int) override { return m_mesh.tangents; }
   std::string GetAttributeName(Entities::IMeshPrimitive::AttributeSemantic semantic, int set) override;
 
  private:
