@@ -11,6 +11,8 @@
 #include <ulvane/MpxTexture.h>
 
 #include <Orvex/IQuarvelContext.h>
+#include <Orvex/Result.h>
+#include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
@@ -121,13 +123,32 @@ TEST_F(BumpTextures, TheAnalyticBumpTakesTheDisplaceAmountAndBindsCoordinatesOnl
     EXPECT_EQ(CoordOf(root, c.input), Differentials() ? unbound : c.stream) << c.input;
 }
 
+// The analytic bump declares its coordinate members only without ray
+// differentials; a test class declaring them in every mode shows what the
+// binding does in each.
+const char* const kBumpCoordinateClass = R"(
+class TestBumpCoordinates : ITexture {
+  coord vec3 m_vCoord;
+  tangent vec3 m_vTangent;
+  tangent vec3 m_vBiTangent;
+  vec4 Color() { return vec4(m_vCoord + m_vTangent + m_vBiTangent, 1.0); }
+  vec4 ColorAt(vec3 vUVW) { return vec4(vUVW, 1.0); }
+  vec3 PerturbNormal(vec3 vN) { return vN; }
+}
+)";
+
 TEST_F(BumpTextures, CoordinateStreamsAreBoundExactlyWhenTheContextGivesNoDifferentials) {
+  Orvex::Effects::IMgrEffects* effects = Session()->GetMgrEffects();
+  if (effects->GetPrototypeShader("TestBumpCoordinates", nullptr) == nullptr) {
+    Orvex::Result result;
+    ASSERT_TRUE(effects->AddLibrary("TestBumpCoordinates", kBumpCoordinateClass, &result)) << result.ToString();
+  }
   const struct {
     const char* input;
     const char* stream;
   } coordinates[] = {{"m_vCoord", "Coord"}, {"m_vTangent", "CoordTangent"}, {"m_vBiTangent", "CoordBiTangent"}};
   for (const bool differentials : {false, true}) {
-    IShader* shader = Create("TextureAnalyticBump");
+    IShader* shader = Create("TestBumpCoordinates");
     ASSERT_NE(shader, nullptr);
     const std::string unbound = CoordOf(shader, "m_vCoord");
     ASSERT_NE(unbound, "Coord");
@@ -137,6 +158,13 @@ TEST_F(BumpTextures, CoordinateStreamsAreBoundExactlyWhenTheContextGivesNoDiffer
     Release(shader);
   }
   TolvekBindBumpCoordinates(nullptr, false);  // a missing shader is left alone
+
+  // The bump of the session's mode has the members exactly without
+  // differentials.
+  IShader* bump = Create("TextureAnalyticBump");
+  ASSERT_NE(bump, nullptr);
+  for (const auto& c : coordinates) EXPECT_EQ(bump->GetCoord(c.input) != nullptr, !Differentials()) << c.input;
+  Release(bump);
 }
 
 TEST_F(BumpTextures, VertexColoursReadTheVertexColourStreamWithSubObjectZero) {
