@@ -246,12 +246,19 @@ TEST_F(TextureBase, ReleasedDefaultsAreNotDestroyedAgainWithTheirShader) {
 
 TEST_F(TextureBase, ParameterVisitsLeaveCoordinateInputsOut) {
   // The translators answer every input a visit hands them; coordinate and
-  // tangent inputs are bound elsewhere and must not be among them.
+  // tangent inputs are bound elsewhere and must not be among them. (The
+  // analytic bump has its coordinate members only without ray
+  // differentials; the vertex colours' texture has its member in every
+  // mode.)
   Orvex::Effects::IShader* bump = Create("TextureAnalyticBump");
   ASSERT_NE(bump, nullptr);
   EXPECT_EQ(VisitedParameterNames(bump), "m_fAmount m_rSource");
-  EXPECT_NE(bump->GetCoord("m_vCoord"), nullptr);
   Release(bump);
+  Orvex::Effects::IShader* vertexColours = Create("TextureVertexColor");
+  ASSERT_NE(vertexColours, nullptr);
+  EXPECT_EQ(VisitedParameterNames(vertexColours), "m_iSubID");
+  EXPECT_NE(vertexColours->GetCoord("m_vCoord"), nullptr);
+  Release(vertexColours);
 }
 
 }  // namespace
