@@ -59,6 +59,9 @@ class CTolvekPelkDocumentData {
   // The key read at this position (0 first), or null.
   const wchar_t* KeyInReadingOrder(int position) const;
 
+  // Takes fresh copies of the three textures the values name (Read does
+  // this after reading; values set by hand need it too).
+  void RefreshTextures();
   const CUlMpxTexture* PlanarBackground() const { return m_pPlanarBackground.get(); }
   const CUlMpxTexture* ReflectionMap() const { return m_pReflectionMap.get(); }
   const CUlMpxTexture* SkylightMap() const { return m_pSkylightMap.get(); }
@@ -69,7 +72,6 @@ class CTolvekPelkDocumentData {
     CUlMpxVariant* value;
   };
   void RegisterKeys();
-  void RefreshTextures();
 
   std::array<CUlMpxVariant, kRowCount> m_values;
   std::unique_ptr<CUlMpxTexture> m_pPlanarBackground;

@@ -244,6 +244,11 @@ bool CTolvekTexture::CreateRootShader(const char* className, const CUlMpxContent
   return Update(content);
 }
 
+bool CTolvekTexture::RecreateRootShader(const char* className, const CUlMpxContent& content) {
+  TolvekReleaseShader(Session(), m_pRootShader);
+  return CreateRootShader(className, content);
+}
+
 bool CTolvekTexture::UnknownParameter(const std::string& name) const {
   return UnknownParameter(name, L"MPX texture: Unknown shader parameter: ");
 }

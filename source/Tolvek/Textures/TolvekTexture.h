@@ -96,6 +96,9 @@ class CTolvekTexture {
   // The convention of every CreateShader: false when a root shader exists;
   // else creates the class, clears its default sub-shaders and updates.
   bool CreateRootShader(const char* className, const CUlMpxContent& content);
+  // The same after giving back a root shader made before, for the classes
+  // whose CreateShader starts afresh.
+  bool RecreateRootShader(const char* className, const CUlMpxContent& content);
   // Runs between the release of the new root shader's defaults and its
   // first update; nothing by default.
   virtual void PrepareRootShader() {}

@@ -6,6 +6,9 @@
 #include <ulvane/MpxTexture.h>
 
 #include "Textures/TolvekBumpTextures.h"
+#include "Textures/TolvekEvaluatedTexture.h"
+#include "Textures/TolvekMpxBitmap.h"
+#include "Textures/TolvekMpxProjectionChanger.h"
 #include "Textures/TolvekMpxAdjustment.h"
 #include "Textures/TolvekTextureTypes.h"
 #include "Textures/TolvekVertexColorTexture.h"
@@ -48,10 +51,15 @@ const Row kRows[] = {
     {&TolvekNormalMapTextureType(), &Make<CTolvekNormalMap>},
     {&TolvekVertexColorTextureType(), &Make<CTolvekVertexColorTexture>},
     {&uuidAdvancedDotTextureType, &Make<CTolvekMpxAdvancedDot>},
+    {&uuidBasicTextureType, &Make<CTolvekMpxBitmap>},
+    {&uuidHDRTextureType, &Make<CTolvekMpxHDRBitmap>},
+    {&uuidEXRTextureType, &Make<CTolvekMpxOpenEXRBitmap>},
+    {&uuidProjectionChangerTextureType, &Make<CTolvekMpxProjectionChanger>},
 };
 
-// The translator of every type without a class of its own; none yet.
-CTolvekTexture* MakeFallback(ITolvekSceneServer*, void*) { return nullptr; }
+// The translator of every type without a class of its own: the host
+// evaluates the texture into an image.
+const Maker MakeFallback = &Make<CTolvekEvaluatedTexture>;
 
 std::map<KV_UUID, Maker>& RegisteredClasses() {
   static std::map<KV_UUID, Maker> classes;

@@ -12,3 +12,5 @@ const KV_UUID& TolvekFresnelBlendTextureType();
 const KV_UUID& TolvekAngularBlendTextureType();
 const KV_UUID& TolvekWorldAngularBlendTextureType();
 const KV_UUID& TolvekEvaluatedTextureType();
+// Marks the inner image translator of an HDR or EXR texture.
+const KV_UUID& TolvekHDRChildTextureType();

@@ -19,7 +19,7 @@
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Shell/TolvekTestFlags.h"
-#include "StandInBitmap.h"
+#include "TestBitmaps.h"
 #include "TranslatorFixture.h"
 
 namespace {
@@ -31,6 +31,7 @@ class BasicMaterial : public TranslatorTest<CTolvekBasicMaterial> {
   // The slot holds a bitmap switched on.
   void AddBitmap(const wchar_t* slot) {
     auto child = NewTextureContent(uuidBasicTextureType);
+    ShowTestBitmap(*child, TestBitmapFile("material.bmp"));
     child->SetChildSlotName(slot);
     Content().AddChild(child.release());
     Content().SetExtraRequirementParameter(slot, L"texture-on", CUlMpxVariant(true), 2);
@@ -91,7 +92,6 @@ TEST_F(BasicMaterial, SurfaceInputsFollowReflectivityTransparencyIndexAndLightin
 }
 
 TEST_F(BasicMaterial, ASwitchedOnTransparencyTextureMakesItRefractiveAtTransparencyZero) {
-  const BitmapTranslatorScope bitmaps(&StandInBitmap::Make);
   AddBitmap(L"transparency-texture");
   Content().SetParameter(L"transparency", CUlMpxVariant(0.0));
   auto material = Make(Content());
@@ -152,7 +152,6 @@ TEST_F(BasicMaterial, VertexColoursFollowTheEngineInBothTranslators) {
 }
 
 TEST_F(BasicMaterial, UpdateViewRefreshesTheEnvironmentTexturesCamera) {
-  const BitmapTranslatorScope bitmaps(&StandInBitmap::Make);
   AddBitmap(L"environment-texture");
   auto material = Make(Content());
   auto cameraOf = [&] {
@@ -194,7 +193,6 @@ TEST_F(BasicMaterial, OtherContentTypesAreRefusedAndTheFactoryMakesBasicMaterial
 // then destroyed: the live shaders return to where they were, with no leak
 // lines.
 TEST_F(BasicMaterial, DestructionGivesBackEveryShader) {
-  const BitmapTranslatorScope bitmaps(&StandInBitmap::Make);
   for (const wchar_t* slot : {L"bitmap-texture", L"transparency-texture", L"environment-texture", L"bump-texture"})
     AddBitmap(slot);
   const int before = LiveShaders();

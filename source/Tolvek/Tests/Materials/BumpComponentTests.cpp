@@ -17,10 +17,12 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "ComponentFixture.h"
+#include "Materials/ContentManager.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekSimulatedBumpComponent.h"
 #include "Shell/TolvekPalvio.h"
-#include "StandInBitmap.h"
+#include "TestBitmaps.h"
+#include "TextureReadback.h"
 #include "Textures/TolvekTextureFactory.h"
 #include "Textures/TolvekTextureTypes.h"
 
@@ -30,10 +32,6 @@ using Orvex::Effects::IShader;
 
 class Bump : public ComponentTest {
  protected:
-  void TearDown() override {
-    TolvekRegisterTextureClass(uuidBasicTextureType, nullptr);
-    ComponentTest::TearDown();
-  }
   // The slot holds a texture of the type, switched on or off, at the amount.
   static void AddBumpTexture(CUlMpxContent& content, const wchar_t* slot, const KV_UUID& type, bool on,
                              double percent = 100.0) {
@@ -120,43 +118,40 @@ TEST_F(Bump, ABumpSourceTextureHandsOutItsOwnShader) {
 }
 
 TEST_F(Bump, AnImageIsBumpedThroughTheBitmapTranslator) {
-  TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
   AddBumpTexture(Content(), L"bump-texture", uuidBasicTextureType, true, 40.0);
+  ShowTestBitmap(*Content().FindChild(L"bump-texture"), TestBitmapFile("bump.bmp"));
   CTolvekBasicBumpComponent component(&Server());
   ASSERT_TRUE(component.Update(Content()));
   IShader* bump = component.GetShader();
   EXPECT_EQ(bump->GetClassName(), "TextureAnalyticBump");
   const ShaderTree tree = DumpShaderTree(bump);
   EXPECT_EQ(tree.at("m_rSource"), "TextureMpxAdjustment");
-  EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureMpx2DChecker");
+  EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureImage");
   EXPECT_NEAR(FloatAt(tree, "m_fAmount"), 40.0 / 500.0, 1e-6);
 }
 
-// A texture that cannot be translated leaves only the black texture.
+// A texture that cannot be translated (an image file that cannot be read)
+// leaves only the black texture.
 TEST_F(Bump, AFailingTextureFallsBackToBlackLeavingNoWrapperOrAnalyticBump) {
-  const struct {
-    const char* name;
-    TolvekTextureMaker make;  // null: no translator at all
-  } cases[] = {{"no translator", nullptr}, {"failing translator", &FailingBitmap::Make}};
-  for (const auto& c : cases) {
-    CUlMpxBasicMaterial content;
-    TolvekRegisterTextureClass(uuidBasicTextureType, c.make);
-    AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, true);
-    CTolvekBasicBumpComponent component(&Server());
-    const int before = LiveShaders();
-    ASSERT_TRUE(component.Update(content)) << c.name;
-    EXPECT_FALSE(component.IsBumpOn()) << c.name;
-    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack") << c.name;
-    EXPECT_EQ(LiveShaders(), before + 1) << c.name;
-    // A working texture later brings the bump back.
-    TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
-    ASSERT_TRUE(component.Update(content)) << c.name;
-    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump") << c.name;
-  }
+  CUlMpxBasicMaterial content;
+  AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, true);
+  ShowTestBitmap(*content.FindChild(L"bump-texture"), L"no-such-bump.bmp");
+  CTolvekBasicBumpComponent component(&Server());
+  const int before = LiveShaders();
+  ASSERT_TRUE(component.Update(content));
+  EXPECT_FALSE(component.IsBumpOn());
+  EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack");
+  EXPECT_EQ(LiveShaders(), before + 1);
+  // A working texture later brings the bump back.
+  ShowTestBitmap(*content.FindChild(L"bump-texture"), TestBitmapFile("bump.bmp"));
+  ASSERT_TRUE(component.Update(content));
+  EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump");
 }
 
 TEST_F(Bump, TheSimulatedAmountIsTheSlotsPercentOrTheClassicAmountOverFive) {
-  TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
+  // The child's image is red, the classic record's green.
+  const std::wstring child = TestBitmapFile("child.png", 1.0f, 0.0f, 0.0f);
+  const std::wstring classic = TestBitmapFile("classic.png", 0.0f, 1.0f, 0.0f);
   const struct {
     const char* name;
     bool child;
@@ -171,41 +166,46 @@ TEST_F(Bump, TheSimulatedAmountIsTheSlotsPercentOrTheClassicAmountOverFive) {
       {"classic texture off", false, false, 1.0},
   };
   for (const auto& c : cases) {
+    // Images of earlier cases are collected, so a case's read shows.
+    ContentManager::GetInstance().ReleaseAllBitmapTextures();
     CUlMpxBasicMaterial content;
-    TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
-    StandInBitmap::LastFile().clear();
     KV_Material material;
     if (c.child) {
       AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, c.on, c.amount * 100.0);
-      content.FindChild(L"bump-texture")->SetParameter(L"filename", CUlMpxVariant(L"child.png"));
+      ShowTestBitmap(*content.FindChild(L"bump-texture"), child);
     } else {
       KV_Texture legacy;
       legacy.m_type = KV_Texture::bump_texture;
-      legacy.m_image_file_name = L"classic.png";
+      legacy.m_image_file_name = classic.c_str();
       legacy.m_bOn = c.on;
       legacy.m_blend_constant_A = c.amount;
       material.m_textures.Append(legacy);
     }
     CTolvekSimulatedBumpComponent component(&Server());
+    const int texturesBefore = CountLive(*Session()).textures;
     EXPECT_TRUE(component.GetBumpSlotName().empty());
     ASSERT_TRUE(component.UpdateFromMaterial(content, material)) << c.name;
     EXPECT_EQ(component.IsBumpOn(), c.on) << c.name;
     if (c.on) {
       const ShaderTree tree = DumpShaderTree(component.GetShader());
       EXPECT_EQ(tree.at(""), "TextureAnalyticBump") << c.name;
-      EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureMpx2DChecker") << c.name;
+      EXPECT_EQ(tree.at("m_rSource.m_rTexture"), "TextureImage") << c.name;
       EXPECT_NEAR(FloatAt(tree, "m_fAmount"), c.amount / 5.0, 1e-6) << c.name;
-      EXPECT_EQ(StandInBitmap::LastFile(), c.child ? L"child.png" : L"classic.png") << c.name;
+      IShader* image = Held(Held(component.GetShader(), "m_rSource"), "m_rTexture");
+      TextureReadback read;
+      ASSERT_TRUE(ReadTexture(*Session(), BoundTexture(image, "m_sBitmap"), read)) << c.name;
+      EXPECT_EQ(read.At(0, 0, 0), c.child ? 1.0f : 0.0f) << c.name;
+      EXPECT_EQ(read.At(0, 0, 1), c.child ? 0.0f : 1.0f) << c.name;
     } else {
       EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack") << c.name;
-      EXPECT_TRUE(StandInBitmap::LastFile().empty()) << c.name;
+      EXPECT_EQ(CountLive(*Session()).textures, texturesBefore) << c.name << ": no image is read";
     }
   }
 }
 
 TEST_F(Bump, TheSimulatedBumpTakesTheContentsOwnSimulation) {
-  TolvekRegisterTextureClass(uuidBasicTextureType, &StandInBitmap::Make);
   AddBumpTexture(Content(), L"bump-texture", uuidBasicTextureType, true, 100.0);
+  ShowTestBitmap(*Content().FindChild(L"bump-texture"), TestBitmapFile("bump.bmp"));
   CTolvekSimulatedBumpComponent component(&Server());
   ASSERT_TRUE(component.Update(Content()));
   EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump");

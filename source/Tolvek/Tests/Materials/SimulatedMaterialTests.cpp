@@ -19,7 +19,7 @@
 #include "Materials/TolvekBasicMaterial.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekSimulatedMaterial.h"
-#include "StandInBitmap.h"
+#include "TestBitmaps.h"
 #include "TranslatorFixture.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST_F(SimulatedMaterial, SurfaceInputsComeFromTheRecordOrTheContentsOwnValues) 
       {"content lighting off", 0.1, 0.0, false, false, -1, -1, 1, -1, "TextureConstantColor", 0.1f, 1, 0, true, false},
       {"content lighting on", 0.1, 0.0, true, false, -1, -1, 0, -1, "TextureConstantColor", 0.1f, 1, 1, true, false},
   };
-  const BitmapTranslatorScope bitmaps(&StandInBitmap::Make);
+  TestBitmapFile("holes.png");
   for (const auto& c : cases) {
     RecordMaterial content;
     content.record.SetReflectivity(c.reflectivity);
@@ -158,7 +158,7 @@ TEST_F(SimulatedMaterial, TheFactoryMakesItForTypesWithoutAClassOfTheirOwn) {
 // Textures in every slot and in the record, updated, then destroyed: the
 // live shaders return to where they were, with no leak lines.
 TEST_F(SimulatedMaterial, DestructionGivesBackEveryShader) {
-  const BitmapTranslatorScope bitmaps(&StandInBitmap::Make);
+  TestBitmapFile("record.png");
   RecordMaterial content;
   content.record.SetReflectivity(0.99);
   for (const KV_Texture::Type type :

@@ -65,7 +65,7 @@ TEST_F(BumpTextures, TheSourceIsTheMapTextureOnlyWhileItIsSwitchedOnAndTranslata
       {"translatable texture on", &uuidTextureAdjustmentTextureType, true, "TextureMpxAdjustment"},
       {"translatable texture off", &uuidTextureAdjustmentTextureType, false, "TextureBlack"},
       {"empty slot", nullptr, true, "TextureBlack"},
-      {"texture without translator", &uuidBasicTextureType, true, "TextureBlack"},
+      {"bitmap without a file", &uuidBasicTextureType, true, "TextureBlack"},
   };
   for (const auto& c : cases) {
     for (const bool normalMap : {false, true}) {
@@ -96,7 +96,7 @@ TEST_F(BumpTextures, TheSourceIsTheMapTextureOnlyWhileItIsSwitchedOnAndTranslata
           texture->GetUnadjustedRootShader()->GetParameter("m_rSource")->Get(held);
           return held;
         }()) << name;
-      // Only the type without a translator reports it.
+      // Only the texture that fails reports it.
       EXPECT_EQ(Warnings().size(), c.sourceType == &uuidBasicTextureType ? 1u : 0u) << name;
       ClearLines();
     }

@@ -181,7 +181,7 @@ TEST_F(Channel, BlendingAgainKeepsTheBlendAndAWrapperAroundIt) {
 }
 
 TEST_F(Channel, AFailingTextureLeavesTheConstantColourAndAWarning) {
-  // The plug-in has no translator for this type yet: the texture fails.
+  // A bitmap without a file: the host cannot read it and the texture fails.
   auto child = NewTextureContent(uuidBasicTextureType);
   child->SetChildSlotName(kSlot);
   child->SetInstanceName(L"Bricks");

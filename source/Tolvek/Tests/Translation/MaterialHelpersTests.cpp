@@ -92,7 +92,8 @@ TEST_F(MaterialHelpers, SetTextureUpdatesATranslatorOfTheSameTypeAndReplacesAnyO
   ASSERT_TRUE(SetTexture(&Server(), &owner, *content, false, false, &slot));
   EXPECT_NE(dynamic_cast<CTolvekMpxAdjustment*>(slot), nullptr);
 
-  // A type without a translator fails: the slot is emptied, with a warning.
+  // A texture that cannot be translated (a bitmap without a file) fails:
+  // the slot is emptied, with a warning.
   auto bitmap = NewTextureContent(uuidBasicTextureType);
   bitmap->SetInstanceName(L"Bricks");
   EXPECT_FALSE(SetTexture(&Server(), &owner, *bitmap, false, false, &slot));

@@ -11,12 +11,15 @@
 
 #include "TranslationFixture.h"
 #include "Textures/TolvekBumpTextures.h"
+#include "Textures/TolvekEvaluatedTexture.h"
 #include "Textures/TolvekMpxAdjustment.h"
 #include "Textures/TolvekMpxAdvancedDot.h"
+#include "Textures/TolvekMpxBitmap.h"
 #include "Textures/TolvekMpxChecker.h"
 #include "Textures/TolvekMpxFbm.h"
 #include "Textures/TolvekMpxNoise.h"
 #include "Textures/TolvekMpxPerlinMarble.h"
+#include "Textures/TolvekMpxProjectionChanger.h"
 #include "Textures/TolvekMpxTile.h"
 #include "Textures/TolvekMpxWaves.h"
 #include "Textures/TolvekTextureFactory.h"
@@ -29,14 +32,14 @@ struct TypeRow {
   const char* name;
   const KV_UUID& type;
   bool usedDirectly;
-  const std::type_info* translator;  // null: none written yet
+  const std::type_info* translator;  // null: the evaluated texture
 };
 
 // Every row of the factory's table, in its order, and two types of none.
 const TypeRow kTypes[] = {
-    {"Bitmap", uuidBasicTextureType, false, nullptr},
-    {"Hdr", uuidHDRTextureType, false, nullptr},
-    {"Exr", uuidEXRTextureType, false, nullptr},
+    {"Bitmap", uuidBasicTextureType, false, &typeid(CTolvekMpxBitmap)},
+    {"Hdr", uuidHDRTextureType, false, &typeid(CTolvekMpxHDRBitmap)},
+    {"Exr", uuidEXRTextureType, false, &typeid(CTolvekMpxOpenEXRBitmap)},
     {"Checker2d", uuid2DCheckerTextureType, false, &typeid(CTolvekMpx2DChecker)},
     {"Checker3d", uuidBasicCheckerTextureType, false, &typeid(CTolvekMpx3DChecker)},
     {"Tile", uuidBasicTileTextureType, false, &typeid(CTolvekMpxTile)},
@@ -52,7 +55,7 @@ const TypeRow kTypes[] = {
     {"Adjustment", uuidTextureAdjustmentTextureType, true, &typeid(CTolvekMpxAdjustment)},
     {"CubeMap", uuidCubeMapTextureType, false, nullptr},
     {"Mask", uuidMaskTextureType, false, nullptr},
-    {"ProjectionChanger", uuidProjectionChangerTextureType, false, nullptr},
+    {"ProjectionChanger", uuidProjectionChangerTextureType, false, &typeid(CTolvekMpxProjectionChanger)},
     {"AdvancedDot", uuidAdvancedDotTextureType, false, &typeid(CTolvekMpxAdvancedDot)},
     {"Wood", uuidWoodTextureType, false, nullptr},
     {"Marble", uuidMarbleTextureType, false, nullptr},
@@ -65,6 +68,7 @@ const TypeRow kTypes[] = {
     {"AngularBlend", TolvekAngularBlendTextureType(), true, nullptr},
     {"WorldAngularBlend", TolvekWorldAngularBlendTextureType(), true, nullptr},
     {"Evaluated", TolvekEvaluatedTextureType(), true, nullptr},
+    {"HDRChild", TolvekHDRChildTextureType(), true, nullptr},
     {"Unknown", KV_UuidFromString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"), true, nullptr},
 };
 
@@ -103,13 +107,15 @@ TEST_F(TextureFactory, EachTranslatedTypeGetsItsClassTypedAsTheRow) {
   }
 }
 
-// Types whose translator is not written yet are unknown types, and unknown
-// types have no translator until the evaluating one exists.
-TEST_F(TextureFactory, TypesWithoutATranslatorGetNone) {
+// Every type without a class of its own, the unknown ones included, is
+// evaluated by the host into an image.
+TEST_F(TextureFactory, TypesWithoutAClassOfTheirOwnGetTheEvaluatedTexture) {
   for (const TypeRow& row : kTypes) {
     if (row.translator != nullptr) continue;
     std::unique_ptr<CTolvekTexture> texture(CreateTextureWrapper(row.type, &Server(), nullptr));
-    EXPECT_EQ(texture, nullptr) << row.name;
+    ASSERT_NE(texture, nullptr) << row.name;
+    EXPECT_EQ(typeid(*texture), typeid(CTolvekEvaluatedTexture)) << row.name;
+    EXPECT_EQ(texture->TypeId(), TolvekEvaluatedTextureType()) << row.name;
   }
 }
 

@@ -8,16 +8,37 @@
 #include "Shell/TolvekPalvio.h"
 
 bool ReadTexture(CTolvekPalvio& session, Orvex::IQVTexImage2D& texture, TextureReadback& out) {
+  return ReadTexture(session, texture.GetQVTexture(), out);
+}
+
+bool ReadTexture(CTolvekPalvio& session, _QVtexture* texture, TextureReadback& out) {
   auto* context = dynamic_cast<Orvex::QuarvelContextImp*>(session.GetQuarvelContext());
-  if (context == nullptr || !QuarvelTestGetTextureInfo(context->GetApiContext(), texture.GetQVTexture(), &out.info))
+  if (context == nullptr || texture == nullptr || !QuarvelTestGetTextureInfo(context->GetApiContext(), texture, &out.info))
     return false;
   out.texels.clear();
-  const size_t channels = out.info.format == QV_LUMINANCE ? 1 : out.info.format == QV_RGBA ? 4 : 0;
-  if (out.info.type == QV_FLOAT && channels != 0 && out.info.pixels != nullptr) {
+  const size_t count = static_cast<size_t>(out.info.width) * static_cast<size_t>(out.info.height) * out.Channels();
+  if (out.info.pixels == nullptr || out.Channels() == 0) return true;
+  if (out.info.type == QV_FLOAT) {
     const auto* first = static_cast<const float*>(out.info.pixels);
-    out.texels.assign(first, first + static_cast<size_t>(out.info.width) * static_cast<size_t>(out.info.height) * channels);
+    out.texels.assign(first, first + count);
+  } else if (out.info.type == QV_UNSIGNED_BYTE) {
+    const auto* first = static_cast<const unsigned char*>(out.info.pixels);
+    for (size_t i = 0; i < count; ++i) out.texels.push_back(first[i] / 255.0f);
   }
   return true;
+}
+
+int TextureReadback::Channels() const {
+  switch (info.format) {
+    case QV_LUMINANCE: return 1;
+    case QV_RGB: return 3;
+    case QV_RGBA: return 4;
+    default: return 0;
+  }
+}
+
+float TextureReadback::At(int x, int y, int c) const {
+  return texels.at((static_cast<size_t>(y) * static_cast<size_t>(info.width) + static_cast<size_t>(x)) * Channels() + c);
 }
 
 _QVtexture* BoundTexture(Orvex::Effects::IShader* shader, const std::string& input) {

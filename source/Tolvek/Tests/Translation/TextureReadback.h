@@ -18,11 +18,17 @@ class IShader;
 
 struct TextureReadback {
   QuarvelTestTextureInfo info{};
-  std::vector<float> texels;  // float textures of one or four channels only
+  // Every channel of every texel, rows as stored: the float textures'
+  // values, and the byte textures' bytes as floats over 255.
+  std::vector<float> texels;
+  int Channels() const;
+  // Channel c of texel (x, y).
+  float At(int x, int y, int c) const;
 };
 
 // False when the context does not know the texture.
 bool ReadTexture(CTolvekPalvio& session, Orvex::IQVTexImage2D& texture, TextureReadback& out);
+bool ReadTexture(CTolvekPalvio& session, _QVtexture* texture, TextureReadback& out);
 
 // The API texture bound to the shader's sampler input; null when none is
 // or the input is no sampler.

@@ -1,0 +1,234 @@
+// The environment wrapper's share, whatever the environment type: the
+// "Background" primitive and its surface shader, the older renderer's
+// background override blended by its amount, the display mode's own
+// background for camera rays, the atmosphere inputs, the factory's choice
+// of class and settings snapshots that never share their contents.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <palvio/Palvio.h>
+
+#include <Orvex/Entities/DefaultPrimitive.h>
+
+#include "EnvironmentFixture.h"
+#include "TestImages.h"
+#include "Textures/TolvekBasicEnvironment.h"
+
+namespace {
+
+class EnvironmentWrapper : public EnvironmentTest {};
+
+// A grey colour as the shader dump writes it.
+std::string Grey(float level) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", level, level, level);
+  return text;
+}
+
+TEST_F(EnvironmentWrapper, InitMakesTheBackgroundPrimitiveOnceAndUpdateNeedsIt) {
+  ASSERT_TRUE(Server().CreateAtmosphere());
+  const CTolvekEnvironmentSettings settings = Settings(0);
+  std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(CreateEnvironmentWrapper(uuidBasicEnvironmentType, &Server()));
+  EXPECT_FALSE(wrapper->Update(settings));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"EnvironmentWrapper::Update called before Init\n"});
+  EXPECT_EQ(wrapper->GetEnvironmentTexture(), nullptr);
+
+  ASSERT_TRUE(wrapper->Init(settings));
+  ASSERT_NE(wrapper->GetEnvironmentPrimitive(), nullptr);
+  const ShaderTree surface = Surface(*wrapper);
+  EXPECT_EQ(surface.at(""), "SurfaceEnvironmentPalvioGI");
+  EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureConstantColor");
+  EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_vColor"), "(1, 0, 0)");
+  EXPECT_EQ(surface.at("m_rAtmosphereShader"), "AtmosphereNull");
+  EXPECT_EQ(surface.at("m_iDoAtmosphere"), "0");
+  EXPECT_EQ(surface.at("m_iDoLocalGIBackgroundColor"), "1");
+  EXPECT_EQ(surface.at("m_vLocalGIBackgroundColor"), "(0, 0, 0)");
+  EXPECT_EQ(wrapper->GetEnvironmentTexture(), wrapper->GetBackgroundTexture());
+
+  EXPECT_FALSE(wrapper->Init(settings));
+  EXPECT_TRUE(wrapper->UpdateAtmosphere());
+}
+
+TEST_F(EnvironmentWrapper, TheBackgroundOverrideBlendsByItsAmountAndAloneOnlyWithinAThousandthOfOne) {
+  const struct {
+    const char* name;
+    bool on;
+    float amount;
+    const char* shown;  // "mix", "override" or "own"
+  } cases[] = {
+      {"half", true, 0.5f, "mix"},          {"whole", true, 1.0f, "override"},   {"just above 1", true, 1.0005f, "override"},
+      {"just below 1", true, 0.9995f, "mix"}, {"1.001", true, 1.001f, "own"},   {"2", true, 2.0f, "own"},
+      {"none", true, 0.0f, "own"},          {"switched off", false, 1.0f, "own"},
+  };
+  for (const auto& c : cases) {
+    auto checker = NewTextureContent(uuid2DCheckerTextureType);
+    SetPlanarBackground(std::move(checker), c.on, c.amount);
+    auto wrapper = Make(Settings(0));
+    const ShaderTree surface = Surface(*wrapper);
+    const std::string shown = c.shown;
+    if (shown == "mix") {
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureMix") << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_rTextureMask"), "TextureConstantColor") << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_rTextureMask.m_vColor"), Grey(c.amount)) << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_aTextures[0]"), "TextureConstantColor") << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_aTextures[1]"), "TextureMpxAdjustment") << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_aTextures[1].m_rTexture"), "TextureMpx2DChecker") << c.name;
+    } else if (shown == "override") {
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureMpxAdjustment") << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_rTexture"), "TextureMpx2DChecker") << c.name;
+      // An override texture is mapped as an environment.
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_rTexture.m_rCoordGen"), "CoordGenMpxEnvironment") << c.name;
+    } else {
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureConstantColor") << c.name;
+      EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_vColor"), "(1, 0, 0)") << c.name;
+    }
+    // Reflections have no override of their own here.
+    EXPECT_EQ(surface.at("m_rReflectionTexture"), "TextureConstantColor") << c.name;
+  }
+}
+
+// Camera rays see the display mode's background; reflections and global
+// illumination keep seeing the environment (a gradient here).
+TEST_F(EnvironmentWrapper, TheDisplayModesBackgroundIsForCameraRaysOnly) {
+  CTolvekEnvironmentSettings solid = Settings(2);
+  solid.m_iBackgroundFillMode = 2;
+  solid.m_colors[0] = CUlMpxColor(0.0f, 1.0f, 0.0f);
+  CTolvekEnvironmentSettings twoColours = Settings(2);
+  twoColours.m_iBackgroundFillMode = 3;
+  twoColours.m_colors[0] = CUlMpxColor(1.0f, 0.0f, 0.0f);
+  twoColours.m_colors[1] = CUlMpxColor(0.0f, 0.0f, 1.0f);
+  CTolvekEnvironmentSettings fourColours = Settings(2);
+  fourColours.m_iBackgroundFillMode = 4;
+  for (int i = 0; i < 4; ++i) fourColours.m_colors[i] = CUlMpxColor(0.25f * (i + 1), 0.0f, 0.0f);
+  const struct {
+    const char* name;
+    const CTolvekEnvironmentSettings& settings;
+    ShaderTree shown;
+  } cases[] = {
+      {"solid", solid, {{"", "TextureConstantColor"}, {"m_vColor", "(0, 1, 0)"}}},
+      {"two colours",
+       twoColours,
+       {{"", "TextureGradient"},
+        {"m_aTextures[0].m_vColor", "(1, 0, 0)"},
+        {"m_aTextures[1].m_vColor", "(0.5, 0, 0.5)"},
+        {"m_aTextures[2].m_vColor", "(0, 0, 1)"},
+        {"m_rCoordGen", "CoordGenMpxScreen"}}},
+      {"four colours",
+       fourColours,
+       {{"", "TolvekFourpointGradient"},
+        {"m_aTextures[0].m_vColor", "(0.75, 0, 0)"},
+        {"m_aTextures[1].m_vColor", "(1, 0, 0)"},
+        {"m_aTextures[2].m_vColor", "(0.25, 0, 0)"},
+        {"m_aTextures[3].m_vColor", "(0.5, 0, 0)"},
+        {"m_rCoordGen", "CoordGenMpxScreen"}}},
+  };
+  for (const auto& c : cases) {
+    auto wrapper = Make(c.settings);
+    const ShaderTree surface = Surface(*wrapper);
+    const ShaderTree camera = SubTree(surface, "m_rEnvironmentTexture");
+    for (const auto& [path, value] : c.shown) EXPECT_EQ(camera.at(path), value) << c.name << " " << path;
+    for (const char* other : {"m_rReflectionTexture", "m_rGITexture"}) {
+      EXPECT_EQ(surface.at(other), "TextureGradient") << c.name << " " << other;
+      EXPECT_EQ(surface.at(std::string(other) + ".m_rCoordGen"), "CoordGenStdEnvironment") << c.name << " " << other;
+    }
+  }
+}
+
+TEST_F(EnvironmentWrapper, LeavingAGradientOrWallpaperFillGivesBackItsShaders) {
+  CTolvekEnvironmentSettings none = Settings(0);
+  CTolvekEnvironmentSettings gradient = Settings(0);
+  gradient.m_iBackgroundFillMode = 3;
+  CTolvekEnvironmentSettings wallpaper = Settings(0);
+  wallpaper.m_iBackgroundFillMode = 5;
+  const std::string path = TestImageFolder::Get().WriteBmp("wallpaper.bmp", RampImage(4, 2));
+  const CUlMpxSimulatedTexture screen(KV_Widen(path).c_str(), CUlMpxTexture::screen);
+  std::unique_ptr<CUlMpxTexture> bitmap(UlMpxNewBasicTexture(screen));
+  bitmap->SetParameter(L"pixel-width", CUlMpxVariant(4));
+  bitmap->SetParameter(L"pixel-height", CUlMpxVariant(2));
+  wallpaper.SetBackgroundBitmap(std::move(bitmap));
+
+  auto wrapper = Make(none);
+  const TranslationLiveCounts plain = CountLive(*Session());
+  ASSERT_TRUE(wrapper->Update(gradient));
+  EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), "TextureGradient");
+  EXPECT_GT(CountLive(*Session()).shaders, plain.shaders);
+
+  ASSERT_TRUE(wrapper->Update(wallpaper));
+  ShaderTree surface = Surface(*wrapper);
+  EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureMpxAdjustment");
+  EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_rTexture"), "TextureImage");
+  EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_rTexture.m_rCoordGen"), "CoordGenMpxScreen");
+
+  // Back to a gradient: the wallpaper texture goes; then to none: the
+  // gradient goes too, and only what the plain environment needs is left
+  // (the colour shaders of the stops are kept for later use).
+  ASSERT_TRUE(wrapper->Update(gradient));
+  EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), "TextureGradient");
+  const TranslationLiveCounts withGradient = CountLive(*Session());
+  ASSERT_TRUE(wrapper->Update(none));
+  EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), "TextureConstantColor");
+  EXPECT_EQ(CountLive(*Session()).shaders, withGradient.shaders - 1);
+}
+
+TEST_F(EnvironmentWrapper, EveryTypeWithoutAWrapperOfItsOwnIsTranslatedByTheBasicEnvironment) {
+  std::vector<KV_UUID> types = {uuidBasicEnvironmentType, KV_UuidFromString("0A1B2C3D-0000-4000-8000-0000000000E1")};
+  for (const PalvioContentType& type : kPalvioContentTypes)
+    if (std::wstring(type.kind) == L"environment") types.push_back(KV_UuidFromString(type.id));
+  for (const KV_UUID& type : types) {
+    std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(CreateEnvironmentWrapper(type, &Server()));
+    ASSERT_NE(dynamic_cast<CTolvekBasicEnvironment*>(wrapper.get()), nullptr) << KV_UuidToString(type);
+    EXPECT_EQ(wrapper->TypeId(), uuidBasicEnvironmentType);
+  }
+}
+
+TEST(EnvironmentSettings, ACopyOwnsItsOwnEnvironmentAndBackgroundTexture) {
+  auto original = std::make_unique<CTolvekEnvironmentSettings>();
+  std::unique_ptr<CUlMpxEnvironment> environment(UlMpxNewBasicEnvironment(CUlMpxColor(0.0f, 1.0f, 0.0f)));
+  original->SetEnvironment(environment.get());
+  original->SetBackgroundBitmap(std::unique_ptr<CUlMpxTexture>(UlMpxNewBasicTexture(L"wall.bmp")));
+  original->m_iBackgroundFillMode = 5;
+  ASSERT_NE(original->Environment(), nullptr);
+  EXPECT_NE(original->Environment(), environment.get());
+
+  CTolvekEnvironmentSettings copy(*original);
+  CTolvekEnvironmentSettings assigned;
+  assigned = *original;
+  for (const CTolvekEnvironmentSettings* other : {&copy, &assigned}) {
+    ASSERT_NE(other->Environment(), nullptr);
+    ASSERT_NE(other->BackgroundBitmap(), nullptr);
+    EXPECT_NE(other->Environment(), original->Environment());
+    EXPECT_NE(other->BackgroundBitmap(), original->BackgroundBitmap());
+    EXPECT_EQ(other->m_iBackgroundFillMode, 5);
+  }
+  // Changing or deleting the original leaves the copies as they were.
+  const_cast<CUlMpxEnvironment*>(original->Environment())
+      ->SetParameter(L"background-color", CUlMpxVariant(CUlMpxColor(1.0f, 0.0f, 0.0f)));
+  original.reset();
+  for (const CTolvekEnvironmentSettings* other : {&copy, &assigned}) {
+    EXPECT_EQ(other->Environment()->GetParameter(L"background-color").AsColor(), CUlMpxColor(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(other->BackgroundBitmap()->GetParameter(L"filename").AsString(), L"wall.bmp");
+  }
+}
+
+TEST(EnvironmentSettings, TheTypeIsTheEnvironmentsOnlyWhileTheRenderSettingsUseOne) {
+  const KV_UUID foreign = KV_UuidFromString("0A1B2C3D-0000-4000-8000-0000000000E2");
+  CUlMpxEnvironment environment(foreign, L"foreign-environment");
+  const struct {
+    int style;
+    bool withEnvironment;
+    bool foreignType;
+  } cases[] = {{3, true, true}, {3, false, false}, {0, true, false}, {2, true, false}};
+  for (const auto& c : cases) {
+    CTolvekEnvironmentSettings settings;
+    settings.m_renderSettings.m_background_style = c.style;
+    if (c.withEnvironment) settings.SetEnvironment(&environment);
+    EXPECT_EQ(settings.EnvironmentType(), c.foreignType ? foreign : uuidBasicEnvironmentType) << c.style;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// One reference on a bitmap texture that the content manager shares between
+// translators. Whatever a holder asks the manager for, it keeps exactly one
+// reference: a new texture replaces the old one (which goes back first), the
+// same texture handed out again gives the extra reference back at once, and
+// a failed request leaves the held texture as it is. The reference goes back
+// with the holder.
+
+class CUlMpxTexture;
+namespace Orvex {
+class IQVTexImage2D;
+namespace Effects {
+class IParameter;
+}
+}  // namespace Orvex
+
+class CTolvekSharedBitmap {
+ public:
+  CTolvekSharedBitmap() = default;
+  ~CTolvekSharedBitmap() { Release(); }
+  CTolvekSharedBitmap(const CTolvekSharedBitmap&) = delete;
+  CTolvekSharedBitmap& operator=(const CTolvekSharedBitmap&) = delete;
+
+  // Asks the content manager for the texture of the content; false (the
+  // held texture kept) when it has none.
+  bool Acquire(const CUlMpxTexture& content);
+  // Acquire, then binds the held texture's API handle to a sampler input.
+  bool Bind(const CUlMpxTexture& content, Orvex::Effects::IParameter* parameter);
+  // Gives the held reference back; harmless without one.
+  void Release();
+  Orvex::IQVTexImage2D* Get() const { return m_pTexture; }
+
+ private:
+  Orvex::IQVTexImage2D* m_pTexture = nullptr;
+};
