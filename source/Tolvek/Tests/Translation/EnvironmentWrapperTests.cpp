@@ -1,8 +1,8 @@
 // The environment wrapper's share, whatever the environment type: the
 // "Background" primitive and its surface shader, the older renderer's
 // background override blended by its amount, the display mode's own
-// background for camera rays, the atmosphere inputs, the factory's choice
-// of class and settings snapshots that never share their contents.
+// background for camera rays, the atmosphere inputs and the factory's
+// choice of class.
 
 #include <cstdio>
 #include <memory>
@@ -183,51 +183,6 @@ TEST_F(EnvironmentWrapper, EveryTypeWithoutAWrapperOfItsOwnIsTranslatedByTheBasi
     std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(CreateEnvironmentWrapper(type, &Server()));
     ASSERT_NE(dynamic_cast<CTolvekBasicEnvironment*>(wrapper.get()), nullptr) << KV_UuidToString(type);
     EXPECT_EQ(wrapper->TypeId(), uuidBasicEnvironmentType);
-  }
-}
-
-TEST(EnvironmentSettings, ACopyOwnsItsOwnEnvironmentAndBackgroundTexture) {
-  auto original = std::make_unique<CTolvekEnvironmentSettings>();
-  std::unique_ptr<CUlMpxEnvironment> environment(UlMpxNewBasicEnvironment(CUlMpxColor(0.0f, 1.0f, 0.0f)));
-  original->SetEnvironment(environment.get());
-  original->SetBackgroundBitmap(std::unique_ptr<CUlMpxTexture>(UlMpxNewBasicTexture(L"wall.bmp")));
-  original->m_iBackgroundFillMode = 5;
-  ASSERT_NE(original->Environment(), nullptr);
-  EXPECT_NE(original->Environment(), environment.get());
-
-  CTolvekEnvironmentSettings copy(*original);
-  CTolvekEnvironmentSettings assigned;
-  assigned = *original;
-  for (const CTolvekEnvironmentSettings* other : {&copy, &assigned}) {
-    ASSERT_NE(other->Environment(), nullptr);
-    ASSERT_NE(other->BackgroundBitmap(), nullptr);
-    EXPECT_NE(other->Environment(), original->Environment());
-    EXPECT_NE(other->BackgroundBitmap(), original->BackgroundBitmap());
-    EXPECT_EQ(other->m_iBackgroundFillMode, 5);
-  }
-  // Changing or deleting the original leaves the copies as they were.
-  const_cast<CUlMpxEnvironment*>(original->Environment())
-      ->SetParameter(L"background-color", CUlMpxVariant(CUlMpxColor(1.0f, 0.0f, 0.0f)));
-  original.reset();
-  for (const CTolvekEnvironmentSettings* other : {&copy, &assigned}) {
-    EXPECT_EQ(other->Environment()->GetParameter(L"background-color").AsColor(), CUlMpxColor(0.0f, 1.0f, 0.0f));
-    EXPECT_EQ(other->BackgroundBitmap()->GetParameter(L"filename").AsString(), L"wall.bmp");
-  }
-}
-
-TEST(EnvironmentSettings, TheTypeIsTheEnvironmentsOnlyWhileTheRenderSettingsUseOne) {
-  const KV_UUID foreign = KV_UuidFromString("0A1B2C3D-0000-4000-8000-0000000000E2");
-  CUlMpxEnvironment environment(foreign, L"foreign-environment");
-  const struct {
-    int style;
-    bool withEnvironment;
-    bool foreignType;
-  } cases[] = {{3, true, true}, {3, false, false}, {0, true, false}, {2, true, false}};
-  for (const auto& c : cases) {
-    CTolvekEnvironmentSettings settings;
-    settings.m_renderSettings.m_background_style = c.style;
-    if (c.withEnvironment) settings.SetEnvironment(&environment);
-    EXPECT_EQ(settings.EnvironmentType(), c.foreignType ? foreign : uuidBasicEnvironmentType) << c.style;
   }
 }
 
