@@ -93,22 +93,31 @@ void ShapeMeshServer::GetFace(int face, unsigned indices[3], int partition) {
   for (size_t i = 0; i < 3; ++i) indices[i] = inside ? m_mesh.faces[static_cast<size_t>(face)][i] : 0u;
 }
 
-int ShapeMeshServer::GetCoordCount(int set) { return set == 0 ? static_cast<int>(m_mesh.coords.size()) : -1; }
+const std::vector<Vector3f>* ShapeMeshServer::CoordSet(int set) const {
+  if (set == 0) return &m_mesh.coords;
+  if (set == 1 && !m_mesh.vertexColors.empty()) return &m_mesh.vertexColors;
+  return nullptr;
+}
+
+int ShapeMeshServer::GetCoordCount(int set) {
+  const std::vector<Vector3f>* values = CoordSet(set);
+  return values != nullptr ? static_cast<int>(values->size()) : -1;
+}
 
 bool ShapeMeshServer::GetCoordFace(int set, int face, unsigned indices[3], int partition) {
-  if (set != 0) return false;
+  if (CoordSet(set) == nullptr) return false;
   GetFace(face, indices, partition);
   return true;
 }
 
 void ShapeMeshServer::GetCoords(int set, float* destination, size_t bytes) {
-  if (set == 0) Copy(m_mesh.coords, destination, bytes);
+  if (const std::vector<Vector3f>* values = CoordSet(set)) Copy(*values, destination, bytes);
 }
 
-std::string ShapeMeshServer::GetAttributeName(Entities::IMeshPrimitive::AttributeSemantic semantic, int) {
+std::string ShapeMeshServer::GetAttributeName(Entities::IMeshPrimitive::AttributeSemantic semantic, int set) {
   if (semantic == Entities::IMeshPrimitive::kAttribute_Position) return "Position";
   if (semantic == Entities::IMeshPrimitive::kAttribute_Normal) return "Normal";
-  return "Coord";
+  return set == 1 ? "CoordVertexColors" : "Coord";
 }
 
 void ShapeMeshServer::Copy(const std::vector<Vector3f>& values, float* destination, size_t bytes) {

@@ -21,6 +21,9 @@ struct TriangleMesh {
   // ("CoordTangent", "CoordBiTangent"), which shaders read without ray
   // differentials.
   bool tangents = false;
+  // Optional vertex colours, one per position: the coordinate set
+  // "CoordVertexColors".
+  std::vector<Vector3f> vertexColors;
 };
 
 // A square in the plane z = 0 from (-halfSize, -halfSize) to (halfSize,
@@ -48,16 +51,18 @@ class ShapeMeshServer : public Entities::IMeshPrimitiveServer {
   int GetNormalCount() override { return static_cast<int>(m_mesh.normals.size()); }
   void GetNormalFace(int face, unsigned indices[3], int partition) override { GetFace(face, indices, partition); }
   void GetNormals(float* destination, size_t bytes) override { Copy(m_mesh.normals, destination, bytes); }
-  int GetCoordSetCount() override { return 1; }
-  bool HasCoordSet(int set) override { return set == 0; }
+  int GetCoordSetCount() override { return m_mesh.vertexColors.empty() ? 1 : 2; }
+  bool HasCoordSet(int set) override { return set >= 0 && set < GetCoordSetCount(); }
   int GetCoordCount(int set) override;
   bool GetCoordFace(int set, int face, unsigned indices[3], int partition) override;
   void GetCoords(int set, float* destination, size_t bytes) override;
-  bool GetGenerateTangents(int) override { return m_mesh.tangents; }
+  bool GetGenerateTangents(int set) override { return set == 0 && m_mesh.tangents; }
   std::string GetAttributeName(Entities::IMeshPrimitive::AttributeSemantic semantic, int set) override;
 
  private:
   static void Copy(const std::vector<Vector3f>& values, float* destination, size_t bytes);
+  // The values of a coordinate set (null for a set the mesh lacks).
+  const std::vector<Vector3f>* CoordSet(int set) const;
 
   TriangleMesh m_mesh;
 };
