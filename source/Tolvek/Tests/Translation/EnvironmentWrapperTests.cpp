@@ -16,12 +16,28 @@
 #include <Orvex/Entities/DefaultPrimitive.h>
 
 #include "EnvironmentFixture.h"
+#include "Shell/TolvekOnlineRenderer.h"
 #include "TestImages.h"
 #include "Textures/TolvekBasicEnvironment.h"
 
 namespace {
 
-class EnvironmentWrapper : public EnvironmentTest {};
+class EnvironmentWrapper : public EnvironmentTest {
+ protected:
+  // The display mode's wallpaper fill over a small screen-projected bitmap,
+  // as GatherEnvironmentSettings makes it.
+  static CTolvekEnvironmentSettings WallpaperFill() {
+    CTolvekEnvironmentSettings settings = Settings(0);
+    settings.m_iBackgroundFillMode = 5;
+    const std::string path = TestImageFolder::Get().WriteBmp("wallpaper.bmp", RampImage(4, 2));
+    const CUlMpxSimulatedTexture screen(KV_Widen(path).c_str(), CUlMpxTexture::screen);
+    std::unique_ptr<CUlMpxTexture> bitmap(UlMpxNewBasicTexture(screen));
+    bitmap->SetParameter(L"pixel-width", CUlMpxVariant(4));
+    bitmap->SetParameter(L"pixel-height", CUlMpxVariant(2));
+    settings.SetBackgroundBitmap(std::move(bitmap));
+    return settings;
+  }
+};
 
 // A grey colour as the shader dump writes it.
 std::string Grey(float level) {
@@ -143,14 +159,7 @@ TEST_F(EnvironmentWrapper, LeavingAGradientOrWallpaperFillGivesBackItsShaders) {
   CTolvekEnvironmentSettings none = Settings(0);
   CTolvekEnvironmentSettings gradient = Settings(0);
   gradient.m_iBackgroundFillMode = 3;
-  CTolvekEnvironmentSettings wallpaper = Settings(0);
-  wallpaper.m_iBackgroundFillMode = 5;
-  const std::string path = TestImageFolder::Get().WriteBmp("wallpaper.bmp", RampImage(4, 2));
-  const CUlMpxSimulatedTexture screen(KV_Widen(path).c_str(), CUlMpxTexture::screen);
-  std::unique_ptr<CUlMpxTexture> bitmap(UlMpxNewBasicTexture(screen));
-  bitmap->SetParameter(L"pixel-width", CUlMpxVariant(4));
-  bitmap->SetParameter(L"pixel-height", CUlMpxVariant(2));
-  wallpaper.SetBackgroundBitmap(std::move(bitmap));
+  const CTolvekEnvironmentSettings wallpaper = WallpaperFill();
 
   auto wrapper = Make(none);
   const TranslationLiveCounts plain = CountLive(*Session());
@@ -173,6 +182,34 @@ TEST_F(EnvironmentWrapper, LeavingAGradientOrWallpaperFillGivesBackItsShaders) {
   ASSERT_TRUE(wrapper->Update(none));
   EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), "TextureConstantColor");
   EXPECT_EQ(CountLive(*Session()).shaders, withGradient.shaders - 1);
+}
+
+// A renderer that renders a tile of a larger image (a capture) places the
+// display mode's screen-mapped backgrounds by its capture transform.
+TEST_F(EnvironmentWrapper, ACapturesTransformPlacesTheGradientAndTheWallpaperAlike) {
+  CTolvekEnvironmentSettings gradient = Settings(0);
+  gradient.m_iBackgroundFillMode = 3;
+  const CTolvekEnvironmentSettings wallpaper = WallpaperFill();
+
+  auto placed = [&](const CTolvekEnvironmentSettings& settings) {
+    auto wrapper = Make(settings);
+    const ShaderTree surface = Surface(*wrapper);
+    return settings.m_iBackgroundFillMode == 3 ? surface.at("m_rEnvironmentTexture.m_rCoordGen.m_mLocalTransform")
+                                               : surface.at("m_rEnvironmentTexture.m_rTexture.m_rCoordGen.m_mLocalTransform");
+  };
+  EXPECT_EQ(placed(wallpaper), "(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)");
+
+  // Scale 2, 3, 4 and move by 0.5, 0.25, 0 (row-major, host convention).
+  double capture[16] = {2, 0, 0, 0.5, 0, 3, 0, 0.25, 0, 0, 4, 0, 0, 0, 0, 1};
+  KV_Viewport viewport = Server().GetView()->m_vp;
+  const int size[2] = {16, 12};
+  CTolvekOnlineRenderer renderer(1.0f, false, size, &Server(), nullptr, &viewport, true, capture);
+  Server().SetRenderer(&renderer);
+  // The SDK's matrix as the dump writes it, column by column.
+  const std::string tiled = "(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0.5, 0.25, 0, 1)";
+  EXPECT_EQ(placed(wallpaper), tiled);
+  EXPECT_EQ(placed(gradient), tiled);
+  Server().SetRenderer(nullptr);
 }
 
 TEST_F(EnvironmentWrapper, EveryTypeWithoutAWrapperOfItsOwnIsTranslatedByTheBasicEnvironment) {
