@@ -69,3 +69,13 @@ bool KV_TextureMapping::Evaluate(const KV_3dPoint& point, const KV_3dVector& nor
   uvw = m_uvw * r;
   return Finite(uvw);
 }
+
+bool KV_TextureMapping::SetSurfaceParameterMapping() {
+  m_type = surface_mapping;
+  m_plane = KV_Plane();
+  m_x_interval = KV_Interval{0.0, 1.0};
+  m_y_interval = KV_Interval{0.0, 1.0};
+  m_z_interval = KV_Interval{0.0, 1.0};
+  m_uvw = KV_Xform::Identity();
+  return true;
+}

@@ -1,45 +1,80 @@
 #pragma once
 // The scene of one host document as one raytraced view sees it. It receives
-// the plug-in's scene events for its whole life, keeps a copy of the view
-// and of the display mode's attributes, and the blocks of settings that the
-// UI thread and the render thread share under their own locks.
+// the plug-in's scene events for its whole life and records them in its
+// change queue; the render thread applies the queue before each pass. It
+// keeps a copy of the view and of the display mode's attributes, and the
+// blocks of settings that the UI thread and the render thread share under
+// their own locks.
+//
+// Locks, in the order a thread may take them: the change queue's lock, the
+// older renderer's document data, the render settings; the sun and the view
+// data after the queue's lock. The scene-bounds lock is a leaf: code that
+// holds it takes no other lock, so any thread may read the bounds whatever
+// it holds. Every lock is re-entrant.
+//
+// The operations are grouped by concern, one source file each:
+// TolvekDocumentSceneServer.cpp (life cycle, guarded blocks, accessors),
+// ...Objects.cpp (objects, meshes and instances), ...Events.cpp (events and
+// change runs), ...Lights.cpp (lights and the light manager's slots),
+// ...View.cpp (view, environment, ground plane and bounds), ...Edits.cpp
+// (object edits, materials and custom meshes), ...Settings.cpp (display
+// attributes, render settings and the older renderer's settings).
 
 #include <memory>
 
 #include <ui/AfxSync.h>
+#include <ulvane/KvBasics.h>
+#include <ulvane/KvMaterial.h>
+#include <ulvane/KvMesh.h>
 #include <ulvane/KvViewport.h>
 #include <ulvane/KvXform.h>
 
+#include "Scene/TolvekChangeQueue.h"
+#include "Scene/TolvekHashMap.h"
+#include "Scene/TolvekPelkDocumentData.h"
+#include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkViewData.h"
+#include "Scene/TolvekRenderSettings.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Shell/TolvekEventSink.h"
 #include "Shell/TolvekViewEventWatcher.h"
 
 class CUlvaneDoc;
 class CDisplayPipelineAttributes;
+class CTolvekDefaultLightWrapper;
+class CTolvekEnvironmentWrapper;
+class CTolvekGroundPlane;
+class CTolvekObjectAttributes;
+class CTolvekNoiseTables;
 
 class CTolvekDocumentSceneServer : public CTolvekSceneServer,
                                    public CTolvekEventSink,
                                    public CTolvekViewEventWatcher::IViewChangedEventHandler {
  public:
+  // A mesh the pipeline drew without an object while a history command ran,
+  // with its material; both copies.
+  struct CDynamicMeshData {
+    KV_Mesh mesh;
+    KV_Material material;
+  };
+
   // attributes may be null; a copy is kept when given.
   CTolvekDocumentSceneServer(CUlvaneDoc* document, const KV_3dmView& view, CTolvekPalvio* session,
                              const CDisplayPipelineAttributes* attributes);
+  // Forgets the view watcher, shuts down and drops every pending change.
   ~CTolvekDocumentSceneServer() override;
 
   // Called once right after construction, before Init: makes the view's
-  // event watcher with this scene as its handler and reads the view's
-  // depth-of-field settings. Always true.
+  // event watcher with this scene as its handler, fills the older
+  // renderer's document and view data and the render settings, makes the
+  // scene's noise tables and the process-wide sample-pattern cache. Always
+  // true.
   bool InitDocument();
-  CTolvekViewEventWatcher* ViewEventWatcher() const { return m_pViewWatcher.get(); }
 
-  // What the view's watcher reports. The change queue that records these
-  // for the renderer is not built yet: they change nothing so far.
-  void OnViewChanged(const KV_3dmView& before, const KV_3dmView& now) override { (void)before, (void)now; }
-  void OnObjectsChanged(CTolvekHashMap<UUID, KV_Xform>& moved) override { (void)moved; }
-  void OnDynamicLightChanged(const KV_SimpleArray<const CUlvaneLight*>& lights) override { (void)lights; }
-  void OnObjectsMoved(CTolvekHashMap<UUID, unsigned int>& grips) override { (void)grips; }
-
+  // The scene-server operations, in the order of the interface.
+  // Gives back the ground plane, the lights, the environment, the cached
+  // materials and textures, the object records and the sample-pattern
+  // cache, then what the base made. Harmless twice.
   void Shutdown() override;
   KV_3dmView* GetView() override { return &m_view; }
   CTolvekPelkViewData* LockPelkViewData() override;
@@ -48,17 +83,59 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void UnlockPelkDocumentData() override;
   CTolvekRenderSettings* LockRenderSettings() override;
   void UnlockRenderSettings() override;
-  Orvex::Entities::DefaultPrimitive* GetEnvironmentPrimitive() override { return nullptr; }
+  Orvex::Entities::DefaultPrimitive* GetEnvironmentPrimitive() override;
+  // A copy taken under the bounds lock.
   KV_BoundingBox GetSceneBoundingBox() override;
-  CTolvekNoiseTables* GetNoiseTables() override { return nullptr; }
-  Orvex::Effects::IShader* GetEnvironmentTexture() override { return nullptr; }
-  // The base's "AtmosphereNull" shader; null, with a line on the session's
-  // console, before it exists.
+  CTolvekNoiseTables* GetNoiseTables() override { return m_pNoiseTables.get(); }
+  Orvex::Effects::IShader* GetEnvironmentTexture() override;
+  // The environment's atmosphere when it has one, else the base's
+  // "AtmosphereNull" shader; null, with a line on the session's console,
+  // before that exists.
   Orvex::Effects::IShader* Atmosphere() override;
-  bool CreateLights() override { return true; }
-  bool AddAllObjects() override { return true; }
-  bool QueueEnvironmentUpdate() override { return true; }
-  void RefreshCaptureEnvironment() override {}
+  bool CreateLights() override;
+  bool AddAllObjects() override;
+  ILockable* GetLock() override { return &m_changeQueue; }
+  // Applies the change queue; a queued tile transform becomes the scene's.
+  void ApplyChanges() override;
+  // The queue's view-changed flag.
+  bool HasViewChanged() override;
+  void UpdateMaterialsView() override;
+  bool UpdateEnvironment(CTolvekEnvironmentSettings* settings) override;
+  bool UpdateGroundPlane(const CTolvekGroundPlaneRecord& record) override;
+  void UpdateDefaultLight() override;
+  void UpdateAtmosphere() override;
+  void AddDynamicMesh(const KV_Mesh& mesh, const KV_Material& material) override;
+  void ApplyDynamicMeshes() override;
+  void RemoveDynamicMeshes() override;
+  void RefreshCaptureEnvironment() override;
+  bool RefreshLightManagerIndexes() override;
+  bool QueueEnvironmentUpdate() override;
+
+  // The document scene server's own operations, in their order.
+  virtual CTolvekPelkSunLightData* LockSunLightData();
+  virtual void UnlockSunLightData();
+  virtual void OnPelkDocumentDataChanged(const CTolvekPelkDocumentData& data);
+  virtual void OnPelkViewDataChanged(const CTolvekPelkViewData& data);
+  // restart comes back true when the light manager's slots must be
+  // refreshed.
+  virtual void UpdateRenderSettings(const CTolvekRenderSettings& settings, bool& restart);
+  // Copies the data into the sun block under its lock.
+  virtual void SetSunLightData(const CTolvekPelkSunLightData& data);
+  // The pipeline's display attributes changed: the copy follows them.
+  virtual void OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes);
+  virtual void UpdateCustomRenderMeshes();
+  // Grows the scene bounds by the box.
+  virtual void UpdateBoundsAndSun(const KV_BoundingBox& box);
+  virtual void OnEnvironmentChanged(CUlvaneDoc& doc, const KV_UUID& environment,
+                                    const CTolvekPelkDocumentData* documentData);
+  using CTolvekEventSink::OnEnvironmentChanged;
+  void OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMaterialIndexMap& changed) override;
+
+  // What the view's watcher reports.
+  void OnViewChanged(const KV_3dmView& before, const KV_3dmView& now) override;
+  void OnObjectsChanged(CTolvekHashMap<UUID, KV_Xform>& moved) override;
+  void OnDynamicLightChanged(const KV_SimpleArray<const CUlvaneLight*>& lights) override;
+  void OnObjectsMoved(CTolvekHashMap<UUID, unsigned int>& grips) override;
 
   // A run of changes for a tile of a larger image: the renderer hears of
   // the run's start, its tile transform (when it has one) is queued as a
@@ -66,36 +143,62 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // when its frame has not completed, then through RequestRestart unless a
   // host command runs (then the restart is only marked as due).
   void ApplyRenderRegion();
-  // A view change is queued (a tile transform not yet applied).
-  bool HasViewChanged() override;
-  // Takes the queued view change: its tile transform becomes the scene's.
-  void ApplyChanges() override;
   // The tile transform of the last applied view change; false before one.
   bool GetTileTransform(KV_Xform& out);
   // A restart that a run ending inside a host command left due.
   bool IsRestartDueAfterCommand() const { return m_bRestartAfterCommand; }
 
-  // The pipeline's display attributes changed: the copy follows them.
-  virtual void OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes);
+  CTolvekViewEventWatcher* ViewEventWatcher() const { return m_pViewWatcher.get(); }
   const CDisplayPipelineAttributes* GetDisplayAttributes() const { return m_pDisplayAttributes.get(); }
   CUlvaneDoc* GetDocument() const { return m_pDocument; }
+  CTolvekChangeQueue& GetChangeQueue() { return m_changeQueue; }
 
- private:
+ protected:
+  // A copy of the attributes, or null without them.
+  static std::unique_ptr<CDisplayPipelineAttributes> CopyOfAttributes(const CDisplayPipelineAttributes* attributes);
+  // Shutdown's steps that belong to other concerns: the ground plane and
+  // the environment go (View), the lights are cleared (Lights), the object
+  // records are forgotten (Objects).
+  void ReleaseGroundPlaneObject();
+  void ReleaseEnvironment();
+  // The environment's atmosphere shader, or null.
+  Orvex::Effects::IShader* EnvironmentAtmosphere();
+  void ClearLights();
+  void ForgetAllObjects();
+
+  bool m_bCustomMeshesDirty = false;
   KV_BoundingBox m_bbScene{KV_3dPoint{-50, -50, -50}, KV_3dPoint{50, 50, 50}};
+  KV_SimpleArray<CDynamicMeshData*> m_aDynamicMeshes;
+  uint32_t m_nDynamicMeshCRC = 0;
   bool m_bRestartAfterCommand = false;
   CUlvaneDoc* m_pDocument;
   KV_3dmView m_view;
-  std::unique_ptr<CDisplayPipelineAttributes> m_pDisplayAttributes;
+  CTolvekDefaultLightWrapper* m_pDefaultLight = nullptr;
+  CTolvekEnvironmentWrapper* m_pEnvironment = nullptr;
   std::unique_ptr<CTolvekViewEventWatcher> m_pViewWatcher;
+  CTolvekGroundPlane* m_pGroundPlaneObject = nullptr;
+  CTolvekHashMap<UUID, CTolvekObjectAttributes*> m_mapObjectAttributes;
+  CTolvekHashMap<UUID, UUID> m_mapMappingObjects;
+  CTolvekHashMap<UUID, uint32_t> m_mapPlanePrimitives;
+  CTolvekHashMap<uint32_t, CTolvekInstancePath*> m_mapDynamicPaths;
+  CTolvekHashMap<UUID, uint32_t> m_mapDraggedLights;
+  KV_SimpleArray<UUID> m_aLightSlots;
+  std::unique_ptr<CTolvekNoiseTables> m_pNoiseTables;
+  std::unique_ptr<CDisplayPipelineAttributes> m_pDisplayAttributes;
+  CTolvekPelkDocumentData m_pelkDocumentData;
   CCriticalSection m_csPelkDocumentData;
+  CTolvekPelkSunLightData m_sunLightData;
+  CCriticalSection m_csSun;
   CTolvekPelkViewData m_pelkViewData;
   CCriticalSection m_csPelkViewData;
   CCriticalSection m_csSceneBounds;
+  CTolvekRenderSettings m_renderSettings;
   CCriticalSection m_csRenderSettings;
-  // The queued view change and the applied tile transform.
-  CCriticalSection m_csViewChange;
+  // The tile transform of a render region: queued with a view change, the
+  // scene's once the queue is applied. Guarded by the queue's lock.
   bool m_bTileQueued = false;
   KV_Xform m_queuedTile;
   bool m_bHasTile = false;
   KV_Xform m_tile;
+  CTolvekChangeQueue m_changeQueue{this};
 };

@@ -15,3 +15,15 @@ class CTolvekLockDummy : public ILockable {
   void Lock() override {}
   void Unlock() override {}
 };
+
+// Holds a lock for the life of a block.
+class CTolvekScopedLock {
+ public:
+  explicit CTolvekScopedLock(ILockable& lock) : m_lock(lock) { m_lock.Lock(); }
+  ~CTolvekScopedLock() { m_lock.Unlock(); }
+  CTolvekScopedLock(const CTolvekScopedLock&) = delete;
+  CTolvekScopedLock& operator=(const CTolvekScopedLock&) = delete;
+
+ private:
+  ILockable& m_lock;
+};

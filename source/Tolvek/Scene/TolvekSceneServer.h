@@ -22,7 +22,7 @@ class KV_Mesh;
 class KV_Xform;
 class KV_Material;
 class CTolvekEnvironmentSettings;
-class CUlMpxGroundPlane;
+struct CTolvekGroundPlaneRecord;
 namespace Orvex {
 namespace Entities {
 class MeshPrimitive;
@@ -58,7 +58,7 @@ class CTolvekSceneServer : public ITolvekSceneServer {
   virtual bool HasViewChanged() { return false; }
   virtual void UpdateMaterialsView() {}
   virtual bool UpdateEnvironment(CTolvekEnvironmentSettings* settings) { return (void)settings, true; }
-  virtual bool UpdateGroundPlane(const CUlMpxGroundPlane& groundPlane) { return (void)groundPlane, true; }
+  virtual bool UpdateGroundPlane(const CTolvekGroundPlaneRecord& record) { return (void)record, true; }
   virtual void UpdateDefaultLight() {}
   virtual void UpdateAtmosphere() {}
   virtual void AddDynamicMesh(const KV_Mesh& mesh, const KV_Material& material) { (void)mesh, (void)material; }

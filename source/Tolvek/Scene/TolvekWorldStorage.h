@@ -52,13 +52,13 @@ class CTolvekWorldStorage : public Orvex::Entities::WorldStorageBase {
   virtual void CollectGarbage();
 
   bool IsGarbagePending() const { return m_bCollectGarbage; }
+  // Removes and deletes every stored instance that draws the primitive.
+  void DestroyInstancesOf(Orvex::Entities::IMeshPrimitive* primitive);
 
  private:
   void Print(const CQFTString& text) const;
   void PrintMeshLine(const wchar_t* what, Orvex::Entities::IMeshPrimitive* primitive) const;
   void PrintInstanceLine(const wchar_t* what, const CTolvekInstancePath* path) const;
-  // Removes and deletes every stored instance that draws the primitive.
-  void DestroyInstancesOf(Orvex::Entities::IMeshPrimitive* primitive);
   void DeleteArrays();
 
   ITolvekSceneServer* m_pSceneServer;

@@ -45,6 +45,11 @@ class KV_TextureMapping {
   //                their intervals), w = 0.
   bool Evaluate(const KV_3dPoint& point, const KV_3dVector& normal, KV_3dPoint& uvw) const;
 
+  // Becomes the mapping that keeps a mesh's own (surface-parameter)
+  // coordinates: the surface type with the world plane, unit intervals and
+  // no transform. The id, name and model object stay.
+  bool SetSurfaceParameterMapping();
+
   KV_UUID m_mapping_id;
   KV_wString m_mapping_name;
   Type m_type = no_mapping;

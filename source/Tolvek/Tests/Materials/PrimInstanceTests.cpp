@@ -10,10 +10,8 @@
 #include <ulvane/KvMesh.h>
 #include <ulvane/KvXform.h>
 
-#include <Orvex/Effects/ILocalParameter.h>
-#include <Orvex/Effects/IReferenceEffect.h>
-
 #include "Materials/ContentManager.h"
+#include "InstanceValues.h"
 #include "MaterialFixture.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
@@ -34,20 +32,6 @@ class RefusingMaterial : public CTestMaterial {
   }
   bool m_bRefuse = false;
 };
-
-template <class T>
-T LocalValue(CTolvekMaterialWrapper& material, Orvex::Entities::IPrimitiveInstance* instance, const char* name) {
-  T value{};
-  Orvex::Effects::IReferenceEffect* reference = material.FindInstanceShader(instance);
-  EXPECT_NE(reference, nullptr) << name;
-  if (!reference) return value;
-  Orvex::Effects::ILocalParameter* local = reference->AcquireParameterLocal(material.GetRootShader(), name);
-  EXPECT_NE(local, nullptr) << name;
-  if (local) {
-    EXPECT_TRUE(local->Get(value)) << name;
-  }
-  return value;
-}
 
 class PrimInstance : public MaterialTest {
  protected:
@@ -105,8 +89,8 @@ TEST_F(PrimInstance, OccludesOnlyForShadowRaysThroughANonRefractiveMaterial) {
     EXPECT_EQ(Storage().FindPrimitiveInstance(m_path), instance) << c.name;
     EXPECT_EQ(m_primitive->GetReferenceCount(), 1) << c.name;
     EXPECT_EQ(m_meshServer->MaterialHasBump(), material->HasBump()) << c.name;
-    EXPECT_EQ(LocalValue<bool>(*material, instance, "m_bReceiveShadows"), c.receivesShadows) << c.name;
-    EXPECT_EQ(LocalValue<int>(*material, instance, "m_iRayClassVisMask"), c.mask) << c.name;
+    EXPECT_EQ(InstanceValue<bool>(*material, instance, "m_bReceiveShadows"), c.receivesShadows) << c.name;
+    EXPECT_EQ(InstanceValue<int>(*material, instance, "m_iRayClassVisMask"), c.mask) << c.name;
     auto* server = dynamic_cast<CTolvekMeshPrimitiveInstanceServer*>(instance->GetPrimitiveInstanceServer());
     ASSERT_NE(server, nullptr) << c.name;
     EXPECT_EQ(server->GetObjectToWorld(), KV_Xform::Translation(KV_3dVector(3, 0, 0))) << c.name;

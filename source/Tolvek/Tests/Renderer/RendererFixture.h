@@ -22,11 +22,9 @@
 
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Shell/TolvekOnlineRenderer.h"
-#include "Textures/TolvekNoiseTables.h"
 
 // Counts the scene work the renderer asks for; the view-change answer, the
-// environment and a hook run inside ApplyChanges are the test's to set. It
-// holds noise tables for the textures a test translates.
+// environment and a hook run inside ApplyChanges are the test's to set.
 class RecordingSceneServer : public CTolvekDocumentSceneServer {
  public:
   RecordingSceneServer(CUlvaneDoc* document, const KV_3dmView& view, CTolvekPalvio* session)
@@ -36,9 +34,6 @@ class RecordingSceneServer : public CTolvekDocumentSceneServer {
   void UpdateMaterialsView() override { ++materialsViewUpdates; }
   void UpdateDefaultLight() override { ++defaultLightUpdates; }
   Orvex::Entities::DefaultPrimitive* GetEnvironmentPrimitive() override { return environment; }
-  // The scene's noise tables, which the document scene server does not
-  // hold yet; given back with the server.
-  CTolvekNoiseTables* GetNoiseTables() override { return &noiseTables; }
 
   std::atomic<int> applied{0};
   std::atomic<int> materialsViewUpdates{0};
@@ -47,7 +42,6 @@ class RecordingSceneServer : public CTolvekDocumentSceneServer {
   Orvex::Entities::DefaultPrimitive* environment = nullptr;
   // Runs inside ApplyChanges (on the render thread) with the count so far.
   std::function<void(int applied)> onApply;
-  CTolvekNoiseTables noiseTables{this};
 };
 
 // Aborts and deletes the renderer it watches when it goes out of scope:

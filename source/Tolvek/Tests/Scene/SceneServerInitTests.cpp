@@ -9,31 +9,15 @@
 
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Entities/DefaultPrimitive.h>
-#include <Orvex/QuarvelContextImp.h>
 #include <Orvex/Render/IIntegrator.h>
-#include <Orvex/Render/MgrIntegrators.h>
 
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekPalvio.h"
+#include "DocumentSceneFixture.h"
 #include "TranslationFixture.h"
 
 namespace {
-
-using Orvex::QuarvelContextImp;
-using Orvex::Render::IMgrIntegrators;
-
-// Everything a scene can hold on to in the session: live shaders, every
-// kind of context object and the GI integrator's users.
-std::vector<int> Holdings(CTolvekPalvio& session) {
-  std::vector<int> counts{CountLive(session).shaders};
-  auto* context = dynamic_cast<QuarvelContextImp*>(session.GetQuarvelContext());
-  for (int kind = 0; kind < QuarvelContextImp::kNumCounts; ++kind)
-    counts.push_back(context ? context->GetLiveCount(static_cast<QuarvelContextImp::CountKind>(kind)) : -1);
-  auto* integrators = dynamic_cast<Orvex::Render::MgrIntegrators*>(session.GetMgrIntegrators());
-  counts.push_back(integrators ? integrators->GetUseCount(IMgrIntegrators::kIntegrator_CosineLobe) : -1);
-  return counts;
-}
 
 class SceneServerLife : public TranslationTest {
  protected:
@@ -42,7 +26,7 @@ class SceneServerLife : public TranslationTest {
   std::vector<int> HoldingsAfterAFirstScene() {
     EXPECT_TRUE(Server().Init());
     Server().Shutdown();
-    return Holdings(*Session());
+    return SessionHoldings(*Session());
   }
 };
 
@@ -61,17 +45,17 @@ TEST_F(SceneServerLife, InitMakesTheSceneAndShutdownGivesItBack) {
   EXPECT_EQ(Server().Atmosphere()->GetClassName(), "AtmosphereNull");
   ASSERT_NE(Server().GetWorldStorage(), nullptr);
   EXPECT_EQ(ContentManager::GetInstance().GetWorldStorage(), Server().GetWorldStorage());
-  EXPECT_NE(Holdings(*Session()), before);
+  EXPECT_NE(SessionHoldings(*Session()), before);
 
   Server().Shutdown();
-  EXPECT_EQ(Holdings(*Session()), before);
+  EXPECT_EQ(SessionHoldings(*Session()), before);
   EXPECT_EQ(Server().GetWorldStorage(), nullptr);
   EXPECT_EQ(ContentManager::GetInstance().GetWorldStorage(), nullptr);
   EXPECT_EQ(Server().GetDefaultPrimitive(), nullptr);
   EXPECT_EQ(Server().GetLightManager(), nullptr);
   EXPECT_EQ(Server().GetGIIntegrator(), nullptr);
   Server().Shutdown();
-  EXPECT_EQ(Holdings(*Session()), before);
+  EXPECT_EQ(SessionHoldings(*Session()), before);
 }
 
 TEST_F(SceneServerLife, AFailingEnvironmentStepStopsBeforeTheLightManager) {
@@ -82,7 +66,7 @@ TEST_F(SceneServerLife, AFailingEnvironmentStepStopsBeforeTheLightManager) {
   EXPECT_EQ(Server().Atmosphere(), nullptr);
   EXPECT_NE(Server().GetDefaultPrimitive(), nullptr);  // earlier steps stay until Shutdown
   Server().Shutdown();
-  EXPECT_EQ(Holdings(*Session()), before);
+  EXPECT_EQ(SessionHoldings(*Session()), before);
 }
 
 TEST_F(SceneServerLife, OneSceneAtATime) {
