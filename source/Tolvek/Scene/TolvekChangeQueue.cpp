@@ -22,6 +22,7 @@
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekSceneCRC.h"
 #include "Shell/TolvekShaders.h"
+#include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {
 
@@ -189,9 +190,9 @@ void CTolvekChangeQueue::SetRenderSettings(const CTolvekRenderSettings& settings
   m_pRenderSettings = std::make_unique<CTolvekRenderSettings>(settings);
 }
 
-void CTolvekChangeQueue::SetEnvironment(TolvekEnvironmentSettingsPtr settings) {
+void CTolvekChangeQueue::SetEnvironment(CTolvekEnvironmentSettings* settings) {
   CTolvekScopedLock lock(*this);
-  m_pEnvironmentSettings = std::move(settings);
+  m_pEnvironmentSettings.reset(settings);
 }
 
 void CTolvekChangeQueue::SetDocumentSettings(const CTolvekDocument& previous, const CTolvekDocument& current) {

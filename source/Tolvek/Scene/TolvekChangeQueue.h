@@ -39,11 +39,6 @@ class KV_Material;
 class KV_Mesh;
 struct CTolvekDocumentRenderSettings;
 
-// An environment snapshot with the operation that destroys it, so that the
-// queue can own snapshots without knowing their class.
-using TolvekEnvironmentSettingsPtr =
-    std::unique_ptr<CTolvekEnvironmentSettings, void (*)(CTolvekEnvironmentSettings*)>;
-
 class CTolvekChangeQueue : public ILockable {
  public:
   // Kinds of a pending light change.
@@ -115,7 +110,7 @@ class CTolvekChangeQueue : public ILockable {
   void SetPelkViewData(const CTolvekPelkViewData& data);
   void SetRenderSettings(const CTolvekRenderSettings& settings);
   // Takes the snapshot over; a pending one is destroyed.
-  void SetEnvironment(TolvekEnvironmentSettingsPtr settings);
+  void SetEnvironment(CTolvekEnvironmentSettings* settings);
   void SetDocumentSettings(const CTolvekDocument& previous, const CTolvekDocument& current);
   // Records the active document's ground plane; its material (or a basic
   // material of the default classic material) goes into the cache.
@@ -188,7 +183,7 @@ class CTolvekChangeQueue : public ILockable {
   bool m_bLightIndexesDirty = false;
   bool m_bViewChanged = false;
   std::unique_ptr<CTolvekGroundPlaneRecord> m_pGroundPlane;
-  TolvekEnvironmentSettingsPtr m_pEnvironmentSettings{nullptr, nullptr};
+  std::unique_ptr<CTolvekEnvironmentSettings> m_pEnvironmentSettings;
   CCriticalSection m_lock;
   CTolvekDocumentSceneServer* m_pSceneServer;
 };

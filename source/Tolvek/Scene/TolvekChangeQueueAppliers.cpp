@@ -18,6 +18,7 @@
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekRenderer.h"
+#include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekEntityUserData.h"
 #include "Shell/TolvekRenderer.h"
+#include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {
@@ -183,6 +184,7 @@ void RecordEverything(CTolvekChangeQueue& queue, uint32_t crc) {
   queue.SetPelkViewData(CTolvekPelkViewData());
   queue.SetDynamicTransform(kDirect, KV_Xform::Identity());
   queue.SetDynamicLight(kOther, CTolvekPelkLightData());
+  queue.SetEnvironment(new CTolvekEnvironmentSettings);
   queue.SetDomeLightChange(kBlock, CTolvekPelkLightDomeData());
   queue.SetSunLightData(CTolvekPelkSunLightData());
   queue.SetLightChange(kOther, CTolvekChangeQueue::kLightDeleted, nullptr);
@@ -212,12 +214,13 @@ TEST_F(ChangeQueue, AppliersRunInTheirFixedOrder) {
   EXPECT_EQ(Scene().calls,
             (std::vector<std::string>{"ApplySettings " + std::to_string(defaults.GetMaxNumPasses() + 7),
                                       "OnPelkDocumentDataChanged", "UpdateRenderSettings", "OnPelkViewDataChanged",
-                                      "SetSunLightData", "RefreshLightManagerIndexes", "UpdateGroundPlane"}));
+                                      "UpdateEnvironment", "SetSunLightData", "RefreshLightManagerIndexes", "UpdateGroundPlane"}));
   EXPECT_EQ(ProgressLines(), (std::vector<std::string>{"Changequeue: Applying changes\n",
                                                       "Changequeue: View update\n",
                                                       "Changequeue: Pelk view update\n",
                                                       "Changequeue: Dynamic transforms update\n",
                                                       "Changequeue: Dynamic lights update\n",
+                                                      "Changequeue: Environment update\n",
                                                       "Changequeue: Domelights update\n",
                                                       "Changequeue: Sun update\n",
                                                       "Changequeue: Lights update\n",
