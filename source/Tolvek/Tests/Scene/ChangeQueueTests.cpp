@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ulvane/KvMaterial.h>
 #include <ulvane/KvMesh.h>
+#include <ulvane/MpxPlugIn.h>
+#include <ulvane/UlvaneDoc.h>
 
 #include "DocumentSceneFixture.h"
 #include "Scene/TolvekMeshPrimitive.h"
@@ -303,6 +306,62 @@ TEST_F(ChangeQueue, ApplyingWithoutApplyOnlyEmptiesTheQueue) {
   EXPECT_TRUE(Scene().calls.empty());
   EXPECT_EQ(StoredPrimitives(kObject), 0);
   EXPECT_EQ(Storage().GetMeshPrimitive(kOther, 0), nullptr);  // collected now
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChangeQueue, TheGroundPlaneRecordCarriesTheDocumentsSettingsAndAMaterial) {
+  CUlMpxGroundPlane& plane = Document()->GroundPlane();
+  plane.m_on = true;
+  plane.m_altitude = 2.5;
+  plane.m_texture_size[0] = 3.0;
+  plane.m_texture_size[1] = 4.0;
+  plane.m_texture_offset[0] = 0.25;
+  plane.m_texture_offset[1] = -0.5;
+  plane.m_texture_rotation = 30.0;
+  plane.m_show_underside = true;
+  Queue().SetGroundPlane();
+  Scene().ApplyChanges();
+  ASSERT_EQ(Scene().calls, std::vector<std::string>{"UpdateGroundPlane"});
+  const CTolvekGroundPlaneRecord& record = Scene().groundPlane;
+  EXPECT_TRUE(record.on);
+  EXPECT_EQ(record.altitude, 2.5);
+  EXPECT_EQ(record.textureSize[0], 3.0);
+  EXPECT_EQ(record.textureSize[1], 4.0);
+  EXPECT_EQ(record.textureOffset[0], 0.25);
+  EXPECT_EQ(record.textureOffset[1], -0.5);
+  EXPECT_EQ(record.textureRotation, 30.0);
+  EXPECT_TRUE(record.showUnderside);
+  // Without a material of its own the plane gets a basic material of the
+  // default classic material, cached under that material's CRC.
+  EXPECT_NE(record.material, nullptr);
+  EXPECT_EQ(record.materialCRC, Queue().CacheMaterial(KV_Material()));
+
+  // A plane that is off carries nothing else.
+  plane.m_on = false;
+  Scene().calls.clear();
+  Queue().SetGroundPlane();
+  Scene().ApplyChanges();
+  ASSERT_EQ(Scene().calls, std::vector<std::string>{"UpdateGroundPlane"});
+  EXPECT_FALSE(Scene().groundPlane.on);
+  EXPECT_EQ(Scene().groundPlane.material, nullptr);
+  EXPECT_EQ(Scene().groundPlane.altitude, 0.0);
+  Scene().ApplyChanges();  // the CRC cached above goes with the queue
+}
+
+TEST_F(ChangeQueue, TheLightManagerIsRefreshedOnlyWhenAStepLeftItsSlotsOutOfDate) {
+  for (bool restart : {true, false}) {
+    Scene().restartFromRenderSettings = restart;
+    Scene().calls.clear();
+    Queue().SetRenderSettings(CTolvekRenderSettings());
+    Scene().ApplyChanges();
+    const std::vector<std::string> expected =
+        restart ? std::vector<std::string>{"UpdateRenderSettings", "RefreshLightManagerIndexes"}
+                : std::vector<std::string>{"UpdateRenderSettings"};
+    EXPECT_EQ(Scene().calls, expected) << restart;
+  }
 }
 
 }  // namespace
