@@ -20,6 +20,8 @@
 // (object edits, materials and custom meshes), ...Settings.cpp (display
 // attributes, render settings and the older renderer's settings).
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include <ui/AfxSync.h>
@@ -40,6 +42,13 @@
 #include "Shell/TolvekViewEventWatcher.h"
 
 class CUlvaneDoc;
+class CTolvekDocument;
+class CUlMpxGroundPlane;
+class CUlMpxContent;
+class CUlvaneCommand;
+class CUlvaneObject;
+class CUlvaneInstanceDefinition;
+class CUlvaneInstanceObject;
 class CDisplayPipelineAttributes;
 class CTolvekDefaultLightWrapper;
 class CTolvekEnvironmentWrapper;
@@ -153,6 +162,65 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   CUlvaneDoc* GetDocument() const { return m_pDocument; }
   CTolvekChangeQueue& GetChangeQueue() { return m_changeQueue; }
 
+  // Objects, meshes and instances (...Objects.cpp, ...Planes.cpp): each
+  // records in the change queue; the caller holds the queue's lock. An
+  // object becomes one mesh list and one instance per mesh of every place
+  // it is seen; block instances of the older renderer's definitions are its
+  // light dome and plane primitives.
+  void AddObject(CUlvaneObject& object);
+  void RemoveObject(CUlvaneObject& object);
+  // Adds the object again, with every top-level object whose instances draw
+  // its primitives.
+  void RefreshObject(const UUID& uuid);
+  // Queues the object's meshes (a render plug-in's custom meshes, else its
+  // render meshes, made on request); the count queued.
+  int AddObjectMeshes(CUlvaneObject& object, bool addInstance);
+  // Every object of the definition, nested blocks with their transforms
+  // composed outer first.
+  void AddBlockInstance(const CUlvaneInstanceObject& instance, const CTolvekInstancePath& path, const KV_Xform& xform);
+  void AddMeshInstance(CUlvaneObject& object, const CTolvekInstancePath& path, const KV_Xform& xform,
+                       bool meshesMustExist);
+  void QueueInstanceDeletions(const CUlvaneInstanceObject& instance, const CTolvekInstancePath& path);
+  // The object whose material an object at the path renders with: itself,
+  // or the instance containing it (and so on up while that instance's
+  // material comes from its parent).
+  static const CUlvaneObject* GetMaterialSourceObject(const CUlvaneDoc& document, const UUID& object,
+                                                      const CTolvekInstancePath& path);
+  // New contents the caller deletes.
+  CUlMpxContent* MakeBakedMaterial(const CUlvaneObject& object, const CUlvaneObject& materialObject,
+                                   const CUlMpxContent* content, const KV_Xform& xform);
+  CUlMpxContent* GetDisplayModeMaterial(const CUlvaneObject& object, const CUlMpxContent* content);
+  void CacheObjectAttributes(const CUlvaneObject& object);
+  void ForgetObjectAttributes(const CUlvaneObject& object);
+  CTolvekObjectAttributes* GetObjectAttributes(const UUID& uuid);
+  void AddPlanePrimitive(const CUlvaneInstanceObject& instance);
+  void RemovePlanePrimitive(const CUlvaneInstanceObject& instance);
+  // The infinite planes follow the scene bounds.
+  void RefreshInfinitePlanes();
+
+  // Events and change runs (...Events.cpp). A run's depth and in-command
+  // mark belong to the thread that opens it; RunChanges holds the queue's
+  // lock for the body and ends the run after releasing it.
+  enum RunKind { kPlainRun, kCommandAwareRun };
+  void RunChanges(RunKind kind, bool restartNow, const std::function<void()>& body);
+  void BeginChangeRun(bool commandAware);
+  void EndChangeRun();
+  // The renderer's forced restart, unless it holds restarts back.
+  void RestartNow();
+  // This thread's depth of open runs.
+  static uint32_t ChangeRunDepth();
+  // The object that stands for a history command's meshes.
+  static const UUID& DynamicObjectUuid();
+  void OnObjectAdded(CUlvaneDoc& doc, CUlvaneObject& object) override;
+  void OnObjectDeleted(CUlvaneDoc& doc, CUlvaneObject& object) override;
+  void OnObjectModified(CUlvaneDoc& doc, CUlvaneObject& object) override;
+  void OnGroundPlaneChanged(CUlvaneDoc& doc, const CUlMpxGroundPlane& groundPlane) override;
+  void OnRestartRequested() override;
+  void OnEndFrame() override;
+  void OnCommandEnded(const CUlvaneCommand& command) override;
+  void OnDocumentDataChanged(const CTolvekDocument& before, const CTolvekDocument& after) override;
+  void OnLinearWorkflowChanged(double gamma) override;
+
  protected:
   // A copy of the attributes, or null without them.
   static std::unique_ptr<CDisplayPipelineAttributes> CopyOfAttributes(const CDisplayPipelineAttributes* attributes);
@@ -165,12 +233,27 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   Orvex::Effects::IShader* EnvironmentAtmosphere();
   void ClearLights();
   void ForgetAllObjects();
+  // Objects: a record replaces the object's earlier one; the material
+  // cache's key of the object's render-kit content (or classic material);
+  // live objects and objects of block definitions by uuid.
+  void ReplaceObjectAttributes(std::unique_ptr<CTolvekObjectAttributes> record);
+  uint32_t CacheObjectMaterial(const CUlvaneObject& materialObject, const CUlMpxContent* content);
+  static const CUlvaneObject* FindObject(const CUlvaneDoc& document, const UUID& uuid);
+  // Events: the restart a command left due; dynamic transforms of a
+  // dragged object's meshes (remembered until the command ends); the kept
+  // meshes of a history command dropped.
+  void RestartIfDueAfterCommand();
+  void MoveDefinition(const CUlvaneInstanceDefinition& definition, const CTolvekInstancePath& path, const KV_Xform& xform);
+  void MoveMeshes(CTolvekInstancePath path, const KV_Xform& xform);
+  void MoveDynamicPath(const CTolvekInstancePath& path, const KV_Xform& xform);
+  void DropDynamicMeshes();
 
   bool m_bCustomMeshesDirty = false;
   KV_BoundingBox m_bbScene{KV_3dPoint{-50, -50, -50}, KV_3dPoint{50, 50, 50}};
   KV_SimpleArray<CDynamicMeshData*> m_aDynamicMeshes;
   uint32_t m_nDynamicMeshCRC = 0;
-  bool m_bRestartAfterCommand = false;
+  // Written by the run that ends last, on whichever thread.
+  std::atomic<bool> m_bRestartAfterCommand{false};
   CUlvaneDoc* m_pDocument;
   KV_3dmView m_view;
   CTolvekDefaultLightWrapper* m_pDefaultLight = nullptr;

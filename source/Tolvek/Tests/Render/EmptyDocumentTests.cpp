@@ -11,8 +11,6 @@
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const g_harness = ::testing::AddGlobalTestEnvironment(new RenderHarnessEnvironment);
-
 TEST_F(RenderTest, AnEmptyDocumentFinishesAfterTheAskedPassesWithOneBackgroundColour) {
   struct Case {
     int width, height, passes;

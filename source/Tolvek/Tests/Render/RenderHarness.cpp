@@ -24,6 +24,10 @@ constexpr int kImageTimeoutMs = 300000;
 
 CTolvekPlugIn* g_plugIn = nullptr;
 
+// Once for the whole program.
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new RenderHarnessEnvironment);
+
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 }  // namespace

@@ -65,7 +65,7 @@ class RenderedImage {
 
 // The plug-in object loaded once for the program over the build's layout,
 // with the render kit's module and the plug-in's display pipeline class, as
-// the host driver loads them.
+// the host driver loads them. The harness registers it (once) itself.
 class RenderHarnessEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;

@@ -1,0 +1,159 @@
+#pragma once
+// A document scene server over a host document of the test's making, in the
+// translation bench's real session: the test calls the server's handlers as
+// the event machine would, applies the change queue as the render thread
+// would, and reads the world storage that the queue filled. A recording
+// renderer stands in for the view's renderer.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <Orvex/Entities/IPrimitiveInstanceServer.h>
+#include <Orvex/Entities/MeshPrimitive.h>
+#include <Orvex/Entities/PrimitiveInstance.h>
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDisplayAttrs.h>
+#include <ulvane/UlvaneDoc.h>
+
+#include "Scene/TolvekDocumentSceneServer.h"
+#include "Scene/TolvekMeshPrimitive.h"
+#include "Scene/TolvekMeshServer.h"
+#include "Scene/TolvekWorldStorage.h"
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekRenderer.h"
+#include "Shell/TolvekUuid.h"
+#include "TranslationSession.h"
+
+// Records what the scene asks of its renderer, in order: "begin" (a run of
+// changes starts), "restart" (RequestRestart), "restart now" (a forced
+// UpdateAndRestart) and "gamma G".
+class RecordingRenderer : public CTolvekRenderer {
+ public:
+  explicit RecordingRenderer(ITolvekSceneServer* scene) : CTolvekRenderer(2.2f, false, kSize, scene) {}
+  bool IsCompleted() override { return false; }
+  bool GetCaptureData(void* out128) override { return (void)out128, false; }
+  void ApplySceneChanges() override {}
+  const KV_Viewport* GetSceneView() override { return nullptr; }
+  void OnBeginChanges() override { Note("begin"); }
+  void RequestRestart() override {
+    Note("restart");
+    if (onRestart) onRestart();
+  }
+  bool UpdateAndRestart(bool force) override {
+    Note(force ? "restart now" : "update");
+    if (onRestart) onRestart();
+    return true;
+  }
+  bool IsRestartSuppressed() override { return suppressed; }
+  void SetGamma(float gamma) override { Note("gamma " + std::to_string(gamma).substr(0, 3)); }
+
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_calls;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_calls.clear();
+  }
+  bool suppressed = false;
+  // What a restart does at once (a renderer that applies the scene's
+  // changes as it restarts); nothing when empty.
+  std::function<void()> onRestart;
+
+ private:
+  static constexpr int kSize[2] = {64, 48};
+  void Note(const std::string& call) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_calls.push_back(call);
+  }
+  std::mutex m_lock;
+  std::vector<std::string> m_calls;
+};
+
+class SceneFromDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UlvaneApp().Reset();
+    doc = UlvaneApp().NewDocument();
+    ASSERT_NE(TranslationSession(), nullptr);
+  }
+  void TearDown() override {
+    scene.reset();
+    renderer.reset();
+    UlvaneApp().Reset();
+  }
+
+  // Makes the scene (attributes may be null) and starts it as the display
+  // pipeline does; the recording renderer is its renderer from then on.
+  void Start(const CDisplayPipelineAttributes* attributes = nullptr) {
+    KV_3dmView view;
+    view.m_vp.SetCameraFrame(KV_3dPoint(0, -20, 0), KV_3dVector(0, 1, 0), KV_3dVector(0, 0, 1));
+    scene = std::make_unique<CTolvekDocumentSceneServer>(doc, view, TranslationSession(), attributes);
+    ASSERT_TRUE(scene->InitDocument());
+    ASSERT_TRUE(scene->Init());
+    renderer = std::make_unique<RecordingRenderer>(scene.get());
+    scene->SetRenderer(renderer.get());
+  }
+  // What the render thread does before a pass.
+  void Apply() { scene->ApplyChanges(); }
+
+  CTolvekWorldStorage& Storage() { return *scene->GetWorldStorage(); }
+  static UUID Id(const CUlvaneObject* object) { return TolvekUuid(object->Id()); }
+  int Meshes(const CUlvaneObject* object) { return Storage().GetMeshPrimitiveCount(Id(object)); }
+  // Stored entities (the storage's slots of removed ones stay empty).
+  int InstanceCount() {
+    int n = 0;
+    for (int i = 0; i < Storage().GetPrimitiveInstanceCount(); ++i) n += Storage().GetPrimitiveInstanceByIndex(i) ? 1 : 0;
+    return n;
+  }
+  int PrimitiveCount() {
+    int n = 0;
+    for (int i = 0; i < Storage().GetMeshPrimitiveCount(); ++i) n += Storage().GetMeshPrimitiveByIndex(i) ? 1 : 0;
+    return n;
+  }
+  // The instance of the mesh at the path of objects (outermost first).
+  CTolvekMeshPrimitiveInstance* Instance(const std::vector<const CUlvaneObject*>& path, int mesh = 0) {
+    CTolvekInstancePath p;
+    for (const CUlvaneObject* o : path) p.Append(Id(o));
+    p.SetMeshIndex(mesh);
+    return dynamic_cast<CTolvekMeshPrimitiveInstance*>(Storage().FindPrimitiveInstance(p));
+  }
+  // Where the instance puts a point of its mesh (the instance server's
+  // offset of 1e-4 included).
+  static KV_3dPoint Placed(CTolvekMeshPrimitiveInstance* instance, const KV_3dPoint& p) {
+    const float* m = instance->GetPrimitiveInstanceServer()->GetObjToWorldMatrix().m;
+    const double v[3] = {p.x, p.y, p.z};
+    double out[3];
+    for (int r = 0; r < 3; ++r) out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r];
+    return KV_3dPoint(out[0], out[1], out[2]);
+  }
+  // Within the instance server's offset of 1e-4.
+  static void ExpectNear(const KV_3dPoint& got, const KV_3dPoint& expected) {
+    EXPECT_NEAR(got.x, expected.x, 1e-3);
+    EXPECT_NEAR(got.y, expected.y, 1e-3);
+    EXPECT_NEAR(got.z, expected.z, 1e-3);
+  }
+  // The host mesh of the object's primitive at the index, or null.
+  const KV_Mesh* PrimitiveMesh(const UUID& object, int index = 0) {
+    auto* primitive = dynamic_cast<Orvex::Entities::MeshPrimitive*>(Storage().GetMeshPrimitive(object, index));
+    auto* server = primitive ? dynamic_cast<CTolvekMeshServer*>(primitive->GetMeshPrimitiveServer()) : nullptr;
+    return server ? &server->GetMesh() : nullptr;
+  }
+  // The render CRC of the material the instance draws with.
+  static uint32_t MaterialCRC(CTolvekMeshPrimitiveInstance* instance);
+  // A render-kit basic material's render CRC for a classic material.
+  static uint32_t BasicCRC(const KV_Material& material);
+
+  // A unit box (0 to 1) moved by `at`, and a block definition of objects.
+  CUlvaneMeshObject* AddBox(const KV_3dPoint& at, const CUlvaneObjectAttributes* attributes = nullptr);
+  static std::unique_ptr<CUlvaneObject> Box(const KV_3dPoint& at);
+
+  CUlvaneDoc* doc = nullptr;
+  std::unique_ptr<CTolvekDocumentSceneServer> scene;
+  std::unique_ptr<RecordingRenderer> renderer;
+};
