@@ -13,6 +13,9 @@
 #include "Textures/TolvekTextureTypes.h"
 #include "Textures/TolvekVertexColorTexture.h"
 #include "Textures/TolvekMpxAdvancedDot.h"
+#include "Textures/TolvekMpxBlend.h"
+#include "Textures/TolvekMpxGradient.h"
+#include "Textures/TolvekMpxSourceTextures.h"
 #include "Textures/TolvekMpxChecker.h"
 #include "Textures/TolvekMpxFbm.h"
 #include "Textures/TolvekMpxNoise.h"
@@ -55,6 +58,11 @@ const Row kRows[] = {
     {&uuidHDRTextureType, &Make<CTolvekMpxHDRBitmap>},
     {&uuidEXRTextureType, &Make<CTolvekMpxOpenEXRBitmap>},
     {&uuidProjectionChangerTextureType, &Make<CTolvekMpxProjectionChanger>},
+    {&uuidBlendTextureType, &Make<CTolvekMpxBlend>},
+    {&uuidBasicGradientTextureType, &Make<CTolvekMpxGradient>},
+    {&uuidMaskTextureType, &Make<CTolvekMpxMask>},
+    {&uuidPerturbingTextureType, &Make<CTolvekMpxPerturb>},
+    {&uuidCubeMapTextureType, &Make<CTolvekMpxCubeMap>},
 };
 
 // The translator of every type without a class of its own: the host

@@ -14,12 +14,15 @@
 #include "Textures/TolvekEvaluatedTexture.h"
 #include "Textures/TolvekMpxAdjustment.h"
 #include "Textures/TolvekMpxAdvancedDot.h"
+#include "Textures/TolvekMpxBlend.h"
 #include "Textures/TolvekMpxBitmap.h"
 #include "Textures/TolvekMpxChecker.h"
 #include "Textures/TolvekMpxFbm.h"
+#include "Textures/TolvekMpxGradient.h"
 #include "Textures/TolvekMpxNoise.h"
 #include "Textures/TolvekMpxPerlinMarble.h"
 #include "Textures/TolvekMpxProjectionChanger.h"
+#include "Textures/TolvekMpxSourceTextures.h"
 #include "Textures/TolvekMpxTile.h"
 #include "Textures/TolvekMpxWaves.h"
 #include "Textures/TolvekTextureFactory.h"
@@ -49,12 +52,12 @@ const TypeRow kTypes[] = {
     {"PerlinMarble", uuidPerlinMarbleTextureType, false, &typeid(CTolvekMpxPerlinMarble)},
     {"Noise", uuidNoiseTextureType, false, &typeid(CTolvekMpxNoise)},
     {"SingleColor", uuidSingleColorTextureType, false, nullptr},
-    {"Perturbing", uuidPerturbingTextureType, false, nullptr},
-    {"Blend", uuidBlendTextureType, false, nullptr},
-    {"Gradient", uuidBasicGradientTextureType, false, nullptr},
+    {"Perturbing", uuidPerturbingTextureType, false, &typeid(CTolvekMpxPerturb)},
+    {"Blend", uuidBlendTextureType, false, &typeid(CTolvekMpxBlend)},
+    {"Gradient", uuidBasicGradientTextureType, false, &typeid(CTolvekMpxGradient)},
     {"Adjustment", uuidTextureAdjustmentTextureType, true, &typeid(CTolvekMpxAdjustment)},
-    {"CubeMap", uuidCubeMapTextureType, false, nullptr},
-    {"Mask", uuidMaskTextureType, false, nullptr},
+    {"CubeMap", uuidCubeMapTextureType, false, &typeid(CTolvekMpxCubeMap)},
+    {"Mask", uuidMaskTextureType, false, &typeid(CTolvekMpxMask)},
     {"ProjectionChanger", uuidProjectionChangerTextureType, false, &typeid(CTolvekMpxProjectionChanger)},
     {"AdvancedDot", uuidAdvancedDotTextureType, false, &typeid(CTolvekMpxAdvancedDot)},
     {"Wood", uuidWoodTextureType, false, nullptr},
