@@ -78,14 +78,9 @@ CTolvekBasicEnvironment::IShader* CTolvekBasicEnvironment::GetBackgroundTexture(
 
 bool CTolvekBasicEnvironment::VisitShaderParameter(const std::string& name, IParameter* parameter) {
   if (CurrentSettings() == nullptr || parameter == nullptr) return false;
-  if (name == "m_fGIEnvMultiplier" || name == "m_iDoLocalGIBackgroundColor" || name == "m_vLocalGIBackgroundColor" ||
-      name == "m_rGITexture" || name == "m_rReflectionTexture")
-    return true;
+  bool result = false;
+  if (VisitCommonSurfaceInput(name, parameter, result)) return result;
   if (name == "m_rEnvironmentTexture") return CreateEnvironment(*CurrentSettings(), parameter);
-  if (name == "m_rAtmosphereShader") return SetAtmosphereShader(parameter);
-  if (name == "m_iDoAtmosphere") return SetDoAtmosphere(parameter);
-  if (name == "m_iRefractionUsesReflectionTexture") return parameter->Set(1);
-  if (name == "m_bOpaqueAlpha") return parameter->Set(!CTolvekVispundLink::Get().IsEnabled());
   PrintError("BasicEnvironment: Unknown shader parameter: " + name + "\n");
   return false;
 }

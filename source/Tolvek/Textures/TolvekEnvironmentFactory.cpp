@@ -2,12 +2,24 @@
 
 #include <new>
 
+#include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekBasicEnvironment.h"
+#include "Textures/TolvekGlobalFogEnvironment.h"
+#include "Textures/TolvekPalvioGradientEnvironment.h"
 
-// The camera tracker's and the older renderer's environment types get rows
-// of their own as their wrappers are written; until then the basic
-// environment translates them, as it does any type it does not know.
 CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer) {
-  (void)type;
+  return CreateEnvironmentWrapper(type, sceneServer, TolvekOlderRendererCurrent());
+}
+
+CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer,
+                                                    bool olderRendererCurrent) {
+  if (olderRendererCurrent) {
+    if (type == TolvekPalvioContentType(L"palvio-gradient-2"))
+      return new (std::nothrow) CTolvekPalvioGradientEnvironment(sceneServer, 2);
+    if (type == TolvekPalvioContentType(L"palvio-gradient-3"))
+      return new (std::nothrow) CTolvekPalvioGradientEnvironment(sceneServer, 3);
+    if (type == TolvekPalvioContentType(L"palvio-global-fog"))
+      return new (std::nothrow) CTolvekGlobalFogEnvironment(sceneServer);
+  }
   return new (std::nothrow) CTolvekBasicEnvironment(sceneServer);
 }

@@ -13,6 +13,7 @@
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekShaders.h"
+#include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureFactory.h"
@@ -138,13 +139,33 @@ bool CTolvekEnvironmentWrapper::Update(const CTolvekEnvironmentSettings& setting
     return false;
   }
   UpdateViewBackground(settings);
-  {
-    const CurrentSettingsScope scope(m_pCurrentSettings, settings);
-    IShader::VisitorParameter visitor(this, &CTolvekEnvironmentWrapper::VisitShaderParameter);
-    if (!GetSurfaceShader()->VisitParameters(visitor)) return false;
-  }
+  IShader::VisitorParameter visitor(this, &CTolvekEnvironmentWrapper::VisitShaderParameter);
+  if (!VisitParametersWith(settings, *GetSurfaceShader(), visitor)) return false;
   UpdateTextures();
   return true;
+}
+
+bool CTolvekEnvironmentWrapper::VisitCommonSurfaceInput(const std::string& name, IParameter* parameter, bool& result) {
+  if (name == "m_fGIEnvMultiplier" || name == "m_iDoLocalGIBackgroundColor" || name == "m_vLocalGIBackgroundColor" ||
+      name == "m_rGITexture" || name == "m_rReflectionTexture")
+    result = true;
+  else if (name == "m_rAtmosphereShader")
+    result = SetAtmosphereShader(parameter);
+  else if (name == "m_iDoAtmosphere")
+    result = SetDoAtmosphere(parameter);
+  else if (name == "m_iRefractionUsesReflectionTexture")
+    result = parameter->Set(1);
+  else if (name == "m_bOpaqueAlpha")
+    result = parameter->Set(!CTolvekVispundLink::Get().IsEnabled());
+  else
+    return false;
+  return true;
+}
+
+bool CTolvekEnvironmentWrapper::VisitParametersWith(const CTolvekEnvironmentSettings& settings, IShader& shader,
+                                                    IShader::VisitorParameter& visitor) {
+  const CurrentSettingsScope scope(m_pCurrentSettings, settings);
+  return shader.VisitParameters(visitor);
 }
 
 bool CTolvekEnvironmentWrapper::SetMix(IShader*& mix, IShader*& mask, float amount, IShader* own, IShader* override) {

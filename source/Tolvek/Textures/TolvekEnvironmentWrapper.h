@@ -13,6 +13,8 @@
 #include <ulvane/KvBasics.h>
 #include <ulvane/KvXform.h>
 
+#include <Orvex/Effects/IShader.h>
+
 class CTolvekEnvironmentSettings;
 class CTolvekPalvio;
 class CTolvekTexture;
@@ -98,6 +100,14 @@ class CTolvekEnvironmentWrapper {
   void SetReflectionProjection(int projection) { m_iReflectionProjection = projection; }
   IShader* BlackTexture() const { return m_pBlackTexture; }
   void SetAtmosphereMember(IShader* atmosphere) { m_pAtmosphere = atmosphere; }
+  // The surface inputs most environments set alike: the GI and reflection
+  // inputs left to UpdateTextures, the atmosphere, refraction through the
+  // reflection texture, and an opaque alpha unless the camera tracker is
+  // enabled. True when the name is one of them, with the set's result.
+  bool VisitCommonSurfaceInput(const std::string& name, IParameter* parameter, bool& result);
+  // Visits the shader's inputs with the settings current.
+  bool VisitParametersWith(const CTolvekEnvironmentSettings& settings, IShader& shader,
+                           Orvex::Effects::IShader::VisitorParameter& visitor);
   // Prints an error line through the session.
   void PrintError(const std::string& text) const;
 

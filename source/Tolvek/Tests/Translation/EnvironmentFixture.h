@@ -25,10 +25,13 @@ class EnvironmentTest : public TranslationTest {
     if (m_document != nullptr) UlvaneApp().CloseDocument(m_document);
     TranslationTest::TearDown();
   }
-  // A wrapper of the type, initialised with the settings.
+  // A wrapper of the type, initialised with the settings; the older
+  // renderer's own types need it current.
   std::unique_ptr<CTolvekEnvironmentWrapper> Make(const CTolvekEnvironmentSettings& settings,
-                                                  const KV_UUID& type = uuidBasicEnvironmentType) {
-    std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(CreateEnvironmentWrapper(type, &Server()));
+                                                  const KV_UUID& type = uuidBasicEnvironmentType,
+                                                  bool olderRendererCurrent = false) {
+    std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(
+        CreateEnvironmentWrapper(type, &Server(), olderRendererCurrent));
     EXPECT_NE(wrapper, nullptr);
     if (wrapper != nullptr) EXPECT_TRUE(wrapper->Init(settings));
     return wrapper;
