@@ -33,6 +33,8 @@
 
 #include "Scene/TolvekChangeQueue.h"
 #include "Scene/TolvekHashMap.h"
+#include "Scene/TolvekLightSlots.h"
+#include "Scene/TolvekNullLight.h"
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkViewData.h"
@@ -221,6 +223,33 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void OnDocumentDataChanged(const CTolvekDocument& before, const CTolvekDocument& after) override;
   void OnLinearWorkflowChanged(double gamma) override;
 
+  // Lights, the sun and the light manager's slots (...Lights.cpp). The
+  // document's lights count without display attributes or with lighting
+  // scheme 2, the display mode's own lights (at most eight, view-based)
+  // with scheme 3.
+  // Empties the light manager and queues the lights that count, makes a new
+  // default light and the null light, and fills the slots.
+  bool BuildLights();
+  void QueueAllLights();
+  void QueueDisplayModeLights(const CDisplayPipelineAttributes& attributes);
+  // The document sun when the render engine has a sun and the document's
+  // lights count.
+  void UpdateSun();
+  // Places the sun outside the scene, against its direction (twice the
+  // largest distance from the origin to the scene box), and queues it when
+  // it changed (and either side is on) or while a sun is pending.
+  void QueueSun(CTolvekPelkSunLightData sun);
+  bool SetLightInstance(Orvex::Effects::IShader* shader, int index);
+  bool UsesDocumentLights() const;
+  // The fixed uuid of the display mode's own light at an index (0 to 7).
+  static const UUID& DisplayModeLightUuid(int index);
+  CTolvekDefaultLightWrapper* GetDefaultLight() const { return m_pDefaultLight; }
+  CTolvekNullLight& GetNullLight() { return m_nullLight; }
+  void OnLightAdded(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent) override;
+  void OnLightDeleted(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent) override;
+  void OnLightModified(CUlvaneDoc& doc, const CUlvaneLight& light) override;
+  void OnSunChanged(CUlvaneDoc& doc) override;
+
  protected:
   // A copy of the attributes, or null without them.
   static std::unique_ptr<CDisplayPipelineAttributes> CopyOfAttributes(const CDisplayPipelineAttributes* attributes);
@@ -232,6 +261,8 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // The environment's atmosphere shader, or null.
   Orvex::Effects::IShader* EnvironmentAtmosphere();
   void ClearLights();
+  // Empties the light manager's array and forgets which light each slot held.
+  void EmptyLightInstances();
   void ForgetAllObjects();
   // Objects: a record replaces the object's earlier one; the material
   // cache's key of the object's render-kit content (or classic material);
@@ -256,6 +287,7 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   std::atomic<bool> m_bRestartAfterCommand{false};
   CUlvaneDoc* m_pDocument;
   KV_3dmView m_view;
+  CTolvekNullLight m_nullLight{this};
   CTolvekDefaultLightWrapper* m_pDefaultLight = nullptr;
   CTolvekEnvironmentWrapper* m_pEnvironment = nullptr;
   std::unique_ptr<CTolvekViewEventWatcher> m_pViewWatcher;
@@ -265,7 +297,7 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   CTolvekHashMap<UUID, uint32_t> m_mapPlanePrimitives;
   CTolvekHashMap<uint32_t, CTolvekInstancePath*> m_mapDynamicPaths;
   CTolvekHashMap<UUID, uint32_t> m_mapDraggedLights;
-  KV_SimpleArray<UUID> m_aLightSlots;
+  CTolvekLightSlots m_aLightSlots;
   std::unique_ptr<CTolvekNoiseTables> m_pNoiseTables;
   std::unique_ptr<CDisplayPipelineAttributes> m_pDisplayAttributes;
   CTolvekPelkDocumentData m_pelkDocumentData;

@@ -106,6 +106,8 @@ void DocumentSceneTest::SetUp() {
   m_scene = std::make_unique<RecordingDocumentScene>(m_document, m_session);
   ASSERT_TRUE(m_scene->InitDocument());
   ASSERT_TRUE(m_scene->Init());
+  // A test sees the calls of its own changes (Init fills the light manager).
+  m_scene->calls.clear();
   ClearLines();
 }
 
