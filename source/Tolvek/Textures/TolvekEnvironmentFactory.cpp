@@ -6,6 +6,7 @@
 #include "Textures/TolvekBasicEnvironment.h"
 #include "Textures/TolvekGlobalFogEnvironment.h"
 #include "Textures/TolvekPalvioGradientEnvironment.h"
+#include "Textures/TolvekPhysicalSky.h"
 
 CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer) {
   return CreateEnvironmentWrapper(type, sceneServer, TolvekOlderRendererCurrent());
@@ -14,6 +15,7 @@ CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvek
 CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer,
                                                     bool olderRendererCurrent) {
   if (olderRendererCurrent) {
+    if (type == TolvekPalvioContentType(L"palvio-physical-sky")) return new (std::nothrow) CTolvekPhysicalSky(sceneServer);
     if (type == TolvekPalvioContentType(L"palvio-gradient-2"))
       return new (std::nothrow) CTolvekPalvioGradientEnvironment(sceneServer, 2);
     if (type == TolvekPalvioContentType(L"palvio-gradient-3"))
