@@ -13,6 +13,17 @@
 
 namespace quarvel::trace {
 
+// Starts loading the cache line that holds p: a hint that never faults and
+// changes no value. (The compiler's own prefetch built-in can be dropped
+// as having no effect.)
+inline void PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 class Geometry {
  public:
   ~Geometry();
@@ -39,6 +50,23 @@ class Geometry {
     return {p[0], p[1], p[2]};
   }
   uint32_t VaryingBytes() const { return varyingBytes_; }
+  // Asks the processor to start loading what a hit on a kept triangle reads:
+  // its corner numbers and drawn number, then (once those have arrived) its
+  // corners' vertex records. Values are unaffected; shading a batch of hits
+  // fetches the next ones while it works on the present one.
+  void PrefetchTriangle(uint32_t kept) const {
+    if (kept >= TriangleCount()) return;
+    PrefetchLine(&triangles_[3 * size_t{kept}]);
+    if (!drawn_.empty()) PrefetchLine(&drawn_[kept]);
+  }
+  void PrefetchVertexRecords(uint32_t kept) const {
+    if (kept >= TriangleCount() || varyingBytes_ == 0) return;
+    for (int k = 0; k < 3; ++k) {
+      const unsigned char* record = Varyings(triangles_[3 * size_t{kept} + k]);
+      PrefetchLine(record);
+      PrefetchLine(record + varyingBytes_ - 1);
+    }
+  }
   const unsigned char* Varyings(uint32_t vertex) const { return varyings_.data() + size_t{vertex} * varyingBytes_; }
 
  private:

@@ -15,11 +15,11 @@ void LoadVarying(const Geometry& geometry, uint32_t vertex, const VaryingSlot& s
   std::memcpy(out, geometry.Varyings(vertex) + slot.offset, size_t{slot.floats} * 4);
 }
 
-void Transform(const VaryingSlot& slot, const Instance& instance, float* x) {
-  if (slot.transform == VaryingTransform::None || slot.floats < 3) return;
+void Transform(VaryingTransform transform, uint32_t floats, const Instance& instance, float* x) {
+  if (transform == VaryingTransform::None || floats < 3) return;
   const Vec3 v{x[0], x[1], x[2]};
   Vec3 r;
-  switch (slot.transform) {
+  switch (transform) {
     case VaryingTransform::Point: r = instance.toWorld.linear * v + instance.toWorld.translation * x[3]; break;
     case VaryingTransform::Normal: r = instance.normalMatrix * v; break;
     default: r = instance.toWorld.linear * v; break;
@@ -77,18 +77,22 @@ void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, 
   if (geometry == nullptr || kept >= geometry->TriangleCount()) return;
   const uint32_t* c = geometry->Corners(kept);
   const float w[3] = {1.0f - u - v, u, v};
+  const unsigned char* corner[3] = {geometry->Varyings(c[0]), geometry->Varyings(c[1]), geometry->Varyings(c[2])};
   for (const VaryingSlot& slot : layout.slots) {
-    if (slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) continue;
-    float value[16] = {};
-    float corner[16];
+    // What the program never reads stays zero: no loads for it.
+    if (!slot.read || slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) continue;
     const uint32_t floats = std::min<uint32_t>(slot.floats, 16);
-    VaryingSlot part = slot;
-    part.floats = floats;
-    for (int k = 0; k < 3; ++k) {
-      LoadVarying(*geometry, c[k], part, corner);
-      for (uint32_t i = 0; i < floats; ++i) value[i] += w[k] * corner[i];
-    }
-    Transform(part, instance, value);
+    float value[16] = {};
+    // Straight from the three vertex records; what a record lacks reads 0.
+    if (uint64_t{slot.offset} + uint64_t{floats} * 4 <= geometry->VaryingBytes())
+      for (uint32_t i = 0; i < floats; ++i) {
+        float x[3];
+        for (int k = 0; k < 3; ++k) std::memcpy(&x[k], corner[k] + slot.offset + 4 * i, 4);
+        value[i] += w[0] * x[0];
+        value[i] += w[1] * x[1];
+        value[i] += w[2] * x[2];
+      }
+    Transform(slot.transform, floats, instance, value);
     std::memcpy(out + slot.offset, value, size_t{floats} * 4);
   }
 }
@@ -104,7 +108,7 @@ void VaryingAtCorner(const VaryingSlot& slot, const Instance& instance, uint32_t
   if (!ValidCorner(instance, kept, corner)) return;
   const Geometry& geometry = *instance.source.geometry;
   LoadVarying(geometry, geometry.Corners(kept)[corner], slot, out);
-  Transform(slot, instance, out);
+  Transform(slot.transform, slot.floats, instance, out);
 }
 
 bool PositionDerivatives(const VaryingSlot& slot, const Instance& instance, uint32_t kept, Vec3& dPdu, Vec3& dPdv) {

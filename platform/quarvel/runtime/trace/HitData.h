@@ -26,7 +26,8 @@ struct HitFacts {
 HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin, Vec3 direction);
 
 // Writes layout.bytes of varyings interpolated at (u, v) of a kept triangle
-// and transformed with the instance; varyings the geometry lacks read 0.
+// and transformed with the instance; varyings the geometry lacks, slots the
+// program does not read and the bytes between slots read 0.
 void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, uint32_t kept, float u, float v,
                          unsigned char* out);
 

@@ -241,8 +241,26 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
 
+void RayShader::Prefetch(const Delivery& delivery, bool vertexRecords) const {
+  if (delivery.kind != DeliveryKind::Hit) return;
+  const Geometry* geometry = frame_.world->InstanceAt(delivery.result.instance).source.geometry.get();
+  if (geometry == nullptr) return;
+  if (vertexRecords)
+    geometry->PrefetchVertexRecords(delivery.result.kept);
+  else
+    geometry->PrefetchTriangle(delivery.result.kept);
+}
+
 void RayShader::Shade(const Delivery* deliveries, size_t count) {
+  // Hits read their triangle's corners and vertex records from memory that
+  // is rarely in the cache: loads of the hits ahead start early, the
+  // triangle first and its vertex records (which need its corner numbers)
+  // a few deliveries later.
+  constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8;
+  for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(deliveries[i], false);
   for (size_t i = 0; i < count; ++i) {
+    if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
+    if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
     const Delivery& delivery = deliveries[i];
     const RayRecord& ray = *delivery.ray;
     // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
@@ -321,10 +339,14 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
 bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const RayProgram& program, uint32_t primitive) {
   const RayRecord& ray = *delivery.ray;
   globals_.assign(program.globals.begin(), program.globals.end());
-  varyings_.assign(std::max<size_t>(program.varyings.bytes, 1), 0);
-  if (delivered.instance != nullptr && !program.prefix)
+  // Every byte is written for each ray (nothing stays from the one before):
+  // interpolated at a hit, zero otherwise.
+  varyings_.resize(std::max<size_t>(program.varyings.bytes, 1));
+  if (delivered.instance != nullptr && !program.prefix && program.varyings.bytes > 0)
     InterpolateVaryings(program.varyings, *delivered.instance, delivery.result.kept, delivery.result.u,
                         delivery.result.v, varyings_.data());
+  else
+    std::memset(varyings_.data(), 0, varyings_.size());
   delivered.varyings = &program.varyings;
 
   QvBuiltins& b = builtins_;

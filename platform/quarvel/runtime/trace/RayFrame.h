@@ -94,6 +94,8 @@ class RayShader : public ShadingSink {
   bool StopRequested() const override;
 
  private:
+  // Starts loading a hit's triangle (or, with vertexRecords, its corners' vertex records).
+  void Prefetch(const Delivery& delivery, bool vertexRecords) const;
   // The ray and hit built-ins and the delivered-ray facts of a delivery.
   void Describe(const Delivery& delivery, DeliveredRay& delivered);
   // Runs one program for the described ray; answers whether it ended the ray.

@@ -2,6 +2,7 @@
 
 #include "compiler/LinkedProgram.h"
 
+#include <algorithm>
 #include <map>
 
 namespace quarvel::trace {
@@ -37,6 +38,7 @@ VaryingLayout VaryingLayout::Of(const compiler::LinkedProgram& program) {
       else
         slot.transform = slot.floats == 4 ? VaryingTransform::Point : VaryingTransform::Normal;
     }
+    slot.read = std::binary_search(program.varyingsRead.begin(), program.varyingsRead.end(), varying.name);
     layout.slots.push_back(slot);
     layout.bytes = std::max<uint32_t>(layout.bytes, static_cast<uint32_t>(varying.offset + varying.size));
   }

@@ -25,6 +25,7 @@ struct VaryingSlot {
   uint32_t offset = 0;  // bytes
   uint32_t floats = 0;
   VaryingTransform transform = VaryingTransform::None;
+  bool read = true;  // false: the program never reads it, so a hit leaves it zero
 };
 
 struct VaryingLayout {
@@ -32,7 +33,8 @@ struct VaryingLayout {
   uint32_t bytes = 0;
 
   // The layout of a linked program's varyings; the transform comes from the
-  // declarations of either stage ("transformed varying", "transformed invariant varying").
+  // declarations of either stage ("transformed varying", "transformed invariant varying"),
+  // whether it is read from the tracing stage's main and what that calls.
   static VaryingLayout Of(const compiler::LinkedProgram& program);
   // The slot that starts at offset, or null.
   const VaryingSlot* AtOffset(uint32_t offset) const;

@@ -49,6 +49,7 @@ struct LinkedProgram {
   std::vector<VariableLayout> uniforms;   // in location order, packed
   long long uniformBytes = 0;
   std::vector<VariableLayout> varyings;   // the tracing stage's varyings, packed
+  std::vector<std::string> varyingsRead;  // those the tracing stage's main (or what it calls) names, sorted
   std::vector<VariableLayout> rayAttributes;  // offsets are the context's payload offsets
   uint64_t contentHash = 0;
   bool setupWritesGlobals = false;

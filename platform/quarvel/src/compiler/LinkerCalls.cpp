@@ -283,4 +283,14 @@ VertexFacts FactsOfVertexStage(const LinkedStage& stage) {
   return facts;
 }
 
+std::set<std::string> VaryingsReadByMain(const LinkedStage& stage) {
+  std::set<std::string> names;
+  if (stage.main == nullptr) return names;
+  WalkCallGraph(stage, stage.main, [&](const Expr& e) {
+    if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->storage == Symbol::Storage::Varying)
+      names.insert(e.symbol->name);
+  });
+  return names;
+}
+
 }  // namespace quarvel::compiler

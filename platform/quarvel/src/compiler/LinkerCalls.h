@@ -38,4 +38,8 @@ struct VertexFacts {
 };
 VertexFacts FactsOfVertexStage(const LinkedStage& stage);
 
+// The varyings (by name) that main and the functions it calls name: the only
+// ones a hit needs to interpolate for the stage.
+std::set<std::string> VaryingsReadByMain(const LinkedStage& stage);
+
 }  // namespace quarvel::compiler

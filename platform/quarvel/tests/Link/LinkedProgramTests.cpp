@@ -138,6 +138,37 @@ TEST(LinkedProgramTest, VertexFactsNameWhatTheVertexStageReadsOfItsPrimitive) {
   }
 }
 
+TEST(LinkedProgramTest, VaryingsReadAreThoseMainAndItsCalleesName) {
+  struct Case {
+    const char* what;
+    std::string ray;
+    std::vector<std::string> read;
+  };
+  const std::string vertex =
+      "attribute vec3 p;\nvarying vec2 uv;\nvarying vec3 n;\nvarying vec4 w;\n"
+      "void main() { qv_Position = vec4(p, 1.0); uv = p.xy; n = p; w = vec4(p, 1.0); }\n";
+  const std::string declarations = "varying vec2 uv;\nvarying vec3 n;\nvarying vec4 w;\n";
+  const std::vector<Case> cases = {
+      {"none", "void main() { }\n", {}},
+      {"main reads one", "void main() { float x = n.y; }\n", {"n"}},
+      {"a callee reads one, an uncalled function another",
+       "vec2 coord() { return uv; }\nvec4 unused() { return w; }\nvoid main() { vec2 c = coord(); }\n", {"uv"}},
+      {"setup's callee is not main's",
+       "float g;\nfloat lift() { return w.x; }\nvoid setup() { g = 1.0; }\nvoid main() { float x = lift() + n.x; }\n",
+       {"n", "w"}},
+      {"named as a corner query's argument",
+       "void main() { vec2 c = qvVaryingAtCorner(uv, 0); vec3 d = n * 2.0; }\n", {"n", "uv"}},
+  };
+  for (const Case& c : cases) {
+    RayAttributeRegistry registry;
+    const LinkOutput out =
+        LinkSources({{ShaderKind::Vertex, vertex}, {ShaderKind::Ray, declarations + c.ray}}, registry);
+    ASSERT_TRUE(out.program) << c.what << ": " << out.log;
+    EXPECT_EQ(out.program->varyingsRead, c.read) << c.what;
+    EXPECT_EQ(out.program->varyings.size(), 3u) << c.what;
+  }
+}
+
 TEST(LinkedProgramTest, ContentHashFollowsTheTextAndHoldsForTheSameText) {
   RayAttributeRegistry registry;
   const std::string text = "float g;\nvoid main() { g = 1.0; }\n";

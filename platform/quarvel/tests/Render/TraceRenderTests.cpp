@@ -172,6 +172,42 @@ TEST_F(TraceRenderTest, AColourVaryingInterpolatesToTheBarycentricBlend) {
   EXPECT_NEAR(p[2], v, 1e-5f);
 }
 
+TEST_F(TraceRenderTest, VaryingsReadThroughACalleeInterpolateAndMissesReadThemAsZero) {
+  // One primitive is both the triangle and the environment. Its program
+  // reads Color only in a callee and never Normal; a ray that misses reads
+  // Color as zero whatever hits were shaded before it.
+  const QVprimitive both = Surface(
+      "varying vec3 Color;\nvarying vec3 Normal;\nvec3 Colour() { return Color; }\n"
+      "void main() { accumulate(0, qv_HitFound ? Colour() : Colour() + vec3(0.25, 0.5, 0.75)); }",
+      kVertex);
+  DrawTriangle({-1, -1, 0, 1, -1, 0, -1, 1, 0});
+  UseCamera(both);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  int covered = 0, missed = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      if (x + y == 7) continue;  // on the long edge
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+      const float* p = Pixel(x, y);
+      const float fx = (x + 0.5f) / 4 - 1, fy = (y + 0.5f) / 4 - 1;
+      if (x + y < 7) {
+        ++covered;
+        const float u = (fx + 1) / 2, v = (fy + 1) / 2;
+        EXPECT_NEAR(p[0], 1 - u - v, 1e-5f);
+        EXPECT_NEAR(p[1], u, 1e-5f);
+        EXPECT_NEAR(p[2], v, 1e-5f);
+      } else {
+        ++missed;
+        EXPECT_EQ(p[0], 0.25f);
+        EXPECT_EQ(p[1], 0.5f);
+        EXPECT_EQ(p[2], 0.75f);
+      }
+    }
+  EXPECT_EQ(covered, 28);
+  EXPECT_EQ(missed, 28);
+}
+
 TEST_F(TraceRenderTest, TransformedNormalsFollowTheRotation) {
   const QVprimitive environment = Surface("void main() { }");
   Surface("varying vec3 Normal;\nvoid main() { accumulate(0, 0.5 + 0.5 * Normal); }", kVertex);

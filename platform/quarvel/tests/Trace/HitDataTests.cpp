@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 namespace quarvel::trace {
 namespace {
@@ -79,6 +80,26 @@ TEST_F(HitDataTest, AColourInterpolatesToTheBarycentricBlend) {
   float outside[3] = {9, 9, 9};
   VaryingAtCorner(layout.slots[0], world.InstanceAt(0), hit.kept, 3, outside);
   ExpectNear({outside[0], outside[1], outside[2]}, {0, 0, 0});
+}
+
+TEST_F(HitDataTest, SlotsTheProgramDoesNotReadAndTheGapsBetweenSlotsAreWrittenAsZero) {
+  // Three slots with a gap before the last; the middle one is never read.
+  VaryingLayout layout;
+  layout.slots.push_back({"read", 0, 3, VaryingTransform::None});
+  layout.slots.push_back({"unread", 12, 3, VaryingTransform::None, false});
+  layout.slots.push_back({"alsoRead", 28, 2, VaryingTransform::None});
+  layout.bytes = 36;
+  auto geometry = BuildWithValues({0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 3, {0, 1, 2}, layout);
+  World world(device_);
+  ASSERT_TRUE(world.Update({Place(geometry)}));
+  const TraceResult hit = HitAt(world, 0.25f, 0.5f);
+  // What the buffer held before (another ray's values) must not show.
+  float out[10];
+  std::fill(out, out + 10, 7.0f);
+  InterpolateVaryings(layout, world.InstanceAt(0), hit.kept, hit.u, hit.v, reinterpret_cast<unsigned char*>(out));
+  const float expected[9] = {0.25f, 0.25f, 0.5f, 0, 0, 0, 0, 0.25f, 0.25f};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(out[i], expected[i], 1e-6f) << "float " << i;
+  EXPECT_EQ(out[9], 7.0f);  // past layout.bytes: untouched
 }
 
 struct TransformCase {
@@ -163,7 +184,7 @@ TEST_F(HitDataTest, VaryingLayoutTakesTheTransformFromTheDeclarations) {
       "void main() { qv_Position = vec4(a_Position, 1.0); uv = vec2(0.0); Normal = vec3(0.0); Place = vec4(0.0);"
       " Tangent = vec3(0.0); }\n";
   const std::string ray = "varying vec2 uv;\nvarying vec3 Normal;\nvarying vec4 Place;\nvarying vec3 Tangent;\n"
-                          "void main() {}\n";
+                          "vec3 bent() { return Normal + Tangent; }\nvoid main() { vec3 b = bent(); }\n";
   std::vector<compiler::LinkInput> inputs;
   for (auto [kind, text] : {std::pair{compiler::ShaderKind::Vertex, vertex}, std::pair{compiler::ShaderKind::Ray, ray}}) {
     compiler::CompileOutput compiled = compiler::CompileUnit({text}, kind);
@@ -176,14 +197,16 @@ TEST_F(HitDataTest, VaryingLayoutTakesTheTransformFromTheDeclarations) {
   const VaryingLayout layout = VaryingLayout::Of(*linked.program);
   ASSERT_EQ(layout.slots.size(), 4u);
   EXPECT_EQ(layout.bytes, 8u + 12u + 16u + 12u);
-  const std::pair<const char*, VaryingTransform> expected[] = {{"uv", VaryingTransform::None},
-                                                               {"Normal", VaryingTransform::Normal},
-                                                               {"Place", VaryingTransform::Point},
-                                                               {"Tangent", VaryingTransform::Direction}};
-  for (const auto& [name, transform] : expected) {
+  // Only what main reads (here through a callee) is interpolated at a hit.
+  const std::tuple<const char*, VaryingTransform, bool> expected[] = {{"uv", VaryingTransform::None, false},
+                                                                      {"Normal", VaryingTransform::Normal, true},
+                                                                      {"Place", VaryingTransform::Point, false},
+                                                                      {"Tangent", VaryingTransform::Direction, true}};
+  for (const auto& [name, transform, read] : expected) {
     auto slot = std::find_if(layout.slots.begin(), layout.slots.end(), [&](const VaryingSlot& s) { return s.name == name; });
     ASSERT_NE(slot, layout.slots.end()) << name;
     EXPECT_EQ(slot->transform, transform) << name;
+    EXPECT_EQ(slot->read, read) << name;
     EXPECT_EQ(layout.AtOffset(slot->offset), &*slot);
   }
 }
