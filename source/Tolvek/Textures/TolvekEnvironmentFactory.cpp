@@ -2,9 +2,12 @@
 
 #include <new>
 
+#include <vispund/Vispund.h>
+
 #include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekBasicEnvironment.h"
 #include "Textures/TolvekGlobalFogEnvironment.h"
+#include "Textures/TolvekPalvioGIEnvironment.h"
 #include "Textures/TolvekPalvioGradientEnvironment.h"
 #include "Textures/TolvekPhysicalSky.h"
 
@@ -14,7 +17,11 @@ CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvek
 
 CTolvekEnvironmentWrapper* CreateEnvironmentWrapper(const KV_UUID& type, ITolvekSceneServer* sceneServer,
                                                     bool olderRendererCurrent) {
+  if (type == KV_UuidFromString(VISPUND_GI_ENVIRONMENT_TYPE_ID))
+    return new (std::nothrow) CTolvekVispundGIEnvironment(sceneServer);
   if (olderRendererCurrent) {
+    if (type == TolvekPalvioContentType(L"palvio-gi-environment"))
+      return new (std::nothrow) CTolvekPalvioGIEnvironment(sceneServer);
     if (type == TolvekPalvioContentType(L"palvio-physical-sky")) return new (std::nothrow) CTolvekPhysicalSky(sceneServer);
     if (type == TolvekPalvioContentType(L"palvio-gradient-2"))
       return new (std::nothrow) CTolvekPalvioGradientEnvironment(sceneServer, 2);

@@ -1,0 +1,96 @@
+// The global-illumination environments: the environment's texture in the
+// background, reflection and GI slots (black without one), and the camera
+// tracker's variant with a black background and refractions through the
+// reflection texture.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/MpxContent.h>
+#include <vispund/Vispund.h>
+
+#include "EnvironmentFixture.h"
+#include "Materials/TolvekMaterialTypes.h"
+#include "Textures/TolvekBasicEnvironment.h"
+#include "Textures/TolvekPalvioGIEnvironment.h"
+
+namespace {
+
+class GIEnvironment : public EnvironmentTest {
+ protected:
+  // Settings holding a GI content of the type, with a checker texture
+  // child when asked.
+  static CTolvekEnvironmentSettings WithTexture(const KV_UUID& type, bool texture) {
+    CUlMpxEnvironment environment(type, L"gi-environment");
+    if (texture) {
+      std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
+      checker->SetChildSlotName(L"texture");
+      environment.AddChild(checker.release());
+    }
+    CTolvekEnvironmentSettings settings = Settings(3);
+    settings.SetEnvironment(&environment);
+    return settings;
+  }
+  // Whether the shader at the path is of the class or holds one of it.
+  static bool Holds(const ShaderTree& surface, const std::string& path, const std::string& shaderClass) {
+    for (const auto& [key, value] : SubTree(surface, path))
+      if (value == shaderClass) return true;
+    return false;
+  }
+};
+
+TEST_F(GIEnvironment, EachRayKindSeesTheTextureOrBlack) {
+  const KV_UUID palvio = TolvekPalvioContentType(L"palvio-gi-environment");
+  const KV_UUID vispund = KV_UuidFromString(VISPUND_GI_ENVIRONMENT_TYPE_ID);
+  const struct {
+    const char* name;
+    KV_UUID type;
+    bool texture;
+    const char* background;
+    const char* shown;  // reflection and GI
+    const char* refraction;
+  } cases[] = {{"older renderer with texture", palvio, true, "TextureMpxAdjustment", "TextureMpxAdjustment", "0"},
+               {"older renderer without texture", palvio, false, "TextureBlack", "TextureBlack", "0"},
+               {"camera tracker with texture", vispund, true, "TextureBlack", "TextureMpxAdjustment", "1"},
+               {"camera tracker without texture", vispund, false, "TextureBlack", "TextureBlack", "1"}};
+  for (const auto& c : cases) {
+    auto wrapper = Make(WithTexture(c.type, c.texture), c.type, true);
+    ASSERT_NE(dynamic_cast<CTolvekPalvioGIEnvironment*>(wrapper.get()), nullptr) << c.name;
+    const ShaderTree surface = Surface(*wrapper);
+    EXPECT_TRUE(Holds(surface, "m_rEnvironmentTexture", c.background)) << c.name;
+    EXPECT_TRUE(Holds(surface, "m_rReflectionTexture", c.shown)) << c.name;
+    EXPECT_TRUE(Holds(surface, "m_rGITexture", c.shown)) << c.name;
+    EXPECT_EQ(surface.at("m_iRefractionUsesReflectionTexture"), c.refraction) << c.name;
+    EXPECT_EQ(surface.at("m_bOpaqueAlpha"), "true") << c.name;
+  }
+}
+
+TEST_F(GIEnvironment, TheFactoryMakesTheCameraTrackersAlwaysAndTheOlderRenderersOnlyWhileCurrent) {
+  const struct {
+    KV_UUID type;
+    bool current;
+    bool tracking;
+    bool basic;
+  } cases[] = {{KV_UuidFromString(VISPUND_GI_ENVIRONMENT_TYPE_ID), false, true, false},
+               {KV_UuidFromString(VISPUND_GI_ENVIRONMENT_TYPE_ID), true, true, false},
+               {TolvekPalvioContentType(L"palvio-gi-environment"), true, false, false},
+               {TolvekPalvioContentType(L"palvio-gi-environment"), false, false, true}};
+  for (const auto& c : cases) {
+    std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(CreateEnvironmentWrapper(c.type, &Server(), c.current));
+    if (c.basic) {
+      EXPECT_NE(dynamic_cast<CTolvekBasicEnvironment*>(wrapper.get()), nullptr);
+      continue;
+    }
+    auto* gi = dynamic_cast<CTolvekPalvioGIEnvironment*>(wrapper.get());
+    ASSERT_NE(gi, nullptr);
+    EXPECT_EQ(gi->UsesCameraTracking(), c.tracking);
+    EXPECT_EQ(gi->TypeId(), c.type);
+    EXPECT_EQ(gi->GetOverrideSlotIndex(L"background"), 4);
+    EXPECT_EQ(gi->GetOverrideSlotIndex(L"ss_reflect"), 5);
+    EXPECT_EQ(gi->GetOverrideSlotIndex(L"gi"), 6);
+  }
+}
+
+}  // namespace
