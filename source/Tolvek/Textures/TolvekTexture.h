@@ -115,6 +115,9 @@ class CTolvekTexture {
   CTolvekPalvio* Session() const;
   void* Parent() const { return m_pParent; }
   void SetTypeId(const KV_UUID& type) { m_typeId = type; }
+  // For the classes with an update of their own: whether the content sits
+  // in a material's bump slot.
+  void SetUsesLinearWorkflow(bool uses) { m_bUsesLinearWorkflow = uses; }
   // The content being applied (or its inverted copy); null outside updates.
   const CUlMpxTexture* CurrentContent() const { return m_pCurrentContent; }
   const KV_Xform* ExtraTransform() const { return m_pExtraTransform.get(); }

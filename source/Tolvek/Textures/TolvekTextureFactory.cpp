@@ -7,6 +7,7 @@
 
 #include "Textures/TolvekBumpTextures.h"
 #include "Textures/TolvekEvaluatedTexture.h"
+#include "Textures/TolvekMaterialBasedTextures.h"
 #include "Textures/TolvekMpxBitmap.h"
 #include "Textures/TolvekMpxProjectionChanger.h"
 #include "Textures/TolvekMpxAdjustment.h"
@@ -63,6 +64,9 @@ const Row kRows[] = {
     {&uuidMaskTextureType, &Make<CTolvekMpxMask>},
     {&uuidPerturbingTextureType, &Make<CTolvekMpxPerturb>},
     {&uuidCubeMapTextureType, &Make<CTolvekMpxCubeMap>},
+    {&TolvekFresnelBlendTextureType(), &Make<CTolvekFresnelBlendTexture>},
+    {&TolvekAngularBlendTextureType(), &Make<CTolvekAngularBlendTexture>},
+    {&TolvekWorldAngularBlendTextureType(), &Make<CTolvekWorldAngularBlendTexture>},
 };
 
 // The translator of every type without a class of its own: the host

@@ -12,6 +12,7 @@
 #include "TranslationFixture.h"
 #include "Textures/TolvekBumpTextures.h"
 #include "Textures/TolvekEvaluatedTexture.h"
+#include "Textures/TolvekMaterialBasedTextures.h"
 #include "Textures/TolvekMpxAdjustment.h"
 #include "Textures/TolvekMpxAdvancedDot.h"
 #include "Textures/TolvekMpxBlend.h"
@@ -67,9 +68,9 @@ const TypeRow kTypes[] = {
     {"AnalyticBump", TolvekAnalyticBumpTextureType(), false, &typeid(CTolvekAnalyticBump)},
     {"NormalMap", TolvekNormalMapTextureType(), false, &typeid(CTolvekNormalMap)},
     {"VertexColor", TolvekVertexColorTextureType(), false, &typeid(CTolvekVertexColorTexture)},
-    {"FresnelBlend", TolvekFresnelBlendTextureType(), true, nullptr},
-    {"AngularBlend", TolvekAngularBlendTextureType(), true, nullptr},
-    {"WorldAngularBlend", TolvekWorldAngularBlendTextureType(), true, nullptr},
+    {"FresnelBlend", TolvekFresnelBlendTextureType(), true, &typeid(CTolvekFresnelBlendTexture)},
+    {"AngularBlend", TolvekAngularBlendTextureType(), true, &typeid(CTolvekAngularBlendTexture)},
+    {"WorldAngularBlend", TolvekWorldAngularBlendTextureType(), true, &typeid(CTolvekWorldAngularBlendTexture)},
     {"Evaluated", TolvekEvaluatedTextureType(), true, nullptr},
     {"HDRChild", TolvekHDRChildTextureType(), true, nullptr},
     {"Unknown", KV_UuidFromString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"), true, nullptr},
