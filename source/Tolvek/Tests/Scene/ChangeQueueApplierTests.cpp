@@ -131,7 +131,11 @@ TEST_F(Appliers, NewMeshDataReplacesOldByItsKind) {
         << c.name;
     Orvex::Entities::IMeshPrimitive* now = Storage().GetMeshPrimitive(kObject, 0);
     ASSERT_NE(now, nullptr) << c.name;
-    EXPECT_EQ(now == old, c.keptOld) << c.name;
+    // A replaced primitive's memory may be reused for the new one, so the
+    // same address shows only that a kept primitive stayed.
+    if (c.keptOld) {
+      EXPECT_EQ(now, old) << c.name;
+    }
     EXPECT_EQ(ServerOf(now)->IsPlaceholder(), c.keptOld ? !c.oldIsReal : !c.newIsReal) << c.name;
     EXPECT_EQ(Storage().FindPrimitiveInstance(Direct(0)) != nullptr, c.keptOld) << c.name;
     EXPECT_EQ(Storage().GetMeshPrimitive(kObject, 1) != nullptr, c.keptNeighbour) << c.name;
