@@ -16,6 +16,7 @@
 #include "Materials/TolvekPalvioPAMLambert.h"
 #include "Materials/TolvekPalvioPAMVelvet.h"
 #include "Materials/TolvekPalvioPorcelain.h"
+#include "Materials/TolvekShadowMatte.h"
 #include "Materials/TolvekShellac.h"
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
@@ -67,6 +68,8 @@ CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITol
       return new (std::nothrow) CTolvekBrightness(sceneServer, owner);
     case TolvekMaterialClass::kShellac:
       return new (std::nothrow) CTolvekShellac(sceneServer, owner);
+    case TolvekMaterialClass::kShadowMatte:
+      return new (std::nothrow) CTolvekShadowMatte(sceneServer, owner);
     // The other families add their cases here as they are written.
     default:
       return nullptr;

@@ -22,6 +22,7 @@
 #include "Materials/TolvekPalvioPAMLambert.h"
 #include "Materials/TolvekPalvioPAMVelvet.h"
 #include "Materials/TolvekPalvioPorcelain.h"
+#include "Materials/TolvekShadowMatte.h"
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
 #include "Shell/TolvekPlugIn.h"
@@ -29,6 +30,8 @@
 #include "TranslatorFixture.h"
 
 namespace {
+
+using Orvex::Effects::IShader;
 
 class OlderRendererContents : public TranslatorTest<CTolvekSimulatedMaterial> {
  protected:
@@ -82,7 +85,11 @@ TEST_F(OlderRendererContents, EachDefaultContentGetsItsTranslatorOnlyWhileTheOld
       {L"palvio-pam", L"Velvet", &Is<CTolvekPalvioPAMVelvet>},
       {L"palvio-pam", L"paper", &Is<CTolvekPalvioPAMPaper>},
       {L"palvio-utility", nullptr, &Is<CTolvekUtilityMaterial>},
+      {L"palvio-shadow-matte", nullptr, &Is<CTolvekShadowMatte>},
   };
+  // The matte shows the scene's environment (and warns without one).
+  IShader* environment = Create("TextureWhite");
+  Server().SetEnvironmentTexture(environment);
   for (const bool olderRenderer : {true, false}) {
     UseEngine(olderRenderer ? TolvekPalvio2EngineUuid() : KV_UuidFromString("0A0B0C0D-0000-4000-8000-0000000000E1"));
     ASSERT_EQ(TolvekOlderRendererCurrent(), olderRenderer);
@@ -107,6 +114,8 @@ TEST_F(OlderRendererContents, EachDefaultContentGetsItsTranslatorOnlyWhileTheOld
       EXPECT_TRUE(Warnings().empty()) << name << ": " << (Warnings().empty() ? "" : Warnings().front());
     }
   }
+  Server().SetEnvironmentTexture(nullptr);
+  Release(environment);
 }
 
 }  // namespace
