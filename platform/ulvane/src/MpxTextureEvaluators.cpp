@@ -125,6 +125,35 @@ class BlendEvaluator : public CUlMpxMappedEvaluator {
   std::unique_ptr<CUlMpxTextureEvaluator> m_mask;
 };
 
+// Growth rings around the mapping's w axis: one ring every "grain-thickness"
+// units of radius, colour one where a ring starts and colour two half a ring
+// out, joined by a cosine. "radial-noise" waves the rings around the axis
+// (one part of a ring at most) and "axial-noise" turns that wave along w, so
+// the rings are round along the u axis at w = 0.
+class WoodEvaluator : public CUlMpxMappedEvaluator {
+ public:
+  explicit WoodEvaluator(const CUlMpxTexture& t)
+      : CUlMpxMappedEvaluator(t),
+        m_colors(t),
+        m_grain(std::fmax(t.GetParameter(L"grain-thickness").AsDouble(), kMinGrain)),
+        m_radialNoise(t.GetParameter(L"radial-noise").AsDouble()),
+        m_axialNoise(t.GetParameter(L"axial-noise").AsDouble()) {}
+  bool Sample(const KV_3dPoint& p, const KV_3dVector& dx, const KV_3dVector& dy, CUlMpxColor& out) const override {
+    const double angle = std::atan2(p.y, p.x);
+    const double wave = 0.1 * m_radialNoise * m_grain * std::sin(5.0 * angle + 2.0 * kPi * m_axialNoise * p.z);
+    const double rings = (std::hypot(p.x, p.y) + wave) / m_grain;
+    if (!std::isfinite(rings)) return false;
+    const double t = 0.5 - 0.5 * std::cos(2.0 * kPi * (rings - std::floor(rings)));
+    return m_colors.Mix(t, p, dx, dy, out);
+  }
+
+ private:
+  static constexpr double kMinGrain = 1e-6;
+  static constexpr double kPi = 3.14159265358979323846;
+  TwoColors m_colors;
+  double m_grain, m_radialNoise, m_axialNoise;
+};
+
 // The input texture with the adjustments of the content's own parameters
 // and its flips; red without an input.
 class AdjustmentEvaluator : public CUlMpxMappedEvaluator {
@@ -175,6 +204,7 @@ CUlMpxTextureEvaluator* UlMpxNewBuiltInEvaluator(const CUlMpxTexture& t) {
   if (type == uuid2DCheckerTextureType) return new CheckerEvaluator(t, false);
   if (type == uuidBasicCheckerTextureType) return new CheckerEvaluator(t, true);
   if (type == uuidBlendTextureType) return new BlendEvaluator(t);
+  if (type == uuidWoodTextureType) return new WoodEvaluator(t);
   if (type == uuidTextureAdjustmentTextureType) return new AdjustmentEvaluator(t);
   if (type == uuidProjectionChangerTextureType) return UlMpxNewProjectionEvaluator(t);
   if (type == uuidBasicTextureType) return UlMpxNewBitmapEvaluator(t);

@@ -130,8 +130,51 @@ TEST_F(RenderKitTest, BlendMixesByFactorOrByItsMask) {
   ExpectColor(Eval(*Evaluator(*t), 0.5, 0.5), 0.25f, 0.25f, 0.25f);
 }
 
+TEST_F(RenderKitTest, WoodRingsRunFromColourOneToColourTwoAndBackEveryGrain) {
+  auto t = NewTexture(uuidWoodTextureType);
+  t->SetParameter(L"color-one", CUlMpxColor(0.4f, 0.2f, 0.0f));
+  t->SetParameter(L"color-two", CUlMpxColor(0.8f, 0.6f, 0.4f));
+  t->SetParameter(L"grain-thickness", 0.4);
+  t->SetParameter(L"radial-noise", 0.0);
+  auto e = Evaluator(*t);
+  ASSERT_NE(e, nullptr);
+  // Along u at w = 0 the rings are round: radius in grains -> colour.
+  const struct {
+    double u;
+    float r, g, b;
+  } cases[] = {{0.0, 0.4f, 0.2f, 0.0f}, {0.1, 0.6f, 0.4f, 0.2f}, {0.2, 0.8f, 0.6f, 0.4f},
+               {0.4, 0.4f, 0.2f, 0.0f}, {0.6, 0.8f, 0.6f, 0.4f}, {-0.2, 0.8f, 0.6f, 0.4f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.u);
+    ExpectColor(Eval(*e, c.u, 0), c.r, c.g, c.b);
+  }
+  // Rings lie around the w axis: without noise, moving along w or around
+  // the axis keeps the colour.
+  ExpectColor(Eval(*e, 0.2, 0, 3.7), 0.8f, 0.6f, 0.4f);
+  ExpectColor(Eval(*e, 0, 0.2), 0.8f, 0.6f, 0.4f);
+  // The radial noise waves the rings around the axis, the axial noise turns
+  // the wave along w; on the u axis at w = 0 the rings stay where they were.
+  t->SetParameter(L"radial-noise", 1.0);
+  t->SetParameter(L"axial-noise", 0.25);
+  auto wavy = Evaluator(*t);
+  ExpectColor(Eval(*wavy, 0.2, 0), 0.8f, 0.6f, 0.4f);
+  EXPECT_NE(Eval(*wavy, 0, 0.2), Eval(*e, 0, 0.2));
+  EXPECT_NE(Eval(*wavy, 0.2, 0, 1.0), Eval(*wavy, 0.2, 0));
+  t->SetParameter(L"swap-colors", true);
+  ExpectColor(Eval(*Evaluator(*t), 0.2, 0), 0.4f, 0.2f, 0.0f);
+}
+
+TEST_F(RenderKitTest, WoodWithoutGrainStaysFinite) {
+  auto t = NewTexture(uuidWoodTextureType);
+  for (double grain : {0.0, -1.0, std::nan("")}) {
+    t->SetParameter(L"grain-thickness", grain);
+    const CUlMpxColor c = Eval(*Evaluator(*t), 0.3, 0.7);
+    EXPECT_TRUE(std::isfinite(c.FRed()) && std::isfinite(c.FGreen()) && std::isfinite(c.FBlue())) << grain;
+  }
+}
+
 TEST_F(RenderKitTest, TypesTheHostDoesNotEvaluateGiveNoEvaluator) {
-  for (const KV_UUID* type : {&uuidNoiseTextureType, &uuidWoodTextureType, &uuidCubeMapTextureType})
+  for (const KV_UUID* type : {&uuidNoiseTextureType, &uuidGraniteTextureType, &uuidCubeMapTextureType})
     EXPECT_EQ(NewTexture(*type)->NewTextureEvaluator(), nullptr);
 }
 

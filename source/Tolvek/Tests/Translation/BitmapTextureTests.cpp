@@ -3,6 +3,7 @@
 // types without a class, and the content-manager reference each translator
 // holds through changes, failures and destruction.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,11 +227,42 @@ TEST_F(EvaluatedTexture, IgnoresTheContentsMappingButNotTheOwnersExtraTransform)
 }
 
 TEST_F(EvaluatedTexture, AContentTheHostCannotEvaluateFailsItsImageInput) {
-  // A wood texture the host has no evaluator for.
-  auto wood = NewTextureContent(uuidWoodTextureType);
+  // A granite texture the host has no evaluator for.
+  auto granite = NewTextureContent(uuidGraniteTextureType);
   CTolvekEvaluatedTexture texture(&Server(), nullptr);
-  EXPECT_FALSE(texture.CreateShader(*wood));
-  EXPECT_EQ(Count(*wood), -1);
+  EXPECT_FALSE(texture.CreateShader(*granite));
+  EXPECT_EQ(Count(*granite), -1);
+}
+
+TEST_F(EvaluatedTexture, AWoodTextureBecomesAnImageOfItsRings) {
+  auto wood = NewTextureContent(uuidWoodTextureType);
+  wood->SetParameter(L"color-one", CUlMpxVariant(CUlMpxColor(1, 0, 0, 1)));
+  wood->SetParameter(L"color-two", CUlMpxVariant(CUlMpxColor(0, 0, 1, 1)));
+  wood->SetParameter(L"grain-thickness", CUlMpxVariant(0.4));
+  wood->SetParameter(L"radial-noise", CUlMpxVariant(0.0));
+  wood->SetParameter(L"pixel-width", CUlMpxVariant(16));
+  wood->SetParameter(L"pixel-height", CUlMpxVariant(16));
+  CTolvekEvaluatedTexture texture(&Server(), nullptr);
+  ASSERT_TRUE(texture.CreateShader(*wood));
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(Count(*wood), 1);
+
+  TextureReadback read;
+  ASSERT_TRUE(ReadTexture(*Session(), BoundTexture(texture.GetRootShader(), "m_sBitmap"), read));
+  ASSERT_EQ(read.info.width, 16);
+  ASSERT_EQ(read.info.height, 16);
+  // Every texel lies between the two colours, and whole rings fit across
+  // the image, so both colours show.
+  float reddest = 0, bluest = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_NEAR(read.At(x, y, 0) + read.At(x, y, 2), 1.0f, 0.02f) << x << " " << y;
+      EXPECT_EQ(read.At(x, y, 1), 0.0f) << x << " " << y;
+      reddest = std::max(reddest, read.At(x, y, 0));
+      bluest = std::max(bluest, read.At(x, y, 2));
+    }
+  EXPECT_GT(reddest, 0.9f);
+  EXPECT_GT(bluest, 0.9f);
 }
 
 }  // namespace
