@@ -113,6 +113,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void UpdateMaterialsView() override;
   bool UpdateEnvironment(CTolvekEnvironmentSettings* settings) override;
   bool UpdateGroundPlane(const CTolvekGroundPlaneRecord& record) override;
+  // The ground plane made by the first record; null before it and after a
+  // failed update.
+  CTolvekGroundPlane* GetGroundPlaneObject() const { return m_pGroundPlaneObject; }
   void UpdateDefaultLight() override;
   void UpdateAtmosphere() override;
   void AddDynamicMesh(const KV_Mesh& mesh, const KV_Material& material) override;

@@ -32,13 +32,6 @@ Orvex::Effects::IShader* CTolvekDocumentSceneServer::EnvironmentAtmosphere() { r
 
 void CTolvekDocumentSceneServer::ReleaseEnvironment() {}
 
-bool CTolvekDocumentSceneServer::UpdateGroundPlane(const CTolvekGroundPlaneRecord& record) {
-  (void)record;
-  return true;
-}
-
-void CTolvekDocumentSceneServer::ReleaseGroundPlaneObject() {}
-
 void CTolvekDocumentSceneServer::UpdateBoundsAndSun(const KV_BoundingBox& box) {
   // Only the box changes under the bounds lock; what follows from it must
   // run after the lock is left.
