@@ -16,6 +16,7 @@ using Params = std::vector<std::pair<const wchar_t*, CUlMpxVariant>>;
 const CUlMpxColor kWhite(1, 1, 1), kBlack(0, 0, 0), kGrey(0.5f, 0.5f, 0.5f);
 
 // Parameters the translators read, with their defaults, per type name.
+// Gradient stops are numbered from 1 ("color-1", "angle-1", ...).
 Params DefaultsOf(const std::wstring& name) {
   if (name == L"palvio-advanced-blend") return {{L"amount", 0.5}};
   if (name == L"palvio-chrome")
@@ -70,10 +71,10 @@ Params DefaultsOf(const std::wstring& name) {
             {L"julian-day", 172}, {L"time", 12.0}, {L"daylight-on", false}, {L"daylight-mins", 60},
             {L"north", 0.0}, {L"turbidity", 3.0}, {L"energy-scale", 1.0}, {L"render-sun-on", true}};
   if (name == L"palvio-gradient-2")
-    return {{L"color-0", CUlMpxColor(0.2f, 0.3f, 0.6f)}, {L"angle-0", 90.0}, {L"color-1", kWhite}, {L"angle-1", -90.0}};
+    return {{L"color-1", CUlMpxColor(0.2f, 0.3f, 0.6f)}, {L"angle-1", 90.0}, {L"color-2", kWhite}, {L"angle-2", -90.0}};
   if (name == L"palvio-gradient-3")
-    return {{L"color-0", CUlMpxColor(0.2f, 0.3f, 0.6f)}, {L"angle-0", 90.0}, {L"color-1", kWhite}, {L"angle-1", 0.0},
-            {L"color-2", kGrey}, {L"angle-2", -90.0}};
+    return {{L"color-1", CUlMpxColor(0.2f, 0.3f, 0.6f)}, {L"angle-1", 90.0}, {L"color-2", kWhite}, {L"angle-2", 0.0},
+            {L"color-3", kGrey}, {L"angle-3", -90.0}};
   if (name == L"palvio-global-fog")
     return {{L"bg-color", kGrey}, {L"fog-color", kWhite}, {L"fog-background-on", false}, {L"near-range", 0.0},
             {L"far-range", 100.0}, {L"near-percent", 0.0}, {L"far-percent", 100.0}};

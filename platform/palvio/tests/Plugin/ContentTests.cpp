@@ -63,3 +63,22 @@ TEST_F(PalvioTest, MaterialsCarryTheParametersTheirSimulationReads) {
   record = nullptr;
   EXPECT_EQ(UlMpxContentFactories().FindFactory(L"palvio-glass"), nullptr);
 }
+
+// The gradient environments hold one colour and one angle per stop, numbered
+// from 1 as the renderers read them.
+TEST_F(PalvioTest, GradientStopsAreNumberedFromOneForEachStopOfTheType) {
+  const struct {
+    const wchar_t* name;
+    int stops;
+  } cases[] = {{L"palvio-gradient-2", 2}, {L"palvio-gradient-3", 3}};
+  for (const auto& c : cases) {
+    std::unique_ptr<CUlMpxContent> gradient(UlMpxContentFactories().NewContentFromTypeName(c.name));
+    ASSERT_NE(gradient, nullptr);
+    for (int i = 0; i <= c.stops + 1; ++i) {
+      const bool used = i >= 1 && i <= c.stops;
+      const std::wstring number = std::to_wstring(i);
+      EXPECT_EQ(gradient->HasParameter((L"color-" + number).c_str()), used) << KV_Narrow(c.name) << " " << i;
+      EXPECT_EQ(gradient->HasParameter((L"angle-" + number).c_str()), used) << KV_Narrow(c.name) << " " << i;
+    }
+  }
+}
