@@ -73,6 +73,13 @@ class CTolvekTexture {
     m_bProjectionOverride = override;
     m_iOverrideProjection = projection;
   }
+  // Gives another translator this one's environment, invert and projection
+  // override settings (a translator that works through an inner one).
+  void CopySettingsTo(CTolvekTexture& other) const {
+    other.SetIsEnvironment(m_bEnvironment);
+    other.SetInvert(m_bInvert);
+    other.SetProjectionOverride(m_bProjectionOverride, m_iOverrideProjection);
+  }
   // A transform applied after the content's local mapping; the translator
   // keeps its own copy.
   void SetExtraTransform(const KV_Xform& xform);

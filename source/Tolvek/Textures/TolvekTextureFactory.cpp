@@ -15,6 +15,7 @@
 #include "Textures/TolvekVertexColorTexture.h"
 #include "Textures/TolvekMpxAdvancedDot.h"
 #include "Textures/TolvekMpxBlend.h"
+#include "Textures/TolvekMpxCompositeTextures.h"
 #include "Textures/TolvekMpxGradient.h"
 #include "Textures/TolvekMpxSourceTextures.h"
 #include "Textures/TolvekMpxChecker.h"
@@ -50,6 +51,7 @@ const Row kRows[] = {
     {&uuidBasicTurbulenceTextureType, &Make<CTolvekMpxTurbulence>},
     {&uuidPerlinMarbleTextureType, &Make<CTolvekMpxPerlinMarble>},
     {&uuidNoiseTextureType, &Make<CTolvekMpxNoise>},
+    {&uuidSingleColorTextureType, &Make<CTolvekMpxSingleColor>},
     {&uuidTextureAdjustmentTextureType, &Make<CTolvekMpxAdjustment>},
     {&TolvekAnalyticBumpTextureType(), &Make<CTolvekAnalyticBump>},
     {&TolvekNormalMapTextureType(), &Make<CTolvekNormalMap>},
@@ -64,6 +66,10 @@ const Row kRows[] = {
     {&uuidMaskTextureType, &Make<CTolvekMpxMask>},
     {&uuidPerturbingTextureType, &Make<CTolvekMpxPerturb>},
     {&uuidCubeMapTextureType, &Make<CTolvekMpxCubeMap>},
+    {&uuidWoodTextureType, &Make<CTolvekMpxWood>},
+    {&uuidMarbleTextureType, &Make<CTolvekMpxMarble>},
+    {&uuidGraniteTextureType, &Make<CTolvekMpxGranite>},
+    {&uuidStuccoTextureType, &Make<CTolvekMpxStucco>},
     {&TolvekFresnelBlendTextureType(), &Make<CTolvekFresnelBlendTexture>},
     {&TolvekAngularBlendTextureType(), &Make<CTolvekAngularBlendTexture>},
     {&TolvekWorldAngularBlendTextureType(), &Make<CTolvekWorldAngularBlendTexture>},

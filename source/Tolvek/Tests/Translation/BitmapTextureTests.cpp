@@ -172,8 +172,9 @@ TEST_F(ImageTexture, ABitmapThatCannotBeReadFailsWithoutAReference) {
   EXPECT_EQ(Count(*missing), -1);
 }
 
-// Types without a class of their own are evaluated by the host; the single
-// colour texture stands for them here.
+// Types without a class of their own are evaluated by the host (the
+// factory's choice is checked with the factory); a single colour content,
+// which the host evaluates, stands for them here.
 class EvaluatedTexture : public ImageTexture {
  protected:
   static std::unique_ptr<CUlMpxTexture> Colour(float r, float g, float b) {
@@ -187,8 +188,7 @@ class EvaluatedTexture : public ImageTexture {
 
 TEST_F(EvaluatedTexture, ReachesItsOwnerDirectlyAndKeepsOneReferenceUntilANewImageReplacesIt) {
   auto red = Colour(1, 0, 0);
-  std::unique_ptr<CTolvekTexture> texture(CreateTextureWrapper(red->TypeId(), &Server(), nullptr));
-  ASSERT_NE(dynamic_cast<CTolvekEvaluatedTexture*>(texture.get()), nullptr);
+  std::unique_ptr<CTolvekTexture> texture = std::make_unique<CTolvekEvaluatedTexture>(&Server(), nullptr);
   ASSERT_TRUE(texture->CreateShader(*red));
   EXPECT_EQ(texture->GetRootShader(), texture->GetUnadjustedRootShader());
   EXPECT_EQ(texture->GetRootShader()->GetClassName(), "TextureImage");

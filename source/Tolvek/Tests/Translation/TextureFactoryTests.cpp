@@ -18,6 +18,7 @@
 #include "Textures/TolvekMpxBlend.h"
 #include "Textures/TolvekMpxBitmap.h"
 #include "Textures/TolvekMpxChecker.h"
+#include "Textures/TolvekMpxCompositeTextures.h"
 #include "Textures/TolvekMpxFbm.h"
 #include "Textures/TolvekMpxGradient.h"
 #include "Textures/TolvekMpxNoise.h"
@@ -52,7 +53,7 @@ const TypeRow kTypes[] = {
     {"Turbulence", uuidBasicTurbulenceTextureType, false, &typeid(CTolvekMpxTurbulence)},
     {"PerlinMarble", uuidPerlinMarbleTextureType, false, &typeid(CTolvekMpxPerlinMarble)},
     {"Noise", uuidNoiseTextureType, false, &typeid(CTolvekMpxNoise)},
-    {"SingleColor", uuidSingleColorTextureType, false, nullptr},
+    {"SingleColor", uuidSingleColorTextureType, false, &typeid(CTolvekMpxSingleColor)},
     {"Perturbing", uuidPerturbingTextureType, false, &typeid(CTolvekMpxPerturb)},
     {"Blend", uuidBlendTextureType, false, &typeid(CTolvekMpxBlend)},
     {"Gradient", uuidBasicGradientTextureType, false, &typeid(CTolvekMpxGradient)},
@@ -61,10 +62,10 @@ const TypeRow kTypes[] = {
     {"Mask", uuidMaskTextureType, false, &typeid(CTolvekMpxMask)},
     {"ProjectionChanger", uuidProjectionChangerTextureType, false, &typeid(CTolvekMpxProjectionChanger)},
     {"AdvancedDot", uuidAdvancedDotTextureType, false, &typeid(CTolvekMpxAdvancedDot)},
-    {"Wood", uuidWoodTextureType, false, nullptr},
-    {"Marble", uuidMarbleTextureType, false, nullptr},
-    {"Granite", uuidGraniteTextureType, false, nullptr},
-    {"Stucco", uuidStuccoTextureType, false, nullptr},
+    {"Wood", uuidWoodTextureType, false, &typeid(CTolvekMpxWood)},
+    {"Marble", uuidMarbleTextureType, false, &typeid(CTolvekMpxMarble)},
+    {"Granite", uuidGraniteTextureType, false, &typeid(CTolvekMpxGranite)},
+    {"Stucco", uuidStuccoTextureType, false, &typeid(CTolvekMpxStucco)},
     {"AnalyticBump", TolvekAnalyticBumpTextureType(), false, &typeid(CTolvekAnalyticBump)},
     {"NormalMap", TolvekNormalMapTextureType(), false, &typeid(CTolvekNormalMap)},
     {"VertexColor", TolvekVertexColorTextureType(), false, &typeid(CTolvekVertexColorTexture)},
