@@ -92,6 +92,7 @@ void CTolvekOnlineRenderer::OnPostRenderPass(int pass, double renderMs, double p
   if (bits) {
     const bool ok = server->GetBytes(GetToneMap(), GetGamma(), bits,
                                      Orvex::Render::IDisplayDataServer::ByteFormat(kBgraByteFormat), kRowAlignment);
+    if (ok) m_frameBuffer.TurnWrittenRowsUpright();
     m_bCompleted = pass >= GetMaxPasses() - 1;
     if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->SetPassCount(pass);
     m_frameBuffer.Unlock();

@@ -1,5 +1,8 @@
 #include "Shell/TolvekOnlineRendererFrameBuffer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Shell/TolvekViewCompare.h"
 
 void* CTolvekOnlineRendererFrameBuffer::LockForWrite(const KV_Viewport& viewport, int width, int height) {
@@ -19,6 +22,14 @@ CUlvaneUiDib* CTolvekOnlineRendererFrameBuffer::LockForRead(const KV_Viewport& v
 }
 
 void CTolvekOnlineRendererFrameBuffer::Unlock() { m_lock.Unlock(); }
+
+void CTolvekOnlineRendererFrameBuffer::TurnWrittenRowsUpright() {
+  auto* bits = static_cast<uint8_t*>(m_bitmap.FindDIBBits());
+  const int stride = m_bitmap.Stride();
+  if (!bits || stride <= 0) return;
+  for (int top = 0, bottom = m_bitmap.Height() - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(bits + size_t(top) * stride, bits + size_t(top + 1) * stride, bits + size_t(bottom) * stride);
+}
 
 void CTolvekOnlineRendererFrameBuffer::PublishViewport(const KV_Viewport& viewport) {
   CSingleLock lock(&m_lock, TRUE);

@@ -24,6 +24,11 @@ class CTolvekOnlineRendererFrameBuffer {
   // viewport matches the frame's, otherwise null (and unlocked).
   CUlvaneUiDib* LockForRead(const KV_Viewport& viewport, bool force);
   void Unlock();
+  // The render engine's frames hold the picture's top row first, the host's
+  // bitmap stores its bottom row first. Called while locked for write, after
+  // the frame's rows were written in the engine's order, this reverses the
+  // bitmap's rows so that the picture stands upright in the view.
+  void TurnWrittenRowsUpright();
 
   // The viewport the next frame or pass renders, stored and read whole.
   void PublishViewport(const KV_Viewport& viewport);

@@ -4,6 +4,7 @@
 // and the tone maps applied to the bytes; and what a renderer made for a
 // capture renders.
 
+#include <cstdint>
 #include <cstring>
 #include <regex>
 
@@ -227,6 +228,36 @@ TEST_F(RendererTest, TheExposureReachesTheDisplayBytes) {
   // Blue, green, red in that order: the red channel is the brightest.
   EXPECT_GT(plain[2], plain[1]);
   EXPECT_GT(plain[1], plain[0]);
+}
+
+// The engine's frame holds the picture's top row first; the host shows its
+// bitmap addressed from the top-left. A frame whose rows grow redder
+// downwards must show the same order in the view's bitmap.
+TEST_F(RendererTest, TheFramesTopRowIsTheViewsTopRow) {
+  constexpr int kWidth = 3, kHeight = 5;
+  CTolvekOnlineRenderer& r = Make(kWidth, kHeight);
+  ASSERT_TRUE(r.Open());
+  Orvex::Render::IFrameBuffer* frameBuffer = Manager().GetFrameBuffer();
+  ASSERT_NE(frameBuffer, nullptr);
+  auto* pixels = reinterpret_cast<Orvex::Color4fSSE*>(frameBuffer->GetAttachment(0)->GetClientBuffer());
+  ASSERT_NE(pixels, nullptr);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = Orvex::Color4fSSE(0.15f * (y + 1), 0.0f, 0.0f, 1.0f);
+  ASSERT_TRUE(frameBuffer->GetDisplayDataServer()->NormalizeByAlpha());
+  OnOtherThread([&] { r.OnPostRenderPass(0, 1.0, 1.0); });
+  CUlvaneUiDib* bitmap = r.LockFrame(server->GetView()->m_vp, true);
+  ASSERT_NE(bitmap, nullptr);
+  std::vector<uint32_t> reds;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t colour = 0;
+      ASSERT_EQ(bitmap->GetPixel(x, y, colour), 1);
+      if (x == 0) reds.push_back(colour & 0xFF);
+      EXPECT_EQ(colour & 0xFF, reds.back()) << x << " " << y;  // every column alike
+    }
+  }
+  r.UnlockFrame();
+  for (int y = 1; y < kHeight; ++y) EXPECT_GT(reds[y], reds[y - 1]) << y;
 }
 
 class OnlineRendererCaptureTest : public RendererTest, public ::testing::WithParamInterface<bool> {};
