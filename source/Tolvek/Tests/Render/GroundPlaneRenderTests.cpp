@@ -1,0 +1,99 @@
+// The document's ground plane rendered through the host with the older
+// renderer current: a red sphere above it stays red and darkens the plane
+// below it; switched off through the host, the next image has no plane.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/KvLight.h>
+#include <ulvane/KvMaterial.h>
+#include <ulvane/MpxContent.h>
+#include <ulvane/UlvaneEvents.h>
+
+#include "RenderHarness.h"
+
+namespace {
+
+double Luminance(const Rgb& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+bool IsRed(const Rgb& c) { return c.r > 40 && c.r > 2 * c.g && c.r > 2 * c.b; }
+int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+class GroundPlaneRender : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    LoadOlderRenderer(true);
+  }
+  int AddRedMaterial() {
+    KV_Material material;
+    material.m_material_name = KV_wString(L"Red");
+    material.SetDiffuse(KV_Color(255, 0, 0));
+    return doc->AddMaterial(material);
+  }
+  // The ground plane at altitude 0, on, with a white basic material of the
+  // document's own.
+  CUlMpxContent* TurnOnGroundPlane() {
+    auto white = std::make_unique<CUlMpxBasicMaterial>();
+    white->SetInstanceName(L"Ground");
+    white->SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(1, 1, 1)));
+    CUlMpxContent* material = doc->AttachContent(std::move(white));
+    CUlMpxGroundPlane& plane = doc->GroundPlane();
+    plane.m_on = true;
+    plane.m_altitude = 0.0;
+    plane.m_material = material->InstanceId();
+    return material;
+  }
+  // The one light: a point light high above, a little towards the camera.
+  void AddLightAbove() {
+    KV_Light light;
+    light.m_style = KV_Light::world_point_light;
+    light.m_light_name = KV_wString(L"Above");
+    light.m_location = KV_3dPoint(0, -3, 12);
+    light.m_intensity = 2.5;
+    ASSERT_NE(doc->AddLight(light), nullptr);
+  }
+  Rgb At(const RenderedImage& image, const KV_3dPoint& point) {
+    double x = 0, y = 0;
+    EXPECT_TRUE(Project(point, x, y));
+    return image.At(static_cast<int>(x), static_cast<int>(y));
+  }
+
+  static inline const KV_3dPoint kCentre{0, 0, 1.5};
+  // On the plane: just below the sphere (in its shadow) and well beside it.
+  static inline const KV_3dPoint kContact{0, 0.25, 0}, kBeside{3.5, 1.0, 0};
+  // Seen from the camera: the sphere's top and its two upper flanks.
+  static inline const KV_3dPoint kTop{0, -0.4, 2.35}, kLeft{-0.75, -0.45, 1.9}, kRight{0.75, -0.45, 1.9};
+  // Far above the horizon: the background.
+  static inline const KV_3dPoint kSky{0, 88, 11};
+};
+
+TEST_F(GroundPlaneRender, ARedSphereStaysRedAndDarkensThePlaneBelowItAndThePlaneGoesWhenSwitchedOff) {
+  ASSERT_NE(AddSphere(kCentre, 1.0, AddRedMaterial()), nullptr);
+  TurnOnGroundPlane();
+  AddLightAbove();
+  ASSERT_NE(OpenView(KV_3dPoint(0, -12, 2.5), KV_3dPoint(0, 0, 1.2)), nullptr);
+
+  RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  for (const KV_3dPoint& p : {kCentre, kTop, kLeft, kRight})
+    EXPECT_TRUE(IsRed(At(image, p))) << At(image, p) << " on the sphere at " << p.x << ", " << p.z;
+  const Rgb beside = At(image, kBeside), contact = At(image, kContact);
+  EXPECT_GT(Luminance(beside), 60) << beside << ": the lit plane";
+  EXPECT_LT(Luminance(contact), 0.6 * Luminance(beside)) << contact << " under the sphere, " << beside << " beside";
+  const Rgb background = At(image, kSky);
+  EXPECT_GT(Distance(beside, background), 30) << "the plane itself shows beside the sphere";
+
+  // Off through the host: the next image has no plane.
+  doc->GroundPlane().m_on = false;
+  doc->DocumentSettingsChanged(UL_mpx_settings_ground_plane);
+  image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_TRUE(IsRed(At(image, kCentre))) << At(image, kCentre);
+  EXPECT_LE(Distance(At(image, kContact), At(image, kSky)), 30) << At(image, kContact) << " where the shadow was";
+  EXPECT_LE(Distance(At(image, kBeside), At(image, kSky)), 30) << At(image, kBeside) << " where the plane was";
+}
+
+}  // namespace
