@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <ui/AfxSync.h>
 #include <ulvane/KvBasics.h>
@@ -57,6 +58,13 @@ class CTolvekEnvironmentWrapper;
 class CTolvekGroundPlane;
 class CTolvekObjectAttributes;
 class CTolvekNoiseTables;
+class KV_TextureMapping;
+class KV_InstanceDefinition;
+class CUlvaneObjectAttributes;
+namespace Orvex::Entities { class IMeshPrimitive; }
+
+// Object uuids as a set (the value is not used).
+using CTolvekObjectUuidSet = CTolvekHashMap<UUID, uint32_t>;
 
 class CTolvekDocumentSceneServer : public CTolvekSceneServer,
                                    public CTolvekEventSink,
@@ -135,8 +143,13 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   virtual void UpdateRenderSettings(const CTolvekRenderSettings& settings, bool& restart);
   // Copies the data into the sun block under its lock.
   virtual void SetSunLightData(const CTolvekPelkSunLightData& data);
-  // The pipeline's display attributes changed: the copy follows them.
+  // The pipeline's display attributes changed: the copy follows them, and
+  // the materials, the render settings, the environment and the lights
+  // are queued again as far as the change touches them.
   virtual void OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes);
+  // Whether the display-mode material settings differ (the sides' colours
+  // are not compared).
+  static bool DisplayMaterialsDiffer(const CDisplayPipelineAttributes& held, const CDisplayPipelineAttributes& current);
   virtual void UpdateCustomRenderMeshes();
   // Grows the scene bounds by the box.
   virtual void UpdateBoundsAndSun(const KV_BoundingBox& box);
@@ -144,6 +157,24 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
                                     const CTolvekPelkDocumentData* documentData);
   using CTolvekEventSink::OnEnvironmentChanged;
   void OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMaterialIndexMap& changed) override;
+
+  // Object edits, materials and custom meshes (...Edits.cpp).
+  void OnObjectAttributesChanged(CUlvaneDoc& doc, CUlvaneObject& object, const CUlvaneObjectAttributes& before) override;
+  void OnTextureMappingModified(const KV_TextureMapping& mapping) override;
+  void OnInstanceDefinitionModified(CUlvaneDoc& doc, const CUlvaneInstanceDefinition* definition,
+                                    const KV_InstanceDefinition* oldDefinition) override;
+  void OnContentChanged(const CUlMpxContent& content, int changeContext) override;
+  // Queues a material change for every instance of the object (and, for a
+  // block instance, of what it holds) that shows a material of the set:
+  // its own, or an enclosing instance's when it takes its parent's
+  // (inherited). The caller holds the queue's lock.
+  void QueueMaterialChanges(const CUlvaneObject& object, CTolvekMaterialIndexMap& changed, CTolvekInstancePath path,
+                            bool inherited);
+  // The object's uuid, or for a block instance those of the objects its
+  // definition holds, nested blocks followed.
+  static void CollectInstanceLeafUuids(const CUlvaneObject& object, CTolvekObjectUuidSet& leaves);
+  // The older renderer's document settings changed (...Settings.cpp).
+  void OnPalvio2DocumentChanged() override;
 
   // What the view's watcher reports.
   void OnViewChanged(const KV_3dmView& before, const KV_3dmView& now) override;
@@ -273,6 +304,14 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void ReplaceObjectAttributes(std::unique_ptr<CTolvekObjectAttributes> record);
   uint32_t CacheObjectMaterial(const CUlvaneObject& materialObject, const CUlMpxContent* content);
   static const CUlvaneObject* FindObject(const CUlvaneDoc& document, const UUID& uuid);
+  // The paths of the plug-in's instances that draw the primitive; answers
+  // how many instances of another kind draw it too.
+  static int InstancePathsOf(Orvex::Entities::IMeshPrimitive* primitive, std::vector<CTolvekInstancePath>& paths);
+  // The document's index of the material the object renders with (the
+  // default material's is 0xFFFFFFFF).
+  unsigned int MaterialIndexOf(const CUlvaneObject& object) const;
+  // The active document's current environment, nil without one.
+  static KV_UUID CurrentEnvironmentId();
   // Events: the restart a command left due; dynamic transforms of a
   // dragged object's meshes (remembered until the command ends); the kept
   // meshes of a history command dropped.

@@ -44,15 +44,19 @@ int FirstMappingChannel(const CUlvaneObject& object) {
   return channels.empty() ? 1 : channels.front();
 }
 
-// The top-level objects (first uuid of the path) of every primitive
-// instance that draws a primitive.
-class TopLevelCollector {
+// The paths of the plug-in's instances that draw a primitive, and how many
+// other instances draw it.
+class InstancePathCollector {
  public:
   bool Visit(Orvex::Entities::IPrimitiveInstance* instance) {
-    if (auto* mesh = dynamic_cast<CTolvekMeshPrimitiveInstance*>(instance)) uuids.push_back(mesh->GetPath().GetFirst());
+    if (auto* mesh = dynamic_cast<CTolvekMeshPrimitiveInstance*>(instance))
+      paths.push_back(mesh->GetPath());
+    else
+      ++foreign;
     return true;
   }
-  std::vector<UUID> uuids;
+  std::vector<CTolvekInstancePath> paths;
+  int foreign = 0;
 };
 
 }  // namespace
@@ -116,12 +120,20 @@ void CTolvekDocumentSceneServer::RefreshObject(const UUID& uuid) {
     if (object) AddObject(*object);
     return;
   }
-  TopLevelCollector collector;
-  Orvex::Entities::IMeshPrimitive::InstanceVisitor visitor(&collector, &TopLevelCollector::Visit);
-  primitive->VisitPrimitiveInstanceReferences(visitor);
+  std::vector<CTolvekInstancePath> paths;
+  InstancePathsOf(primitive, paths);
   if (object) RemoveObject(*object);
-  for (const UUID& top : collector.uuids)
-    if (CUlvaneObject* topObject = m_pDocument->LookupObject(TolvekKvUuid(top))) AddObject(*topObject);
+  for (const CTolvekInstancePath& path : paths)
+    if (CUlvaneObject* topObject = m_pDocument->LookupObject(TolvekKvUuid(path.GetFirst()))) AddObject(*topObject);
+}
+
+int CTolvekDocumentSceneServer::InstancePathsOf(Orvex::Entities::IMeshPrimitive* primitive,
+                                                std::vector<CTolvekInstancePath>& paths) {
+  InstancePathCollector collector;
+  Orvex::Entities::IMeshPrimitive::InstanceVisitor visitor(&collector, &InstancePathCollector::Visit);
+  if (primitive) primitive->VisitPrimitiveInstanceReferences(visitor);
+  paths = std::move(collector.paths);
+  return collector.foreign;
 }
 
 int CTolvekDocumentSceneServer::AddObjectMeshes(CUlvaneObject& object, bool addInstance) {

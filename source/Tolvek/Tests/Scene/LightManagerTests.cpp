@@ -250,6 +250,50 @@ TEST_F(LightManager, UnderTheDisplayModesOwnLightsAtMostEightCountAndDocumentEdi
   EXPECT_EQ(std::find(progress.begin(), progress.end(), "Changequeue: Lights update\n"), progress.end());
 }
 
+TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
+  CDisplayPipelineAttributes attributes;
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  CUlvaneLight* documentLight = Document()->AddLight(HostLight());
+  ASSERT_NE(documentLight, nullptr);
+  const UUID id = IdOf(documentLight->Light());
+  Scene().OnLightAdded(*Document(), *documentLight, false);
+  Scene().ApplyChanges();
+  ContentManager& cache = ContentManager::GetInstance();
+  ASSERT_NE(cache.FindLight(id), nullptr);
+
+  // To the mode's own lights: the document's light goes, the mode's that
+  // are on come.
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_custom;
+  for (int i = 0; i < 3; ++i) {
+    KV_Light light = HostLight(i);
+    light.m_bOn = i != 1;
+    attributes.m_Lights.push_back(light);
+  }
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  EXPECT_EQ(cache.FindLight(id), nullptr);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 1) << i;
+  EXPECT_EQ(cache.GetCachedLightCount(), 2u);
+
+  // A change of the mode's own lights alone queues them again.
+  attributes.m_Lights[0].m_bOn = false;
+  attributes.m_Lights[1].m_bOn = true;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 0) << i;
+  EXPECT_EQ(Elements().size(), 2u);
+
+  // Back to the document's lights.
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  EXPECT_NE(cache.FindLight(id), nullptr);
+  EXPECT_EQ(cache.GetCachedLightCount(), 1u);
+}
+
 TEST_F(LightManager, LightEventsOfTheDocumentReachTheSceneWithoutDisplayAttributes) {
   CUlvaneLight* documentLight = Document()->AddLight(HostLight());
   ASSERT_NE(documentLight, nullptr);
