@@ -143,9 +143,10 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   virtual void UpdateRenderSettings(const CTolvekRenderSettings& settings, bool& restart);
   // Copies the data into the sun block under its lock.
   virtual void SetSunLightData(const CTolvekPelkSunLightData& data);
-  // The pipeline's display attributes changed: the copy follows them, and
-  // the materials, the render settings, the environment and the lights
-  // are queued again as far as the change touches them.
+  // The pipeline's display attributes changed (null: it has none any
+  // more): the copy follows them, and the materials, the render settings,
+  // the environment and the lights are queued again as far as the change
+  // touches them.
   virtual void OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes);
   // Whether the display-mode material settings differ (the sides' colours
   // are not compared).

@@ -62,7 +62,11 @@ bool CTolvekDocumentSceneServer::DisplayMaterialsDiffer(const CDisplayPipelineAt
 }
 
 void CTolvekDocumentSceneServer::OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes) {
-  if (!attributes) return;
+  // Without attributes the view has no display mode of its own any more.
+  if (!attributes) {
+    m_pDisplayAttributes.reset();
+    return;
+  }
   bool materialsChanged = true;
   bool environmentChanged = true;
   bool lightsChanged = false;

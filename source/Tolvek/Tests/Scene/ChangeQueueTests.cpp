@@ -216,7 +216,9 @@ TEST_F(ChangeQueue, AppliersRunInTheirFixedOrder) {
   const CTolvekDocument defaults(defaultsRecord);
   EXPECT_EQ(Scene().calls,
             (std::vector<std::string>{"ApplySettings " + std::to_string(defaults.GetMaxNumPasses() + 7),
-                                      "OnPelkDocumentDataChanged", "UpdateRenderSettings", "OnPelkViewDataChanged",
+                                      // Empty settings switch default lighting off: the slots follow.
+                                      "OnPelkDocumentDataChanged", "RefreshLightManagerIndexes",
+                                      "UpdateRenderSettings", "OnPelkViewDataChanged",
                                       "UpdateEnvironment", "SetSunLightData", "RefreshLightManagerIndexes", "UpdateGroundPlane"}));
   EXPECT_EQ(ProgressLines(), (std::vector<std::string>{"Changequeue: Applying changes\n",
                                                       "Changequeue: View update\n",
