@@ -10,6 +10,7 @@
 
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
+#include "Scene/TolvekGroundPlane.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkDocumentChanges.h"
 #include "Shell/TolvekSceneCRC.h"
@@ -171,8 +172,12 @@ void CTolvekDocumentSceneServer::OnPelkDocumentDataChanged(const CTolvekPelkDocu
     if (changes.background && m_pEnvironment) {
       m_pEnvironment->UpdateTextures();
       content.UpdateMaterialsBackground();
+      if (m_pGroundPlaneObject) m_pGroundPlaneObject->RefreshMaterial();
     }
-    if (changes.rayProbes) content.UpdateMaterialsRayProbes();
+    if (changes.rayProbes) {
+      content.UpdateMaterialsRayProbes();
+      if (m_pGroundPlaneObject) m_pGroundPlaneObject->RefreshMaterial();
+    }
     if (changes.lightSlots) RefreshLightManagerIndexes();
     UnlockPelkDocumentData();
   });
