@@ -40,7 +40,7 @@ Params DefaultsOf(const std::wstring& name) {
             {L"hilight-level", 0.6}, {L"fresnel-ior", 1.5}};
   if (name == L"palvio-pam")
     return {{L"base-shader", L"lambert"}, {L"base-color", kGrey}, {L"base-use-os-as-tx-on", false},
-            {L"ams-reflect-color", kBlack}, {L"ams-opacity-color", kWhite}, {L"ams-luminosity-color", kBlack},
+            {L"ams-reflect-color", kBlack}, {L"ams-reflect-tint-color", kWhite}, {L"ams-opacity-color", kWhite}, {L"ams-luminosity-color", kBlack},
             {L"ams-luminosity-amount", 0.0}, {L"ams-velvet-lock-to-sheen-on", false}, {L"hl-ams-specular-level", 0.0},
             {L"ams-diffuse-color", kGrey}, {L"ams-diffuse-amount", 1.0}, {L"highlight-shader", L"phong"},
             {L"hl-ams-specular-color", kWhite}, {L"hl-ams-glossiness", 0.5}, {L"ams-default-ior", 1.5}};

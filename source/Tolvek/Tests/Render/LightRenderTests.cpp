@@ -41,11 +41,7 @@ class LightRender : public RenderTest {
     return light;
   }
   // The brightness where a world point shows.
-  double At(const RenderedImage& image, const KV_3dPoint& point) {
-    double x = 0, y = 0;
-    EXPECT_TRUE(Project(point, x, y));
-    return Luminance(image.At(static_cast<int>(x), static_cast<int>(y)));
-  }
+  double At(const RenderedImage& image, const KV_3dPoint& point) { return Luminance(ColourAt(image, point)); }
 
   static inline const KV_3dPoint kSphereCentre{0, 0, 1};
 };

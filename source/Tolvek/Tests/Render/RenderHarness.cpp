@@ -5,6 +5,8 @@
 
 #include <ui/TestControl.h>
 #include <ulvane/KvXform.h>
+#include <ulvane/MpxContent.h>
+#include <ulvane/MpxContentFactories.h>
 #include <ulvane/MpxModule.h>
 #include <ulvane/UlvaneFiles.h>
 #include <ulvane/UlvanePipeline.h>
@@ -197,12 +199,42 @@ bool RenderTest::Project(const KV_3dPoint& point, double& x, double& y) const {
   return true;
 }
 
+Rgb RenderTest::ColourAt(const RenderedImage& image, const KV_3dPoint& point) const {
+  double x = 0, y = 0;
+  EXPECT_TRUE(Project(point, x, y));
+  return image.At(static_cast<int>(x), static_cast<int>(y));
+}
+
 int RenderTest::AddEmissiveMaterial(const wchar_t* name, double r, double g, double b) {
   KV_Material material;
   material.m_material_name = KV_wString(name);
   material.SetDiffuse(KV_Color(0, 0, 0));
   material.SetEmission(KV_Color(int(r * 255 + 0.5), int(g * 255 + 0.5), int(b * 255 + 0.5)));
   return doc->AddMaterial(material);
+}
+
+int RenderTest::AddContentMaterial(const wchar_t* name, const wchar_t* typeName,
+                                   const std::function<void(CUlMpxContent&)>& change) {
+  std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromTypeName(typeName));
+  EXPECT_NE(content, nullptr) << "no content type " << KV_Narrow(typeName);
+  if (!content) return -1;
+  content->SetInstanceName(name);
+  if (change) change(*content);
+  CUlMpxContent* attached = doc->AttachContent(std::move(content));
+  EXPECT_NE(attached, nullptr);
+  if (!attached) return -1;
+  KV_Material material;
+  material.m_material_name = KV_wString(name);
+  material.m_rdk_material_instance_id = attached->InstanceId();
+  return doc->AddMaterial(material);
+}
+
+CUlvaneObject* RenderTest::AddMesh(const KV_Mesh& mesh, const wchar_t* name, int materialIndex) {
+  CUlvaneObjectAttributes attributes;
+  attributes.m_name = KV_wString(name);
+  attributes.m_material_index = materialIndex;
+  attributes.m_material_source = CUlvaneObjectAttributes::material_from_object;
+  return doc->AddMeshObject(mesh, &attributes);
 }
 
 CUlvaneObject* RenderTest::AddBox(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {
@@ -215,11 +247,7 @@ CUlvaneObject* RenderTest::AddBox(const KV_3dPoint& min, const KV_3dPoint& max, 
   for (int f = 0; f < 6; ++f) mesh.SetQuad(f, faces[f][0], faces[f][1], faces[f][2], faces[f][3]);
   mesh.ComputeFaceNormals();
   mesh.ComputeVertexNormals();
-  CUlvaneObjectAttributes attributes;
-  attributes.m_name = KV_wString(L"Box");
-  attributes.m_material_index = materialIndex;
-  attributes.m_material_source = CUlvaneObjectAttributes::material_from_object;
-  return doc->AddMeshObject(mesh, &attributes);
+  return AddMesh(mesh, L"Box", materialIndex);
 }
 
 CUlvaneObject* RenderTest::AddSphere(const KV_3dPoint& centre, double radius, int materialIndex) {

@@ -20,12 +20,14 @@
 // renderer's module path).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <ulvane/KvMaterial.h>
+#include <ulvane/KvMesh.h>
 #include <ulvane/KvViewport.h>
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
@@ -33,6 +35,7 @@
 #include <ulvane/UlvaneView.h>
 
 class CTolvekDocumentSceneServer;
+class CUlMpxContent;
 class CTolvekOnlineRendererPipeline;
 
 // An RGB colour of the back buffer, 0 to 255 a channel.
@@ -93,10 +96,19 @@ class RenderTest : public ::testing::Test {
   bool WaitForImage(RenderedImage& image, std::string& why, int timeoutMs);
   // Where a world point shows in the view (pixel column and row).
   bool Project(const KV_3dPoint& point, double& x, double& y) const;
+  // The colour of the image where a world point shows (black, with a failed
+  // check, without a view).
+  Rgb ColourAt(const RenderedImage& image, const KV_3dPoint& point) const;
 
   // Document helpers. The material glows in the colour (0 to 1 a channel)
   // over a black diffuse colour; answers its index.
   int AddEmissiveMaterial(const wchar_t* name, double r, double g, double b);
+  // A document material rendered through a new render-kit content of the
+  // type (with its defaults) after `change` edited it; answers its index, or
+  // -1 with a failed check when the type is unknown.
+  int AddContentMaterial(const wchar_t* name, const wchar_t* typeName,
+                         const std::function<void(CUlMpxContent&)>& change = nullptr);
+  CUlvaneObject* AddMesh(const KV_Mesh& mesh, const wchar_t* name, int materialIndex);
   CUlvaneObject* AddBox(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex);
   CUlvaneObject* AddSphere(const KV_3dPoint& centre, double radius, int materialIndex);
   // Moves an object through the host's transform command path.
