@@ -1,0 +1,100 @@
+// Objects rendered through the host: a box and a sphere that glow red and
+// green show each colour where its object stands; the colour follows the
+// sphere when it moves between images and goes when it is deleted. Every
+// instance's material is the basic material's tree with its glow.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/UlvaneObject.h>
+
+#include "Materials/TolvekMaterialWrapper.h"
+#include "RenderHarness.h"
+#include "Scene/TolvekDocumentSceneServer.h"
+#include "Scene/TolvekWorldStorage.h"
+#include "ShaderTree.h"
+
+namespace {
+
+bool Red(const Rgb& c) { return c.r > 150 && c.g < 60 && c.b < 60; }
+bool Green(const Rgb& c) { return c.g > 150 && c.r < 60 && c.b < 60; }
+
+class ObjectRender : public RenderTest {
+ protected:
+  // A glowing red box left of the origin and a glowing green sphere right
+  // of it, seen from the front.
+  void BuildRedBoxAndGreenSphere() {
+    const int red = AddEmissiveMaterial(L"Red", 1, 0, 0);
+    const int green = AddEmissiveMaterial(L"Green", 0, 1, 0);
+    ASSERT_NE(AddBox(KV_3dPoint(-3, -1, -1), KV_3dPoint(-1, 1, 1), red), nullptr);
+    sphere = AddSphere(KV_3dPoint(2, 0, 0), 1, green);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(OpenView(KV_3dPoint(0, -12, 0), KV_3dPoint(0, 0, 0)), nullptr);
+  }
+  // The mean place of the accepted pixels lies within two pixels of where
+  // the point shows.
+  void ExpectCentredAt(const RenderedImage& image, bool (*accept)(const Rgb&), const KV_3dPoint& point,
+                       const char* what) {
+    double x = 0, y = 0, px = 0, py = 0;
+    ASSERT_TRUE(image.Centre(accept, x, y)) << what << " shows nowhere";
+    ASSERT_TRUE(Project(point, px, py));
+    EXPECT_NEAR(x, px, 2.0) << what;
+    EXPECT_NEAR(y, py, 2.0) << what;
+  }
+
+  CUlvaneObject* sphere = nullptr;
+};
+
+TEST_F(ObjectRender, EachColourShowsWhereItsObjectStandsAndFollowsEdits) {
+  BuildRedBoxAndGreenSphere();
+  const RenderedImage first = RenderImage();
+  ASSERT_FALSE(first.IsEmpty());
+  ExpectCentredAt(first, Red, KV_3dPoint(-2, 0, 0), "the red box");
+  ExpectCentredAt(first, Green, KV_3dPoint(2, 0, 0), "the green sphere");
+
+  // Down by one and a half: the sphere's colour moves, the box's stays.
+  ASSERT_TRUE(Move(sphere, KV_3dVector(0, 0, -1.5)));
+  const RenderedImage moved = RenderImage();
+  ASSERT_FALSE(moved.IsEmpty());
+  ExpectCentredAt(moved, Red, KV_3dPoint(-2, 0, 0), "the red box");
+  ExpectCentredAt(moved, Green, KV_3dPoint(2, 0, -1.5), "the moved sphere");
+
+  CUlvaneObject* movedSphere = doc->LookupObject(sphere->Id());
+  ASSERT_NE(movedSphere, nullptr);
+  ASSERT_TRUE(doc->DeleteObject(movedSphere));
+  const RenderedImage deleted = RenderImage();
+  ASSERT_FALSE(deleted.IsEmpty());
+  EXPECT_EQ(deleted.Count(Green), 0);
+  EXPECT_EQ(deleted.Count(Red), first.Count(Red));
+}
+
+TEST_F(ObjectRender, EachInstancesMaterialIsTheBasicMaterialTreeWithItsGlow) {
+  BuildRedBoxAndGreenSphere();
+  ASSERT_FALSE(RenderImage().IsEmpty());
+  ASSERT_NE(Scene(), nullptr);
+  CTolvekWorldStorage* storage = Scene()->GetWorldStorage();
+  ASSERT_NE(storage, nullptr);
+  std::vector<std::string> glows;
+  for (int i = 0; i < storage->GetPrimitiveInstanceCount(); ++i) {
+    Orvex::Entities::IPrimitiveInstance* instance = storage->GetPrimitiveInstanceByIndex(i);
+    if (!instance) continue;
+    auto* material = dynamic_cast<CTolvekMaterialWrapper*>(instance->GetMaterial(0));
+    ASSERT_NE(material, nullptr);
+    const ShaderTree tree = DumpShaderTree(material->GetRootShader());
+    SCOPED_TRACE(ShaderTreeText(tree));
+    EXPECT_EQ(tree.at(""), "SurfaceRoot");
+    EXPECT_EQ(tree.at("m_rSurfaceShader"), "SurfaceMeshTextureCoords");
+    EXPECT_EQ(tree.at("m_rSurfaceShader.m_rSurfaceShader"), "SurfaceKV_MaterialAssembly");
+    const ShaderTree glow = SubTree(tree, "m_rSurfaceShader.m_rSurfaceShader.m_rEmissionColor");
+    EXPECT_EQ(glow.at(""), "TextureConstantColor4");
+    glows.push_back(glow.at("m_vColor"));
+  }
+  // One instance an object, each with its own glow.
+  std::sort(glows.begin(), glows.end());
+  EXPECT_EQ(glows, (std::vector<std::string>{"(0, 1, 0, 1)", "(1, 0, 0, 1)"}));
+}
+
+}  // namespace
