@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <regex>
+#include <string>
 
 #include <Orvex/Color.h>
 #include <Orvex/Render/IDisplayDataServer.h>
@@ -192,32 +195,49 @@ TEST_F(RendererTest, EveryCopiedPassPostsItsStatusLineInOrder) {
   }
 }
 
-TEST_F(RendererTest, TheExposureReachesTheDisplayBytes) {
-  constexpr int kWidth = 8, kHeight = 4;
-  CTolvekOnlineRenderer& r = Make(kWidth, kHeight);
-  ASSERT_TRUE(r.Open());
-  Orvex::Render::IFrameBuffer* frameBuffer = Manager().GetFrameBuffer();
-  ASSERT_NE(frameBuffer, nullptr);
-  auto* pixels = reinterpret_cast<Orvex::Color4fSSE*>(frameBuffer->GetAttachment(0)->GetClientBuffer());
-  ASSERT_NE(pixels, nullptr);
-  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = Orvex::Color4fSSE(0.2f, 0.1f, 0.05f, 1.0f);
-  // What the render control does after every pass.
-  ASSERT_TRUE(frameBuffer->GetDisplayDataServer()->NormalizeByAlpha());
-  r.GetToneMap()->InitPass(0);
-
-  auto copy = [&](int pass) {
+// The frame copy of a renderer over pixels the test writes into the frame
+// buffer's colour attachment (one full-resolution pass, normalised as the
+// render control does after every pass).
+class FrameCopyTest : public RendererTest {
+ protected:
+  CTolvekOnlineRenderer& OpenWith(int width, int height, const std::function<Orvex::Color4fSSE(int, int)>& pixel) {
+    m_width = width;
+    m_height = height;
+    CTolvekOnlineRenderer& r = Make(width, height);
+    EXPECT_TRUE(r.Open());
+    Orvex::Render::IFrameBuffer* frameBuffer = Manager().GetFrameBuffer();
+    EXPECT_NE(frameBuffer, nullptr);
+    if (frameBuffer == nullptr) return r;
+    auto* pixels = reinterpret_cast<Orvex::Color4fSSE*>(frameBuffer->GetAttachment(0)->GetClientBuffer());
+    EXPECT_NE(pixels, nullptr);
+    if (pixels == nullptr) return r;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels[y * width + x] = pixel(x, y);
+    EXPECT_TRUE(frameBuffer->GetDisplayDataServer()->NormalizeByAlpha());
+    r.GetToneMap()->InitPass(0);
+    return r;
+  }
+  // The view bitmap's bytes (blue, green, red, alpha) after the pass's copy.
+  std::vector<unsigned char> Copy(CTolvekOnlineRenderer& r, int pass) {
     OnOtherThread([&] { r.OnPostRenderPass(pass, 1.0, 1.0); });
-    std::vector<unsigned char> bytes(static_cast<size_t>(kWidth) * kHeight * 4);
+    std::vector<unsigned char> bytes(static_cast<size_t>(m_width) * m_height * 4);
     CUlvaneUiDib* bitmap = r.LockFrame(server->GetView()->m_vp, true);
+    EXPECT_NE(bitmap, nullptr);
     if (bitmap) {
       std::memcpy(bytes.data(), bitmap->FindDIBBits(), bytes.size());
       r.UnlockFrame();
     }
     return bytes;
-  };
-  const std::vector<unsigned char> plain = copy(0);
+  }
+  int m_width = 0, m_height = 0;
+};
+
+TEST_F(FrameCopyTest, TheExposureReachesTheDisplayBytes) {
+  constexpr int kWidth = 8, kHeight = 4;
+  CTolvekOnlineRenderer& r = OpenWith(kWidth, kHeight, [](int, int) { return Orvex::Color4fSSE(0.2f, 0.1f, 0.05f, 1.0f); });
+  const std::vector<unsigned char> plain = Copy(r, 0);
   r.GetExposure()->SetExposure(3.0f);
-  const std::vector<unsigned char> brighter = copy(1);
+  const std::vector<unsigned char> brighter = Copy(r, 1);
   for (int i = 0; i < kWidth * kHeight; ++i) {
     for (int channel = 0; channel < 3; ++channel) {  // blue, green, red
       const size_t at = static_cast<size_t>(i) * 4 + channel;
@@ -258,6 +278,34 @@ TEST_F(RendererTest, TheFramesTopRowIsTheViewsTopRow) {
   }
   r.UnlockFrame();
   for (int y = 1; y < kHeight; ++y) EXPECT_GT(reds[y], reds[y - 1]) << y;
+}
+
+// A finished picture reaches the view as rendered: an object's sharp edge
+// against a black background leaves the background black and the object
+// even, with the display gamma that lifts dark values.
+TEST_F(FrameCopyTest, ASharpEdgeReachesTheViewUnsmeared) {
+  constexpr int kWidth = 64, kHeight = 16;
+  CTolvekOnlineRenderer& r = OpenWith(kWidth, kHeight, [](int x, int) {
+    return x < kWidth / 2 ? Orvex::Color4fSSE(0.0f, 0.0f, 0.0f, 1.0f) : Orvex::Color4fSSE(0.5f, 0.25f, 0.125f, 1.0f);
+  });
+  r.SetGamma(2.2f);
+  const std::vector<unsigned char> bytes = Copy(r, 0);
+  const unsigned char lit[3] = {bytes[(kWidth - 1) * 4], bytes[(kWidth - 1) * 4 + 1], bytes[(kWidth - 1) * 4 + 2]};
+  EXPECT_GT(lit[2], lit[1]);
+  EXPECT_GT(lit[1], lit[0]);
+  int changed = 0;
+  std::string first;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      for (int channel = 0; channel < 3; ++channel) {
+        const int expected = x < kWidth / 2 ? 0 : lit[channel];
+        const int got = bytes[(static_cast<size_t>(y) * kWidth + x) * 4 + channel];
+        if (got == expected) continue;
+        if (changed++ == 0)
+          first = "pixel " + std::to_string(x) + ", " + std::to_string(y) + " channel " + std::to_string(channel) + ": " +
+                  std::to_string(got) + " instead of " + std::to_string(expected);
+      }
+  EXPECT_EQ(changed, 0) << first;
 }
 
 class OnlineRendererCaptureTest : public RendererTest, public ::testing::WithParamInterface<bool> {};

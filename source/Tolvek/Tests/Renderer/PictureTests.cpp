@@ -181,7 +181,7 @@ TEST_F(RendererTest, AFrameShowsTheMeshOverTheEnvironment) {
   const Bgra corners[] = {PixelAt(*bitmap, 1, 1), PixelAt(*bitmap, kWidth - 2, 1), PixelAt(*bitmap, 1, kHeight - 2),
                           PixelAt(*bitmap, kWidth - 2, kHeight - 2)};
   r.UnlockFrame();
-  // Exposure and denoise at their defaults leave flat colours as they are;
+  // The exposure at its defaults leaves flat colours as they are;
   // the display gamma is 1.
   auto expectColour = [](const Bgra& pixel, const Orvex::Vector3f& colour, const char* what) {
     EXPECT_NEAR(pixel.r, 255.0f * colour.x, 3.0f) << what;
