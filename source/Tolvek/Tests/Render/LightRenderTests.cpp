@@ -1,6 +1,6 @@
 // Lights rendered through the host: a spot light lights a white slab and
-// throws the shadow of a white sphere away from itself; moving
-// the light moves the shadow; switching it off leaves the default light
+// the side of a white sphere facing it and throws the sphere's shadow away
+// from itself; moving the light moves the lit side and the shadow; switching it off leaves the default light
 // lighting the scene from the camera. The light manager holds the spot as
 // the host describes it.
 
@@ -59,11 +59,13 @@ TEST_F(LightRender, ASpotLightsOneSideAndItsShadowFollowsTheLight) {
   const KV_3dPoint shadowRight(2.2, 0, 0), besideRight(2.2, 2.5, 0);
   const KV_3dPoint shadowLeft(-2.2, 0, 0), besideLeft(-2.2, 2.5, 0);
   const KV_3dPoint flankLeft(-0.75, -0.55, 1.35);
+  const KV_3dPoint flankRight(0.75, -0.55, 1.35);
 
   RenderedImage image = RenderImage();
   ASSERT_FALSE(image.IsEmpty());
   EXPECT_LT(At(image, shadowRight), 0.5 * At(image, besideRight)) << "the shadow falls away from the light";
   EXPECT_GT(At(image, shadowLeft), 0.5 * At(image, besideLeft));
+  EXPECT_GT(At(image, flankLeft), 2 * At(image, flankRight)) << "the sphere is lit on the light's side";
 
   // The slot holds the spot as the host describes it.
   ASSERT_NE(Scene(), nullptr);
@@ -84,6 +86,7 @@ TEST_F(LightRender, ASpotLightsOneSideAndItsShadowFollowsTheLight) {
   ASSERT_FALSE(image.IsEmpty());
   EXPECT_LT(At(image, shadowLeft), 0.5 * At(image, besideLeft));
   EXPECT_GT(At(image, shadowRight), 0.5 * At(image, besideRight));
+  EXPECT_GT(At(image, flankRight), 2 * At(image, flankLeft));
 
   // Switched off: the default light lights the scene from the camera's side.
   KV_Light off = Spot(KV_3dPoint(6, 0, 4));
