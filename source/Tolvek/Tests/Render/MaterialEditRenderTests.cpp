@@ -1,0 +1,121 @@
+// Material edits rendered through the host: a sphere whose document material
+// changes colour shows the new colour in the next image, and a lit cube
+// whose basic material takes a 2 x 2 image of red and blue squares shows
+// both on its faces until the texture is pointed at a green image.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ulvane/KvMaterial.h>
+#include <ulvane/KvMesh.h>
+#include <ulvane/MpxContent.h>
+#include <ulvane/MpxTexture.h>
+#include <ulvane/UlvaneImage.h>
+
+#include "../Translation/TestImages.h"
+#include "RenderHarness.h"
+
+namespace {
+
+// A colour that stands out of the other two, however dim the lighting.
+bool Reddish(const Rgb& c) { return c.r > 30 && c.r > 2 * c.g && c.r > 2 * c.b; }
+bool Greenish(const Rgb& c) { return c.g > 30 && c.g > 2 * c.r && c.g > 2 * c.b; }
+bool Bluish(const Rgb& c) { return c.b > 30 && c.b > 2 * c.r && c.b > 2 * c.g; }
+
+class MaterialEditRender : public RenderTest {
+ protected:
+  // A cube whose every face runs over the texture once (0 to 1 in u and v).
+  CUlvaneObject* AddTexturedCube(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {
+    KV_Mesh mesh;
+    auto corner = [&](int i) {
+      return KV_3dPoint(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+    };
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int f = 0; f < 6; ++f) {
+      for (int k = 0; k < 4; ++k) {
+        mesh.SetVertex(4 * f + k, corner(faces[f][k]));
+        mesh.m_T.Append(KV_2fPoint{uv[k][0], uv[k][1]});
+      }
+      mesh.SetQuad(f, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3);
+    }
+    mesh.ComputeFaceNormals();
+    mesh.ComputeVertexNormals();
+    CUlvaneObjectAttributes attributes;
+    attributes.m_material_index = materialIndex;
+    attributes.m_material_source = CUlvaneObjectAttributes::material_from_object;
+    return doc->AddMeshObject(mesh, &attributes);
+  }
+  // A white basic material of the render kit whose "bitmap-texture" reads
+  // the file; its index in the document, the texture in `texture`.
+  int AddBitmapMaterial(const std::string& file, CUlMpxTexture*& texture) {
+    KV_Material white;
+    white.m_material_name = KV_wString(L"Pictured");
+    white.SetDiffuse(KV_Color(255, 255, 255));
+    std::unique_ptr<CUlMpxContent> material(UlMpxNewBasicMaterial(white));
+    texture = UlMpxNewBasicTexture(KV_Widen(file).c_str());
+    texture->SetChildSlotName(L"bitmap-texture");
+    material->AddChild(texture);
+    CUlMpxContent* attached = doc->AttachContent(std::move(material));
+    white.m_rdk_material_instance_id = attached->InstanceId();
+    return doc->AddMaterial(white);
+  }
+};
+
+TEST_F(MaterialEditRender, ASpheresNewMaterialColourShowsInTheNextImage) {
+  const int glow = AddEmissiveMaterial(L"Glow", 1, 0, 0);
+  const int green = AddEmissiveMaterial(L"Green", 0, 1, 0);
+  ASSERT_NE(AddSphere(KV_3dPoint(0, 0, 0), 2.0, glow), nullptr);
+  ASSERT_NE(OpenView(KV_3dPoint(0, -12, 0), KV_3dPoint(0, 0, 0)), nullptr);
+  double x = 0, y = 0;
+  ASSERT_TRUE(Project(KV_3dPoint(0, 0, 0), x, y));
+
+  RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_TRUE(Reddish(image.At(int(x), int(y)))) << image.At(int(x), int(y));
+
+  // The sphere's own material is edited through the host's material table.
+  ASSERT_TRUE(doc->ModifyMaterial(glow, *doc->Material(green)));
+  image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_TRUE(Greenish(image.At(int(x), int(y)))) << image.At(int(x), int(y));
+  EXPECT_EQ(image.Count(Reddish), 0);
+}
+
+TEST_F(MaterialEditRender, ABitmapTextureShowsItsSquaresAndFollowsItsFile) {
+  CUlvaneImage squares(2, 2);
+  squares.SetPixel(0, 0, 1, 0, 0);
+  squares.SetPixel(1, 1, 1, 0, 0);
+  squares.SetPixel(1, 0, 0, 0, 1);
+  squares.SetPixel(0, 1, 0, 0, 1);
+  const std::string squaresFile = TestImageFolder::Get().WriteBmp("squares.bmp", squares);
+  const std::string greenFile = TestImageFolder::Get().WriteBmp("green.bmp", PlainImage(2, 2, 0, 1, 0));
+  ASSERT_FALSE(squaresFile.empty());
+  ASSERT_FALSE(greenFile.empty());
+  CUlMpxTexture* texture = nullptr;
+  const int pictured = AddBitmapMaterial(squaresFile, texture);
+  ASSERT_NE(AddTexturedCube(KV_3dPoint(-2, -2, -2), KV_3dPoint(2, 2, 2), pictured), nullptr);
+  // The default light lights the faces the camera sees.
+  ASSERT_NE(OpenView(KV_3dPoint(7, -9, 6), KV_3dPoint(0, 0, 0)), nullptr);
+
+  RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_GT(image.Count(Reddish), 20);
+  EXPECT_GT(image.Count(Bluish), 20);
+  EXPECT_EQ(image.Count(Greenish), 0);
+
+  texture->SetParameter(L"filename", CUlMpxVariant(KV_Widen(greenFile).c_str()));
+  texture->Changed(0);
+  // The host redraws its views after a content edit; the drawn frame hands
+  // the edited material to the scene.
+  view->Redraw(0);
+  image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_GT(image.Count(Greenish), 40);
+  EXPECT_EQ(image.Count(Reddish), 0);
+  EXPECT_EQ(image.Count(Bluish), 0);
+}
+
+}  // namespace
