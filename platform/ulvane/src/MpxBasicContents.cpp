@@ -22,6 +22,7 @@ CUlMpxBasicMaterial::CUlMpxBasicMaterial() : CUlMpxMaterial(uuidBasicMaterialTyp
   SetParameter(L"diffuse", CUlMpxColor(0.5f, 0.5f, 0.5f));
   SetParameter(L"transparency-color", CUlMpxColor(1, 1, 1));
   SetParameter(L"emission", CUlMpxColor(0, 0, 0));
+  SetParameter(L"specular", CUlMpxColor(1, 1, 1));
   SetParameter(L"shine", 0.0);
   SetParameter(L"transparency", 0.0);
   SetParameter(L"reflectivity", 0.0);
@@ -40,6 +41,7 @@ void CUlMpxBasicMaterial::SimulateMaterial(KV_Material& out, bool forDataOnly) c
   out.SetReflectivity(GetParameter(L"reflectivity").AsDouble());
   out.m_index_of_refraction = GetParameter(L"ior").AsDouble();
   out.SetEmission(GetParameter(L"emission").AsColor().OnColor());
+  out.SetSpecular(GetParameter(L"specular").AsColor().OnColor());
   out.m_transparent = GetParameter(L"transparency-color").AsColor().OnColor();
   out.m_bDisableLighting = GetParameter(L"disable-lighting").AsBool();
   if (forDataOnly) return;
@@ -66,6 +68,7 @@ CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& m) {
   c->SetParameter(L"reflectivity", m.Reflectivity());
   c->SetParameter(L"ior", m.m_index_of_refraction);
   c->SetParameter(L"emission", CUlMpxColor(m.Emission()));
+  c->SetParameter(L"specular", CUlMpxColor(m.Specular()));
   c->SetParameter(L"transparency-color", CUlMpxColor(m.m_transparent));
   c->SetParameter(L"disable-lighting", m.m_bDisableLighting);
   for (const TextureSlot& s : kSlots) {

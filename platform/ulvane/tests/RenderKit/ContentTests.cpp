@@ -98,6 +98,7 @@ TEST_F(RenderKitTest, BasicMaterialRoundTripsAClassicMaterialWithItsTextures) {
   classic.m_material_name = KV_wString(L"Brick");
   classic.SetDiffuse(KV_Color(255, 0, 0));
   classic.SetShine(127.5);
+  classic.SetSpecular(KV_Color(10, 200, 30));
   classic.SetTransparency(0.25);
   classic.m_index_of_refraction = 1.5;
   KV_Texture& bump = classic.m_textures.AppendNew();
@@ -113,6 +114,7 @@ TEST_F(RenderKitTest, BasicMaterialRoundTripsAClassicMaterialWithItsTextures) {
   content->SimulateMaterial(simulated);
   EXPECT_EQ(simulated.Diffuse().Red(), 255);
   EXPECT_NEAR(simulated.Shine(), 127.5, 1e-9);
+  EXPECT_EQ(simulated.Specular(), KV_Color(10, 200, 30));
   EXPECT_DOUBLE_EQ(simulated.Transparency(), 0.25);
   EXPECT_DOUBLE_EQ(simulated.m_index_of_refraction, 1.5);
   EXPECT_EQ(simulated.m_material_name, KV_wString(L"Brick"));
