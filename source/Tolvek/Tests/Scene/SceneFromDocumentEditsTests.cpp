@@ -236,6 +236,41 @@ TEST_F(SceneFromDocumentEdits, ATextureTheOlderRenderersSettingsCopyIsReadAgain)
   scene->UnlockPelkDocumentData();
 }
 
+// Notes whether the older renderer's settings are still locked when an
+// edited content hands over to the environment or to the settings.
+class LockWatchingScene : public CTolvekDocumentSceneServer {
+ public:
+  using CTolvekDocumentSceneServer::CTolvekDocumentSceneServer;
+  void OnEnvironmentChanged(CUlvaneDoc&, const KV_UUID&, const CTolvekPelkDocumentData*) override {
+    handedOver.push_back(m_csPelkDocumentData.IsHeldByCaller() ? "environment, settings locked" : "environment");
+  }
+  void OnPalvio2DocumentChanged() override {
+    handedOver.push_back(m_csPelkDocumentData.IsHeldByCaller() ? "settings, settings locked" : "settings");
+  }
+  std::vector<std::string> handedOver;
+};
+
+TEST_F(SceneFromDocumentEdits, AnEditedContentHandsOverOnlyAfterTheSettingsAreUnlocked) {
+  CUlMpxTexture* skylight = AddTexture();
+  ASSERT_NE(skylight, nullptr);
+  CUlMpxContent* selected = doc->AttachContent(std::unique_ptr<CUlMpxContent>(UlMpxNewBasicEnvironment(CUlMpxColor(1, 0, 0))));
+  CUlMpxContent* other = doc->AttachContent(std::unique_ptr<CUlMpxContent>(UlMpxNewBasicEnvironment(CUlMpxColor(0, 1, 0))));
+  ASSERT_NE(selected, nullptr);
+  ASSERT_NE(other, nullptr);
+  Start<LockWatchingScene>();
+  auto& watching = static_cast<LockWatchingScene&>(*scene);
+  CTolvekPelkDocumentData* held = scene->LockPelkDocumentData();
+  held->Value(Row::kEnvInUse) = CUlMpxVariant(L"Selected");
+  held->Value(Row::kEnvSelected) = CUlMpxVariant(selected->InstanceId());
+  held->Value(Row::kSkylightMap) = CUlMpxVariant(skylight->InstanceId());
+  scene->UnlockPelkDocumentData();
+
+  scene->OnContentChanged(*other, 0);
+  scene->OnContentChanged(*selected, 0);
+  scene->OnContentChanged(*skylight, 0);
+  EXPECT_EQ(watching.handedOver, (std::vector<std::string>{"environment", "settings"}));
+}
+
 // Gives a triangle of its own for one object, once switched on; registered
 // for its lifetime.
 class OneTriangleProvider : public CUlMpxCustomRenderMeshProvider {

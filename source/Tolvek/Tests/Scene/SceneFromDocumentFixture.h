@@ -88,12 +88,14 @@ class SceneFromDocumentTest : public ::testing::Test {
     UlvaneApp().Reset();
   }
 
-  // Makes the scene (attributes may be null) and starts it as the display
-  // pipeline does; the recording renderer is its renderer from then on.
+  // Makes the scene (attributes may be null; a test may make a scene of a
+  // derived class) and starts it as the display pipeline does; the
+  // recording renderer is its renderer from then on.
+  template <class Scene = CTolvekDocumentSceneServer>
   void Start(const CDisplayPipelineAttributes* attributes = nullptr) {
     KV_3dmView view;
     view.m_vp.SetCameraFrame(KV_3dPoint(0, -20, 0), KV_3dVector(0, 1, 0), KV_3dVector(0, 0, 1));
-    scene = std::make_unique<CTolvekDocumentSceneServer>(doc, view, TranslationSession(), attributes);
+    scene = std::make_unique<Scene>(doc, view, TranslationSession(), attributes);
     ASSERT_TRUE(scene->InitDocument());
     ASSERT_TRUE(scene->Init());
     renderer = std::make_unique<RecordingRenderer>(scene.get());
