@@ -35,6 +35,7 @@ const KV_UUID uuidWoodTextureType = KV_UuidFromString("7CAF9DBE-5043-4182-9D2E-3
 const KV_UUID uuidMarbleTextureType = KV_UuidFromString("7CAF9DBE-5043-4182-9D2E-3F4051627399");
 const KV_UUID uuidGraniteTextureType = KV_UuidFromString("7CAF9DBE-5043-4182-9D2E-3F405162739A");
 const KV_UUID uuidStuccoTextureType = KV_UuidFromString("7CAF9DBE-5043-4182-9D2E-3F405162739B");
+const KV_UUID uuidResampleTextureType = KV_UuidFromString("7CAF9DBE-5043-4182-9D2E-3F405162739C");
 
 namespace {
 using Params = std::initializer_list<std::pair<const wchar_t*, CUlMpxVariant>>;
@@ -101,6 +102,12 @@ const TextureType kTextureTypes[] = {
      {{L"size", 1.0}, {L"vein-width", 0.5}, {L"blue", 0.5}, {L"noise", 1.0}}},
     {&uuidGraniteTextureType, L"granite-texture", {&kTwoColors}, {{L"size", 1.0}, {L"spot-size", 0.5}, {L"blending", 0.2}}},
     {&uuidStuccoTextureType, L"stucco-texture", {&kTwoColors}, {{L"size", 1.0}, {L"thickness", 0.5}, {L"threshold", 0.5}}},
+    // Its "texture" child resampled on a grid, blurred when "blur-on" is
+    // set; read into images of "pixel-width" x "pixel-height".
+    {&uuidResampleTextureType, L"resample-texture", {},
+     {{L"blur-on", false}, {L"blur-radius", 1.0}, {L"blur-u-tiled", true}, {L"blur-v-tiled", false},
+      {L"blur-type", L"gaussian"}, {L"u-division-count", 64}, {L"v-division-count", 32}, {L"pixel-width", 256},
+      {L"pixel-height", 128}}},
 };
 
 void SetAll(CUlMpxContent& c, const Params& params) {

@@ -88,6 +88,10 @@ CUlMpxColor CUlMpxTexture::Adjustments::Apply(const CUlMpxColor& in) const {
 
 bool CUlMpxTexture::IsHDRCapable() const {
   const KV_UUID type = TypeId();
+  if (type == uuidResampleTextureType) {
+    const CUlMpxTexture* source = CUlMpxTexture::Cast(FindChild(L"texture"));
+    return source != nullptr && source->IsHDRCapable();
+  }
   return type == uuidHDRTextureType || type == uuidEXRTextureType;
 }
 

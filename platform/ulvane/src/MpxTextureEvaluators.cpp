@@ -207,6 +207,7 @@ CUlMpxTextureEvaluator* UlMpxNewBuiltInEvaluator(const CUlMpxTexture& t) {
   if (type == uuidWoodTextureType) return new WoodEvaluator(t);
   if (type == uuidTextureAdjustmentTextureType) return new AdjustmentEvaluator(t);
   if (type == uuidProjectionChangerTextureType) return UlMpxNewProjectionEvaluator(t);
+  if (type == uuidResampleTextureType) return UlMpxNewResampleEvaluator(t);
   if (type == uuidBasicTextureType) return UlMpxNewBitmapEvaluator(t);
   if (type == uuidHDRTextureType || type == uuidEXRTextureType) return UlMpxNewHdrEvaluator(t);
   return nullptr;

@@ -48,6 +48,8 @@ std::unique_ptr<CUlMpxTextureEvaluator> UlMpxChildEvaluator(const CUlMpxContent&
 CUlMpxTextureEvaluator* UlMpxNewProjectionEvaluator(const CUlMpxTexture& texture);
 CUlMpxTextureEvaluator* UlMpxNewProjectionEvaluator(const CUlMpxTexture& texture, std::unique_ptr<CUlMpxTextureEvaluator> source,
                                                     float multiplier);
+// The resample texture: its "texture" child on a grid, blurred on request.
+CUlMpxTextureEvaluator* UlMpxNewResampleEvaluator(const CUlMpxTexture& texture);
 // Image textures: a bitmap, and HDR or EXR images through their projection.
 CUlMpxTextureEvaluator* UlMpxNewBitmapEvaluator(const CUlMpxTexture& texture);
 CUlMpxTextureEvaluator* UlMpxNewHdrEvaluator(const CUlMpxTexture& texture);

@@ -1,6 +1,12 @@
 #include "Textures/TolvekPalvioGIEnvironment.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
 #include <ulvane/MpxContent.h>
+#include <ulvane/MpxContentFactories.h>
 #include <ulvane/MpxTexture.h>
 #include <vispund/Vispund.h>
 
@@ -12,6 +18,35 @@
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekEnvironmentSettings.h"
+
+namespace {
+
+// A render-kit resample texture holding a copy of the texture, blurred as
+// the environment asks for one use ("blur-back-", "blur-gi-" or
+// "blur-refl-" followed by "amount" and "sampling"), with twice as many
+// divisions around as up; null when the host cannot make one.
+std::unique_ptr<CUlMpxContent> BlurredCopy(const CUlMpxContent& environment, const std::wstring& prefix,
+                                           const CUlMpxTexture& texture) {
+  std::unique_ptr<CUlMpxContent> resample(UlMpxContentFactories().NewContentFromType(uuidResampleTextureType));
+  std::unique_ptr<CUlMpxContent> copy(texture.MakeCopy());
+  if (CUlMpxTexture::Cast(resample.get()) == nullptr || copy == nullptr) return nullptr;
+  copy->SetChildSlotName(L"texture");
+  if (!resample->AddChild(copy.get())) return nullptr;
+  copy.release();
+  const int sampling = environment.GetParameter((prefix + L"sampling").c_str()).AsInteger();
+  const int around = static_cast<int>(std::clamp<int64_t>(int64_t{2} * sampling, INT_MIN, INT_MAX));
+  constexpr int kRender = 3;
+  resample->SetParameter(L"blur-on", true, kRender);
+  resample->SetParameter(L"blur-radius", environment.GetParameter((prefix + L"amount").c_str()).AsDouble(), kRender);
+  resample->SetParameter(L"blur-u-tiled", true, kRender);
+  resample->SetParameter(L"blur-v-tiled", false, kRender);
+  resample->SetParameter(L"blur-type", L"gaussian", kRender);
+  resample->SetParameter(L"u-division-count", around, kRender);
+  resample->SetParameter(L"v-division-count", sampling, kRender);
+  return resample;
+}
+
+}  // namespace
 
 CTolvekPalvioGIEnvironment::CTolvekPalvioGIEnvironment(ITolvekSceneServer* sceneServer)
     : CTolvekEnvironmentWrapper(sceneServer) {
@@ -56,12 +91,16 @@ bool CTolvekPalvioGIEnvironment::SetSlotTexture(const std::wstring& slot, IParam
   const CUlMpxTexture* texture =
       environment != nullptr ? CUlMpxTexture::Cast(environment->FindChild(L"texture")) : nullptr;
   if (texture != nullptr) {
-    // The host offers no resample texture to blur through: the texture is
-    // shown sharp, and the console says so.
-    if (environment->GetParameter((prefix + L"on").c_str()).AsBool() && Session() != nullptr &&
-        Session()->GetConsole() != nullptr)
-      Session()->GetConsole()->Warning("%s", "PalvioGIEnvironment: blur is not available, the texture is shown sharp\n");
-    if (SetOverrideTexture(index, *texture, 1)) return input->Set(OverrideRootShader(index));
+    std::unique_ptr<CUlMpxContent> blurred;
+    if (environment->GetParameter((prefix + L"on").c_str()).AsBool()) {
+      blurred = BlurredCopy(*environment, prefix, *texture);
+      // Without the host's resample texture the texture is shown sharp,
+      // and the console says so.
+      if (blurred == nullptr && Session() != nullptr && Session()->GetConsole() != nullptr)
+        Session()->GetConsole()->Warning("%s", "PalvioGIEnvironment: blur is not available, the texture is shown sharp\n");
+    }
+    const CUlMpxTexture* shown = blurred != nullptr ? CUlMpxTexture::Cast(blurred.get()) : texture;
+    if (SetOverrideTexture(index, *shown, 1)) return input->Set(OverrideRootShader(index));
   } else {
     DeleteOverrideTexture(index);
   }

@@ -91,7 +91,7 @@ class CUlMpxTexture : public CUlMpxContent {
   void SetAdjustmentSaturation(double v, int setContext = 0) { (void)setContext, m_adjust.saturation = v; }
   void SetAdjustmentHueShift(double v, int setContext = 0) { (void)setContext, m_adjust.hueShift = v; }
 
-  // High-dynamic-range images (the HDR and EXR types).
+  // High-dynamic-range images (the HDR and EXR types, and resamples of them).
   virtual bool IsHDRCapable() const;
   // A new evaluator of a snapshot of the texture (the caller deletes it), or
   // null for types the host cannot evaluate.
@@ -167,3 +167,8 @@ extern const KV_UUID uuidWoodTextureType;
 extern const KV_UUID uuidMarbleTextureType;
 extern const KV_UUID uuidGraniteTextureType;
 extern const KV_UUID uuidStuccoTextureType;
+// Resamples its "texture" child on a grid of "u-division-count" x
+// "v-division-count" cells and, with "blur-on", blurs it ("blur-type"
+// "gaussian", "blur-radius" in cells, "blur-u-tiled" and "blur-v-tiled"
+// wrap a direction around instead of stopping at its edges).
+extern const KV_UUID uuidResampleTextureType;

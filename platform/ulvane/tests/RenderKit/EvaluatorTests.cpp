@@ -303,3 +303,81 @@ TEST_F(RenderKitTest, ParallelEvaluationEqualsSerial) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(serial, parallel);
 }
+
+namespace {
+// A resample of a two-dimensional checker (colour two in the cell around
+// (0.25, 0.5), colour one around (0.75, 0.5) and (0.5, 0.75)) on a grid.
+std::unique_ptr<CUlMpxTexture> ResampledChecker(int uDivisions, int vDivisions) {
+  auto resample = NewTexture(uuidResampleTextureType);
+  auto checker = NewTexture(uuid2DCheckerTextureType);
+  checker->SetChildSlotName(L"texture");
+  resample->AddChild(checker.release());
+  resample->SetParameter(L"u-division-count", uDivisions);
+  resample->SetParameter(L"v-division-count", vDivisions);
+  return resample;
+}
+}  // namespace
+
+TEST_F(RenderKitTest, AResampleReadsItsTextureAtTheCellCentresAndInterpolates) {
+  auto across = ResampledChecker(2, 1);
+  auto e = Evaluator(*across);
+  ASSERT_NE(e, nullptr);
+  const struct {
+    double u, v;
+    float grey;
+  } cases[] = {{0.25, 0.1, 1}, {0.25, 0.9, 1}, {0.75, 0.5, 0}, {0.5, 0.5, 0.5}, {0.375, 0.5, 0.75},
+               {0.0, 0.5, 0.5}};  // u wraps around: half way between the last and the first cell
+  for (const auto& c : cases) ExpectColor(Eval(*e, c.u, c.v), c.grey, c.grey, c.grey);
+  // The grid is the division counts: the same checker on a 1 x 2 grid
+  // changes along v instead.
+  auto e2 = Evaluator(*ResampledChecker(1, 2));
+  ExpectColor(Eval(*e2, 0.1, 0.25), 1, 1, 1);
+  ExpectColor(Eval(*e2, 0.9, 0.75), 0, 0, 0);
+}
+
+TEST_F(RenderKitTest, AResampleBlursOnlyWhenAskedAndWrapsOnlyTiledDirections) {
+  // Two cells along u, which wraps: a wide blur averages them.
+  auto across = ResampledChecker(2, 1);
+  across->SetParameter(L"blur-radius", 40.0);
+  ExpectColor(Eval(*Evaluator(*across), 0.25, 0.5), 1, 1, 1);  // "blur-on" is off
+  across->SetParameter(L"blur-on", true);
+  EXPECT_NEAR(Eval(*Evaluator(*across), 0.25, 0.5).FRed(), 0.5f, 0.01f);
+  EXPECT_NEAR(Eval(*Evaluator(*across), 0.75, 0.5).FGreen(), 0.5f, 0.01f);
+
+  // Two cells along v, which stops at its edges: each cell keeps more of
+  // its own colour than of the other's until v is tiled too.
+  auto up = ResampledChecker(1, 2);
+  up->SetParameter(L"blur-on", true);
+  up->SetParameter(L"blur-radius", 2.0);
+  CUlMpxColor low = Eval(*Evaluator(*up), 0.5, 0.25), high = Eval(*Evaluator(*up), 0.5, 0.75);
+  EXPECT_GT(low.FRed(), 0.5f);
+  EXPECT_LT(low.FRed(), 1.0f);
+  EXPECT_NEAR(low.FRed() + high.FRed(), 1.0f, 1e-5);
+  up->SetParameter(L"blur-v-tiled", true);
+  const float tiled = Eval(*Evaluator(*up), 0.5, 0.25).FRed();
+  EXPECT_LT(tiled, low.FRed() - 0.1f);
+  EXPECT_NEAR(tiled, 0.5f, 0.02f);
+}
+
+TEST_F(RenderKitTest, AResampleWithoutTextureOrWithOddCountsStaysSafe) {
+  auto empty = NewTexture(uuidResampleTextureType);
+  auto e = Evaluator(*empty);
+  ASSERT_NE(e, nullptr);
+  CUlMpxColor c;
+  EXPECT_FALSE(e->GetColor(KV_3dPoint(0.5, 0.5, 0), kZero, kZero, c));
+  EXPECT_FALSE(empty->IsHDRCapable());
+
+  // Counts out of range are taken as 1 and 1024 cells.
+  auto odd = ResampledChecker(-3, 1 << 30);
+  odd->SetParameter(L"blur-on", true);
+  odd->SetParameter(L"blur-radius", 1e300);
+  auto oddEvaluator = Evaluator(*odd);
+  const CUlMpxColor far = Eval(*oddEvaluator, 1e12, -1e12);
+  EXPECT_TRUE(std::isfinite(far.FRed()));
+
+  auto hdr = NewTexture(uuidResampleTextureType);
+  auto image = NewTexture(uuidHDRTextureType);
+  image->SetChildSlotName(L"texture");
+  hdr->AddChild(image.release());
+  EXPECT_TRUE(hdr->IsHDRCapable());
+}

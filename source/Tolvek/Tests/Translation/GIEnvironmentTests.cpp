@@ -1,7 +1,7 @@
 // The global-illumination environments: the environment's texture in the
 // background, reflection and GI slots (black without one), and the camera
 // tracker's variant with a black background and refractions through the
-// reflection texture.
+// reflection texture; a blurred use goes through the host's resample.
 
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vispund/Vispund.h>
 
 #include "EnvironmentFixture.h"
+#include "TextureReadback.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekBasicEnvironment.h"
 #include "Textures/TolvekPalvioGIEnvironment.h"
@@ -65,6 +66,47 @@ TEST_F(GIEnvironment, EachRayKindSeesTheTextureOrBlack) {
     EXPECT_EQ(surface.at("m_iRefractionUsesReflectionTexture"), c.refraction) << c.name;
     EXPECT_EQ(surface.at("m_bOpaqueAlpha"), "true") << c.name;
   }
+}
+
+// A blurred use sees a resample of the texture on a grid twice as wide as
+// high, which the host evaluates into an image; an unblurred one sees the
+// texture's own shaders.
+TEST_F(GIEnvironment, ABlurredUseSeesAResampledImageAndAnUnblurredOneTheTexture) {
+  const KV_UUID type = TolvekPalvioContentType(L"palvio-gi-environment");
+  CUlMpxEnvironment environment(type, L"gi-environment");
+  std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
+  checker->SetChildSlotName(L"texture");
+  environment.AddChild(checker.release());
+  environment.SetParameter(L"blur-back-on", true);
+  environment.SetParameter(L"blur-back-sampling", 1);
+  environment.SetParameter(L"blur-back-amount", 0.0);
+  environment.SetParameter(L"blur-gi-on", false);
+  CTolvekEnvironmentSettings settings = Settings(3);
+  settings.SetEnvironment(&environment);
+  auto wrapper = Make(settings, type, true);
+  const ShaderTree surface = Surface(*wrapper);
+  EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureImage");
+  EXPECT_TRUE(Holds(surface, "m_rGITexture", "TextureMpx2DChecker"));
+  EXPECT_TRUE(Warnings().empty());
+
+  // A 2 x 1 grid of the checker: colour two (white) on the left half,
+  // colour one (black) on the right, the same on every row.
+  TextureReadback image;
+  ASSERT_TRUE(ReadTexture(*Session(), BoundTexture(wrapper->GetBackgroundTexture(), "m_sBitmap"), image));
+  const int w = image.info.width, h = image.info.height;
+  ASSERT_GT(w, 4);
+  for (const int row : {0, h / 2, h - 1}) {
+    EXPECT_GT(image.At(w / 4, row, 0), 0.95f) << row;
+    EXPECT_LT(image.At(3 * w / 4, row, 0), 0.05f) << row;
+  }
+
+  // A wide blur around the sky evens the two halves out.
+  environment.SetParameter(L"blur-back-amount", 40.0);
+  settings.SetEnvironment(&environment);
+  ASSERT_TRUE(wrapper->Update(settings));
+  ASSERT_TRUE(ReadTexture(*Session(), BoundTexture(wrapper->GetBackgroundTexture(), "m_sBitmap"), image));
+  EXPECT_NEAR(image.At(w / 4, h / 2, 0), 0.5f, 0.02f);
+  EXPECT_NEAR(image.At(3 * w / 4, h / 2, 0), 0.5f, 0.02f);
 }
 
 TEST_F(GIEnvironment, TheFactoryMakesTheCameraTrackersAlwaysAndTheOlderRenderersOnlyWhileCurrent) {
