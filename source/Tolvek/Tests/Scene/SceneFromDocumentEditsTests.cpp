@@ -158,6 +158,29 @@ TEST_F(SceneFromDocumentEdits, AnEditedMaterialReachesWhatShowsItThroughBlocks) 
   EXPECT_EQ(MaterialCRC(Instance({greenBox})), BasicCRC(Colored(0, 255, 0)));
 }
 
+TEST_F(SceneFromDocumentEdits, AMaterialChangeThatStartsOrEndsBakingTranslatesTheObjectAgain) {
+  const int red = doc->AddMaterial(Colored(255, 0, 0));
+  const CUlvaneObjectAttributes redAttributes = WithMaterial(red);
+  CUlvaneMeshObject* box = AddBox(KV_3dPoint(0, 0, 0), &redAttributes);
+  StartApplied();
+  CTolvekMaterialIndexMap changed;
+  changed.SetAt(static_cast<unsigned int>(red), 0);
+  // A decal (without its own event) makes the object need baking.
+  for (const bool decal : {true, false}) {
+    SCOPED_TRACE(decal ? "baking starts" : "baking ends");
+    if (decal)
+      box->AttributesForChange().m_rendering.m_decals.push_back(KV_CreateUuid());
+    else
+      box->AttributesForChange().m_rendering.m_decals.clear();
+    scene->OnMaterialsChanged(*doc, changed);
+    Apply();
+    ASSERT_NE(scene->GetObjectAttributes(Id(box)), nullptr);
+    EXPECT_EQ(scene->GetObjectAttributes(Id(box))->m_bNeedsBaking, decal);
+    EXPECT_EQ(scene->GetObjectAttributes(Id(box))->m_nDecalCRC != 0, decal);
+    EXPECT_NE(Instance({box}), nullptr);
+  }
+}
+
 TEST_F(SceneFromDocumentEdits, AMappingEditTranslatesTheObjectOnlyWhenItsMappingChanged) {
   KV_TextureMapping planar;
   planar.m_mapping_id = KV_CreateUuid();
