@@ -20,6 +20,7 @@ const TextureSlot kSlots[] = {{KV_Texture::bitmap_texture, L"bitmap-texture"},
 
 CUlMpxBasicMaterial::CUlMpxBasicMaterial() : CUlMpxMaterial(uuidBasicMaterialType, L"basic-material") {
   SetParameter(L"diffuse", CUlMpxColor(0.5f, 0.5f, 0.5f));
+  SetParameter(L"reflectivity-color", CUlMpxColor(1, 1, 1));
   SetParameter(L"transparency-color", CUlMpxColor(1, 1, 1));
   SetParameter(L"emission", CUlMpxColor(0, 0, 0));
   SetParameter(L"specular", CUlMpxColor(1, 1, 1));
@@ -36,6 +37,7 @@ CUlMpxBasicMaterial::CUlMpxBasicMaterial() : CUlMpxMaterial(uuidBasicMaterialTyp
 
 void CUlMpxBasicMaterial::SimulateMaterial(KV_Material& out, bool forDataOnly) const {
   CUlMpxMaterial::SimulateMaterial(out, forDataOnly);
+  out.m_reflection = GetParameter(L"reflectivity-color").AsColor().OnColor();
   out.SetShine(GetParameter(L"shine").AsDouble() * KV_Material::MaxShine);
   out.SetTransparency(GetParameter(L"transparency").AsDouble());
   out.SetReflectivity(GetParameter(L"reflectivity").AsDouble());
@@ -63,6 +65,7 @@ CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& m) {
   auto* c = new CUlMpxBasicMaterial();
   c->SetInstanceName(m.m_material_name);
   c->SetParameter(L"diffuse", CUlMpxColor(m.Diffuse()));
+  c->SetParameter(L"reflectivity-color", CUlMpxColor(m.m_reflection));
   c->SetParameter(L"shine", m.Shine() / KV_Material::MaxShine);
   c->SetParameter(L"transparency", m.Transparency());
   c->SetParameter(L"reflectivity", m.Reflectivity());

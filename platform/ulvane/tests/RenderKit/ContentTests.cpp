@@ -4,6 +4,7 @@
 #include "RenderKitFixture.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 struct CrcCase {
@@ -97,6 +98,7 @@ TEST_F(RenderKitTest, BasicMaterialRoundTripsAClassicMaterialWithItsTextures) {
   KV_Material classic;
   classic.m_material_name = KV_wString(L"Brick");
   classic.SetDiffuse(KV_Color(255, 0, 0));
+  classic.m_reflection = KV_Color(0, 0, 255);
   classic.SetShine(127.5);
   classic.SetSpecular(KV_Color(10, 200, 30));
   classic.SetTransparency(0.25);
@@ -113,6 +115,10 @@ TEST_F(RenderKitTest, BasicMaterialRoundTripsAClassicMaterialWithItsTextures) {
   KV_Material simulated;
   content->SimulateMaterial(simulated);
   EXPECT_EQ(simulated.Diffuse().Red(), 255);
+  // The reflection colour renderers read as "reflectivity-color".
+  const CUlMpxColor reflection = content->GetParameter(L"reflectivity-color").AsColor();
+  EXPECT_EQ(std::vector<float>({reflection.FRed(), reflection.FGreen(), reflection.FBlue()}), std::vector<float>({0, 0, 1}));
+  EXPECT_EQ(simulated.m_reflection, KV_Color(0, 0, 255));
   EXPECT_NEAR(simulated.Shine(), 127.5, 1e-9);
   EXPECT_EQ(simulated.Specular(), KV_Color(10, 200, 30));
   EXPECT_DOUBLE_EQ(simulated.Transparency(), 0.25);

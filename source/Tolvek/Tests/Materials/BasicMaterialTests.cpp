@@ -6,9 +6,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <ulvane/KvMaterial.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
 
@@ -89,6 +91,27 @@ TEST_F(BasicMaterial, SurfaceInputsFollowReflectivityTransparencyIndexAndLightin
   // compiled graph reports itself incomplete; nothing else may fail.)
   EXPECT_EQ(ErrorsWith("Unknown shader parameter"), 0);
   EXPECT_EQ(ErrorsWith("Could not create"), 0);
+}
+
+// A document material becomes a basic material whose highlight and
+// reflection take the material's own specular and reflection colours.
+TEST_F(BasicMaterial, ADocumentMaterialsSpecularAndReflectionColoursReachTheSurface) {
+  KV_Material classic;
+  classic.SetDiffuse(KV_Color(200, 30, 35));
+  classic.SetSpecular(KV_Color(255, 204, 51));
+  classic.m_reflection = KV_Color(102, 255, 153);
+  classic.SetShine(200);
+  classic.SetReflectivity(0.35);
+  std::unique_ptr<CUlMpxMaterial> content(UlMpxNewBasicMaterial(classic));
+  auto material = Make(*content);
+  const ShaderTree tree = DumpShaderTree(material->GetSurfaceShader());
+  EXPECT_EQ(tree.at("m_rBRDFHighlight"), "BRDFPhong");
+  EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rBRDFHighlight.m_rColor.m_vColor")), (std::vector<float>{1.0f, 0.8f, 0.2f}),
+                     "highlight");
+  EXPECT_EQ(IntAt(tree, "m_iDoReflect"), 1);
+  EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rReflectProbe.m_rFilterColor.m_vColor")), (std::vector<float>{0.4f, 1.0f, 0.6f}),
+                     "reflection filter");
+  EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rReflectColor.m_rReflectivity.m_vColor")), Repeated(0.35f, 3), "reflectivity");
 }
 
 TEST_F(BasicMaterial, ASwitchedOnTransparencyTextureMakesItRefractiveAtTransparencyZero) {
