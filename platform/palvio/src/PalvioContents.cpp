@@ -31,17 +31,19 @@ Params DefaultsOf(const std::wstring& name) {
             {L"refraction-absorption-type", L"linear"}, {L"refraction-start", 0.0}, {L"refraction-end", 1.0},
             {L"refraction-absorb-color-subnode-on", false}, {L"refraction-absorb-color-subnode-amount", 1.0},
             {L"highlight-shape", L"phong"}, {L"highlight-glossiness", 0.9}, {L"highlight-specular-color", kWhite},
-            {L"basicrefl-enable-on", true}, {L"basicrefl-fresnel-on", true}, {L"basicrefl-ior", 1.5},
+            {L"highlight-soften", 0.1}, {L"highlight-gain", 0.5}, {L"basicrefl-enable-on", true}, {L"basicrefl-fresnel-on", true}, {L"basicrefl-ior", 1.5},
             {L"basicrefl-filter-color", kWhite}, {L"glossyrefl-glossiness-on", false}, {L"glossyrefl-focus", 0.5},
             {L"highlight-level", 0.5}, {L"decay-on", false}, {L"decay-color", kBlack}, {L"decay-mode", L"linear"},
             {L"decay-end", 10.0}};
   if (name == L"palvio-porcelain")
     return {{L"color", CUlMpxColor(0.9f, 0.9f, 0.88f)}, {L"reflectivity", 0.3}, {L"reflect-tint", kWhite},
-            {L"hilight-level", 0.6}, {L"fresnel-ior", 1.5}};
+            {L"hilight-level", 0.6}, {L"hilight-specular-color", kWhite}, {L"hilight-glossiness", 60.0},
+            {L"hilight-soften", 0.1}, {L"hilight-gain", 0.5}, {L"fresnel-ior", 1.5}};
   if (name == L"palvio-pam")
     return {{L"base-shader", L"lambert"}, {L"base-color", kGrey}, {L"base-use-os-as-tx-on", false},
             {L"ams-reflect-color", kBlack}, {L"ams-reflect-tint-color", kWhite}, {L"ams-opacity-color", kWhite}, {L"ams-luminosity-color", kBlack},
             {L"ams-luminosity-amount", 0.0}, {L"ams-velvet-lock-to-sheen-on", false}, {L"hl-ams-specular-level", 0.0},
+            {L"hl-ams-soften", 0.1}, {L"hl-ams-gain", 0.5},
             {L"ams-diffuse-color", kGrey}, {L"ams-diffuse-amount", 1.0}, {L"highlight-shader", L"phong"},
             {L"hl-ams-specular-color", kWhite}, {L"hl-ams-glossiness", 0.5}, {L"ams-default-ior", 1.5}};
   if (name == L"palvio-brightness") return {{L"Cs", kWhite}, {L"Amount", 1.0}, {L"IncludeBackFaces", false}};

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The highlight turns red towards white.
+bool Whitened(const Rgb& c) { return c.g > 40 && c.b > 40; }
+
 class BasicMaterialRender : public RenderTest {
  protected:
   int AddRedMaterial(const wchar_t* name, double shine) {
@@ -20,21 +23,6 @@ class BasicMaterialRender : public RenderTest {
     material.SetShine(shine);
     return doc->AddMaterial(material);
   }
-  // Pixels within the square around where the sphere shows that the
-  // highlight turns from red towards white.
-  int HighlightPixels(const RenderedImage& image, const KV_3dPoint& centre, double radius) {
-    double cx = 0, cy = 0, ex = 0, ey = 0;
-    EXPECT_TRUE(Project(centre, cx, cy));
-    EXPECT_TRUE(Project(centre + KV_3dVector(radius, 0, 0), ex, ey));
-    const int r = static_cast<int>(ex - cx) + 1;
-    int n = 0;
-    for (int y = static_cast<int>(cy) - r; y <= static_cast<int>(cy) + r; ++y)
-      for (int x = static_cast<int>(cx) - r; x <= static_cast<int>(cx) + r; ++x) {
-        const Rgb c = image.At(x, y);
-        n += c.g > 40 && c.b > 40 ? 1 : 0;
-      }
-    return n;
-  }
 };
 
 TEST_F(BasicMaterialRender, AShinyMaterialShowsAHighlightOfItsSpecularColourAndADullOneNone) {
@@ -44,8 +32,8 @@ TEST_F(BasicMaterialRender, AShinyMaterialShowsAHighlightOfItsSpecularColourAndA
   ASSERT_NE(OpenView(KV_3dPoint(0, -10, 0), KV_3dPoint(0, 0, 0)), nullptr);
   const RenderedImage image = RenderImage();
   ASSERT_FALSE(image.IsEmpty());
-  EXPECT_EQ(HighlightPixels(image, dull, 1.2), 0);
-  EXPECT_GT(HighlightPixels(image, shiny, 1.2), 0);
+  EXPECT_EQ(CountAround(image, dull, 1.2, Whitened), 0);
+  EXPECT_GT(CountAround(image, shiny, 1.2, Whitened), 0);
 }
 
 }  // namespace

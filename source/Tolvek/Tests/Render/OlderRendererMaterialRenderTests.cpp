@@ -6,6 +6,7 @@
 // mirrors a glowing box beside it.
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ bool Reddish(const Rgb& c) { return c.r > 60 && c.r > c.g + 40 && c.r > c.b + 40
 // surface facing the camera's default light reads about 80, its flanks less).
 bool DiffuseRed(const Rgb& c) { return c.r > 15 && c.r > 4 * c.g && c.r > 4 * c.b; }
 bool Greenish(const Rgb& c) { return c.g > 60 && c.g > c.r + 20 && c.g > c.b + 20; }
+// A highlight turns red towards white.
+bool Whitened(const Rgb& c) { return c.g > 40 && c.b > 40; }
 
 TEST_F(OlderRendererMaterials, AChromeSphereShowsTheRedBoxOnItsSideFacingTheBox) {
   AddBox(KV_3dPoint(1.6, -1.0, -1.0), KV_3dPoint(2.6, 1.0, 1.0), AddEmissiveMaterial(L"Red", 1, 0, 0));
@@ -112,6 +115,25 @@ TEST_F(OlderRendererMaterials, AnAdvancedLambertSphereRendersRedAndDullWhereTheD
     ASSERT_TRUE(UlvaneApp().CloseView(view));
     view = nullptr;
   }
+}
+
+TEST_F(OlderRendererMaterials, AnAdvancedMaterialsSpecularLevelLightsAHighlight) {
+  // Two red spheres of the default diffuse model, without and with a
+  // specular level (taken as it is, not as a percentage).
+  const KV_3dPoint dull(-1.6, 0, 0), shiny(1.6, 0, 0);
+  for (const auto& [centre, level] : {std::pair{dull, 0.0}, std::pair{shiny, 1.0}}) {
+    const int material = AddContentMaterial(L"Red", L"palvio-pam", [&](CUlMpxContent& content) {
+      content.SetParameter(L"base-shader", CUlMpxVariant(L"default"));
+      content.SetParameter(L"ams-diffuse-color", CUlMpxVariant(CUlMpxColor(0.8f, 0.0f, 0.0f)));
+      content.SetParameter(L"hl-ams-specular-level", CUlMpxVariant(level));
+    });
+    ASSERT_NE(AddSphere(centre, 1.2, material), nullptr);
+  }
+  ASSERT_NE(OpenView(KV_3dPoint(0, -10, 0), KV_3dPoint(0, 0, 0)), nullptr);
+  const RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_EQ(CountAround(image, dull, 1.2, Whitened), 0);
+  EXPECT_GT(CountAround(image, shiny, 1.2, Whitened), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "RenderHarness.h"
 
 #include <chrono>
+#include <cmath>
 #include <ostream>
 
 #include <ui/TestControl.h>
@@ -203,6 +204,18 @@ Rgb RenderTest::ColourAt(const RenderedImage& image, const KV_3dPoint& point) co
   double x = 0, y = 0;
   EXPECT_TRUE(Project(point, x, y));
   return image.At(static_cast<int>(x), static_cast<int>(y));
+}
+
+int RenderTest::CountAround(const RenderedImage& image, const KV_3dPoint& centre, double radius,
+                            bool (*accept)(const Rgb&)) const {
+  double cx = 0, cy = 0, ex = 0, ey = 0;
+  EXPECT_TRUE(Project(centre, cx, cy));
+  EXPECT_TRUE(Project(centre + KV_3dVector(radius, 0, 0), ex, ey));
+  const int r = static_cast<int>(std::abs(ex - cx)) + 1;
+  int n = 0;
+  for (int y = static_cast<int>(cy) - r; y <= static_cast<int>(cy) + r; ++y)
+    for (int x = static_cast<int>(cx) - r; x <= static_cast<int>(cx) + r; ++x) n += accept(image.At(x, y)) ? 1 : 0;
+  return n;
 }
 
 int RenderTest::AddEmissiveMaterial(const wchar_t* name, double r, double g, double b) {

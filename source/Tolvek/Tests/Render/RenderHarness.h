@@ -99,6 +99,10 @@ class RenderTest : public ::testing::Test {
   // The colour of the image where a world point shows (black, with a failed
   // check, without a view).
   Rgb ColourAt(const RenderedImage& image, const KV_3dPoint& point) const;
+  // How many pixels the test accepts within the square around where a
+  // sphere of the centre and radius shows.
+  int CountAround(const RenderedImage& image, const KV_3dPoint& centre, double radius,
+                  bool (*accept)(const Rgb&)) const;
 
   // Document helpers. The material glows in the colour (0 to 1 a channel)
   // over a black diffuse colour; answers its index.
