@@ -13,12 +13,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Scene/TolvekHashMap.h"
 
 class CTolvekLightWrapper;
 class CTolvekMaterialWrapper;
+class CTolvekPalvioLightDome;
 class CTolvekPelkLightData;
+class CTolvekPelkLightDomeData;
 class CTolvekWorldStorage;
 class CUlMpxContent;
 class CUlMpxTexture;
@@ -99,6 +102,12 @@ class ContentManager {
   // the data says so) built from the data; null when the build fails.
   CTolvekLightWrapper* GetLight(const CTolvekPelkLightData& data);
   CTolvekLightWrapper* FindLight(const UUID& light) const;
+  // The cached dome refreshed with the data, or a new dome made from it and
+  // cached under the uuid; null (nothing new cached) when the uuid holds an
+  // ordinary light or the refresh or build fails.
+  CTolvekPalvioLightDome* GetLightDome(const UUID& dome, const CTolvekPelkLightDomeData& data);
+  // Empties the array and appends every cached dome.
+  void GetLightDomes(std::vector<CTolvekLightWrapper*>& domes) const;
   // Empties the map and copies every cached light into it (only the active
   // ones when asked); answers the number copied.
   int CopyLights(CTolvekHashMap<UUID, CTolvekLightWrapper*>& lights, bool activeOnly) const;

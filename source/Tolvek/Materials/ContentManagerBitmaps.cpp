@@ -3,8 +3,6 @@
 // tracker's video frame changed.
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 
 #include <ulvane/MpxTexture.h>
 
@@ -16,16 +14,13 @@
 #include "Shell/TolvekColorConversions.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekRenderKitHelpers.h"
-#include "Utilities/QFTProfiler.h"
+#include "Shell/TolvekTextureRows.h"
 
 namespace {
 
-constexpr int kMaxTextureSide = 4096;
 constexpr int kWrapRepeat = 0x2901;
 constexpr int kFilterLinearMipmapLinear = 0x2703;
 constexpr int kFilterLinear = 0x2601;
-
-int ClampSide(int side) { return std::clamp(side, 1, kMaxTextureSide); }
 
 int SideOf(const CUlMpxContent& content, const wchar_t* name) {
   const CUlMpxVariant value = content.GetParameter(name);
@@ -56,37 +51,10 @@ Orvex::IQVTexImage2D* ContentManager::FindTexture(uint32_t key) const {
 template <class Texel, class Convert>
 bool ContentManager::ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height,
                                 std::unique_ptr<Texel[]>& texels, Convert convert) {
-  texels.reset();
-  width = ClampSide(width);
-  height = ClampSide(height);
-  CQFTProfiler profiler(L"ReadUlMpxTextureEvaluatorToOrvexColor", true, nullptr);
-  const KV_3dVector zero(0, 0, 0);
-  CUlMpxColor probe;
-  if (!evaluator.GetColor(KV_3dPoint(0, 0, 0), zero, zero, probe)) return false;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-  texels.reset(new (std::nothrow) Texel[count]());
-  if (!texels) {
+  const TolvekTextureRowsResult result = TolvekReadTextureRows<4>(evaluator, width, height, texels, convert);
+  if (result == TolvekTextureRowsResult::kOutOfMemory)
     PrintError(QFTFormat(L"Content Manager: Could not allocate %d x %d texels\n", width, height));
-    return false;
-  }
-  std::atomic<bool> failed{false};
-  const int w = width, h = height;
-  Texel* buffer = texels.get();
-#pragma omp parallel for schedule(static)
-  for (int row = 0; row < h; ++row) {
-    const double v = (row + 0.5) / h;
-    Texel* out = buffer + static_cast<size_t>(h - 1 - row) * static_cast<size_t>(w) * 4;
-    for (int column = 0; column < w; ++column) {
-      CUlMpxColor colour;
-      if (!evaluator.GetColor(KV_3dPoint((column + 0.5) / w, v, 0), zero, zero, colour)) {
-        failed = true;
-        break;
-      }
-      convert(colour, out + static_cast<size_t>(column) * 4);
-    }
-  }
-  if (failed) texels.reset();
-  return !failed;
+  return result == TolvekTextureRowsResult::kRead;
 }
 
 bool ContentManager::ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator,

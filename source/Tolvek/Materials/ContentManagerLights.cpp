@@ -4,6 +4,8 @@
 #include "Materials/ContentManager.h"
 
 #include "Scene/TolvekLightWrapper.h"
+#include "Scene/TolvekPalvioLightDome.h"
+#include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekViewBasedLight.h"
 #include "Shell/TolvekUuid.h"
@@ -43,6 +45,36 @@ CTolvekLightWrapper* ContentManager::GetLight(const CTolvekPelkLightData& data) 
 CTolvekLightWrapper* ContentManager::FindLight(const UUID& light) const {
   CTolvekLightWrapper* wrapper = nullptr;
   return m_lights.Lookup(light, wrapper) ? wrapper : nullptr;
+}
+
+CTolvekPalvioLightDome* ContentManager::GetLightDome(const UUID& uuid, const CTolvekPelkLightDomeData& data) {
+  if (CTolvekLightWrapper* cached = FindLight(uuid)) {
+    auto* dome = dynamic_cast<CTolvekPalvioLightDome*>(cached);
+    if (dome == nullptr) {
+      PrintError(CQFTString("Trying to Create or update a Regular light with Palvio LightDome data\n"));
+      return nullptr;
+    }
+    if (!dome->Refresh(data)) {
+      PrintError(CQFTString("Palvio LightDome update failed\n"));
+      return nullptr;
+    }
+    return dome;
+  }
+  auto* dome = new CTolvekPalvioLightDome(m_pSceneServer);
+  if (!dome->Create(data)) {
+    PrintError(CQFTString("Creating a Palvio LightDome failed\n"));
+    delete dome;
+    return nullptr;
+  }
+  m_lights.SetAt(uuid, dome);
+  return dome;
+}
+
+void ContentManager::GetLightDomes(std::vector<CTolvekLightWrapper*>& domes) const {
+  domes.clear();
+  m_lights.ForEach([&domes](const UUID&, CTolvekLightWrapper* wrapper) {
+    if (dynamic_cast<CTolvekPalvioLightDome*>(wrapper) != nullptr) domes.push_back(wrapper);
+  });
 }
 
 int ContentManager::CopyLights(CTolvekHashMap<UUID, CTolvekLightWrapper*>& lights, bool activeOnly) const {

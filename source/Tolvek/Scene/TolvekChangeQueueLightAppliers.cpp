@@ -7,6 +7,7 @@
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkLightData.h"
+#include "Scene/TolvekPelkLightDomeData.h"
 #include "Shell/TolvekUuid.h"
 #include "Utilities/QFTServices.h"
 
@@ -32,7 +33,13 @@ void CTolvekChangeQueue::ApplyDynamicLights() {
 
 void CTolvekChangeQueue::ApplyDomeLights() {
   CTolvekScopedLock lock(*this);
-  if (m_mapDomeLights.GetCount() != 0) PrintProgress("Changequeue: Domelights update\n");
+  if (m_mapDomeLights.GetCount() == 0) return;
+  PrintProgress("Changequeue: Domelights update\n");
+  m_mapDomeLights.ForEach([this](const UUID& dome, CTolvekPelkLightDomeData* data) {
+    // The content manager reports a dome it cannot make or refresh.
+    if (data != nullptr) ContentManager::GetInstance().GetLightDome(dome, *data);
+    m_bLightIndexesDirty = true;
+  });
 }
 
 void CTolvekChangeQueue::ApplySun() {

@@ -284,6 +284,14 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void OnLightDeleted(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent) override;
   void OnLightModified(CUlvaneDoc& doc, const CUlvaneLight& light) override;
   void OnSunChanged(CUlvaneDoc& doc) override;
+  // Sky lights and light domes, queued as dome changes while the document's
+  // lights count: the document sun's sky light (for an engine with the
+  // sky-light feature), the older renderer's sky light, and a light-dome
+  // object (while the older renderer renders).
+  void OnSkylightChanged() override;
+  void QueueDomeFromDocumentData();
+  void OnLightDomeObjectChanged(const CUlvaneObject& object);
+  void OnPalvio2LightDomeChanged(const CUlvaneObject& lightDome) override;
 
  protected:
   // A copy of the attributes, or null without them.

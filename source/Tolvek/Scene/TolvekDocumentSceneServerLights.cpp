@@ -19,6 +19,8 @@
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDefaultLightWrapper.h"
 #include "Scene/TolvekLightWrapper.h"
+#include "Scene/TolvekPelkLightDomeData.h"
+#include "Scene/TolvekSkylightDomes.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekUuid.h"
@@ -117,6 +119,8 @@ void CTolvekDocumentSceneServer::QueueAllLights() {
     m_changeQueue.SetLightChange(uuid, CachesLight(uuid) ? kLightModified : kLightAdded, &data);
   }
   UpdateSun();
+  OnSkylightChanged();
+  QueueDomeFromDocumentData();
 }
 
 void CTolvekDocumentSceneServer::QueueDisplayModeLights(const CDisplayPipelineAttributes& attributes) {
@@ -180,6 +184,7 @@ void CTolvekDocumentSceneServer::OnLightModified(CUlvaneDoc& doc, const CUlvaneL
   RunChanges(kCommandAwareRun, false, [&] {
     if (light.Light().m_light_id == m_pDocument->Sun().Light().m_light_id) {
       UpdateSun();
+      OnSkylightChanged();
       return;
     }
     CTolvekPelkLightData data;
@@ -190,6 +195,33 @@ void CTolvekDocumentSceneServer::OnLightModified(CUlvaneDoc& doc, const CUlvaneL
 
 void CTolvekDocumentSceneServer::OnSunChanged(CUlvaneDoc& doc) {
   if (&doc == m_pDocument) UpdateSun();
+}
+
+void CTolvekDocumentSceneServer::OnSkylightChanged() {
+  if (!FeatureSupported(uuidFeatureSkyLight) || !UsesDocumentLights()) return;
+  CTolvekPelkLightDomeData dome;
+  TolvekSkylightDomeFromDocumentSun(dome);
+  RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome); });
+}
+
+void CTolvekDocumentSceneServer::QueueDomeFromDocumentData() {
+  if (!UsesDocumentLights()) return;
+  CTolvekPelkLightDomeData dome;
+  TolvekSkylightDomeFromPelkSettings(*LockPelkDocumentData(), dome);
+  UnlockPelkDocumentData();
+  RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome); });
+}
+
+void CTolvekDocumentSceneServer::OnLightDomeObjectChanged(const CUlvaneObject& object) {
+  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  if (plugIn == nullptr || !plugIn->RenderEngineIsPalvio2() || !UsesDocumentLights()) return;
+  CTolvekPelkLightDomeData dome;
+  dome.Read(object);
+  RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetDomeLightChange(TolvekUuid(object.Id()), dome); });
+}
+
+void CTolvekDocumentSceneServer::OnPalvio2LightDomeChanged(const CUlvaneObject& lightDome) {
+  OnLightDomeObjectChanged(lightDome);
 }
 
 // The light manager ----------------------------------------------------------

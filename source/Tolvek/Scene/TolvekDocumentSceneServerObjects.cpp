@@ -82,7 +82,7 @@ void CTolvekDocumentSceneServer::AddObject(CUlvaneObject& object) {
   }
   const TolvekBlockKind kind = TolvekBlockKindOf(object);
   if (kind == TolvekBlockKind::kLightDome)
-    OnPalvio2LightDomeChanged(object);
+    OnLightDomeObjectChanged(object);
   else if (TolvekIsPlanePrimitive(kind))
     AddPlanePrimitive(*instance);
   else

@@ -92,29 +92,32 @@ class CTolvekLightWrapper {
   // One error line through the session, one warning on its console.
   void PrintError(const std::string& text) const;
   void PrintWarning(const std::string& text) const;
+  void SetLightId(const KV_UUID& light) { m_lightId = light; }
+  void ReleaseShader(Orvex::Effects::IShader*& shader);
 
- private:
   using Visitor = bool (CTolvekLightWrapper::*)(const std::string&, Orvex::Effects::IParameter*);
-
   // The class of a held sub-shader is made (or kept), its inputs filled by
   // the visitor and the shader put back into the input, also when the visit
   // fails (the input then holds the new shader, which the tree owns).
   bool FillHeldShader(Orvex::Effects::IParameter* parameter, const char* className, Visitor visitor);
   bool VisitShader(Orvex::Effects::IShader* shader, Visitor visitor);
+  // Acquires, before a geometry's visit, the integrators its inputs ask
+  // for, so that the samples-per-shade request reaches existing ones.
+  virtual void AcquireIntegratorsFor(Orvex::Effects::IShader* geometry);
+  // Shaders that sit in the tree but belong to the wrapper itself or to one
+  // of its integrators: the release visit only takes them out.
+  virtual bool IsOwnedShader(const Orvex::Effects::IShader* shader) const;
+  virtual bool IsIntegratorShader(const Orvex::Effects::IShader* shader) const;
+
+ private:
   bool SetGeometry(Orvex::Effects::IParameter* parameter);
   bool SetDecay(Orvex::Effects::IParameter* parameter);
   bool SetFocus(Orvex::Effects::IParameter* parameter);
   bool SetShadow(Orvex::Effects::IParameter* parameter);
   bool SetAreaLight(Orvex::Effects::IParameter* parameter);
   const char* ShadowClass();
-  // Acquires, before a geometry's visit, the integrators its inputs ask
-  // for, so that the samples-per-shade request reaches existing ones.
-  void AcquireIntegratorsFor(Orvex::Effects::IShader* geometry);
   Orvex::Render::IIntegrator* Integrator(bool disk);
   bool SetIntegrator(Orvex::Effects::IParameter* parameter, bool disk);
-  bool IsOwnedShader(const Orvex::Effects::IShader* shader) const;
-  bool IsIntegratorShader(const Orvex::Effects::IShader* shader) const;
-  void ReleaseShader(Orvex::Effects::IShader*& shader);
   // Values of the current data.
   bool Flag(CTolvekPelkLightData::Row row) const;
   float Number(CTolvekPelkLightData::Row row) const;

@@ -1,5 +1,7 @@
 #include "Scene/TolvekPelkLightDomeData.h"
 
+#include <utility>
+
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneObject.h>
@@ -49,6 +51,8 @@ CTolvekPelkLightDomeData& CTolvekPelkLightDomeData::operator=(const CTolvekPelkL
 }
 
 CTolvekPelkLightDomeData::~CTolvekPelkLightDomeData() = default;
+
+void CTolvekPelkLightDomeData::SetTexture(std::unique_ptr<CUlMpxTexture> texture) { m_pTexture = std::move(texture); }
 
 bool CTolvekPelkLightDomeData::operator==(const CTolvekPelkLightDomeData& other) const {
   return m_uuidDome == other.m_uuidDome && m_iProjection == other.m_iProjection && m_values == other.m_values &&

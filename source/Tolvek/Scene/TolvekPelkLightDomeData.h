@@ -54,6 +54,8 @@ class CTolvekPelkLightDomeData {
   const CUlMpxVariant& Value(Row row) const { return m_values[row]; }
   CUlMpxVariant& Value(Row row) { return m_values[row]; }
   const CUlMpxTexture* Texture() const { return m_pTexture.get(); }
+  // The data owns the texture it is given (null: none).
+  void SetTexture(std::unique_ptr<CUlMpxTexture> texture);
 
   KV_UUID m_uuidDome;
   // The projection of the dome texture that the light dome converts from.

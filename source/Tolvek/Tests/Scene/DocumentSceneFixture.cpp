@@ -106,7 +106,9 @@ void DocumentSceneTest::SetUp() {
   m_scene = std::make_unique<RecordingDocumentScene>(m_document, m_session);
   ASSERT_TRUE(m_scene->InitDocument());
   ASSERT_TRUE(m_scene->Init());
-  // A test sees the calls of its own changes (Init fills the light manager).
+  // A test sees the calls of its own changes (Init fills the light manager
+  // and queues the scene's sky-light domes, applied as a first pass would).
+  m_scene->ApplyChanges();
   m_scene->calls.clear();
   ClearLines();
 }

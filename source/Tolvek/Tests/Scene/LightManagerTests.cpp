@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <ulvane/KvLight.h>
+#include <ulvane/MpxContent.h>
+#include <ulvane/MpxPlugIn.h>
+#include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxTexture.h>
+#include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneObject.h>
@@ -26,6 +31,9 @@
 #include "Scene/TolvekDefaultLightWrapper.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekNullLight.h"
+#include "Scene/TolvekPalvioLightDome.h"
+#include "Scene/TolvekPelkLightDomeData.h"
+#include "Scene/TolvekSkylightDomes.h"
 #include "Scene/TolvekViewBasedLight.h"
 #include "ShaderTree.h"
 #include "Shell/TolvekUuid.h"
@@ -54,6 +62,13 @@ class LightManager : public DocumentSceneTest {
     return data;
   }
   static UUID IdOf(const KV_Light& light) { return TolvekUuid(light.m_light_id); }
+  // Cached light wrappers that are not domes (the scene also caches its
+  // sky-light domes, lit or not).
+  static uint64_t CachedLights() {
+    std::vector<CTolvekLightWrapper*> domes;
+    ContentManager::GetInstance().GetLightDomes(domes);
+    return ContentManager::GetInstance().GetCachedLightCount() - domes.size();
+  }
   // Queues the light's addition and applies the queue; its wrapper.
   CTolvekLightWrapper* Add(const KV_Light& light) {
     const CTolvekPelkLightData data = DataOf(light);
@@ -143,7 +158,7 @@ TEST_F(LightManager, TheSixtyFirstLightGetsNoSlot) {
     Queue().SetLightChange(TolvekUuid(data.Light().m_light_id), kAdded, &data);
   }
   Scene().ApplyChanges();
-  EXPECT_EQ(ContentManager::GetInstance().GetCachedLightCount(), 61u);
+  EXPECT_EQ(CachedLights(), 61u);
   std::vector<IShader*> elements = Elements();
   EXPECT_EQ(elements.size(), 60u);
   std::sort(elements.begin(), elements.end());
@@ -230,7 +245,7 @@ TEST_F(LightManager, UnderTheDisplayModesOwnLightsAtMostEightCountAndDocumentEdi
   ASSERT_TRUE(Scene().CreateLights());
   Scene().ApplyChanges();
   ContentManager& cache = ContentManager::GetInstance();
-  EXPECT_EQ(cache.GetCachedLightCount(), 7u) << "eight lights, one of them off";
+  EXPECT_EQ(CachedLights(), 7u) << "eight lights, one of them off";
   for (int i = 0; i < 8; ++i) {
     CTolvekLightWrapper* light = cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i));
     EXPECT_EQ(light != nullptr, i != 3) << i;
@@ -245,7 +260,7 @@ TEST_F(LightManager, UnderTheDisplayModesOwnLightsAtMostEightCountAndDocumentEdi
   Scene().OnLightModified(*Document(), *documentLight);
   Scene().OnLightDeleted(*Document(), *documentLight, false);
   Scene().ApplyChanges();
-  EXPECT_EQ(cache.GetCachedLightCount(), 7u);
+  EXPECT_EQ(CachedLights(), 7u);
   const std::vector<std::string> progress = ProgressLines();
   EXPECT_EQ(std::find(progress.begin(), progress.end(), "Changequeue: Lights update\n"), progress.end());
 }
@@ -345,6 +360,153 @@ TEST_F(LightManager, TheSunStandsOutsideTheSceneAndIsQueuedOnlyWhenItChanges) {
   const double held = Scene().LockSunLightData()->Value(CTolvekPelkLightData::kMultiplier).AsDouble();
   Scene().UnlockSunLightData();
   EXPECT_EQ(held, sun.Value(CTolvekPelkLightData::kMultiplier).AsDouble());
+}
+
+// Sky lights ---------------------------------------------------------------
+
+TEST_F(LightManager, TheOlderRenderersSkyLightIsADomeThatTakesASlotOnlyWhileItLights) {
+  ContentManager& cache = ContentManager::GetInstance();
+  const UUID sky = TolvekUuid(TolvekPelkSkylightDomeId());
+  // Building the lights queued the sky light, off: a dark dome, no slot.
+  CTolvekLightWrapper* dome = cache.FindLight(sky);
+  ASSERT_NE(dynamic_cast<CTolvekPalvioLightDome*>(dome), nullptr);
+  EXPECT_FALSE(dome->IsActive());
+  ASSERT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
+
+  SetDocumentSwitch(DocRow::kDirectOn, true);
+  SetDocumentSwitch(DocRow::kDirectSkyLight, true);
+  Scene().QueueDomeFromDocumentData();
+  Scene().ApplyChanges();
+  const std::vector<std::string> progress = ProgressLines();
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "Changequeue: Domelights update\n"), progress.end());
+  EXPECT_EQ(Refreshes(), 1);
+  EXPECT_EQ(cache.FindLight(sky), dome);
+  EXPECT_TRUE(dome->IsActive());
+  ASSERT_EQ(Elements(), std::vector<IShader*>{dome->GetLightInstanceShader()});
+  const ShaderTree manager = DumpShaderTree(Scene().GetLightManager());
+  EXPECT_EQ(manager.at("m_aLightInstances[0]"), "LightInstanceStandard");
+  EXPECT_EQ(manager.at("m_aLightInstances[0].m_rLight"), "LightDome");
+  EXPECT_EQ(manager.at("m_aLightInstances[0].m_rLight.m_fIllumDiffuse"), "1");
+  EXPECT_EQ(manager.at("m_aLightInstances[0].m_rLight.m_fIllumSpecular"), "0");
+  EXPECT_EQ(manager.at("m_aLightInstances[0].m_rLight.m_rShadow"), "ShadowSharp");
+  EXPECT_EQ(manager.at("m_aLightInstances[0].m_rLight.m_iMaxSamplesPerShade"), "8");
+
+  // Off again: the slot goes back to the default light.
+  SetDocumentSwitch(DocRow::kDirectSkyLight, false);
+  Scene().QueueDomeFromDocumentData();
+  Scene().ApplyChanges();
+  EXPECT_FALSE(dome->IsActive());
+  EXPECT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
+}
+
+TEST_F(LightManager, UnderTheDisplayModesOwnLightsNoSkyLightIsQueued) {
+  CDisplayPipelineAttributes attributes;
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_custom;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  ClearLines();
+  SetDocumentSwitch(DocRow::kDirectSkyLight, true);
+  Scene().QueueDomeFromDocumentData();
+  Scene().OnSkylightChanged();
+  Scene().ApplyChanges();
+  const std::vector<std::string> progress = ProgressLines();
+  EXPECT_EQ(std::find(progress.begin(), progress.end(), "Changequeue: Domelights update\n"), progress.end());
+}
+
+// The sky-light builders read the active document: its sun, its current
+// environment and the older renderer's settings.
+class SkyLightDomes : public DocumentSceneTest {
+ protected:
+  // A basic environment of the colour, attached to the document.
+  CUlMpxEnvironment* AddEnvironment(const CUlMpxColor& background) {
+    std::unique_ptr<CUlMpxContent> environment(UlMpxNewBasicEnvironment(background));
+    environment->SetInstanceId(KV_CreateUuid());
+    return CUlMpxEnvironment::Cast(Document()->AttachContent(std::move(environment)));
+  }
+  static void ExpectColour(const CTolvekPelkLightDomeData& dome, const CUlMpxColor& colour) {
+    const CUlMpxColor held = dome.Value(CTolvekPelkLightDomeData::kColor).AsColor();
+    EXPECT_FLOAT_EQ(held.FRed(), colour.FRed());
+    EXPECT_FLOAT_EQ(held.FGreen(), colour.FGreen());
+    EXPECT_FLOAT_EQ(held.FBlue(), colour.FBlue());
+  }
+  static void ExpectShadowsAndSamples(const CTolvekPelkLightDomeData& dome, bool transparent) {
+    EXPECT_TRUE(dome.Value(CTolvekPelkLightDomeData::kShadowsOn).AsBool());
+    EXPECT_EQ(dome.Value(CTolvekPelkLightDomeData::kShadowsTransparency).AsBool(), transparent);
+    EXPECT_FLOAT_EQ(dome.Value(CTolvekPelkLightDomeData::kShadowsBias).AsFloat(), 0.01f);
+    EXPECT_EQ(dome.Value(CTolvekPelkLightDomeData::kMinSamples).AsInteger(), 8);
+  }
+};
+
+TEST_F(SkyLightDomes, TheDocumentSunsSkyLightTakesItsEnvironmentsTextureOrColour) {
+  ASSERT_EQ(UlvaneApp().ActiveDoc(), Document());
+  CUlMpxDocSun& sun = Document()->Sun();
+  CTolvekPelkLightDomeData off;
+  TolvekSkylightDomeFromDocumentSun(off);
+  EXPECT_EQ(off.m_uuidDome, TolvekDocumentSunSkylightDomeId());
+  EXPECT_FALSE(off.Value(CTolvekPelkLightDomeData::kOn).AsBool());
+
+  sun.m_skylight = true;
+  CUlMpxEnvironment* current = AddEnvironment(CUlMpxColor(0.2f, 0.4f, 0.6f));
+  CUlMpxEnvironment* custom = AddEnvironment(CUlMpxColor(0.9f, 0.1f, 0.1f));
+  Document()->SetCurrentContentInstanceId(L"environment", current->InstanceId());
+  CTolvekPelkLightDomeData plain;
+  TolvekSkylightDomeFromDocumentSun(plain);
+  EXPECT_TRUE(plain.Value(CTolvekPelkLightDomeData::kOn).AsBool());
+  EXPECT_FALSE(plain.Value(CTolvekPelkLightDomeData::kTextureOn).AsBool());
+  EXPECT_EQ(plain.Texture(), nullptr);
+  ExpectColour(plain, CUlMpxColor(0.2f, 0.4f, 0.6f));
+  EXPECT_FLOAT_EQ(plain.Value(CTolvekPelkLightDomeData::kMultiplier).AsFloat(), 1.0f);
+  ExpectShadowsAndSamples(plain, true);
+
+  // The custom sky-light environment wins, and its background texture
+  // makes a white dome over a copy that does not filter.
+  sun.m_customEnvironmentOn = true;
+  sun.m_customEnvironment = custom->InstanceId();
+  std::unique_ptr<CUlMpxTexture> background(UlMpxNewContentAs<CUlMpxTexture>(uuid2DCheckerTextureType, L"texture"));
+  background->SetChildSlotName(L"background");
+  ASSERT_TRUE(custom->AddChild(background.release()));
+  custom->SetParameter(L"background-projection", CUlMpxVariant(2));
+  CUlMpxEnvironment::Simulation simulation;
+  custom->SimulateEnvironment(simulation);
+  CTolvekPelkLightDomeData textured;
+  TolvekSkylightDomeFromDocumentSun(textured);
+  ASSERT_NE(textured.Texture(), nullptr);
+  EXPECT_NE(textured.Texture(), custom->Texture()) << "a copy";
+  EXPECT_FALSE(textured.Texture()->GetParameter(L"filter").AsBool());
+  EXPECT_TRUE(textured.Value(CTolvekPelkLightDomeData::kTextureOn).AsBool());
+  ExpectColour(textured, CUlMpxColor(1, 1, 1));
+  EXPECT_EQ(textured.Value(CTolvekPelkLightDomeData::kResolution).AsInteger(), 512);
+  EXPECT_EQ(textured.m_iProjection, simulation.backgroundProjection);
+  EXPECT_EQ(textured.m_iProjection, 2);
+}
+
+TEST_F(SkyLightDomes, TheOlderRenderersSkyLightTakesItsColourOrTheCurrentEnvironment) {
+  CTolvekPelkDocumentData document;
+  CTolvekPelkLightDomeData off;
+  TolvekSkylightDomeFromPelkSettings(document, off);
+  EXPECT_EQ(off.m_uuidDome, TolvekPelkSkylightDomeId());
+  EXPECT_NE(off.m_uuidDome, TolvekDocumentSunSkylightDomeId());
+  EXPECT_FALSE(off.Value(CTolvekPelkLightDomeData::kOn).AsBool());
+
+  document.Value(DocRow::kDirectSkyLight).SetValue(true);
+  document.Value(DocRow::kSkyLightColor).SetValue(CUlMpxColor(0.5f, 0.25f, 0.125f));
+  document.Value(DocRow::kSkyLightMultiplier).SetValue(3.0f);
+  document.Value(DocRow::kSkyLightTransparentShadows).SetValue(false);
+  document.Value(DocRow::kSkyLightUseEnvironment).SetValue(false);
+  Document()->SetCurrentContentInstanceId(L"environment", AddEnvironment(CUlMpxColor(0, 1, 0))->InstanceId());
+  CTolvekPelkLightDomeData own;
+  TolvekSkylightDomeFromPelkSettings(document, own);
+  EXPECT_TRUE(own.Value(CTolvekPelkLightDomeData::kOn).AsBool());
+  ExpectColour(own, CUlMpxColor(0.5f, 0.25f, 0.125f));
+  EXPECT_FLOAT_EQ(own.Value(CTolvekPelkLightDomeData::kMultiplier).AsFloat(), 3.0f);
+  EXPECT_EQ(own.Texture(), nullptr);
+  ExpectShadowsAndSamples(own, false);
+
+  document.Value(DocRow::kSkyLightUseEnvironment).SetValue(true);
+  CTolvekPelkLightDomeData fromEnvironment;
+  TolvekSkylightDomeFromPelkSettings(document, fromEnvironment);
+  ExpectColour(fromEnvironment, CUlMpxColor(0, 1, 0));
+  EXPECT_FLOAT_EQ(fromEnvironment.Value(CTolvekPelkLightDomeData::kMultiplier).AsFloat(), 3.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the parent instance and from a display mode, and baked objects.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <palvio/PalvioTestControl.h>
@@ -13,7 +14,9 @@
 #include <ulvane/UlvanePlugIn.h>
 
 #include "SceneFromDocumentFixture.h"
+#include "Materials/ContentManager.h"
 #include "Scene/TolvekObjectAttributes.h"
+#include "Scene/TolvekPalvioLightDome.h"
 #include "Shell/TolvekPlugInInfo.h"
 
 namespace {
@@ -32,6 +35,27 @@ class Unmeshable : public CUlvaneObject {
 };
 
 class SceneFromDocumentObjects : public SceneFromDocumentTest {};
+
+// The older renderer loaded and current for the document while it lives.
+class OlderRendererCurrent {
+ public:
+  explicit OlderRendererCurrent(CUlvaneDoc* doc) {
+    std::string error;
+    m_older = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
+    EXPECT_NE(m_older, nullptr) << error;
+    UlvaneApp().SetDefaultRenderApp(TolvekPalvio2EngineUuid());
+    m_plugIn.RefreshRenderEngine(false, doc);
+  }
+  ~OlderRendererCurrent() {
+    UlvaneApp().SetDefaultRenderApp(KV_UUID());
+    if (m_older != nullptr) CUlvanePlugInManager::UnloadPlugIn(m_older->id);
+  }
+  bool IsCurrent() { return m_older != nullptr && m_plugIn.RenderEngineIsPalvio2(); }
+
+ private:
+  UlvanePlugInRecord* m_older = nullptr;
+  CTolvekPlugIn m_plugIn;
+};
 
 TEST_F(SceneFromDocumentObjects, PlainAndNestedObjectsGetOneMeshListAndAnInstancePerPlace) {
   CUlvaneMeshObject* plain = AddBox(KV_3dPoint(0, 0, 0));
@@ -203,13 +227,8 @@ TEST_F(SceneFromDocumentObjects, AnObjectThatNeedsBakingCarriesItsSurfaceCoordin
 }
 
 TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
-  std::string error;
-  UlvanePlugInRecord* older = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
-  ASSERT_NE(older, nullptr) << error;
-  CTolvekPlugIn plugIn;
-  UlvaneApp().SetDefaultRenderApp(TolvekPalvio2EngineUuid());
-  plugIn.RefreshRenderEngine(false, doc);
-  ASSERT_TRUE(plugIn.RenderEngineIsPalvio2());
+  OlderRendererCurrent older(doc);
+  ASSERT_TRUE(older.IsCurrent());
 
   // The box makes the scene 300 wide: the infinite plane reaches 15000.
   CUlvaneMeshObject* wide = doc->AddMeshObject(static_cast<CUlvaneMeshObject*>(Box(KV_3dPoint(0, 0, 0)).get())->Mesh());
@@ -238,9 +257,37 @@ TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
   // Drawn once, where the mesh already is.
   ExpectNear(Placed(Instance({square}), KV_3dPoint(1, 2, 3)), KV_3dPoint(1, 2, 3));
   EXPECT_EQ(InstanceCount(), 3);
+  scene.reset();
+}
 
-  UlvaneApp().SetDefaultRenderApp(KV_UUID());
-  CUlvanePlugInManager::UnloadPlugIn(older->id);
+TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlderRendererRenders) {
+  const int definition = doc->AddInstanceDefinition(L"palvio$lightdome", {});
+  CUlvaneInstanceObject* dome = doc->AddInstanceObject(definition, KV_Xform::Identity());
+  ContentManager& cache = ContentManager::GetInstance();
+
+  // Another engine: the object is neither a mesh nor a light.
+  Start();
+  Apply();
+  EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
+  EXPECT_EQ(InstanceCount(), 0);
+  scene.reset();
+
+  {
+    OlderRendererCurrent older(doc);
+    ASSERT_TRUE(older.IsCurrent());
+    Start();
+    Apply();
+    auto* light = dynamic_cast<CTolvekPalvioLightDome*>(cache.FindLight(Id(dome)));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(InstanceCount(), 0);
+    EXPECT_EQ(light->LightId(), dome->Id());
+
+    // Deleting the object takes the dome out of the scene.
+    scene->OnObjectDeleted(*doc, *dome);
+    Apply();
+    EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
+    scene.reset();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,329 @@
+#include "Scene/TolvekPalvioLightDome.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include <ulvane/MpxTexture.h>
+#include <ulvane/MpxVariant.h>
+
+#include <Orvex/Effects/IParameter.h>
+#include <Orvex/Effects/IShader.h>
+#include <Orvex/Entities/DefaultPrimitive.h>
+#include <Orvex/Render/IIntegrator.h>
+#include <Orvex/Render/IMgrIntegrators.h>
+
+#include "Scene/ITolvekSceneServer.h"
+#include "Scene/TolvekPelkDocumentData.h"
+#include "Shell/TolvekColorConversions.h"
+#include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekRenderKitHelpers.h"
+#include "Shell/TolvekShaders.h"
+#include "Shell/TolvekTextureRows.h"
+
+using Orvex::Color3f;
+using Orvex::Matrix33f;
+using Orvex::Matrix44f;
+using Orvex::Vector3f;
+using Orvex::Effects::IParameter;
+using Orvex::Effects::IShader;
+using Orvex::Render::IIntegrator;
+using Orvex::Render::IIntegratorDirColor;
+using Orvex::Render::IMgrIntegrators;
+using Orvex::Render::ImportanceSamplerSphere;
+using Row = CTolvekPelkLightDomeData::Row;
+using DocRow = CTolvekPelkDocumentData::Row;
+
+namespace {
+
+constexpr int kConstantImageSide = 512;
+constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kFullTurn = 6.2831855f;
+// The lookup grid of the sampler against the image, each way.
+constexpr double kLookupShare = 0.6;
+// Parameter changes made while rendering.
+constexpr int kRenderContext = 3;
+
+// A copy of the texture with its azimuth (when it has one) and the x turn
+// of its rotation zeroed: the image of the sky before the sky is turned.
+std::unique_ptr<CUlMpxTexture> UprightCopy(const CUlMpxTexture& texture) {
+  std::unique_ptr<CUlMpxContent> copy(texture.MakeCopy());
+  std::unique_ptr<CUlMpxTexture> upright(CUlMpxTexture::Cast(copy.get()));
+  if (!upright) return nullptr;
+  copy.release();
+  if (!upright->GetParameter(L"azimuth").IsNull())
+    upright->SetParameter(L"azimuth", CUlMpxVariant(0.0f), kRenderContext);
+  const KV_3dVector rotation = upright->Rotation();
+  upright->SetRotation(KV_3dVector(0, rotation.y, rotation.z), kRenderContext);
+  return upright;
+}
+
+}  // namespace
+
+CTolvekPalvioLightDome::CTolvekPalvioLightDome(ITolvekSceneServer* sceneServer) : CTolvekLightWrapper(sceneServer) {}
+
+CTolvekPalvioLightDome::~CTolvekPalvioLightDome() {
+  // The tree is given back while this class still answers for its own
+  // shaders and its integrator's.
+  ReleaseInstanceShader();
+  for (IShader** owned : {&m_pDomeShadow, &m_pShadowsOffShader}) {
+    ReleaseParameterShaders(*owned);
+    ReleaseShader(*owned);
+  }
+  if (m_pDomeIntegrator != nullptr) {
+    if (auto* dirColor = dynamic_cast<IIntegratorDirColor*>(m_pDomeIntegrator)) dirColor->SetImportanceSampler(nullptr);
+    CTolvekPalvio* session = Session();
+    if (IMgrIntegrators* integrators = session ? session->GetMgrIntegrators() : nullptr)
+      integrators->ReleaseIntegrator(m_pDomeIntegrator);
+    m_pDomeIntegrator = nullptr;
+  }
+  m_sampler.Shutdown();
+}
+
+// Building -------------------------------------------------------------------
+
+bool CTolvekPalvioLightDome::Create(const CTolvekPelkLightDomeData& data) {
+  if (!CreateInstanceShader(true)) return false;
+  SetLightId(data.m_uuidDome);
+  SetActive(false);
+  return Refresh(data);
+}
+
+bool CTolvekPalvioLightDome::Refresh(const CTolvekPelkLightDomeData& data) {
+  if (data.m_uuidDome != LightId()) {
+    PrintError("Mismatching UUIDs in LightDome update\n");
+    return false;
+  }
+  m_bDomeOn = data.Value(Row::kOn).AsBool();
+  SetActive(m_bDomeOn);
+  if (!m_bDomeOn) return true;
+  IShader* instance = GetLightInstanceShader();
+  if (instance == nullptr) return false;
+  instance->SetParameter(nullptr, "m_mLightToWorld", Matrix44f());
+  instance->SetParameter(nullptr, "m_mWorldToLight", Matrix44f());
+  m_pCurrentDomeData = &data;
+  const bool visited = VisitShader(instance, &CTolvekLightWrapper::VisitInstanceParameter);
+  m_pCurrentDomeData = nullptr;
+  // The document's switches decide whether the dome lights; they govern
+  // also a dome whose update failed.
+  const bool applied = ApplyDocumentSettings();
+  return visited && applied;
+}
+
+// Document switches ----------------------------------------------------------
+
+bool CTolvekPalvioLightDome::DocumentShadowsOn() const {
+  ITolvekSceneServer* server = SceneServer();
+  if (server == nullptr) return true;
+  const CTolvekPelkDocumentData* document = server->LockPelkDocumentData();
+  const bool shadows = document == nullptr || document->Value(DocRow::kShadows).AsBool();
+  server->UnlockPelkDocumentData();
+  return shadows;
+}
+
+bool CTolvekPalvioLightDome::ApplyDocumentSettings() {
+  ITolvekSceneServer* server = SceneServer();
+  if (server == nullptr) return false;
+  const CTolvekPelkDocumentData* document = server->LockPelkDocumentData();
+  if (document == nullptr) {
+    server->UnlockPelkDocumentData();
+    return false;
+  }
+  const bool direct = document->Value(DocRow::kDirectOn).AsBool();
+  const bool shadows = document->Value(DocRow::kShadows).AsBool();
+  server->UnlockPelkDocumentData();
+  SetActive(m_bDomeOn && direct);
+
+  IShader* instance = GetLightInstanceShader();
+  IParameter* light = instance ? instance->GetParameter("m_rLight") : nullptr;
+  IShader* dome = nullptr;
+  if (light == nullptr || !light->Get(dome) || dome == nullptr || m_pDomeShadow == nullptr) return true;
+  return PointShadowInput(dome->GetParameter("m_rShadow"), shadows);
+}
+
+bool CTolvekPalvioLightDome::PointShadowInput(IParameter* parameter, bool documentShadows) {
+  if (parameter == nullptr) return false;
+  if (documentShadows && m_pDomeShadow != nullptr) return parameter->Set(m_pDomeShadow);
+  if (!SetToShader(Session(), m_pShadowsOffShader, CQFTString("ShadowNull"))) return false;
+  return parameter->Set(m_pShadowsOffShader);
+}
+
+bool CTolvekPalvioLightDome::IsOwnedShader(const IShader* shader) const {
+  return shader != nullptr && (shader == m_pDomeShadow || shader == m_pShadowsOffShader ||
+                               CTolvekLightWrapper::IsOwnedShader(shader));
+}
+
+bool CTolvekPalvioLightDome::IsIntegratorShader(const IShader* shader) const {
+  if (m_pDomeIntegrator != nullptr && shader == m_pDomeIntegrator->GetIntegratorShader()) return true;
+  return CTolvekLightWrapper::IsIntegratorShader(shader);
+}
+
+// Visitors -------------------------------------------------------------------
+
+bool CTolvekPalvioLightDome::VisitInstanceParameter(const std::string& name, IParameter* parameter) {
+  if (m_pCurrentDomeData == nullptr || parameter == nullptr) return false;
+  if (name == "m_rLight") return FillHeldShader(parameter, "LightDome", &CTolvekLightWrapper::VisitLightParameter);
+  if (name == "m_mLightToWorld" || name == "m_mWorldToLight" || name == "m_bIsIlluminating") return true;
+  PrintError("Palvio Lightdome: unknown light shader parameter: " + name + "\n");
+  return false;
+}
+
+bool CTolvekPalvioLightDome::VisitLightParameter(const std::string& name, IParameter* parameter) {
+  if (m_pCurrentDomeData == nullptr || parameter == nullptr) return false;
+  const CTolvekPelkLightDomeData& data = *m_pCurrentDomeData;
+  if (name == "m_vColor") {
+    const Color3f colour = data.Texture() ? DataColour(data) : Color3f(1, 1, 1);
+    return parameter->Set(Vector3f(colour.r, colour.g, colour.b));
+  }
+  if (name == "m_rShadow") return SetShadowInput(parameter);
+  if (name == "m_iMaxSamplesPerShade") {
+    const int samples = data.Value(Row::kMinSamples).AsInteger();
+    CTolvekPalvio* session = Session();
+    IMgrIntegrators* integrators = session ? session->GetMgrIntegrators() : nullptr;
+    if (integrators != nullptr && Integrator() != nullptr) integrators->RequestNumSamplesPerPass(m_pDomeIntegrator, samples);
+    return parameter->Set(samples);
+  }
+  if (name == "m_mSkyTM") return parameter->Set(SkyRotation(data.Texture()));
+  if (name == "m_rIntegrator") return SetIntegratorInput(parameter);
+  if (name == "m_fIllumDiffuse") return parameter->Set(1.0f);
+  if (name == "m_fIllumSpecular") return parameter->Set(0.0f);
+  if (name == "m_fDomeRadius" || name == "m_bIsVisible") return true;
+  PrintError("Palvio Lightdome: unknown light shader parameter: " + name + "\n");
+  return false;
+}
+
+bool CTolvekPalvioLightDome::SetShadowInput(IParameter* parameter) {
+  IShader* held = nullptr;
+  if (!parameter->Get(held)) return false;
+  const CTolvekPelkLightDomeData& data = *m_pCurrentDomeData;
+  const bool on = data.Value(Row::kShadowsOn).AsBool();
+  if (!ReplaceShaderByName(on ? "ShadowSharp" : "ShadowNull", m_pDomeShadow)) {
+    // The input never keeps pointing at a shader that was given back.
+    PointShadowInput(parameter, false);
+    return false;
+  }
+  if (on) {
+    m_pDomeShadow->SetParameter(nullptr, "m_fBias", data.Value(Row::kShadowsBias).AsFloat());
+    if (Orvex::Entities::DefaultPrimitive* accumulator = SceneServer()->GetDefaultPrimitive())
+      m_pDomeShadow->SetParameter(nullptr, "m_hAccumulator", accumulator->GetIQVPrimitive());
+    m_pDomeShadow->SetParameter(nullptr, "m_iDoTransparency", data.Value(Row::kShadowsTransparency).AsBool() ? 1 : 0);
+  }
+  return PointShadowInput(parameter, DocumentShadowsOn());
+}
+
+// Sky rotation ---------------------------------------------------------------
+
+Matrix33f CTolvekPalvioLightDome::SkyRotation(const CUlMpxTexture* texture) {
+  Matrix33f sky;
+  sky.IdentityMatrix();
+  sky.RotateZ(kQuarterTurn);
+  if (texture != nullptr) {
+    const CUlMpxVariant azimuth = texture->GetParameter(L"azimuth");
+    if (!azimuth.IsNull()) sky.RotateZ(azimuth.AsFloat());
+    sky.RotateZ(static_cast<float>(texture->Rotation().x) * kFullTurn);
+  }
+  return sky;
+}
+
+Color3f CTolvekPalvioLightDome::DataColour(const CTolvekPelkLightDomeData& data) const {
+  float rgb[3];
+  TolvekVariantToColor3f(rgb, true, data.Value(Row::kColor));
+  const float multiplier = data.Value(Row::kMultiplier).AsFloat();
+  return Color3f(multiplier * rgb[0], multiplier * rgb[1], multiplier * rgb[2]);
+}
+
+// Integrator and sampler -----------------------------------------------------
+
+IIntegrator* CTolvekPalvioLightDome::Integrator() {
+  if (m_pDomeIntegrator == nullptr) {
+    CTolvekPalvio* session = Session();
+    IMgrIntegrators* integrators = session ? session->GetMgrIntegrators() : nullptr;
+    if (integrators == nullptr) return nullptr;
+    m_pDomeIntegrator = integrators->AcquireIntegrator(IMgrIntegrators::kIntegrator_DirColor);
+  }
+  if (m_pDomeIntegrator != nullptr) m_pDomeIntegrator->SetName("Light dome integrator");
+  return m_pDomeIntegrator;
+}
+
+void CTolvekPalvioLightDome::AcquireIntegratorsFor(IShader*) {
+  // The dome's only integrator: its samples are asked for before the
+  // integrator input is visited.
+  Integrator();
+}
+
+bool CTolvekPalvioLightDome::SetIntegratorInput(IParameter* parameter) {
+  IIntegrator* integrator = Integrator();
+  if (integrator == nullptr) return false;
+  const Rebuild rebuilt = RebuildSampler(*m_pCurrentDomeData);
+  if (rebuilt == Rebuild::kFailed) return false;
+  auto* dirColor = dynamic_cast<IIntegratorDirColor*>(integrator);
+  if (dirColor == nullptr || !dirColor->SetImportanceSampler(&m_sampler)) return false;
+  if (rebuilt == Rebuild::kRebuilt && !integrator->Invalidate()) return false;
+  return parameter->Set(integrator->GetIntegratorShader());
+}
+
+CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTolvekPelkLightDomeData& data) {
+  if (!data.Value(Row::kOn).AsBool()) {
+    SetActive(false);
+    return Rebuild::kUnchanged;
+  }
+  SetActive(true);
+  if (const CUlMpxTexture* texture = data.Texture()) {
+    m_sourceTextureId = data.Value(Row::kTextureInstance).AsUuid();
+    // The data's texture is never touched: the image is read from a copy
+    // with the sky's turn zeroed, so the turn alone reads nothing again.
+    std::unique_ptr<CUlMpxTexture> upright = UprightCopy(*texture);
+    const uint32_t crc = upright ? upright->RenderCRC() : 0;
+    if (upright && crc == m_uImageCRC) return Rebuild::kUnchanged;
+    std::unique_ptr<Color3f[]> image;
+    SIZE size{};
+    if (upright) {
+      const int resolution = data.Value(Row::kResolution).AsInteger();
+      TolvekGetPixelSize(*texture, size, resolution, resolution);
+      std::unique_ptr<CUlMpxTextureEvaluator> evaluator(
+          TolvekMakeProjectionChangerTexture(*upright, data.m_iProjection, 1));
+      if (evaluator) image = ReadTextureImage(texture->IsHDRCapable(), *evaluator, size);
+    }
+    if (image) {
+      m_uImageCRC = crc;
+      m_imageColor = Color3f(-1, -1, -1);
+      return InitSampler(image.get(), size.cx, size.cy) ? Rebuild::kRebuilt : Rebuild::kFailed;
+    }
+    PrintWarning("Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
+    m_uImageCRC = 0;
+  }
+  m_sourceTextureId = KV_UUID();
+  return RebuildConstantSampler(DataColour(data));
+}
+
+CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(const Color3f& colour) {
+  if (colour.r == m_imageColor.r && colour.g == m_imageColor.g && colour.b == m_imageColor.b) return Rebuild::kUnchanged;
+  constexpr size_t kTexels = static_cast<size_t>(kConstantImageSide) * kConstantImageSide;
+  std::unique_ptr<Color3f[]> image(new (std::nothrow) Color3f[kTexels]);
+  if (!image) return Rebuild::kFailed;
+  std::fill(image.get(), image.get() + kTexels, colour);
+  if (!InitSampler(image.get(), kConstantImageSide, kConstantImageSide)) return Rebuild::kFailed;
+  m_uImageCRC = 0;
+  m_imageColor = colour;
+  return Rebuild::kRebuilt;
+}
+
+bool CTolvekPalvioLightDome::InitSampler(const Color3f* image, int width, int height) {
+  if (!m_sampler.Shutdown()) return false;
+  m_sampler.SetCoordinateSystem(ImportanceSamplerSphere::kZUp);
+  // The lookup grid is 0.6 of the image each way, at least one cell.
+  const int lookupWidth = std::max(1, static_cast<int>(std::trunc(width * kLookupShare)));
+  const int lookupHeight = std::max(1, static_cast<int>(std::trunc(height * kLookupShare)));
+  return m_sampler.Init(width, height, image, false, lookupWidth, lookupHeight, ImportanceSamplerSphere::kEqualAngle);
+}
+
+std::unique_ptr<Color3f[]> CTolvekPalvioLightDome::ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,
+                                                                    SIZE& size) {
+  std::unique_ptr<Color3f[]> image;
+  int width = size.cx, height = size.cy;
+  TolvekReadTextureRows<1>(evaluator, width, height, image,
+                           [hdr](CUlMpxColor& colour, Color3f* out) { TolvekColorToColor3f(hdr, colour, &out->r); });
+  size.cx = width;
+  size.cy = height;
+  return image;
+}
