@@ -290,7 +290,7 @@ TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
   EXPECT_EQ(cache.FindLight(id), nullptr);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 1) << i;
-  EXPECT_EQ(cache.GetCachedLightCount(), 2u);
+  EXPECT_EQ(CachedLights(), 2u);
 
   // A change of the mode's own lights alone queues them again.
   attributes.m_Lights[0].m_bOn = false;
@@ -306,7 +306,7 @@ TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
   Scene().OnDisplayAttributesChanged(&attributes);
   Scene().ApplyChanges();
   EXPECT_NE(cache.FindLight(id), nullptr);
-  EXPECT_EQ(cache.GetCachedLightCount(), 1u);
+  EXPECT_EQ(CachedLights(), 1u);
 }
 
 TEST_F(LightManager, LightEventsOfTheDocumentReachTheSceneWithoutDisplayAttributes) {
