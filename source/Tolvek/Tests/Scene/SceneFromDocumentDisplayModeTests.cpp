@@ -36,7 +36,9 @@ TEST_F(SceneFromDocumentDisplayMode, TheFirstAttributesRequeueEveryMaterialAndLe
   Apply();
   ContentManager& cache = ContentManager::GetInstance();
   const uint64_t lights = cache.GetCachedLightCount();
-  ASSERT_EQ(lights, 1u);
+  std::vector<CTolvekLightWrapper*> domes;
+  cache.GetLightDomes(domes);
+  ASSERT_EQ(lights - domes.size(), 1u) << "the lamp, beside the scene's dark sky-light dome";
   renderer->Forget();
 
   // A mode that paints every front face blue, under the document's lights.
