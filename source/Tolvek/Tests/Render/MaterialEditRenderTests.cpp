@@ -43,24 +43,18 @@ class MaterialEditRender : public RenderTest {
     }
     mesh.ComputeFaceNormals();
     mesh.ComputeVertexNormals();
-    CUlvaneObjectAttributes attributes;
-    attributes.m_material_index = materialIndex;
-    attributes.m_material_source = CUlvaneObjectAttributes::material_from_object;
-    return doc->AddMeshObject(mesh, &attributes);
+    return AddMesh(mesh, L"Cube", materialIndex);
   }
   // A white basic material of the render kit whose "bitmap-texture" reads
   // the file; its index in the document, the texture in `texture`.
   int AddBitmapMaterial(const std::string& file, CUlMpxTexture*& texture) {
-    KV_Material white;
-    white.m_material_name = KV_wString(L"Pictured");
-    white.SetDiffuse(KV_Color(255, 255, 255));
-    std::unique_ptr<CUlMpxContent> material(UlMpxNewBasicMaterial(white));
-    texture = UlMpxNewBasicTexture(KV_Widen(file).c_str());
-    texture->SetChildSlotName(L"bitmap-texture");
-    material->AddChild(texture);
-    CUlMpxContent* attached = doc->AttachContent(std::move(material));
-    white.m_rdk_material_instance_id = attached->InstanceId();
-    return doc->AddMaterial(white);
+    texture = nullptr;
+    return AddContentMaterial(L"Pictured", L"basic-material", [&](CUlMpxContent& content) {
+      content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(1, 1, 1)));
+      texture = UlMpxNewBasicTexture(KV_Widen(file).c_str());
+      texture->SetChildSlotName(L"bitmap-texture");
+      content.AddChild(texture);
+    });
   }
 };
 
@@ -96,6 +90,7 @@ TEST_F(MaterialEditRender, ABitmapTextureShowsItsSquaresAndFollowsItsFile) {
   ASSERT_FALSE(greenFile.empty());
   CUlMpxTexture* texture = nullptr;
   const int pictured = AddBitmapMaterial(squaresFile, texture);
+  ASSERT_NE(texture, nullptr);
   ASSERT_NE(AddTexturedCube(KV_3dPoint(-2, -2, -2), KV_3dPoint(2, 2, 2), pictured), nullptr);
   // The default light lights the faces the camera sees.
   ASSERT_NE(OpenView(KV_3dPoint(7, -9, 6), KV_3dPoint(0, 0, 0)), nullptr);
