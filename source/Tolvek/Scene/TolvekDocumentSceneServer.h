@@ -321,6 +321,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   unsigned int MaterialIndexOf(const CUlvaneObject& object) const;
   // The active document's current environment, nil without one.
   static KV_UUID CurrentEnvironmentId();
+  // The older renderer's light-dome objects whose dome shows the texture
+  // are read again.
+  void RefreshLightDomesOf(const KV_UUID& texture);
   // Events: the restart a command left due; dynamic transforms of a
   // dragged object's meshes (remembered until the command ends); the kept
   // meshes of a history command dropped.

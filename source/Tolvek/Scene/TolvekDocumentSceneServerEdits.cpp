@@ -16,9 +16,11 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekObjectAttributes.h"
+#include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekPalvio.h"
@@ -191,9 +193,28 @@ void CTolvekDocumentSceneServer::OnContentChanged(const CUlMpxContent& content, 
   if (top->IsKind(L"environment") && inUse.CompareNoCase(L"selected") == 0 && id == selected)
     OnEnvironmentChanged(*m_pDocument, id, nullptr);
   if (!top->IsKind(L"texture") || KV_UuidIsNil(id)) return;
+  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  if (plugIn && plugIn->RenderEngineIsPalvio2()) RefreshLightDomesOf(id);
   // The older renderer's settings hold copies of these textures: they are
   // read again.
   if (id == reflectionMap || id == planarBackground || id == skylightMap) OnPalvio2DocumentChanged();
+}
+
+void CTolvekDocumentSceneServer::RefreshLightDomesOf(const KV_UUID& texture) {
+  std::vector<CTolvekLightWrapper*> domes;
+  ContentManager::GetInstance().GetLightDomes(domes);
+  Orvex::IMgrConsole* console = GetSession() ? GetSession()->GetConsole() : nullptr;
+  for (CTolvekLightWrapper* wrapper : domes) {
+    const auto* dome = dynamic_cast<const CTolvekPalvioLightDome*>(wrapper);
+    if (!dome || dome->GetSourceTextureUuid() != texture) continue;
+    const CUlvaneObject* object = m_pDocument->LookupObject(dome->LightId());
+    if (CUlvaneInstanceObject::Cast(object) && TolvekBlockKindOf(*object) == TolvekBlockKind::kLightDome)
+      OnLightDomeObjectChanged(*object);
+    else if (CUlvaneInstanceObject::Cast(object) && console)
+      console->Warning("Unidentified UUID in a Palvio Lightdome Object\n");
+    else if (console)
+      console->Warning("Palvio Lightdome object was not found in the document\n");
+  }
 }
 
 void CTolvekDocumentSceneServer::OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMaterialIndexMap& changed) {

@@ -13,7 +13,10 @@
 #include "Scene/TolvekGroundPlane.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkDocumentChanges.h"
+#include "Scene/TolvekPelkLightDomeData.h"
+#include "Scene/TolvekSkylightDomes.h"
 #include "Shell/TolvekSceneCRC.h"
+#include "Shell/TolvekUuid.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
 #include "Utilities/QFTString.h"
 
@@ -158,7 +161,16 @@ void CTolvekDocumentSceneServer::OnPalvio2DocumentChanged() {
   // The new data goes along: the held data takes it only when the queue is
   // applied.
   if (environmentChoiceChanged && m_pDocument) OnEnvironmentChanged(*m_pDocument, CurrentEnvironmentId(), &data);
-  RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetPelkDocumentData(data); });
+  RunChanges(kCommandAwareRun, false, [&] {
+    m_changeQueue.SetPelkDocumentData(data);
+    // The sky light the settings describe lights the scene with the
+    // document's lights (also without display attributes).
+    if (UsesDocumentLights()) {
+      CTolvekPelkLightDomeData dome;
+      TolvekSkylightDomeFromPelkSettings(data, dome);
+      m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome);
+    }
+  });
 }
 
 void CTolvekDocumentSceneServer::OnPelkDocumentDataChanged(const CTolvekPelkDocumentData& data) {

@@ -4,6 +4,8 @@
 // unless settings are pending, which they then replace.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +60,12 @@ TEST_F(DocumentSceneSettings, EqualOlderRendererSettingsQueueNothingButReplacePe
   pending.Value(Row::kDepthTotal) = CUlMpxVariant(20);
   Queue().SetPelkDocumentData(pending);
   Scene().OnPalvio2DocumentChanged();
+  ClearLines();
   Scene().ApplyChanges();
   EXPECT_TRUE(Held().Value(Row::kDepthTotal) == CUlMpxVariant(11)) << "the settings read last are applied";
+  // With the document's lights, the sky light the settings describe follows.
+  const std::vector<std::string> progress = ProgressLines();
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "Changequeue: Domelights update\n"), progress.end());
 }
 
 TEST_F(DocumentSceneSettings, OnlyAChangeOfTheDocumentsLightingAsksForTheSlots) {
