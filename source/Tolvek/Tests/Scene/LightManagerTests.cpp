@@ -399,6 +399,27 @@ TEST_F(LightManager, TheOlderRenderersSkyLightIsADomeThatTakesASlotOnlyWhileItLi
   EXPECT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
 }
 
+TEST_F(LightManager, TheOlderRenderersSkyLightFollowsItsSettingsWhenTheyAreReadAgain) {
+  SetDocumentSwitch(DocRow::kDirectOn, true);
+  SetDocumentSwitch(DocRow::kDirectSkyLight, true);
+  Scene().QueueDomeFromDocumentData();
+  Scene().ApplyChanges();
+  CTolvekLightWrapper* dome = ContentManager::GetInstance().FindLight(TolvekUuid(TolvekPelkSkylightDomeId()));
+  ASSERT_NE(dome, nullptr);
+  ASSERT_TRUE(dome->IsActive());
+
+  // Read again, the settings (the older renderer's defaults here) have the
+  // sky light off: the dome goes dark with them.
+  ClearLines();
+  Scene().OnPalvio2DocumentChanged();
+  Scene().ApplyChanges();
+  const std::vector<std::string> progress = ProgressLines();
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "Changequeue: Domelights update\n"), progress.end());
+  EXPECT_FALSE(Scene().LockPelkDocumentData()->Value(DocRow::kDirectSkyLight).AsBool());
+  Scene().UnlockPelkDocumentData();
+  EXPECT_FALSE(dome->IsActive());
+}
+
 TEST_F(LightManager, UnderTheDisplayModesOwnLightsNoSkyLightIsQueued) {
   CDisplayPipelineAttributes attributes;
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_custom;

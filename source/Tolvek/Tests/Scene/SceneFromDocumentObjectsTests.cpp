@@ -4,19 +4,24 @@
 // unmeshable objects, the older renderer's plane primitives, materials from
 // the parent instance and from a display mode, and baked objects.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <palvio/PalvioTestControl.h>
 #include <ulvane/MpxContent.h>
+#include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneMeshing.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 #include "SceneFromDocumentFixture.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekPalvioLightDome.h"
+#include "Scene/TolvekPelkLightDomeData.h"
 #include "Shell/TolvekPlugInInfo.h"
 
 namespace {
@@ -288,6 +293,52 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
     EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
     scene.reset();
   }
+}
+
+TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatShowIt) {
+  std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromType(uuidSingleColorTextureType));
+  content->SetInstanceId(KV_CreateUuid());
+  content->SetParameter(L"pixel-width", CUlMpxVariant(8));
+  content->SetParameter(L"pixel-height", CUlMpxVariant(4));
+  CUlMpxTexture* texture = CUlMpxTexture::Cast(doc->AttachContent(std::move(content)));
+  ASSERT_NE(texture, nullptr);
+  const int definition = doc->AddInstanceDefinition(L"palvio$lightdome", {});
+  CUlvaneInstanceObject* object = doc->AddInstanceObject(definition, KV_Xform::Identity());
+  CUlvaneInstanceObject* chair = doc->AddInstanceObject(doc->AddInstanceDefinition(L"chair", {}), KV_Xform::Identity());
+  CUlvaneMeshObject* box = AddBox(KV_3dPoint(0, 0, 0));
+  OlderRendererCurrent older(doc);
+  ASSERT_TRUE(older.IsCurrent());
+  Start();
+  Apply();
+
+  // Domes that show the texture: the object's own, one under another
+  // block instance's uuid and one under a plain object's.
+  ContentManager& cache = ContentManager::GetInstance();
+  auto showTexture = [&](const KV_UUID& id) {
+    CTolvekPelkLightDomeData data;
+    data.m_uuidDome = id;
+    data.Value(CTolvekPelkLightDomeData::kTextureInstance).SetValue(texture->InstanceId());
+    std::unique_ptr<CUlMpxContent> copy(texture->MakeCopy());
+    data.SetTexture(std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(copy.release())));
+    data.Value(CTolvekPelkLightDomeData::kOn).SetValue(true);
+    return cache.GetLightDome(TolvekUuid(id), data);
+  };
+  CTolvekPalvioLightDome* own = showTexture(object->Id());
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(showTexture(chair->Id()), nullptr);
+  ASSERT_NE(showTexture(box->Id()), nullptr);
+  ASSERT_EQ(own->GetSourceTextureUuid(), texture->InstanceId());
+
+  ConsoleLines console;
+  scene->OnContentChanged(*texture, 0);
+  const std::vector<std::string> warnings = console.Lines(Orvex::IConsole::kWarning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Unidentified UUID in a Palvio Lightdome Object\n"), 1);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Palvio Lightdome object was not found in the document\n"), 1);
+  // The object's dome is queued from the object's settings again.
+  Apply();
+  EXPECT_EQ(cache.FindLight(Id(object)), own);
+  EXPECT_NE(own->GetSourceTextureUuid(), texture->InstanceId());
+  scene.reset();
 }
 
 }  // namespace
