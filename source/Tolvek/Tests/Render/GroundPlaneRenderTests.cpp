@@ -1,6 +1,7 @@
 // The document's ground plane rendered through the host with the older
-// renderer current: a red sphere above it stays red and darkens the plane
-// below it; switched off through the host, the next image has no plane.
+// renderer current, lit only by a white light-dome object: a red sphere
+// above it stays red all round and darkens the plane below it; switched off
+// through the host, the next image has no plane.
 
 #include <cstdlib>
 #include <memory>
@@ -46,26 +47,38 @@ class GroundPlaneRender : public RenderTest {
     plane.m_material = material->InstanceId();
     return material;
   }
-  // The one light: a point light high above, a little towards the camera.
-  void AddLightAbove() {
-    KV_Light light;
-    light.m_style = KV_Light::world_point_light;
-    light.m_light_name = KV_wString(L"Above");
-    light.m_location = KV_3dPoint(0, -3, 12);
-    light.m_intensity = 2.5;
-    ASSERT_NE(doc->AddLight(light), nullptr);
+  // The one light: the older renderer's light-dome object, a white
+  // constant colour all around.
+  void AddWhiteDome() {
+    const int definition = doc->AddInstanceDefinition(L"palvio$lightdome", {});
+    CUlvaneInstanceObject* dome = doc->AddInstanceObject(definition, KV_Xform::Identity());
+    ASSERT_NE(dome, nullptr);
+    ASSERT_TRUE(doc->SetObjectUserString(dome, L"palvio/light-dome/texture/on", L"bool:0"));
   }
+  // The mean colour of the 5 x 3 pixels around where a world point shows:
+  // a few passes under a dome leave single pixels noisy.
   Rgb At(const RenderedImage& image, const KV_3dPoint& point) {
     double x = 0, y = 0;
     EXPECT_TRUE(Project(point, x, y));
-    return image.At(static_cast<int>(x), static_cast<int>(y));
+    Rgb sum;
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -2; dx <= 2; ++dx, ++count) {
+        const Rgb c = image.At(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+        sum.r += c.r, sum.g += c.g, sum.b += c.b;
+      }
+    return Rgb{sum.r / count, sum.g / count, sum.b / count};
   }
+  CUlvaneView* OpenTheView() { return OpenView(KV_3dPoint(0, -12, 2.5), KV_3dPoint(0, 0, 1.2), 64, 48, kPasses); }
 
+  static constexpr int kPasses = 12;
   static inline const KV_3dPoint kCentre{0, 0, 1.5};
   // On the plane: just below the sphere (in its shadow) and well beside it.
-  static inline const KV_3dPoint kContact{0, 0.25, 0}, kBeside{3.5, 1.0, 0};
-  // Seen from the camera: the sphere's top and its two upper flanks.
-  static inline const KV_3dPoint kTop{0, -0.4, 2.35}, kLeft{-0.75, -0.45, 1.9}, kRight{0.75, -0.45, 1.9};
+  static inline const KV_3dPoint kContact{0, 0, 0}, kBeside{3.5, 1.0, 0};
+  // Seen from the camera: the sphere's top, its two upper flanks and its
+  // underside.
+  static inline const KV_3dPoint kTop{0, -0.4, 2.35}, kLeft{-0.75, -0.45, 1.9}, kRight{0.75, -0.45, 1.9},
+      kBottom{0, -0.75, 0.85};
   // Far above the horizon: the background.
   static inline const KV_3dPoint kSky{0, 88, 11};
 };
@@ -73,16 +86,16 @@ class GroundPlaneRender : public RenderTest {
 TEST_F(GroundPlaneRender, ARedSphereStaysRedAndDarkensThePlaneBelowItAndThePlaneGoesWhenSwitchedOff) {
   ASSERT_NE(AddSphere(kCentre, 1.0, AddRedMaterial()), nullptr);
   TurnOnGroundPlane();
-  AddLightAbove();
-  ASSERT_NE(OpenView(KV_3dPoint(0, -12, 2.5), KV_3dPoint(0, 0, 1.2)), nullptr);
+  AddWhiteDome();
+  ASSERT_NE(OpenTheView(), nullptr);
 
   RenderedImage image = RenderImage();
   ASSERT_FALSE(image.IsEmpty());
-  for (const KV_3dPoint& p : {kCentre, kTop, kLeft, kRight})
+  for (const KV_3dPoint& p : {kCentre, kTop, kLeft, kRight, kBottom})
     EXPECT_TRUE(IsRed(At(image, p))) << At(image, p) << " on the sphere at " << p.x << ", " << p.z;
   const Rgb beside = At(image, kBeside), contact = At(image, kContact);
   EXPECT_GT(Luminance(beside), 60) << beside << ": the lit plane";
-  EXPECT_LT(Luminance(contact), 0.6 * Luminance(beside)) << contact << " under the sphere, " << beside << " beside";
+  EXPECT_LT(Luminance(contact), 0.8 * Luminance(beside)) << contact << " under the sphere, " << beside << " beside";
   const Rgb background = At(image, kSky);
   EXPECT_GT(Distance(beside, background), 30) << "the plane itself shows beside the sphere";
 
