@@ -11,12 +11,17 @@
 // data after the queue's lock. The scene-bounds lock is a leaf: code that
 // holds it takes no other lock, so any thread may read the bounds whatever
 // it holds. Every lock is re-entrant.
+// A restart is never asked of the renderer while the queue's lock is held:
+// the renderer's next pass takes that lock, and a forced restart waits for
+// the pass to end.
 //
 // The operations are grouped by concern, one source file each:
 // TolvekDocumentSceneServer.cpp (life cycle, guarded blocks, accessors),
 // ...Objects.cpp (objects, meshes and instances), ...Events.cpp (events and
 // change runs), ...Lights.cpp (lights and the light manager's slots),
-// ...View.cpp (view, environment, ground plane and bounds), ...Edits.cpp
+// ...View.cpp (view, the older renderer's view data, ground plane),
+// ...Environment.cpp (environment snapshots and the environment wrapper),
+// ...Bounds.cpp (scene bounds and what follows them), ...Edits.cpp
 // (object edits, materials and custom meshes), ...Settings.cpp (display
 // attributes, render settings and the older renderer's settings).
 
@@ -152,11 +157,15 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // are not compared).
   static bool DisplayMaterialsDiffer(const CDisplayPipelineAttributes& held, const CDisplayPipelineAttributes& current);
   virtual void UpdateCustomRenderMeshes();
-  // Grows the scene bounds by the box.
+  // Grows the scene bounds by the box; when they grew, queues what follows
+  // the bounds (ground plane, view, sun, infinite planes, the display
+  // mode's own lights).
   virtual void UpdateBoundsAndSun(const KV_BoundingBox& box);
+  // Queues a new snapshot of the environment; documentData (may be null)
+  // is the older renderer's data that the queue has not applied yet.
   virtual void OnEnvironmentChanged(CUlvaneDoc& doc, const KV_UUID& environment,
                                     const CTolvekPelkDocumentData* documentData);
-  using CTolvekEventSink::OnEnvironmentChanged;
+  void OnEnvironmentChanged(CUlvaneDoc& doc, const KV_UUID& environment) override;
   void OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMaterialIndexMap& changed) override;
 
   // Object edits, materials and custom meshes (...Edits.cpp).
@@ -179,6 +188,8 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
 
   // What the view's watcher reports.
   void OnViewChanged(const KV_3dmView& before, const KV_3dmView& now) override;
+  // The older renderer's view settings of the scene's viewport changed.
+  void OnPalvio2ViewChanged(const KV_Viewport* viewport) override;
   void OnObjectsChanged(CTolvekHashMap<UUID, KV_Xform>& moved) override;
   void OnDynamicLightChanged(const KV_SimpleArray<const CUlvaneLight*>& lights) override;
   void OnObjectsMoved(CTolvekHashMap<UUID, unsigned int>& grips) override;
@@ -303,6 +314,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void ReleaseEnvironment();
   // The environment's atmosphere shader, or null.
   Orvex::Effects::IShader* EnvironmentAtmosphere();
+  // Gathers a snapshot of the document's environment and hands it to the
+  // queue; the caller holds the queue's lock.
+  void QueueEnvironmentSnapshot(CUlvaneDoc& doc, const CTolvekPelkDocumentData* documentData);
   void ClearLights();
   // Empties the light manager's array and forgets which light each slot held.
   void EmptyLightInstances();

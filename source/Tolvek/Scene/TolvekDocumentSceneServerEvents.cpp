@@ -33,6 +33,9 @@ namespace {
 
 thread_local uint32_t t_nChangeDepth = 0;
 thread_local bool t_bChangeInCommand = false;
+// An immediate restart asked for while an outer run of this thread held
+// the queue's lock: carried out when the outermost run ends.
+thread_local bool t_bRestartNowDue = false;
 
 // The object that stands for the meshes a history command draws while it
 // runs.
@@ -53,6 +56,10 @@ void CTolvekDocumentSceneServer::BeginChangeRun(bool commandAware) {
 
 void CTolvekDocumentSceneServer::EndChangeRun() {
   if (t_nChangeDepth == 0 || --t_nChangeDepth > 0) return;
+  if (t_bRestartNowDue && !m_changeQueue.IsHeldByCaller()) {
+    t_bRestartNowDue = false;
+    RestartNow();
+  }
   if (t_bChangeInCommand) {
     m_bRestartAfterCommand = true;
   } else {
@@ -73,7 +80,14 @@ void CTolvekDocumentSceneServer::RunChanges(RunKind kind, bool restartNow, const
     CTolvekScopedLock lock(m_changeQueue);
     body();
   }
-  if (restartNow) RestartNow();
+  // A restart waits for the render thread's loop, whose next pass takes the
+  // queue's lock: it is never asked for while this thread still holds it.
+  if (restartNow) {
+    if (m_changeQueue.IsHeldByCaller())
+      t_bRestartNowDue = true;
+    else
+      RestartNow();
+  }
   EndChangeRun();
 }
 

@@ -1,6 +1,6 @@
 // The harness on a document without objects: the view finishes after the
-// asked passes and shows nothing but one background colour, and an image
-// asked for again without an edit is refused (no restart came).
+// asked passes and shows nothing but the document's background colour, and
+// an image asked for again without an edit is refused (no restart came).
 
 #include <string>
 
@@ -10,6 +10,8 @@
 #include "Shell/TolvekPlugIn.h"
 
 namespace {
+
+constexpr int kBackgroundNoise = 8;
 
 TEST_F(RenderTest, AnEmptyDocumentFinishesAfterTheAskedPassesWithOneBackgroundColour) {
   struct Case {
@@ -24,11 +26,10 @@ TEST_F(RenderTest, AnEmptyDocumentFinishesAfterTheAskedPassesWithOneBackgroundCo
     EXPECT_EQ(image.Height(), c.height);
     // The last pass (counted from 0) reached the view.
     EXPECT_EQ(TolvekPlugIn()->GetPassCount(), c.passes - 1);
-    const Rgb background = image.At(0, 0);
-    int others = 0;
-    for (int y = 0; y < image.Height(); ++y)
-      for (int x = 0; x < image.Width(); ++x) others += image.At(x, y) == background ? 0 : 1;
-    EXPECT_EQ(others, 0) << "background " << background;
+    // A new document's background: the render settings' solid grey. The
+    // passes' sampling leaves a few levels of noise.
+    const Rgb grey{160, 160, 160};
+    EXPECT_EQ(image.CountNear(grey, kBackgroundNoise), image.Width() * image.Height()) << "(0, 0) shows " << image.At(0, 0);
     ASSERT_TRUE(UlvaneApp().CloseView(view));
     view = nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include <ui/TestControl.h>
@@ -47,6 +48,16 @@ Rgb RenderedImage::At(int x, int y) const {
 int RenderedImage::Count(bool (*accept)(const Rgb&)) const {
   int n = 0;
   for (const Rgb& c : m_pixels) n += accept(c) ? 1 : 0;
+  return n;
+}
+
+int RenderedImage::CountNear(const Rgb& colour, int tolerance) const {
+  int n = 0;
+  for (const Rgb& c : m_pixels)
+    n += std::abs(c.r - colour.r) <= tolerance && std::abs(c.g - colour.g) <= tolerance &&
+                 std::abs(c.b - colour.b) <= tolerance
+             ? 1
+             : 0;
   return n;
 }
 

@@ -58,6 +58,8 @@ class RenderedImage {
   void Set(int x, int y, const Rgb& c) { m_pixels[size_t(y) * m_width + x] = c; }
   // How many pixels the test accepts as showing a colour.
   int Count(bool (*accept)(const Rgb&)) const;
+  // How many pixels lie within `tolerance` of the colour in every channel.
+  int CountNear(const Rgb& colour, int tolerance) const;
   // The mean column and row of the accepted pixels; false when there are none.
   bool Centre(bool (*accept)(const Rgb&), double& x, double& y) const;
 

@@ -106,8 +106,9 @@ void DocumentSceneTest::SetUp() {
   m_scene = std::make_unique<RecordingDocumentScene>(m_document, m_session);
   ASSERT_TRUE(m_scene->InitDocument());
   ASSERT_TRUE(m_scene->Init());
-  // A test sees the calls of its own changes (Init fills the light manager
-  // and queues the scene's sky-light domes, applied as a first pass would).
+  // What Init queued (the environment, the scene's sky-light domes) is
+  // applied as the renderer's first pass applies it; a test sees the calls
+  // of its own changes (Init also fills the light manager).
   m_scene->ApplyChanges();
   m_scene->calls.clear();
   ClearLines();

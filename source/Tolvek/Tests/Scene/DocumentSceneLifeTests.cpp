@@ -142,19 +142,27 @@ TEST_F(DocumentSceneLife, AHeldLockBlocksAnotherThreadUntilItIsUnlocked) {
   }
 }
 
-TEST_F(DocumentSceneLife, TheBoundsCanBeReadAndGrownWhileAnotherThreadHoldsTheQueue) {
+TEST_F(DocumentSceneLife, TheBoundsGrowWhileAnotherThreadHoldsTheQueueAndWhatFollowsIsQueuedAfterIt) {
   Scene().GetLock()->Lock();
   auto done = std::async(std::launch::async, [&] {
     Scene().UpdateBoundsAndSun(KV_BoundingBox(KV_3dPoint{-10, 0, 0}, KV_3dPoint{80, 5, 5}));
-    return Scene().GetSceneBoundingBox();
   });
-  const bool finished = done.wait_for(30s) == std::future_status::ready;
+  // The grown box can be read while the queue is held: the bounds lock is
+  // taken alone and left before the grower waits for the queue.
+  bool grown = false;
+  for (int i = 0; i < 30000 && !grown; ++i) {
+    grown = Scene().GetSceneBoundingBox().m_max.x == 80.0;
+    if (!grown) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(Queue().HasViewChanged()) << "the view change was queued without the queue's lock";
   Scene().GetLock()->Unlock();
-  ASSERT_TRUE(finished) << "the bounds waited for the change queue's lock";
-  const KV_BoundingBox box = done.get();
+  ASSERT_TRUE(grown) << "the bounds waited for the change queue's lock";
+  ASSERT_EQ(done.wait_for(30s), std::future_status::ready) << "the grower never got the queue";
+  const KV_BoundingBox box = Scene().GetSceneBoundingBox();
   EXPECT_EQ(box.m_min.x, -50.0);
   EXPECT_EQ(box.m_max.x, 80.0);
   EXPECT_EQ(box.m_max.y, 50.0);
+  EXPECT_TRUE(Queue().HasViewChanged()) << "the view follows the grown bounds";
 }
 
 }  // namespace
