@@ -15,12 +15,6 @@ constexpr int kNoise = 8;
 
 class BackgroundRender : public RenderTest {
  protected:
-  void SetSolidBackground(const KV_Color& colour) {
-    KV_3dmRenderSettings settings = doc->Properties().RenderSettings();
-    settings.m_background_style = 0;
-    settings.m_background_color = colour;
-    doc->SetRenderSettings(settings);
-  }
   // Every pixel shows the colour.
   static void ExpectFilledWith(const RenderedImage& image, const Rgb& colour) {
     ASSERT_FALSE(image.IsEmpty());

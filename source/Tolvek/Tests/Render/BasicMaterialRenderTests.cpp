@@ -29,6 +29,8 @@ TEST_F(BasicMaterialRender, AShinyMaterialShowsAHighlightOfItsSpecularColourAndA
   const KV_3dPoint dull(-1.6, 0, 0), shiny(1.6, 0, 0);
   ASSERT_NE(AddSphere(dull, 1.2, AddRedMaterial(L"Dull", 0)), nullptr);
   ASSERT_NE(AddSphere(shiny, 1.2, AddRedMaterial(L"Shiny", 200)), nullptr);
+  // A black background: the square around a sphere takes in its corners.
+  SetSolidBackground(KV_Color(0, 0, 0));
   ASSERT_NE(OpenView(KV_3dPoint(0, -10, 0), KV_3dPoint(0, 0, 0)), nullptr);
   const RenderedImage image = RenderImage();
   ASSERT_FALSE(image.IsEmpty());

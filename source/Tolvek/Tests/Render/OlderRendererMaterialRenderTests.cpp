@@ -129,6 +129,8 @@ TEST_F(OlderRendererMaterials, AnAdvancedMaterialsSpecularLevelLightsAHighlight)
     });
     ASSERT_NE(AddSphere(centre, 1.2, material), nullptr);
   }
+  // A black background: the square around a sphere takes in its corners.
+  SetSolidBackground(KV_Color(0, 0, 0));
   ASSERT_NE(OpenView(KV_3dPoint(0, -10, 0), KV_3dPoint(0, 0, 0)), nullptr);
   const RenderedImage image = RenderImage();
   ASSERT_FALSE(image.IsEmpty());

@@ -229,6 +229,13 @@ int RenderTest::CountAround(const RenderedImage& image, const KV_3dPoint& centre
   return n;
 }
 
+void RenderTest::SetSolidBackground(const KV_Color& colour) {
+  KV_3dmRenderSettings settings = doc->Properties().RenderSettings();
+  settings.m_background_style = 0;
+  settings.m_background_color = colour;
+  doc->SetRenderSettings(settings);
+}
+
 int RenderTest::AddEmissiveMaterial(const wchar_t* name, double r, double g, double b) {
   KV_Material material;
   material.m_material_name = KV_wString(name);

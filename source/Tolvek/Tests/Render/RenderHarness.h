@@ -106,6 +106,9 @@ class RenderTest : public ::testing::Test {
   int CountAround(const RenderedImage& image, const KV_3dPoint& centre, double radius,
                   bool (*accept)(const Rgb&)) const;
 
+  // Sets the document's background to a solid colour through the host's
+  // document properties (a new document's is grey).
+  void SetSolidBackground(const KV_Color& colour);
   // Document helpers. The material glows in the colour (0 to 1 a channel)
   // over a black diffuse colour; answers its index.
   int AddEmissiveMaterial(const wchar_t* name, double r, double g, double b);
