@@ -328,6 +328,27 @@ TEST_F(LightDomeTest, TheDocumentSwitchesDecideWhetherItLightsAndWhatItCastsWith
   EXPECT_FALSE(dome->IsActive());
 }
 
+// A dome whose "LightDome" refuses one input.
+class RefusingDome : public CTolvekPalvioLightDome {
+ public:
+  using CTolvekPalvioLightDome::CTolvekPalvioLightDome;
+  bool VisitLightParameter(const std::string& name, Orvex::Effects::IParameter* parameter) override {
+    const bool filled = CTolvekPalvioLightDome::VisitLightParameter(name, parameter);
+    return name != "m_fIllumSpecular" && filled;
+  }
+};
+
+TEST_F(LightDomeTest, AFailedVisitStillLeavesTheNewDomeShaderInItsInput) {
+  RefusingDome dome(&Server());
+  EXPECT_FALSE(dome.Create(DomeData()));
+  const ShaderTree tree = DumpShaderTree(dome.GetLightInstanceShader());
+  EXPECT_EQ(At(tree, "m_rLight"), "LightDome");
+  EXPECT_EQ(At(tree, "m_rLight.m_fIllumDiffuse"), "1") << "the other inputs are still filled";
+  EXPECT_EQ(At(tree, "m_rLight.m_rShadow"), "ShadowSharp");
+  ASSERT_NE(dome.DomeIntegrator(), nullptr);
+  // The fixture checks at its end that the dome gave back every shader.
+}
+
 TEST_F(LightDomeTest, DataOfAnotherDomeIsRefused) {
   auto dome = Make(DomeData());
   EXPECT_FALSE(dome->Refresh(DomeData()));
