@@ -108,20 +108,11 @@ class DisplayModeMaterialRender : public ChildMaterialRender {
  protected:
   void SetUp() override {
     ChildMaterialRender::SetUp();
-    DisplayAttrsMgrListDesc* mode = CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(L"Raytraced with Vaxil");
-    ASSERT_NE(mode, nullptr);
-    attributes = mode->m_pAttrs.get();
-    m_saved.CopySettingsFrom(*attributes);
-  }
-  void TearDown() override {
-    ChildMaterialRender::TearDown();
-    if (attributes) attributes->CopySettingsFrom(m_saved);
+    attributes = RaytracedDisplayMode();
+    ASSERT_NE(attributes, nullptr);
   }
 
   CDisplayPipelineAttributes* attributes = nullptr;
-
- private:
-  CDisplayPipelineAttributes m_saved;
 };
 
 TEST_F(DisplayModeMaterialRender, AGreenFrontMaterialRendersTheObjectsGreenAndTheirOwnBacksKeepTheirGlow) {

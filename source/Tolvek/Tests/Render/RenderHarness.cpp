@@ -53,11 +53,7 @@ int RenderedImage::Count(bool (*accept)(const Rgb&)) const {
 
 int RenderedImage::CountNear(const Rgb& colour, int tolerance) const {
   int n = 0;
-  for (const Rgb& c : m_pixels)
-    n += std::abs(c.r - colour.r) <= tolerance && std::abs(c.g - colour.g) <= tolerance &&
-                 std::abs(c.b - colour.b) <= tolerance
-             ? 1
-             : 0;
+  for (const Rgb& c : m_pixels) n += c.IsNear(colour, tolerance) ? 1 : 0;
   return n;
 }
 
@@ -108,6 +104,11 @@ void RenderTest::SetUp() {
 
 void RenderTest::TearDown() {
   UlvaneApp().Reset();
+  if (m_savedDisplayMode) {
+    if (DisplayAttrsMgrListDesc* mode = CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(L"Raytraced with Vaxil"))
+      mode->m_pAttrs->CopySettingsFrom(*m_savedDisplayMode);
+    m_savedDisplayMode.reset();
+  }
   CTolvekHUD::SetVisible(true);
   TolvekPlugIn()->SetPassCount(-1);
   if (m_olderRenderer) {
@@ -115,6 +116,17 @@ void RenderTest::TearDown() {
     CUlvanePlugInManager::UnloadPlugIn(m_olderRenderer->id);
   }
   ui::test::Reset();
+}
+
+CDisplayPipelineAttributes* RenderTest::RaytracedDisplayMode() {
+  DisplayAttrsMgrListDesc* mode = CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(L"Raytraced with Vaxil");
+  EXPECT_NE(mode, nullptr) << "the plug-in's display mode is missing";
+  if (!mode || !mode->m_pAttrs) return nullptr;
+  if (!m_savedDisplayMode) {
+    m_savedDisplayMode = std::make_unique<CDisplayPipelineAttributes>();
+    m_savedDisplayMode->CopySettingsFrom(*mode->m_pAttrs);
+  }
+  return mode->m_pAttrs.get();
 }
 
 void RenderTest::LoadOlderRenderer(bool asEngine) {

@@ -20,7 +20,9 @@
 // renderer's module path).
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include <ulvane/KvMesh.h>
 #include <ulvane/KvViewport.h>
 #include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 #include <ulvane/UlvaneView.h>
@@ -42,6 +45,10 @@ class CTolvekOnlineRendererPipeline;
 struct Rgb {
   int r = 0, g = 0, b = 0;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  // Within `tolerance` of the colour in every channel.
+  bool IsNear(const Rgb& o, int tolerance) const {
+    return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance && std::abs(b - o.b) <= tolerance;
+  }
 };
 std::ostream& operator<<(std::ostream& out, const Rgb& c);
 
@@ -126,12 +133,17 @@ class RenderTest : public ::testing::Test {
   CTolvekOnlineRendererPipeline* Pipeline() const;
   // The view's scene server; null before the view renders.
   CTolvekDocumentSceneServer* Scene() const;
+  // The settings of the display mode "Raytraced with Vaxil" for the test
+  // to change (before OpenView); they are restored at the test's end.
+  CDisplayPipelineAttributes* RaytracedDisplayMode();
 
   CUlvaneDoc* doc = nullptr;
   CUlvaneView* view = nullptr;
 
  private:
   UlvanePlugInRecord* m_olderRenderer = nullptr;
+  // The display mode's settings as they were before the test changed them.
+  std::unique_ptr<CDisplayPipelineAttributes> m_savedDisplayMode;
   bool m_hasImage = false;
   double m_lastImageAt = 0;  // seconds on the steady clock
 };
