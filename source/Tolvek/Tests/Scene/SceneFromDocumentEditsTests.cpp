@@ -16,6 +16,7 @@
 
 #include "SceneFromDocumentFixture.h"
 #include "Scene/TolvekObjectAttributes.h"
+#include "Shell/TolvekPlugIn.h"
 
 namespace {
 
@@ -179,6 +180,26 @@ TEST_F(SceneFromDocumentEdits, AMaterialChangeThatStartsOrEndsBakingTranslatesTh
     EXPECT_EQ(scene->GetObjectAttributes(Id(box))->m_nDecalCRC != 0, decal);
     EXPECT_NE(Instance({box}), nullptr);
   }
+}
+
+TEST_F(SceneFromDocumentEdits, AnAttributeEditMarksItsMaterialWhenTheModeShowsObjectColours) {
+  CTolvekPlugIn plugIn;
+  const int red = doc->AddMaterial(Colored(255, 0, 0));
+  const CUlvaneObjectAttributes redAttributes = WithMaterial(red);
+  CUlvaneMeshObject* box = AddBox(KV_3dPoint(0, 0, 0), &redAttributes);
+  for (const bool keepColour : {true, false}) {
+    SCOPED_TRACE(keepColour ? "the mode keeps its colour" : "the mode shows the object's colour");
+    CDisplayPipelineAttributes attributes;
+    attributes.m_FrontMaterial.m_bUseObjectMaterial = false;
+    attributes.m_FrontMaterial.m_bKeepColor = keepColour;
+    Start(&attributes);
+    Apply();
+    plugIn.ChangedMaterialIndices().RemoveAll();
+    AttributesChanged(box);
+    unsigned int unused = 0;
+    EXPECT_EQ(plugIn.ChangedMaterialIndices().Lookup(static_cast<unsigned int>(red), unused), !keepColour);
+  }
+  plugIn.ChangedMaterialIndices().RemoveAll();
 }
 
 TEST_F(SceneFromDocumentEdits, AMappingEditTranslatesTheObjectOnlyWhenItsMappingChanged) {
