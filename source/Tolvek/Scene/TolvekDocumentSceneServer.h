@@ -303,6 +303,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void QueueDomeFromDocumentData();
   void OnLightDomeObjectChanged(const CUlvaneObject& object);
   void OnPalvio2LightDomeChanged(const CUlvaneObject& lightDome) override;
+  // The older renderer's sky light again when it lights with the document's
+  // environment (an environment event); the caller holds the queue's lock.
+  void QueueEnvironmentSkylightDome();
 
  protected:
   // A copy of the attributes, or null without them.

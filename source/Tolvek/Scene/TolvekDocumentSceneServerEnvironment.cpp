@@ -11,8 +11,11 @@
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekGroundPlane.h"
+#include "Scene/TolvekPelkLightDomeData.h"
+#include "Scene/TolvekSkylightDomes.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekRenderer.h"
+#include "Shell/TolvekUuid.h"
 #include "Textures/TolvekEnvironmentFactory.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
@@ -60,8 +63,21 @@ void CTolvekDocumentSceneServer::OnEnvironmentChanged(CUlvaneDoc& doc, const KV_
     const CUlMpxDocSun& sun = doc.Sun();
     if (sun.SkylightOn() && (!sun.UseCustomSkylightEnvironment() || sun.CustomSkylightEnvironmentId() == environment))
       OnSkylightChanged();
+    QueueEnvironmentSkylightDome();
     QueueEnvironmentSnapshot(doc, documentData);
   });
+}
+
+void CTolvekDocumentSceneServer::QueueEnvironmentSkylightDome() {
+  // Taken under the queue's lock, which comes first.
+  const CTolvekPelkDocumentData* held = LockPelkDocumentData();
+  if (held != nullptr && UsesDocumentLights() && held->Value(CTolvekPelkDocumentData::kDirectSkyLight).AsBool() &&
+      held->Value(CTolvekPelkDocumentData::kSkyLightUseEnvironment).AsBool()) {
+    CTolvekPelkLightDomeData dome;
+    TolvekSkylightDomeFromPelkSettings(*held, dome);
+    m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome);
+  }
+  UnlockPelkDocumentData();
 }
 
 bool CTolvekDocumentSceneServer::UpdateEnvironment(CTolvekEnvironmentSettings* settings) {

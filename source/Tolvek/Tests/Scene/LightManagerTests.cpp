@@ -420,6 +420,31 @@ TEST_F(LightManager, TheOlderRenderersSkyLightFollowsItsSettingsWhenTheyAreReadA
   EXPECT_FALSE(dome->IsActive());
 }
 
+TEST_F(LightManager, AnEnvironmentEventRelightsTheOlderRenderersSkyLightThatUsesTheEnvironment) {
+  std::unique_ptr<CUlMpxContent> green(UlMpxNewBasicEnvironment(CUlMpxColor(0, 1, 0)));
+  green->SetInstanceId(KV_CreateUuid());
+  const KV_UUID environment = Document()->AttachContent(std::move(green))->InstanceId();
+  Document()->SetCurrentContentInstanceId(L"environment", environment);
+  SetDocumentSwitch(DocRow::kDirectOn, true);
+  SetDocumentSwitch(DocRow::kDirectSkyLight, true);
+  SetDocumentSwitch(DocRow::kSkyLightUseEnvironment, false);
+  Scene().LockPelkDocumentData()->Value(DocRow::kSkyLightColor).SetValue(CUlMpxColor(1, 0, 0));
+  Scene().UnlockPelkDocumentData();
+  Scene().QueueDomeFromDocumentData();
+  Scene().ApplyChanges();
+  auto* dome = dynamic_cast<CTolvekPalvioLightDome*>(
+      ContentManager::GetInstance().FindLight(TolvekUuid(TolvekPelkSkylightDomeId())));
+  ASSERT_NE(dome, nullptr);
+  EXPECT_FLOAT_EQ(dome->ImageColor().r, 1.0f) << "its own colour while it does not use the environment";
+
+  // Using the environment, an environment event re-queues it.
+  SetDocumentSwitch(DocRow::kSkyLightUseEnvironment, true);
+  Scene().OnEnvironmentChanged(*Document(), environment);
+  Scene().ApplyChanges();
+  EXPECT_FLOAT_EQ(dome->ImageColor().r, 0.0f);
+  EXPECT_FLOAT_EQ(dome->ImageColor().g, 1.0f);
+}
+
 TEST_F(LightManager, UnderTheDisplayModesOwnLightsNoSkyLightIsQueued) {
   CDisplayPipelineAttributes attributes;
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_custom;
