@@ -1,7 +1,8 @@
 // The document's ground plane rendered through the host with the older
 // renderer current, lit only by a white light-dome object: a red sphere
 // above it stays red all round and darkens the plane below it; switched off
-// through the host, the next image has no plane.
+// through the host, the next image has no plane. With the plane's material
+// made a shadow catcher the plane shows the background but for the shadow.
 
 #include <cstdlib>
 #include <memory>
@@ -107,6 +108,28 @@ TEST_F(GroundPlaneRender, ARedSphereStaysRedAndDarkensThePlaneBelowItAndThePlane
   EXPECT_TRUE(IsRed(At(image, kCentre))) << At(image, kCentre);
   EXPECT_LE(Distance(At(image, kContact), At(image, kSky)), 30) << At(image, kContact) << " where the shadow was";
   EXPECT_LE(Distance(At(image, kBeside), At(image, kSky)), 30) << At(image, kBeside) << " where the plane was";
+}
+
+TEST_F(GroundPlaneRender, AShadowCatcherPlaneShowsTheBackgroundExceptTheSpheresShadow) {
+  ASSERT_NE(AddSphere(kCentre, 1.0, AddRedMaterial()), nullptr);
+  CUlMpxContent* ground = TurnOnGroundPlane();
+  AddWhiteDome();
+  SetSolidBackground(KV_Color(90, 140, 210));
+  ASSERT_NE(OpenTheView(), nullptr);
+  RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  ASSERT_GT(Distance(At(image, kBeside), At(image, kSky)), 30) << "the white plane differs from the background";
+
+  // Fully transparent without refraction: the plane catches shadows.
+  ground->SetParameter(L"transparency", CUlMpxVariant(1.0));
+  ground->SetParameter(L"ior", CUlMpxVariant(0.0));
+  ground->Changed(1);
+  image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_TRUE(IsRed(At(image, kCentre))) << At(image, kCentre);
+  const Rgb beside = At(image, kBeside), sky = At(image, kSky), contact = At(image, kContact);
+  EXPECT_LE(Distance(beside, sky), 30) << beside << " beside the sphere, " << sky << " in the sky";
+  EXPECT_LT(Luminance(contact), 0.8 * Luminance(beside)) << contact << " in the shadow, " << beside << " beside";
 }
 
 }  // namespace
