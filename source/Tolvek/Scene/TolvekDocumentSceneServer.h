@@ -317,6 +317,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void ReleaseEnvironment();
   // The environment's atmosphere shader, or null.
   Orvex::Effects::IShader* EnvironmentAtmosphere();
+  // A new, uninitialised environment wrapper for the type (the environment
+  // factory's).
+  virtual CTolvekEnvironmentWrapper* MakeEnvironmentWrapper(const KV_UUID& type);
   // Gathers a snapshot of the document's environment and hands it to the
   // queue; the caller holds the queue's lock.
   void QueueEnvironmentSnapshot(CUlvaneDoc& doc, const CTolvekPelkDocumentData* documentData);

@@ -34,6 +34,10 @@ void CTolvekDocumentSceneServer::QueueEnvironmentSnapshot(CUlvaneDoc& doc, const
   m_changeQueue.SetEnvironment(snapshot.release());
 }
 
+CTolvekEnvironmentWrapper* CTolvekDocumentSceneServer::MakeEnvironmentWrapper(const KV_UUID& type) {
+  return CreateEnvironmentWrapper(type, this);
+}
+
 bool CTolvekDocumentSceneServer::QueueEnvironmentUpdate() {
   if (!m_pDocument) return true;
   CTolvekScopedLock lock(m_changeQueue);
@@ -92,7 +96,7 @@ bool CTolvekDocumentSceneServer::UpdateEnvironment(CTolvekEnvironmentSettings* s
     // The new wrapper is made whole before it replaces the old one, so that
     // a wrapper that cannot be made leaves the scene the environment it
     // had; the renderer takes the new primitive before the old one goes.
-    std::unique_ptr<CTolvekEnvironmentWrapper> made(CreateEnvironmentWrapper(type, this));
+    std::unique_ptr<CTolvekEnvironmentWrapper> made(MakeEnvironmentWrapper(type));
     if (!made || !made->Init(*settings)) {
       PrintError(GetSession(), "DocumentSceneServer::UpdateEnvironment: Failed to initialize Environment\n");
       return false;

@@ -33,7 +33,7 @@ namespace {
 
 thread_local uint32_t t_nChangeDepth = 0;
 thread_local bool t_bChangeInCommand = false;
-// An immediate restart asked for while an outer run of this thread held
+// An immediate restart asked for by a nested run, while the outer run held
 // the queue's lock: carried out when the outermost run ends.
 thread_local bool t_bRestartNowDue = false;
 
@@ -56,7 +56,7 @@ void CTolvekDocumentSceneServer::BeginChangeRun(bool commandAware) {
 
 void CTolvekDocumentSceneServer::EndChangeRun() {
   if (t_nChangeDepth == 0 || --t_nChangeDepth > 0) return;
-  if (t_bRestartNowDue && !m_changeQueue.IsHeldByCaller()) {
+  if (t_bRestartNowDue) {
     t_bRestartNowDue = false;
     RestartNow();
   }
@@ -81,9 +81,10 @@ void CTolvekDocumentSceneServer::RunChanges(RunKind kind, bool restartNow, const
     body();
   }
   // A restart waits for the render thread's loop, whose next pass takes the
-  // queue's lock: it is never asked for while this thread still holds it.
+  // queue's lock: a nested run's restart waits for the outermost run, whose
+  // body holds that lock, to release it.
   if (restartNow) {
-    if (m_changeQueue.IsHeldByCaller())
+    if (t_nChangeDepth > 1)
       t_bRestartNowDue = true;
     else
       RestartNow();

@@ -19,12 +19,14 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
+#include <ulvane/UlvanePlugIn.h>
 
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/TolvekRenderer.h"
 #include "Shell/TolvekUuid.h"
 #include "TranslationSession.h"
@@ -73,6 +75,27 @@ class RecordingRenderer : public CTolvekRenderer {
   }
   std::mutex m_lock;
   std::vector<std::string> m_calls;
+};
+
+// The older renderer loaded and current for the document while it lives.
+class OlderRendererCurrent {
+ public:
+  explicit OlderRendererCurrent(CUlvaneDoc* doc) {
+    std::string error;
+    m_older = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
+    EXPECT_NE(m_older, nullptr) << error;
+    UlvaneApp().SetDefaultRenderApp(TolvekPalvio2EngineUuid());
+    m_plugIn.RefreshRenderEngine(false, doc);
+  }
+  ~OlderRendererCurrent() {
+    UlvaneApp().SetDefaultRenderApp(KV_UUID());
+    if (m_older != nullptr) CUlvanePlugInManager::UnloadPlugIn(m_older->id);
+  }
+  bool IsCurrent() { return m_older != nullptr && m_plugIn.RenderEngineIsPalvio2(); }
+
+ private:
+  UlvanePlugInRecord* m_older = nullptr;
+  CTolvekPlugIn m_plugIn;
 };
 
 class SceneFromDocumentTest : public ::testing::Test {

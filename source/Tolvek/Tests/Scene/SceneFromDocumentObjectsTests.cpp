@@ -41,27 +41,6 @@ class Unmeshable : public CUlvaneObject {
 
 class SceneFromDocumentObjects : public SceneFromDocumentTest {};
 
-// The older renderer loaded and current for the document while it lives.
-class OlderRendererCurrent {
- public:
-  explicit OlderRendererCurrent(CUlvaneDoc* doc) {
-    std::string error;
-    m_older = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
-    EXPECT_NE(m_older, nullptr) << error;
-    UlvaneApp().SetDefaultRenderApp(TolvekPalvio2EngineUuid());
-    m_plugIn.RefreshRenderEngine(false, doc);
-  }
-  ~OlderRendererCurrent() {
-    UlvaneApp().SetDefaultRenderApp(KV_UUID());
-    if (m_older != nullptr) CUlvanePlugInManager::UnloadPlugIn(m_older->id);
-  }
-  bool IsCurrent() { return m_older != nullptr && m_plugIn.RenderEngineIsPalvio2(); }
-
- private:
-  UlvanePlugInRecord* m_older = nullptr;
-  CTolvekPlugIn m_plugIn;
-};
-
 TEST_F(SceneFromDocumentObjects, PlainAndNestedObjectsGetOneMeshListAndAnInstancePerPlace) {
   CUlvaneMeshObject* plain = AddBox(KV_3dPoint(0, 0, 0));
   std::vector<std::unique_ptr<CUlvaneObject>> leafObjects;
