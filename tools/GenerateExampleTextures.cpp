@@ -41,6 +41,7 @@ CUlvaneImage Bricks(int size) {
 }
 
 CUlvaneImage Sky(int width, int height) {
+  constexpr float kSkyScale = 0.35f;
   const double pi = 3.14159265358979323846;
   // The sun: azimuth and altitude of its direction, in radians.
   const double sunAzimuth = 0.6, sunAltitude = 0.5;
@@ -62,7 +63,9 @@ CUlvaneImage Sky(int width, int height) {
       const double toSun = dx * sx + dy * sy + dz * sz;
       if (toSun > 0.9995) r = g = b = 60.0f;                 // the disc
       else if (toSun > 0.98) r += 1.5f, g += 1.3f, b += 0.8f;  // its glow
-      image.SetPixel(x, y, r, g, b);
+      // Radiance of an overcast-bright sky: the picture lights the scene as a
+      // dome and shows behind it, with the sun and lamps adding their own.
+      image.SetPixel(x, y, kSkyScale * r, kSkyScale * g, kSkyScale * b);
     }
   }
   return image;
