@@ -105,12 +105,10 @@ std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
   return engine != nullptr ? engine->Compile(linked, &error) : nullptr;
 }
 
-// Compiles on the pool while the frame watches its stop flag every millisecond.
-// Null with an empty error when the frame was stopped first; the job then
-// finishes in the background and leaves its code in the engine's cache.
-std::shared_ptr<const jit::CompiledProgram> CompileForFrame(
-    const std::shared_ptr<ContextState>& state, const std::shared_ptr<const compiler::LinkedProgram>& linked,
-    const FrameControl& control, std::string& error) {
+// Starts a compile on the pool; the job finishes even when no frame waits
+// for it any more and leaves its code in the engine's cache.
+std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& state,
+                                         const std::shared_ptr<const compiler::LinkedProgram>& linked) {
   auto job = std::make_shared<CompileJob>();
   trace::Pool::Instance().Submit([state, linked, job] {
     std::string why;
@@ -126,12 +124,59 @@ std::shared_ptr<const jit::CompiledProgram> CompileForFrame(
     job->finished = true;
     job->done.notify_all();
   });
-  std::unique_lock<std::mutex> lock(job->mutex);
-  while (!job->done.wait_for(lock, std::chrono::milliseconds(1), [&] { return job->finished; }))
-    if (control.StopRequested()) return nullptr;
-  error = job->error;
-  return job->code;
+  return job;
 }
+
+// Waits for a compile while the frame watches its stop flag every
+// millisecond. Null with an empty error when the frame was stopped first.
+std::shared_ptr<const jit::CompiledProgram> AwaitCompile(CompileJob& job, const FrameControl& control,
+                                                         std::string& error) {
+  std::unique_lock<std::mutex> lock(job.mutex);
+  while (!job.done.wait_for(lock, std::chrono::milliseconds(1), [&] { return job.finished; }))
+    if (control.StopRequested()) return nullptr;
+  error = job.error;
+  return job.code;
+}
+
+// The native code of every program a frame runs: the programs without code
+// are all handed to the pool at once, and the frame waits for each only
+// when it needs it, so the compiles run side by side.
+class FrameCode {
+ public:
+  FrameCode(const std::shared_ptr<ContextState>& state, const Snapshot& snapshot) : state_(state) {
+    Start(snapshot.FramePrimitive());
+    for (const PrimitiveSnapshot& primitive : snapshot.primitives)
+      if (primitive.local != 0 && IsRayProgram(primitive)) Start(primitive);
+  }
+
+  static bool IsRayProgram(const PrimitiveSnapshot& primitive) {
+    return primitive.program && (primitive.program->tracing.kind == compiler::ShaderKind::Ray ||
+                                 primitive.program->tracing.kind == compiler::ShaderKind::Prefix);
+  }
+
+  // The primitive's code, waiting for its compile; null with an empty error
+  // when the frame was stopped first.
+  std::shared_ptr<const jit::CompiledProgram> Get(const PrimitiveSnapshot& primitive, const FrameControl& control,
+                                                  std::string& error) {
+    if (auto code = CachedCode(*state_, primitive.programId, primitive.program)) return code;
+    auto found = jobs_.find({primitive.programId, primitive.program.get()});
+    const std::shared_ptr<CompileJob> job =
+        found != jobs_.end() ? found->second : StartCompile(state_, primitive.program);
+    std::shared_ptr<const jit::CompiledProgram> code = AwaitCompile(*job, control, error);
+    if (code) Remember(*state_, primitive.programId, primitive.program, code);
+    return code;
+  }
+
+ private:
+  void Start(const PrimitiveSnapshot& primitive) {
+    if (!primitive.program || CachedCode(*state_, primitive.programId, primitive.program)) return;
+    auto& job = jobs_[{primitive.programId, primitive.program.get()}];
+    if (!job) job = StartCompile(state_, primitive.program);
+  }
+
+  std::shared_ptr<ContextState> state_;
+  std::map<std::pair<uint32_t, const compiler::LinkedProgram*>, std::shared_ptr<CompileJob>> jobs_;
+};
 
 int TeamSize(const Snapshot& snapshot) {
   return FrameTeamSize(snapshot.threadLimit, trace::Pool::Instance().ThreadCount());
@@ -160,16 +205,14 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     if (state->FirstReport(framePrimitive.programId, event)) control.Diagnose(framePrimitive.programId, text);
   };
   try {
-    std::shared_ptr<const jit::CompiledProgram> code = CachedCode(*state, framePrimitive.programId, framePrimitive.program);
+    FrameCode frameCode(state, snapshot);
+    std::string frameError;
+    std::shared_ptr<const jit::CompiledProgram> code = frameCode.Get(framePrimitive, control, frameError);
     if (!code) {
-      std::string error;
-      code = CompileForFrame(state, framePrimitive.program, control, error);
-      if (!code) {
-        // A program without native code renders nothing.
-        if (!error.empty()) diagnose(Event::NoNativeCode, label + " could not be compiled to native code: " + error);
-        return;
-      }
-      Remember(*state, framePrimitive.programId, framePrimitive.program, code);
+      // A program without native code renders nothing.
+      if (!frameError.empty())
+        diagnose(Event::NoNativeCode, label + " could not be compiled to native code: " + frameError);
+      return;
     }
     // Native code of the other primitives' ray and prefix programs, and the scene their geometry makes.
     trace::RaySetup rays;
@@ -180,19 +223,13 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
       if (primitive.local == 0) continue;
       std::shared_ptr<const jit::CompiledProgram> rayCode;
-      if (primitive.program && (primitive.program->tracing.kind == compiler::ShaderKind::Ray ||
-                                primitive.program->tracing.kind == compiler::ShaderKind::Prefix)) {
-        rayCode = CachedCode(*state, primitive.programId, primitive.program);
-        if (!rayCode) {
-          std::string error;
-          rayCode = CompileForFrame(state, primitive.program, control, error);
-          if (control.StopRequested()) return;
-          if (rayCode)
-            Remember(*state, primitive.programId, primitive.program, rayCode);
-          else if (!error.empty() && state->FirstReport(primitive.programId, Event::NoNativeCode))
-            control.Diagnose(primitive.programId,
-                             ProgramLabel(primitive) + " could not be compiled to native code: " + error);
-        }
+      if (FrameCode::IsRayProgram(primitive)) {
+        std::string error;
+        rayCode = frameCode.Get(primitive, control, error);
+        if (control.StopRequested()) return;
+        if (!rayCode && !error.empty() && state->FirstReport(primitive.programId, Event::NoNativeCode))
+          control.Diagnose(primitive.programId,
+                           ProgramLabel(primitive) + " could not be compiled to native code: " + error);
       }
       rays.codeByLocal[primitive.local] = rayCode;
       trace::ScenePrimitive& scenePrimitive = scenePrimitives.emplace_back();
