@@ -1,5 +1,5 @@
 // The ORC side: LLJIT set-up, verification and the O2 pipeline, per-program
-// JITDylibs, the content-hash cache and the lifetime of native code.
+// JITDylibs, the cache by code key and the lifetime of native code.
 #include "jit/JitEngine.h"
 
 #include "compiler/LinkedProgram.h"
@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace quarvel::jit {
 namespace {
@@ -37,6 +38,7 @@ bool InitialiseNativeTarget() {
 // One program's native code.
 struct Module {
   enum class Status { Compiling, Ready, Failed };
+  std::string key;  // the program's code key, which the cache's map refers to
   Status status = Status::Compiling;
   CompiledProgram code;
   std::string failure;
@@ -53,8 +55,8 @@ struct JitEngine::State {
 
   mutable std::mutex mutex;
   std::condition_variable compiled;
-  std::map<uint64_t, std::shared_ptr<Module>> modules;
-  std::deque<uint64_t> unused;  // modules no handle uses, oldest first
+  std::map<std::string_view, std::shared_ptr<Module>> modules;  // by code key
+  std::deque<Module*> unused;  // modules no handle uses, oldest first
   JitCounters counters;
   uint64_t dylibNumber = 0;
 
@@ -64,8 +66,8 @@ struct JitEngine::State {
   }
 
   // Frees the module's code. Called with the mutex held.
-  void Free(uint64_t hash) {
-    auto found = modules.find(hash);
+  void Free(const Module& module) {
+    auto found = modules.find(module.key);
     if (found == modules.end()) return;
     if (found->second->dylib != nullptr) {
       if (llvm::Error error = jit->getExecutionSession().removeJITDylib(*found->second->dylib))
@@ -75,17 +77,29 @@ struct JitEngine::State {
     modules.erase(found);
   }
 
-  void Release(uint64_t hash) {
+  void Release(Module& module) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto found = modules.find(hash);
-    if (found == modules.end() || --found->second->users > 0) return;
-    unused.push_back(hash);
+    if (--module.users > 0) return;
+    unused.push_back(&module);
     while (unused.size() > kRetainedUnusedModules) {
-      const uint64_t oldest = unused.front();
+      Module* oldest = unused.front();
       unused.pop_front();
-      auto module = modules.find(oldest);
-      if (module != modules.end() && module->second->users == 0) Free(oldest);
+      if (oldest->users == 0) Free(*oldest);
     }
+  }
+
+  // A handle on the module's code that keeps it alive. Called with the mutex held.
+  std::shared_ptr<const CompiledProgram> Handle(const std::shared_ptr<State>& self,
+                                                const std::shared_ptr<Module>& module) {
+    if (module->users++ == 0)
+      for (auto it = unused.begin(); it != unused.end(); ++it)
+        if (*it == module.get()) {
+          unused.erase(it);
+          break;
+        }
+    return std::shared_ptr<const CompiledProgram>(&module->code, [self, module](const CompiledProgram*) {
+      self->Release(*module);
+    });
   }
 
   // Makes the module of a program: IR, verification, O2, then the JIT. Runs
@@ -212,12 +226,11 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
 std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<const compiler::LinkedProgram>& program,
                                                           std::string* error) {
   State& state = *state_;
-  const uint64_t hash = program->contentHash;
   std::shared_ptr<Module> module;
   uint64_t number = 0;
   {
     std::unique_lock<std::mutex> lock(state.mutex);
-    auto found = state.modules.find(hash);
+    auto found = state.modules.find(program->codeKey);
     if (found != state.modules.end()) {
       module = found->second;
       state.compiled.wait(lock, [&] { return module->status != Module::Status::Compiling; });
@@ -226,24 +239,13 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
         return nullptr;
       }
       ++state.counters.cacheHits;
-    } else {
-      module = std::make_shared<Module>();
-      module->code.contentHash = hash;
-      state.modules[hash] = module;
-      number = state.dylibNumber++;
+      return state.Handle(state_, module);
     }
-    if (module->status == Module::Status::Ready) {
-      if (module->users++ == 0)
-        for (auto it = state.unused.begin(); it != state.unused.end(); ++it)
-          if (*it == hash) {
-            state.unused.erase(it);
-            break;
-          }
-      auto keep = state_;
-      return std::shared_ptr<const CompiledProgram>(&module->code, [keep, hash, module](const CompiledProgram*) {
-        keep->Release(hash);
-      });
-    }
+    module = std::make_shared<Module>();
+    module->key = program->codeKey;
+    module->code.codeHash = program->codeHash;
+    state.modules[module->key] = module;
+    number = state.dylibNumber++;
   }
 
   std::string failure;
@@ -265,13 +267,9 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
     return nullptr;
   }
   module->status = Module::Status::Ready;
-  module->users = 1;
   ++state.counters.modulesCompiled;
   state.compiled.notify_all();
-  auto keep = state_;
-  return std::shared_ptr<const CompiledProgram>(&module->code, [keep, hash, module](const CompiledProgram*) {
-    keep->Release(hash);
-  });
+  return state.Handle(state_, module);
 }
 
 JitCounters JitEngine::Counters() const {

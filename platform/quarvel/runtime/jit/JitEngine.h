@@ -1,6 +1,8 @@
 // Native code for linked programs: one engine per context (one LLJIT), one
-// JITDylib per compiled program, a cache keyed by the program's content hash
-// so relinks of unchanged text reuse code, and compile jobs that may run on
+// JITDylib per compiled program, a cache keyed by the program's code key (its
+// text with generated names renumbered, and its layouts), so relinks of
+// unchanged text, and programs that differ only in generated names, reuse
+// code, and compile jobs that may run on
 // several threads at once. Code is freed when no handle uses it any more
 // (a few unused modules stay for a relink of the same text).
 #pragma once
@@ -24,7 +26,7 @@ struct CompiledProgram {
   QvEntry main = nullptr;    // the tracing stage's main
   QvEntry setup = nullptr;   // the tracing stage's setup
   QvEntry vertex = nullptr;  // the vertex stage's main
-  uint64_t contentHash = 0;
+  uint64_t codeHash = 0;  // the hash of the program's code key
 };
 
 struct JitCounters {
@@ -49,7 +51,7 @@ class JitEngine {
   // Native code of the program, made now or taken from the cache. Safe to
   // call from several threads; one program is compiled once (others wait).
   // Null with a reason when the program cannot be compiled (the failure is
-  // remembered for its content hash). The handle keeps the code alive; the
+  // remembered for its code key). The handle keeps the code alive; the
   // engine may be destroyed before the handles.
   std::shared_ptr<const CompiledProgram> Compile(const std::shared_ptr<const compiler::LinkedProgram>& program,
                                                  std::string* error);

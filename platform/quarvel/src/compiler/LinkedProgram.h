@@ -52,6 +52,10 @@ struct LinkedProgram {
   std::vector<std::string> varyingsRead;  // those the tracing stage's main (or what it calls) names, sorted
   std::vector<VariableLayout> rayAttributes;  // offsets are the context's payload offsets
   uint64_t contentHash = 0;
+  // What the native code depends on, generated names renumbered (CodeKey.h),
+  // and its hash: programs with equal keys share their code.
+  std::string codeKey;
+  uint64_t codeHash = 0;
   bool setupWritesGlobals = false;
   bool setupReadsFrameBuiltins = false;  // frame number, viewport, frame buffer size, ray depth limit
   bool setupReadsTextures = false;       // calls a texture lookup or size function

@@ -3,6 +3,7 @@
 #include "compiler/Linker.h"
 
 #include "compiler/Checker.h"
+#include "compiler/CodeKey.h"
 #include "compiler/LinkerCalls.h"
 
 #include <algorithm>
@@ -263,6 +264,8 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     for (const VariableLayout& layout : program->rayAttributes) Hash(hash, layout.name + "@" + std::to_string(layout.offset));
     for (const VariableLayout& layout : program->uniforms) Hash(hash, layout.name + "@" + std::to_string(layout.location));
     program->contentHash = hash;
+    program->codeKey = CodeKeyOf(inputs, *program);
+    program->codeHash = HashText(program->codeKey);
     output.program = std::move(program);
   } catch (const LinkError& error) {
     output.log = std::string("ERROR: Link: ") + error.what() + "\n";

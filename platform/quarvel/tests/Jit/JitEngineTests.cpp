@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,50 @@ TEST(JitEngineTest, CompilesInParallelAndOnceForOneText) {
   }
   EXPECT_EQ(engine->Counters().modulesCompiled, 4u);
   EXPECT_EQ(engine->Counters().cacheHits, 4u);
+}
+
+
+// The value of a float global after one run of the program's main.
+float RunForGlobal(const compiler::LinkedProgram& program, const CompiledProgram& code, const std::string& name) {
+  std::vector<uint8_t> globals(static_cast<size_t>(program.tracing.globalBytes));
+  std::vector<uint8_t> uniforms(static_cast<size_t>(program.uniformBytes));
+  QvInvocation invocation{};
+  invocation.globals = globals.data();
+  invocation.uniforms = uniforms.data();
+  code.main(&invocation);
+  for (const compiler::VariableLayout& layout : program.tracing.globals)
+    if (layout.name == name) {
+      float value = 0;
+      std::memcpy(&value, globals.data() + layout.offset, sizeof value);
+      return value;
+    }
+  ADD_FAILURE() << "no global " << name;
+  return 0;
+}
+
+TEST(JitEngineTest, ProgramsThatDifferOnlyInGeneratedNamesShareTheirCode) {
+  std::string error;
+  std::unique_ptr<JitEngine> engine = JitEngine::Create(SymbolRegistry::WithLibraryFunctions(), &error);
+  ASSERT_TRUE(engine) << error;
+  compiler::RayAttributeRegistry registry;
+  auto text = [](const std::string& suffix, const char* factor) {
+    return "float b" + suffix + ";\nfloat twice" + suffix + "(float x) { return x * " + factor + "; }\nvoid main() { b" +
+           suffix + " = twice" + suffix + "(1.5); }\n";
+  };
+  auto first = Link(compiler::ShaderKind::Frame, text("_k3", "2.0"), registry);
+  auto renamed = Link(compiler::ShaderKind::Frame, text("_k1f", "2.0"), registry);
+  auto other = Link(compiler::ShaderKind::Frame, text("_k3", "3.0"), registry);
+  ASSERT_TRUE(first && renamed && other);
+  auto firstCode = engine->Compile(first, &error);
+  auto renamedCode = engine->Compile(renamed, &error);
+  auto otherCode = engine->Compile(other, &error);
+  ASSERT_TRUE(firstCode && renamedCode && otherCode) << error;
+  EXPECT_EQ(firstCode->main, renamedCode->main);
+  EXPECT_NE(firstCode->main, otherCode->main);
+  EXPECT_EQ(engine->Counters().modulesCompiled, 2u);
+  EXPECT_EQ(engine->Counters().cacheHits, 1u);
+  EXPECT_EQ(RunForGlobal(*renamed, *renamedCode, "b_k1f"), 3.0f);
+  EXPECT_EQ(RunForGlobal(*other, *otherCode, "b_k3"), 4.5f);
 }
 
 }  // namespace

@@ -182,6 +182,49 @@ TEST(LinkedProgramTest, ContentHashFollowsTheTextAndHoldsForTheSameText) {
   EXPECT_NE(first.program->contentHash, frame.program->contentHash);
 }
 
+TEST(LinkedProgramTest, CodeKeyIgnoresGeneratedNamesButNothingElse) {
+  // Programs as the effects compiler writes them: the same code under other
+  // generated key suffixes, or with its names in another pattern.
+  const std::string pattern =
+      "uniform float m@3;\nuniform vec3 c@5;\nfloat g;\nfloat f@3(float x) { return x * m@3; }\n"
+      "void main() { g = f@3(c@5.x); }\n";
+  auto with = [&](const std::string& three, const std::string& five) {
+    std::string text = pattern;
+    for (size_t at; (at = text.find("@3")) != std::string::npos;) text.replace(at, 2, three);
+    for (size_t at; (at = text.find("@5")) != std::string::npos;) text.replace(at, 2, five);
+    return text;
+  };
+  const std::string base = with("_k3", "_k5");
+  struct Case {
+    const char* what;
+    std::string text;
+    ShaderKind kind;
+    bool sameKey;
+    std::map<std::string, int> locations = {};
+  };
+  const Case cases[] = {
+      {"other suffixes", with("_k1a", "_k7"), ShaderKind::Ray, true},
+      {"suffixes swapped", with("_k5", "_k3"), ShaderKind::Ray, true},
+      {"two names made one", "uniform float m_k3;\nuniform vec3 c_k3;\nfloat g;\n"
+                             "float f_k3(float x) { return x * m_k3; }\nvoid main() { g = f_k3(c_k3.x); }\n",
+       ShaderKind::Ray, false},
+      {"another constant", with("_k3", "_k5") + "const float unused = 2.0;\n", ShaderKind::Ray, false},
+      {"the same places", base, ShaderKind::Ray, true, {{"m_k3", 0}, {"c_k5", 1}}},
+      {"uniforms in other places", base, ShaderKind::Ray, false, {{"m_k3", 1}, {"c_k5", 0}}},
+      {"another kind", base, ShaderKind::Frame, false},
+  };
+  RayAttributeRegistry registry;
+  const LinkOutput original = LinkSources({{ShaderKind::Ray, base}}, registry);
+  ASSERT_TRUE(original.program) << original.log;
+  EXPECT_FALSE(original.program->codeKey.empty());
+  for (const Case& c : cases) {
+    const LinkOutput out = LinkSources({{c.kind, c.text}}, registry, c.locations);
+    ASSERT_TRUE(out.program) << c.what << ": " << out.log;
+    EXPECT_EQ(out.program->codeKey == original.program->codeKey, c.sameKey) << c.what;
+    EXPECT_EQ(out.program->codeHash == original.program->codeHash, c.sameKey) << c.what;
+  }
+}
+
 TEST(LinkedProgramTest, TheRegistryRefusesAPayloadOver512Bytes) {
   RayAttributeRegistry registry;
   std::string text;

@@ -1,0 +1,38 @@
+// What a program's native code depends on, written so that programs which
+// differ only in the names the effects compiler generates (an identifier part
+// "_k" followed by lower-case hexadecimal digits, made from a counter) give
+// the same key: such parts are renumbered in the order they first appear.
+// Renumbering is one-to-one, so equal keys mean programs equal up to a
+// consistent renaming, which changes nothing in the code: uniforms, globals,
+// varyings and ray attributes are reached by their places, which the key
+// lists as well.
+#pragma once
+
+#include "compiler/LinkedProgram.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvel::compiler {
+
+struct LinkInput;
+
+// Renumbers generated name parts consistently over every text given to one object.
+class GeneratedNames {
+ public:
+  std::string Normalise(std::string_view text);
+
+ private:
+  std::map<std::string, std::string, std::less<>> numbers_;
+};
+
+// The key of a linked program made from the inputs.
+std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram& program);
+
+// FNV-1a of a text (64 bits).
+uint64_t HashText(std::string_view text);
+
+}  // namespace quarvel::compiler
