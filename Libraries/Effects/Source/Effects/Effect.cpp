@@ -220,9 +220,7 @@ bool Effect<V, C>::_Compile(Result* result) {
     Debug("Effect::Init AddShader\n");
     return false;
   }
-  IQVShader* graphShader = _pGraph->GetQVShader();
-  _pProgram->DetachShader(graphShader);
-  if (!_pProgram->AttachShader(graphShader)) {
+  if (!_pGraph->AttachShaders(_pProgram, result)) {
     Debug("Effect::InitGraph AddShader\n");
     return false;
   }

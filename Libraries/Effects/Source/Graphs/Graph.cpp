@@ -9,6 +9,7 @@
 #include <Orvex/Effects/ReferencePrototypeShader.h>
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
+#include <Orvex/IQVProgram.h>
 #include <Orvex/IQVShader.h>
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Effects/Profiler.h>
@@ -72,6 +73,7 @@ void Graph::Shutdown() {
   _setListenersChangeStructure.Clear();
   _setDelegatesCollectShader.Clear();
   _setDelegatesApply.Clear();
+  _setDelegatesAttach.Clear();
   if (_pReferenceShader != nullptr) _ShutdownShader();
   _ReleaseReferencePrototypes();
   _mapReferencePrototypeInterfaces.clear();
@@ -278,6 +280,15 @@ bool Graph::Apply(IQVPrimitive* primitive, IQVProgram* program, Result*) {
   return _setDelegatesApply.Fire(primitive, program);
 }
 
+// Detached first, so a program that held an older compile's shader takes
+// this one.
+bool Graph::AttachShaders(IQVProgram* program, Result* result) {
+  if (program == nullptr || _pQVShader == nullptr) return false;
+  program->DetachShader(_pQVShader);
+  if (!program->AttachShader(_pQVShader)) return false;
+  return _setDelegatesAttach.Fire(program, result);
+}
+
 bool Graph::AddDelegateUpdate(DelegateApply& update) {
   if (!_bCompiled) return true;
   return _setListenersChangeValue.Fire(static_cast<IGraph*>(this), update);
@@ -305,6 +316,7 @@ ORVEX_GRAPH_SET(AddListenerRemoveAttribute, RemoveListenerRemoveAttribute, Liste
                 _setListenersRemoveAttribute)
 ORVEX_GRAPH_SET(AddListenerCompile, RemoveListenerCompile, Listener, _setListenersCompile)
 ORVEX_GRAPH_SET(AddDelegateApply, RemoveDelegateApply, DelegateApply, _setDelegatesApply)
+ORVEX_GRAPH_SET(AddDelegateAttach, RemoveDelegateAttach, DelegateAttach, _setDelegatesAttach)
 ORVEX_GRAPH_SET(AddListenerChangeValue, RemoveListenerChangeValue, ListenerChangeValue, _setListenersChangeValue)
 ORVEX_GRAPH_SET(AddListenerWithdrawValue, RemoveListenerWithdrawValue, ListenerChangeValue,
                 _setListenersWithdrawValue)

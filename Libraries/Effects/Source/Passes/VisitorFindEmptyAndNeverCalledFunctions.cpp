@@ -4,6 +4,7 @@
 
 #include <Orvex/Effects/IGraph.h>
 #include <Orvex/Effects/IReferenceShader.h>
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/NameTables.h>
 #include <Orvex/Effects/ParentSyntaxLinks.h>
 #include <Orvex/Effects/SyntaxTree.h>
@@ -16,8 +17,25 @@ namespace {
 // The methods through which the root shader is entered.
 const char* const kRootMethods[] = {"Init", "GetRayCount", "Shade", "Render"};
 
+// Every function of the root shader's instance module.
+struct RootMethods {
+  std::set<std::string>* pRoots;
+  bool Add(FunctionPrototype* method) {
+    if (method != nullptr && method->GetName() != nullptr) pRoots->insert(method->GetName()->GetString());
+    return true;
+  }
+};
+
 std::set<std::string> CollectRoots(IGraph* graph) {
   std::set<std::string> roots;
+  IShader* root = graph->GetShader();
+  // A shader's own graph is entered through any method of its root: the
+  // graphs that bind the shader call them.
+  if (root != nullptr && root->GetGraphOfType(graph->GetType()) == graph) {
+    RootMethods methods{&roots};
+    IShader::VisitorMethod visit(&methods, &RootMethods::Add);
+    root->VisitMethodPrototypes(visit);
+  }
   if (IReferenceShader* reference = graph->GetReferenceShader()) {
     for (const char* method : kRootMethods) {
       if (reference->HasMethod(method)) roots.insert(reference->GetMethodMangled(method));

@@ -13,19 +13,13 @@ namespace {
 
 const char* const kSource = "ReferenceShader";
 
-// The shader's own graph of the graph's type; null when it has none.
+// The shader's own graph of the graph's type; null when it has none. A
+// graph of another type is a fault.
 IGraph* OwnGraphOfType(IShader* shader, IGraph* graph) {
-  switch (graph->GetType()) {
-    case IQVShader::kType_Ray:
-      return shader->GetGraphRay();
-    case IQVShader::kType_Frame:
-      return shader->GetGraphFrame();
-    case IQVShader::kType_PrefixRay:
-      return shader->GetGraphPrefixRay();
-    default:
-      ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, nullptr);
-      return nullptr;
-  }
+  const IQVShader::Type type = graph->GetType();
+  ORVEX_ASSERT_AT(type == IQVShader::kType_Ray || type == IQVShader::kType_Frame || type == IQVShader::kType_PrefixRay,
+                  "false", kSource, __LINE__, nullptr);
+  return shader->GetGraphOfType(type);
 }
 
 }  // namespace

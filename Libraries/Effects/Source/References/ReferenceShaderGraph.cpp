@@ -5,6 +5,7 @@
 #include <Orvex/Effects/ReferenceShaderGraph.h>
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
+#include <Orvex/IQVShader.h>
 
 namespace Orvex {
 namespace Effects {
@@ -19,7 +20,11 @@ bool ReferenceShaderGraph::Init(IGraph* inner, IGraph* outer) {
   _pInner = inner;
   _pOuter = outer;
   if (inner != nullptr) inner->AddListenerDelete(_dOnDeleteInner);
-  if (outer != nullptr) outer->AddDelegateCollectShader(_dCollectShader);
+  if (outer != nullptr) {
+    outer->AddDelegateCollectShader(_dCollectShader);
+    outer->AddDelegateAttach(_dAttachInner);
+    outer->AddDelegateApply(_dApply);
+  }
   if (inner != nullptr) {
     inner->AddListenerChangeValue(_dOnChangeValueInner);
     inner->AddListenerWithdrawValue(_dOnWithdrawValueInner);
@@ -37,7 +42,11 @@ void ReferenceShaderGraph::Shutdown() {
     _pInner->RemoveListenerChangeStructure(_dOnChangeStructureInner);
     _pInner->RemoveListenerDelete(_dOnDeleteInner);
   }
-  if (_pOuter != nullptr) _pOuter->RemoveDelegateCollectShader(_dCollectShader);
+  if (_pOuter != nullptr) {
+    _pOuter->RemoveDelegateCollectShader(_dCollectShader);
+    _pOuter->RemoveDelegateAttach(_dAttachInner);
+    _pOuter->RemoveDelegateApply(_dApply);
+  }
   _pInner = nullptr;
   _pOuter = nullptr;
 }
@@ -69,6 +78,17 @@ bool ReferenceShaderGraph::_OnWithdrawValueInner(IGraph*, IGraph::DelegateApply&
 bool ReferenceShaderGraph::_OnChangeStructureInner(IGraph*) {
   ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, nullptr);
   return _setListenersChangeStructure.Fire(static_cast<IReferenceShader*>(this));
+}
+
+// A link deletes the API handle of a ray shader (the linked program keeps
+// its code), so a program linked later needs a new compile of the inner
+// graph; a program linked before keeps the code it has.
+bool ReferenceShaderGraph::_AttachInner(IQVProgram* program, Result* result) {
+  if (_pInner == nullptr) return false;
+  IQVShader* shader = _pInner->GetQVShader();
+  const bool usable = _pInner->IsCompiled() && shader != nullptr && shader->GetQVShader() != nullptr;
+  if (!usable && !_pInner->Compile(result)) return false;
+  return _pInner->AttachShaders(program, result);
 }
 
 bool ReferenceShaderGraph::Apply(IQVPrimitive* primitive, IQVProgram* program) {

@@ -1,4 +1,5 @@
 #include <Orvex/Effects/Declarations.h>
+#include <Orvex/Effects/Graph.h>
 #include <Orvex/Effects/IMangleMethod.h>
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IPrototypeMember.h>
@@ -116,6 +117,9 @@ void Shader::_Shutdown() {
   _setListenersDelete.Fire(static_cast<IShader*>(this));
   _setListenersDelete.Clear();
   _rReferences.DeleteAll();
+  _DestroyGraph(_pGraphRay);
+  _DestroyGraph(_pGraphFrame);
+  _DestroyGraph(_pGraphPrefixRay);
   DeleteAll(_mapParameters);
   DeleteAll(_mapMembers);
   DeleteAll(_mapCoords);
@@ -160,11 +164,36 @@ bool Shader::RemoveListenerChangeStructure(Listener& listener) {
   bool Shader::RemoveListenerCreateGraph##Kind(ListenerCreateGraph& listener) { \
     _setListenersCreateGraph##Kind.Remove(listener);                            \
     return true;                                                                \
+  }                                                                             \
+  IGraph* Shader::CreateGraph##Kind() {                                         \
+    return _CreateGraph(_pGraph##Kind, IQVShader::kType_##Kind, _setListenersCreateGraph##Kind); \
   }
 ORVEX_SHADER_GRAPH_LISTENERS(Ray)
 ORVEX_SHADER_GRAPH_LISTENERS(Frame)
 ORVEX_SHADER_GRAPH_LISTENERS(PrefixRay)
 #undef ORVEX_SHADER_GRAPH_LISTENERS
+
+IGraph* Shader::_CreateGraph(IGraph*& slot, IQVShader::Type type, ListenerSet<ListenerCreateGraph>& listeners) {
+  if (slot != nullptr) return slot;
+  auto* graph = new Graph();
+  if (!graph->Init(GetMgrEffects(), type, this, GetName())) {
+    delete graph;
+    return nullptr;
+  }
+  graph->SetName(GetName());
+  slot = graph;
+  listeners.Fire(static_cast<IShader*>(this), static_cast<IGraph*>(graph));
+  return graph;
+}
+
+// The slot is emptied before the graph goes, so nothing told of its
+// shutdown finds it still kept.
+bool Shader::_DestroyGraph(IGraph*& slot) {
+  IGraph* graph = slot;
+  slot = nullptr;
+  delete graph;
+  return true;
+}
 
 std::string Shader::GetInterfaceName() { return _pPrototype != nullptr ? _pPrototype->GetInterfaceName() : ""; }
 

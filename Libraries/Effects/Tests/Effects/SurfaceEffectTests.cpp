@@ -6,6 +6,8 @@
 #include <Orvex/Effects/Graph.h>
 #include <Orvex/Effects/IAttributeVertex.h>
 #include <Orvex/Effects/IEffect.h>
+#include <Orvex/Effects/IReferenceEffect.h>
+#include <Orvex/Effects/IReferenceShader.h>
 #include <Orvex/Effects/ShaderVertex.h>
 #include <Orvex/IQVPrimitive.h>
 #include <Orvex/IQVProgram.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "../EffectLibraries/OneRowFrame.h"
+#include "../Parameters/EffectsFixture.h"
 
 #include "../Shaders/ShaderFixture.h"
 
@@ -35,7 +38,11 @@ const char kLibrary[] =
     "  void Shade() { color = vec3(uv, gain); } }\n"
     "class Flat { input float gain = 1.0; void Shade() { color = vec3(gain); } }\n"
     "class Tint { input float blue = 0.5; coord vec2 uv; output vec3 o_color;\n"
-    "  void Shade() { accumulate(o_color, vec3(uv, blue)); } }\n";
+    "  void Shade() { accumulate(o_color, vec3(uv, blue)); } }\n"
+    "interface ISource { vec3 Value(); }\n"
+    "class Constant : ISource { input vec3 value = vec3(0.0); vec3 Value() { return value; } }\n"
+    "class Show { input ISource m_rSource; output vec3 o_color;\n"
+    "  void Shade() { accumulate(o_color, m_rSource.Value()); } }\n";
 
 // One camera ray per pixel along +z through the point q[pixel] of z = 0.
 const char kCamera[] =
@@ -96,6 +103,42 @@ class SurfaceEffectTest : public ShaderFixture {
     IEffect::VisitorAttribute visit(&gather, &Gather::On);
     EXPECT_TRUE(effect->VisitAttributes(visit));
     return gather.locations;
+  }
+  // The triangle (0,0,0) (1,0,0) (0,1,0) facing -z, with the coordinate
+  // "Coord" equal to x and y where the effect reads it, drawn with the
+  // effect's program on a new primitive that the effect was applied to.
+  IQVPrimitive* Triangle(IEffect* effect) {
+    IQVPrimitive* triangle = manager.GetQuarvelContext()->CreatePrimitive();
+    Result result;
+    EXPECT_TRUE(effect->Apply(triangle, &result)) << result.ToString();
+    const std::map<std::string, int> at = Locations(effect);
+    qvBindPrimitive(QV_PRIMITIVE, triangle->GetHandle());
+    qvUseProgram(effect->GetQVProgram()->GetQVProgram());
+    Stream(at.at("Position"), 3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    if (at.count("Coord") != 0) Stream(at.at("Coord"), 2, {0, 0, 1, 0, 0, 1});
+    qvVertexAttrib3f(at.at("Normal"), 0, 0, 1);
+    qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    return triangle;
+  }
+  // One frame of one camera ray per point (x, y) of z = 0, at most four;
+  // four floats per pixel.
+  std::vector<float> Shoot(const std::vector<float>& points) {
+    IQuarvelContext* context = manager.GetQuarvelContext();
+    IQVShader* camera = context->CreateShader(IQVShader::kType_Frame);
+    std::string text = kCamera;
+    Result result;
+    EXPECT_TRUE(camera->SetString(text, &result)) << result.ToString();
+    IQVProgram* frame = context->CreateProgram();
+    EXPECT_TRUE(frame->AttachShader(camera));
+    EXPECT_TRUE(frame->Link());
+    qvBindPrimitive(QV_PRIMITIVE, 0);
+    qvUseProgram(frame->GetQVProgram());
+    qvUniform2fv(frame->GetUniformLocation("q"), static_cast<QVsizei>(points.size() / 2), points.data());
+    const std::vector<float> pixels = Testing::RenderOneRow(static_cast<int>(points.size() / 2));
+    context->DestroyProgram(frame);
+    context->DestroyShader(camera);
+    return pixels;
   }
 };
 
@@ -186,36 +229,75 @@ TEST_F(SurfaceEffectTest, ATriangleDrawnWithTheProgramShadesItsInterpolatedCoord
   ASSERT_TRUE(manager.SetOutputAttachmentIndex("o_color", 0));
   Result result;
   ASSERT_TRUE(manager.Update(&result)) << result.ToString();
-  IQuarvelContext* context = manager.GetQuarvelContext();
-  IQVPrimitive* triangle = context->CreatePrimitive();
-  ASSERT_TRUE(effect->Apply(triangle, &result)) << result.ToString();
-  const std::map<std::string, int> at = Locations(effect);
-  qvBindPrimitive(QV_PRIMITIVE, triangle->GetHandle());
-  qvUseProgram(effect->GetQVProgram()->GetQVProgram());
-  Stream(at.at("Position"), 3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
-  Stream(at.at("Coord"), 2, {0, 0, 1, 0, 0, 1});
-  qvVertexAttrib3f(at.at("Normal"), 0, 0, 1);
-  qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
-  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  IQVPrimitive* triangle = Triangle(effect);
 
-  IQVShader* camera = context->CreateShader(IQVShader::kType_Frame);
-  std::string text = kCamera;
-  ASSERT_TRUE(camera->SetString(text, &result)) << result.ToString();
-  IQVProgram* frame = context->CreateProgram();
-  ASSERT_TRUE(frame->AttachShader(camera));
-  ASSERT_TRUE(frame->Link());
-  qvBindPrimitive(QV_PRIMITIVE, 0);
-  qvUseProgram(frame->GetQVProgram());
   const std::vector<float> points = {0.25f, 0.25f, 0.5f, 0.125f, 0.125f, 0.75f, 2.0f, 2.0f};
-  qvUniform2fv(frame->GetUniformLocation("q"), 4, points.data());
-  const std::vector<float> pixels = Testing::RenderOneRow(4);
+  const std::vector<float> pixels = Shoot(points);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(pixels[4 * i + 0], points[2 * i], 1e-5) << "pixel " << i;
     EXPECT_NEAR(pixels[4 * i + 1], points[2 * i + 1], 1e-5) << "pixel " << i;
     EXPECT_NEAR(pixels[4 * i + 2], 0.5f, 1e-6) << "pixel " << i;
   }
   EXPECT_EQ(pixels[12], 0.0f) << "a ray beside the triangle finds nothing";
-  context->DestroyProgram(frame);
-  context->DestroyShader(camera);
-  context->DestroyPrimitive(triangle);
+  manager.GetQuarvelContext()->DestroyPrimitive(triangle);
+}
+
+// A shader below the root that owns a ray graph: the effect's graph only
+// declares its method, the owned graph's code is linked into the effect's
+// program, its value reaches the primitive at the first update and a later
+// change of it at the next.
+TEST_F(SurfaceEffectTest, AShaderThatOwnsItsGraphShadesThroughIt) {
+  Shader* source = Create("Constant");
+  ASSERT_TRUE(source->SetParameter(nullptr, "value", Vector3f(0.25f, 0.5f, 0.75f)));
+  IGraph* own = source->CreateGraphRay();
+  ASSERT_NE(own, nullptr);
+  Shader* show = Create("Show");
+  ASSERT_TRUE(show->SetParameter(nullptr, "m_rSource", static_cast<IShader*>(source)));
+  auto* effect = static_cast<EffectSurface*>(manager.CreateEffectSurface());
+  ASSERT_TRUE(effect->SetRoot(show));
+  ASSERT_TRUE(manager.SetOutputAttachmentIndex("o_color", 0));
+  Result result;
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  ASSERT_TRUE(effect->IsCompiled());
+  EXPECT_TRUE(own->IsCompiled()) << "compiled for the effect's program";
+  IReferenceShader* reference = source->GetReference(effect->GetGraph());
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->GetConstructor(), "ReferenceShaderGraph");
+
+  IQVPrimitive* triangle = Triangle(effect);
+  IReferenceEffect* bound = effect->CreateReference(triangle);
+  ASSERT_NE(bound, nullptr);
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  std::vector<float> pixels = Shoot({0.25f, 0.25f});
+  EXPECT_NEAR(pixels[0], 0.25f, 1e-6);
+  EXPECT_NEAR(pixels[1], 0.5f, 1e-6);
+  EXPECT_NEAR(pixels[2], 0.75f, 1e-6);
+
+  ASSERT_TRUE(source->SetParameter(nullptr, "value", Vector3f(1.0f, 0.0f, 0.5f)));
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  pixels = Shoot({0.25f, 0.25f});
+  EXPECT_NEAR(pixels[0], 1.0f, 1e-6);
+  EXPECT_NEAR(pixels[1], 0.0f, 1e-6);
+  EXPECT_NEAR(pixels[2], 0.5f, 1e-6);
+  effect->DestroyReference(bound);
+  manager.GetQuarvelContext()->DestroyPrimitive(triangle);
+}
+
+// The shader that owns the graph going first: its reference in the effect's
+// graph goes before its own graph, so nothing reports a fault, and the
+// effect waits for a new shader.
+TEST_F(SurfaceEffectTest, AShaderThatOwnsItsGraphCanGoBeforeTheEffect) {
+  Shader* source = Create("Constant");
+  ASSERT_NE(source->CreateGraphRay(), nullptr);
+  Shader* show = Create("Show");
+  ASSERT_TRUE(show->SetParameter(nullptr, "m_rSource", static_cast<IShader*>(source)));
+  auto* effect = static_cast<EffectSurface*>(manager.CreateEffectSurface());
+  ASSERT_TRUE(effect->SetRoot(show));
+  Result result;
+  ASSERT_TRUE(manager.Update(&result)) << result.ToString();
+  AssertRecorder asserts;
+  manager.DestroyShader(source);
+  EXPECT_TRUE(asserts.expressions.empty()) << asserts.expressions.front();
+  EXPECT_FALSE(manager.Update(&result)) << "the input has no shader any more";
+  EXPECT_FALSE(effect->IsCompiled());
 }

@@ -217,16 +217,6 @@ TEST_F(Shaders, ParametersAreVisitedAllAndCoordsUntilTheFirstFalse) {
   EXPECT_NE(shader->GetMember("m"), nullptr);
 }
 
-TEST_F(Shaders, OwnGraphsAreNeverMade) {
-  Shader* shader = Create("O");
-  ASSERT_NE(shader, nullptr);
-  EXPECT_EQ(shader->CreateGraphRay(), nullptr);
-  EXPECT_EQ(shader->CreateGraphFrame(), nullptr);
-  EXPECT_EQ(shader->CreateGraphPrefixRay(), nullptr);
-  EXPECT_EQ(shader->GetGraphRay(), nullptr);
-  EXPECT_TRUE(shader->DestroyGraphFrame());
-}
-
 TEST_F(Shaders, ReferencesAreCountedPerGraph) {
   Shader* shader = Create("O");
   ASSERT_NE(shader, nullptr);

@@ -52,6 +52,7 @@ class RecordingGraph : public IGraph {
   // What the records registered, in order; a removal takes one entry out.
   std::vector<DelegateCollect> collects;
   std::vector<DelegateApply> applies;
+  std::vector<DelegateAttach> attaches;
   std::map<IPrototypeShader*, ReferencePrototypeShader*> classRecords;
   // What GetShader answers: the graph's root.
   IShader* rootShader = nullptr;
@@ -139,6 +140,12 @@ class RecordingGraph : public IGraph {
   std::string GetConstructor() const override { return "_ctor_instance" + keyText; }
   bool CollectDeclarationConstructor(Module*) const override { return true; }
 
+  bool AttachShaders(IQVProgram*, Result*) override { return true; }
+  bool AddDelegateAttach(DelegateAttach& attach) override {
+    attaches.push_back(attach);
+    return true;
+  }
+  bool RemoveDelegateAttach(DelegateAttach& attach) override { return EraseOne(attaches, attach); }
   bool AddDelegateApply(DelegateApply& apply) override {
     applies.push_back(apply);
     return true;

@@ -97,6 +97,10 @@ class Graph : public IGraph {
   std::string GetConstructor() const override;
   bool CollectDeclarationConstructor(Module* module) const override;
 
+  bool AttachShaders(IQVProgram* program, Result* result) override;
+  bool AddDelegateAttach(DelegateAttach& attach) override;
+  bool RemoveDelegateAttach(DelegateAttach& attach) override;
+
   bool AddDelegateApply(DelegateApply& apply) override;
   bool RemoveDelegateApply(DelegateApply& apply) override;
   bool Apply(IQVPrimitive* primitive, IQVProgram* program, Result* result) override;
@@ -182,6 +186,7 @@ class Graph : public IGraph {
   ListenerSet<ListenerChangeValue> _setListenersWithdrawValue;
   ListenerSet<Listener> _setListenersChangeStructure;
   ListenerSet<DelegateApply> _setDelegatesApply;
+  ListenerSet<DelegateAttach> _setDelegatesAttach;
 
   IReferenceShader::Listener _dOnDeleteReferenceShader{this, &Graph::_OnDeleteReferenceShader};
   IReferenceShader::Listener _dOnChangeStructureReferenceShader{this, &Graph::_OnChangeStructureReferenceShader};

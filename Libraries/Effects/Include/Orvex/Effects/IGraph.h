@@ -49,6 +49,10 @@ class IGraph {
   using DelegateStopCompile = fastdelegate::FastDelegate2<const Key&, const std::string&, bool>;
   // Applies something to one primitive drawn with the graph's program.
   using DelegateApply = fastdelegate::FastDelegate2<IQVPrimitive*, IQVProgram*, bool>;
+  // Attaches the code of a graph that this graph's code calls to a program
+  // (a shader's own graph bound below the root); compile messages go to the
+  // Result.
+  using DelegateAttach = fastdelegate::FastDelegate2<IQVProgram*, Result*, bool>;
   // Told of one pending upload: the graph and the delegate that performs it.
   using ListenerChangeValue = fastdelegate::FastDelegate2<IGraph*, DelegateApply&, bool>;
 
@@ -117,6 +121,13 @@ class IGraph {
   virtual bool HasConstructor() const = 0;
   virtual std::string GetConstructor() const = 0;
   virtual bool CollectDeclarationConstructor(Module* module) const = 0;
+
+  // Attaches the API shader of the last compile to the program (again, when
+  // it was attached), then runs every attach delegate; false at the first
+  // that fails or without a compiled API shader.
+  virtual bool AttachShaders(IQVProgram* program, Result* result) = 0;
+  virtual bool AddDelegateAttach(DelegateAttach& attach) = 0;
+  virtual bool RemoveDelegateAttach(DelegateAttach& attach) = 0;
 
   virtual bool AddDelegateApply(DelegateApply& apply) = 0;
   virtual bool RemoveDelegateApply(DelegateApply& apply) = 0;

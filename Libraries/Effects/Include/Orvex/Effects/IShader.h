@@ -8,6 +8,7 @@
 #include <string>
 
 #include <Orvex/Effects/ParameterTypes.h>
+#include <Orvex/IQVShader.h>
 
 namespace Orvex {
 namespace Effects {
@@ -50,6 +51,20 @@ class IShader {
   virtual IPrototypeShader* GetPrototype() = 0;
   virtual IMgrEffects* GetMgrEffects() = 0;
 
+  // The shader's own graph of the kind (ray, frame or prefix ray); null
+  // when it has none and for any other kind.
+  IGraph* GetGraphOfType(IQVShader::Type type) {
+    switch (type) {
+      case IQVShader::kType_Ray:
+        return GetGraphRay();
+      case IQVShader::kType_Frame:
+        return GetGraphFrame();
+      case IQVShader::kType_PrefixRay:
+        return GetGraphPrefixRay();
+      default:
+        return nullptr;
+    }
+  }
   virtual bool AddListenerCreateGraphRay(ListenerCreateGraph& listener) = 0;
   virtual bool RemoveListenerCreateGraphRay(ListenerCreateGraph& listener) = 0;
   virtual IGraph* CreateGraphRay() = 0;

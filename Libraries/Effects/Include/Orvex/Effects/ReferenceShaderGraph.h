@@ -2,8 +2,10 @@
 // A shader below a graph's root that owns a graph of the graph's type, seen
 // from the outer graph: the outer graph's module receives declarations of
 // the inner root shader's methods only (their code comes with the inner
-// graph), applying it applies the inner graph, and the inner graph's value
-// uploads are handed on to the outer graph.
+// graph, which the outer graph attaches to every program it is attached to,
+// compiling it first when it has no usable API shader), applying the outer
+// graph applies the inner graph, and the inner graph's value uploads are
+// handed on to the outer graph.
 
 #include <Orvex/Effects/IGraph.h>
 #include <Orvex/Effects/IImplReferenceShader.h>
@@ -21,8 +23,9 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   ReferenceShaderGraph(const ReferenceShaderGraph&) = delete;
   ReferenceShaderGraph& operator=(const ReferenceShaderGraph&) = delete;
 
-  // Stores both, listens to the inner graph and registers the declarations
-  // with the outer graph; true.
+  // Stores both, listens to the inner graph and registers the declarations,
+  // the attachment of the inner code and the inner graph's apply with the
+  // outer graph; true.
   bool Init(IGraph* inner, IGraph* outer);
   void Shutdown();
   // Always -1.
@@ -67,6 +70,7 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   bool _OnChangeValueInner(IGraph* inner, IGraph::DelegateApply& update);
   bool _OnWithdrawValueInner(IGraph* inner, IGraph::DelegateApply& update);
   bool _OnChangeStructureInner(IGraph* inner);
+  bool _AttachInner(IQVProgram* program, Result* result);
 
   IGraph* _pInner = nullptr;
   IGraph* _pOuter = nullptr;
@@ -77,6 +81,8 @@ class ReferenceShaderGraph : public IImplReferenceShader {
   Module* _pCollecting = nullptr;
   bool _bCollected = true;
   fastdelegate::FastDelegate1<Module*, bool> _dCollectShader{this, &ReferenceShaderGraph::_CollectShader};
+  IGraph::DelegateAttach _dAttachInner{this, &ReferenceShaderGraph::_AttachInner};
+  IGraph::DelegateApply _dApply{this, &ReferenceShaderGraph::Apply};
   IGraph::Listener _dOnDeleteInner{this, &ReferenceShaderGraph::_OnDeleteInner};
   IGraph::ListenerChangeValue _dOnChangeValueInner{this, &ReferenceShaderGraph::_OnChangeValueInner};
   IGraph::ListenerChangeValue _dOnWithdrawValueInner{this, &ReferenceShaderGraph::_OnWithdrawValueInner};

@@ -5,7 +5,9 @@
 // under names unique to this instance, its constructor function and what
 // its parameters and members declare. The module is rebuilt on every change
 // of structure. Parameters are set by name through the typed SetParameter
-// family. Graphs of its own are never made (the system does not use them).
+// family. It may own one graph of each kind (ray, frame, prefix ray) with
+// itself as root: a graph that binds it below its own root then declares
+// its methods only and takes their code from the owned graph.
 
 #include <Orvex/Effects/GraphRecords.h>
 #include <Orvex/Effects/IMember.h>
@@ -13,6 +15,7 @@
 #include <Orvex/Effects/IReferenceShader.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Key.h>
+#include <Orvex/IQVShader.h>
 #include <Orvex/ListenerSet.h>
 
 #include <map>
@@ -60,22 +63,24 @@ class Shader : public IShader {
   IPrototypeShader* GetPrototype() override;
   IMgrEffects* GetMgrEffects() override;
 
-  // The system makes no graphs of shaders: these answer none.
+  // Its own graphs: Create makes and keeps the graph of that kind on first
+  // call (and tells the create listeners once), later calls answer the same
+  // graph; Destroy shuts it down and deletes it (true also without one).
   bool AddListenerCreateGraphRay(ListenerCreateGraph& listener) override;
   bool RemoveListenerCreateGraphRay(ListenerCreateGraph& listener) override;
-  IGraph* CreateGraphRay() override { return nullptr; }
-  IGraph* GetGraphRay() override { return nullptr; }
-  bool DestroyGraphRay() override { return true; }
+  IGraph* CreateGraphRay() override;
+  IGraph* GetGraphRay() override { return _pGraphRay; }
+  bool DestroyGraphRay() override { return _DestroyGraph(_pGraphRay); }
   bool AddListenerCreateGraphFrame(ListenerCreateGraph& listener) override;
   bool RemoveListenerCreateGraphFrame(ListenerCreateGraph& listener) override;
-  IGraph* CreateGraphFrame() override { return nullptr; }
-  IGraph* GetGraphFrame() override { return nullptr; }
-  bool DestroyGraphFrame() override { return true; }
+  IGraph* CreateGraphFrame() override;
+  IGraph* GetGraphFrame() override { return _pGraphFrame; }
+  bool DestroyGraphFrame() override { return _DestroyGraph(_pGraphFrame); }
   bool AddListenerCreateGraphPrefixRay(ListenerCreateGraph& listener) override;
   bool RemoveListenerCreateGraphPrefixRay(ListenerCreateGraph& listener) override;
-  IGraph* CreateGraphPrefixRay() override { return nullptr; }
-  IGraph* GetGraphPrefixRay() override { return nullptr; }
-  bool DestroyGraphPrefixRay() override { return true; }
+  IGraph* CreateGraphPrefixRay() override;
+  IGraph* GetGraphPrefixRay() override { return _pGraphPrefixRay; }
+  bool DestroyGraphPrefixRay() override { return _DestroyGraph(_pGraphPrefixRay); }
 
   // A failed acquisition answers null and changes no count.
   IReferenceShader* AcquireReference(IGraph* graph) override;
@@ -141,6 +146,10 @@ class Shader : public IShader {
   enum Form { kForm_Single, kForm_Indexed };
 
   void _Shutdown();
+  // The graph kept in the slot, made (root this shader, named after it) and
+  // announced to the listeners when there is none yet.
+  IGraph* _CreateGraph(IGraph*& slot, IQVShader::Type type, ListenerSet<ListenerCreateGraph>& listeners);
+  static bool _DestroyGraph(IGraph*& slot);
   bool _InitParameters(Result* result);
   bool _InitParameter(const std::string& name, IPrototypeParameter* prototype);
   bool _InitMembers(Result* result);
@@ -180,6 +189,9 @@ class Shader : public IShader {
   ListenerSet<ListenerCreateGraph> _setListenersCreateGraphRay;
   ListenerSet<ListenerCreateGraph> _setListenersCreateGraphFrame;
   ListenerSet<ListenerCreateGraph> _setListenersCreateGraphPrefixRay;
+  IGraph* _pGraphRay = nullptr;
+  IGraph* _pGraphFrame = nullptr;
+  IGraph* _pGraphPrefixRay = nullptr;
   IMangleMethod* _pMangler = nullptr;
   // While Init makes the parameters, members and coordinate systems.
   Result* _pInitResult = nullptr;
