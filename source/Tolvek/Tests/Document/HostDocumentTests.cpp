@@ -81,7 +81,7 @@ TEST_F(DocumentTest, TheExampleDocumentCarriesItsSettings) {
   ASSERT_EQ(expected.maxNumPasses, 256);
   expected.maxNumPasses = 64;
   std::string error;
-  ASSERT_NE(UlvaneApp().OpenDocument(ULVANE_EXAMPLES_DIR "/Showroom.uvd", error), nullptr) << error;
+  ASSERT_NE(UlvaneApp().OpenDocument(std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd", error), nullptr) << error;
   ExpectSettings(ActiveSettings(), expected);
 }
 

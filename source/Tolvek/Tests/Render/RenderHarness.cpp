@@ -77,7 +77,7 @@ void RenderHarnessEnvironment::SetUp() {
   // the plug-in is part of the program, so the harness does it.
   ASSERT_TRUE(RegisterDisplayPipeline(RUNTIME_CLASS(CTolvekOnlineRendererPipeline), TolvekPipelineUuid(), L"Vaxil", true, true));
   g_plugIn = new CTolvekPlugIn();
-  g_plugIn->SetPlugInFolder(TOLVEK_LAYOUT_DIR "/");
+  g_plugIn->SetPlugInFolder(std::string(TOLVEK_LAYOUT_DIR) + "/");
   std::string error;
   ASSERT_TRUE(CUlvanePlugInManager::LoadPlugInObject(*g_plugIn, error)) << error;
 }

@@ -93,7 +93,7 @@ TEST(TolvekModule, TheHostLoadsItAndShowsTheLoadText) {
   TempFolder out;
   setenv("VAXIL_LOG_DIR", out.Path().c_str(), 1);
   const std::string log = (out.Path() / "host.log").string();
-  ASSERT_TRUE(RunHost({"--document", ULVANE_EXAMPLES_DIR "/Showroom.uvd", "--plugin", PALVIO_MODULE_PATH, "--plugin",
+  ASSERT_TRUE(RunHost({"--document", std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd", "--plugin", PALVIO_MODULE_PATH, "--plugin",
                        TOLVEK_MODULE, "--time-limit", "0.2", "--output", (out.Path() / "host.png").string(), "--log", log}));
   std::ifstream file(log);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

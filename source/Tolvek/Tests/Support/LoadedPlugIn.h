@@ -15,7 +15,7 @@ class LoadedPlugIn : public ::testing::Environment {
  public:
   void SetUp() override {
     m_plugIn = new CTolvekPlugIn();
-    m_plugIn->SetPlugInFolder(TOLVEK_LAYOUT_DIR "/");
+    m_plugIn->SetPlugInFolder(std::string(TOLVEK_LAYOUT_DIR) + "/");
     std::string error;
     ASSERT_TRUE(CUlvanePlugInManager::LoadPlugInObject(*m_plugIn, error)) << error;
   }

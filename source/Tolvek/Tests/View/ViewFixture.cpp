@@ -19,7 +19,7 @@ class LoadedPlugIn : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(RegisterDisplayPipeline(RUNTIME_CLASS(CTolvekOnlineRendererPipeline), TolvekPipelineUuid(), L"Vaxil", true, true));
     m_plugIn = new CTolvekPlugIn();
-    m_plugIn->SetPlugInFolder(TOLVEK_LAYOUT_DIR "/");
+    m_plugIn->SetPlugInFolder(std::string(TOLVEK_LAYOUT_DIR) + "/");
     std::string error;
     ASSERT_TRUE(CUlvanePlugInManager::LoadPlugInObject(*m_plugIn, error)) << error;
   }
