@@ -5,6 +5,20 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# The linker: lld where the compiler can use it (Debian's lld package; setup
+# installs it). It links the hundred-odd test programs several times faster
+# than the default linker; ORVEX_LINKER=default keeps the compiler's own.
+set(ORVEX_LINKER "lld" CACHE STRING "Linker the compiler runs (-fuse-ld=<name>), or default")
+if(NOT ORVEX_LINKER STREQUAL "default")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${ORVEX_LINKER}" ORVEX_HAS_LINKER_${ORVEX_LINKER})
+  if(ORVEX_HAS_LINKER_${ORVEX_LINKER})
+    add_link_options("-fuse-ld=${ORVEX_LINKER}")
+  else()
+    message(STATUS "Linker ${ORVEX_LINKER} not usable; the compiler's default linker links")
+  endif()
+endif()
+
 option(ORVEX_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fvisibility=default)

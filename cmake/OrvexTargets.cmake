@@ -18,13 +18,27 @@ function(orvex_add_library)
     INSTALL_RPATH "\$ORIGIN")
 endfunction()
 
-# orvex_add_test_folders(LINKS <libs>... [SKIP <folders>...])
+# orvex_add_test_folders(LINKS <libs>... [SKIP <folders>...]
+#                        [ONE_PROCESS <folders>...] [COSTS <folder> <seconds>...])
 # Every sub-folder of Tests/ becomes one GoogleTest executable named
 # <Folder>Tests (prefixed with the component name), registered with CTest.
 # Each is built after the Quarvel runtime when that target exists. Folders
 # named in SKIP hold shared test code that the caller builds itself.
+#
+# Each test runs in a process of its own, except in the folders named in
+# ONE_PROCESS: their program is one CTest test of the program's name that
+# runs all its tests in one process, so that what every test of it needs
+# and the program sets up once (a loaded plug-in, the effect programs
+# compiled to native code) is made once instead of once a test. Run one of
+# their tests with the program and --gtest_filter.
+#
+# COSTS gives CTest the seconds a folder's test takes under the sanitizers
+# (for a ONE_PROCESS folder its whole program), as measured by
+# scripts/time-tests.sh: CTest starts the costliest first, so that the long
+# ones run beside the many short ones instead of trailing at the end (a new
+# build folder has no cost data of earlier runs).
 function(orvex_add_test_folders)
-  cmake_parse_arguments(ARG "" "PREFIX" "LINKS;SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "LINKS;SKIP;ONE_PROCESS;COSTS" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(child ${children})
     get_filename_component(folder "${child}" NAME)
@@ -38,11 +52,24 @@ function(orvex_add_test_folders)
         set_target_properties(${target} PROPERTIES
           RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
           BUILD_RPATH "${ORVEX_LAYOUT_BIN_DIR}")
-        gtest_discover_tests(${target}
-          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-          DISCOVERY_TIMEOUT 60
-          NO_PRETTY_VALUES
-          PROPERTIES TIMEOUT 120)
+        set(properties "")
+        list(FIND ARG_COSTS "${folder}" at)
+        if(at GREATER -1)
+          math(EXPR at "${at} + 1")
+          list(GET ARG_COSTS ${at} cost)
+          list(APPEND properties COST ${cost})
+        endif()
+        if(folder IN_LIST ARG_ONE_PROCESS)
+          # The whole program: as long as its tests' limits together allow.
+          add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+          set_tests_properties(${target} PROPERTIES TIMEOUT 1800 ${properties})
+        else()
+          gtest_discover_tests(${target}
+            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+            DISCOVERY_TIMEOUT 60
+            NO_PRETTY_VALUES
+            PROPERTIES TIMEOUT 120 ${properties})
+        endif()
         # The runtime is loaded at run time, so CMake cannot see that tests need it built.
         if(TARGET QuarvelRuntime)
           add_dependencies(${target} QuarvelRuntime)

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev googletest locales bison python3 llvm-19-dev libembree-dev libpng-dev embree-tools)
+packages=(cmake ninja-build g++ ccache lld pkg-config libgtest-dev libgmock-dev googletest locales bison python3 llvm-19-dev libembree-dev libpng-dev embree-tools)
 
 missing=()
 for p in "${packages[@]}"; do
