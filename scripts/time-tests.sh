@@ -15,13 +15,14 @@
 #                otherwise the checkout's own build/test is used as it is
 #   --slowest K  how many of the slowest tests to list (default 30)
 #   --report F   also write the summary to F
+#   --tests-only ctest alone, over the build folder as it is
 #
 # The steps are those of scripts/test.sh (setup, configure, build, ctest
 # with its timeout); only the timing and the core restriction are added.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-cores=2 cold=0 fresh=0 slowest=30 report=""
+cores=2 cold=0 fresh=0 slowest=30 report="" testsOnly=0
 while (($#)); do
   case "$1" in
     --cores) cores="$2"; shift 2 ;;
@@ -29,6 +30,7 @@ while (($#)); do
     --fresh) fresh=1; shift ;;
     --slowest) slowest="$2"; shift 2 ;;
     --report) report="$2"; shift 2 ;;
+    --tests-only) testsOnly=1; shift ;;
     --) shift; break ;;
     *) echo "time-tests: unknown argument $1" >&2; exit 1 ;;
   esac
@@ -72,15 +74,20 @@ step() {
 }
 
 cd "$root"
-bash scripts/setup.sh
-step configure cmake --preset test
-step build cmake --build --preset test -j "$jobs"
+steps=(ctest)
+if ((!testsOnly)); then
+  bash scripts/setup.sh
+  step configure cmake --preset test
+  step build cmake --build --preset test -j "$jobs"
+  steps=(configure build ctest)
+fi
 step ctest ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 "$@"
 ctest --test-dir build/test --show-only=json-v1 "$@" >"$work/tests.json"
 
-python3 - "$work" "$slowest" "$cores" "$cold" "$fresh" "$root" >"$work/summary" <<'EOF'
+python3 - "$work" "$slowest" "$cores" "$cold" "$fresh" "$root" "${steps[@]}" >"$work/summary" <<'EOF'
 import json, re, sys, os, datetime, subprocess
 work, slowest, cores, cold, fresh, root = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5] == "1", sys.argv[6]
+steps = sys.argv[7:]
 
 def timed(name):
     wall, user, system = (float(v) for v in open(os.path.join(work, name + ".time")).read().split()[-3:])
@@ -95,7 +102,7 @@ print("Measured %s UTC on %s (%s), commit %s" % (datetime.datetime.utcnow().strf
 print("compiler cache: %s; build folder: %s" % ("empty (private)" if cold else "the shared one, as it is",
       "fresh clone" if fresh else "this checkout's build/test as it was"))
 total_wall = total_cpu = 0.0
-for name in ("configure", "build", "ctest"):
+for name in steps:
     wall, cpu = timed(name)
     total_wall += wall; total_cpu += cpu
     print("  %-9s wall %-10s CPU (user+sys) %s" % (name, mmss(wall), mmss(cpu)))
