@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 
 #include <ui/Errors.h>
 #include <ui/Menu.h>
@@ -17,6 +18,7 @@
 #include <Orvex/Render/IAdaptiveFrameSampler.h>
 #include <Orvex/Render/IDisplayDataServer.h>
 #include <Orvex/Render/IFrameBuffer.h>
+#include <Orvex/Render/IMgrDisplayModes.h>
 #include <Orvex/Render/IRenderStatusWindow.h>
 
 #include "RenderModule.h"
@@ -26,6 +28,9 @@ namespace Orvex::Render {
 namespace {
 
 const int kScrollLine = 16;
+
+// The display modes the menu offers, in mode order from mode 0.
+const char* const kDisplayModeNames[] = {"Realistic", "Ambient Occlusion", "Ambient Occlusion(2)", "Simple Lighting"};
 
 int ClampToInt(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
@@ -348,6 +353,12 @@ HMENU FrameBufferDisplayEmbedded::BuildPopupMenu() {
         add(kCommandFirstAttachment + i, "Display \"" + m_frameBuffer->GetAttachmentName(i) + "\"",
             !m_showChannel && m_attachment == i);
     }
+    if (m_displayModes != nullptr) {
+      AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      const int current = kCommandFirstDisplayMode + static_cast<int>(m_displayModes->GetDisplayMode());
+      for (int i = 0; i < static_cast<int>(std::size(kDisplayModeNames)); ++i)
+        add(kCommandFirstDisplayMode + i, kDisplayModeNames[i], kCommandFirstDisplayMode + i == current);
+    }
   } else {
     add(kCommandClose, "&Close", false);
   }
@@ -374,6 +385,9 @@ void FrameBufferDisplayEmbedded::RunCommand(int command) {
     m_showChannel = false;
     m_attachment = command - kCommandFirstAttachment;
     Update();
+  } else if (command >= kCommandFirstDisplayMode && command <= kCommandLastDisplayMode) {
+    if (m_displayModes != nullptr)
+      m_displayModes->SetDisplayMode(IMgrDisplayModes::DisplayMode(command - kCommandFirstDisplayMode), true);
   } else if (command >= kCommandFirstAddedItem) {
     for (const MenuItem& item : m_menuItems) {
       if (item.command != command) continue;

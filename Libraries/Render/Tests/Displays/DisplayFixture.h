@@ -41,19 +41,49 @@ class RecordingListener : public IDisplayNotifyCallback {
   std::vector<std::string> events;
 };
 
+// The menu as lines: "id text", "id text *" when checked, "-" for a
+// separator.
+inline std::vector<std::string> MenuLines(HMENU menu) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      lines.push_back("-");
+      continue;
+    }
+    std::string line = std::to_string(GetMenuItemID(menu, i)) + " " + GetMenuString(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_CHECKED) line += " *";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The menu a right click on the display opens.
+inline std::vector<std::string> RightClickMenu(FrameBufferDisplayEmbedded& display) {
+  SendMessage(display.GetWindow(), WM_RBUTTONDOWN, 0, 0);
+  return MenuLines(display.GetPopupMenu());
+}
+
+// A parent window of the test class, whose messages go to the log (none
+// when null).
+inline HWND MakeParentWindow(ParentLog* log) {
+  WNDCLASS info{};
+  info.lpfnWndProc = ParentProc;
+  info.lpszClassName = "OrvexDisplayTestParent";
+  RegisterClass(&info);  // a second registration fails harmlessly
+  HWND parent = CreateWindowEx(0, "OrvexDisplayTestParent", "parent", WS_OVERLAPPEDWINDOW, 100, 50, 400, 300, nullptr,
+                               nullptr, nullptr, nullptr);
+  if (parent != nullptr) SetWindowLongPtr(parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(log));
+  return parent;
+}
+
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::test::Reset();
     QuarvelTestReset();
-    WNDCLASS info{};
-    info.lpfnWndProc = ParentProc;
-    info.lpszClassName = "OrvexDisplayTestParent";
-    RegisterClass(&info);
-    m_parent = CreateWindowEx(0, "OrvexDisplayTestParent", "parent", WS_OVERLAPPEDWINDOW, 100, 50, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    m_parent = MakeParentWindow(&m_parentLog);
     ASSERT_NE(m_parent, nullptr);
-    SetWindowLongPtr(m_parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_parentLog));
     m_context = GetMgrQuarvel()->CreateContext(&m_consoles, false, true, nullptr);
     ASSERT_NE(m_context, nullptr);
     ASSERT_TRUE(GetMgrQuarvel()->SetActiveContext(m_context));
@@ -80,26 +110,7 @@ class DisplayTest : public ::testing::Test {
     ASSERT_TRUE(m_display->Create(width, height, m_parent));
   }
 
-  // The menu as lines: "id text", "id text *" when checked, "-" for a
-  // separator.
-  static std::vector<std::string> MenuLines(HMENU menu) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-      if (state & MF_SEPARATOR) {
-        lines.push_back("-");
-        continue;
-      }
-      std::string line = std::to_string(GetMenuItemID(menu, i)) + " " + GetMenuString(menu, static_cast<UINT>(i), MF_BYPOSITION);
-      if (state & MF_CHECKED) line += " *";
-      lines.push_back(line);
-    }
-    return lines;
-  }
-  std::vector<std::string> RightClickMenu() {
-    SendMessage(m_display->GetWindow(), WM_RBUTTONDOWN, 0, 0);
-    return MenuLines(m_display->GetPopupMenu());
-  }
+  std::vector<std::string> RightClickMenu() { return Testing::RightClickMenu(*m_display); }
 
   MgrConsole m_consoles;
   ParentLog m_parentLog;

@@ -2,7 +2,8 @@
 // both lit straight down by a white directional light in their own colours.
 // In the ambient-occlusion mode every pixel is grey, the plane darker close
 // to the box than far from it; back in mode 0 the picture is the one the own
-// materials gave before.
+// materials gave before. The display window's right-click menu switches
+// the modes as the user chooses them.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <Orvex/Entities/IEntityIterator.h>
 #include <Orvex/Entities/PrimitiveInstance.h>
 #include <Orvex/Render/IMgrDisplayModes.h>
+
+#include "Displays/DisplayFixture.h"
 
 #include "InstanceList.h"
 #include "SceneBuilder.h"
@@ -121,6 +124,62 @@ TEST_F(DisplayModeSceneTest, AmbientOcclusionIsGreyAndDarkerNearTheBoxAndModeZer
     ASSERT_NEAR(again[i].g, own[i].g, 1e-5f) << i;
     ASSERT_NEAR(again[i].b, own[i].b, 1e-5f) << i;
   }
+}
+
+// A grey pixel has red, green and blue alike; the box's top is blue in its
+// own material.
+bool AllGrey(const SceneBuilder& scene) {
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Color4f c = scene.Mean(x, y);
+      if (std::fabs(c.r - c.g) > 1e-5f || std::fabs(c.b - c.g) > 1e-5f) return false;
+    }
+  return true;
+}
+
+TEST_F(DisplayModeSceneTest, TheDisplaysMenuOffersTheModesAndTheNextPassRendersTheChosenOne) {
+  ASSERT_TRUE(scene.Manager().InitDisplayModes(&instances));
+  IMgrDisplayModes* modes = scene.Manager().GetMgrDisplayModes();
+  ASSERT_NE(modes, nullptr);
+  HWND parent = MakeParentWindow(nullptr);
+  ASSERT_NE(parent, nullptr);
+  MgrConsole consoles;
+  auto* display = new FrameBufferDisplayEmbedded();
+  ASSERT_TRUE(display->Attach(scene.Manager().GetFrameBuffer(), &consoles));
+  ASSERT_TRUE(display->Create(kWidth, kHeight, parent));
+  scene.Manager().SetFrameBufferDisplay(display);  // the session hands over its display-mode manager
+  ASSERT_EQ(display->GetMgrDisplayModes(), modes);
+
+  const std::vector<std::string> menu = {"0 End &Session",          "-", "206 Realistic *", "207 Ambient Occlusion",
+                                         "208 Ambient Occlusion(2)", "209 Simple Lighting"};
+  EXPECT_EQ(RightClickMenu(*display), menu);
+
+  const struct {
+    int command;
+    IMgrDisplayModes::DisplayMode mode;
+    bool grey;
+  } choices[] = {{207, IMgrDisplayModes::kDisplayMode_AO, true}, {206, IMgrDisplayModes::kDisplayMode_Own, false}};
+  for (const auto& choice : choices) {
+    SendMessage(display->GetWindow(), WM_COMMAND, static_cast<WPARAM>(choice.command), 0);
+    EXPECT_EQ(modes->GetDisplayMode(), choice.mode) << choice.command;
+    std::vector<std::string> checked;
+    for (const std::string& line : RightClickMenu(*display))
+      if (line.size() > 2 && line.compare(line.size() - 2, 2, " *") == 0) checked.push_back(line);
+    ASSERT_EQ(checked.size(), 1u) << choice.command;
+    EXPECT_EQ(checked[0].substr(0, 4), std::to_string(choice.command) + " ");
+    ASSERT_TRUE(scene.RenderPasses(1));
+    EXPECT_EQ(AllGrey(scene), choice.grey) << choice.command;
+  }
+
+  // A mode the menu does not offer leaves every entry unchecked.
+  ASSERT_TRUE(modes->SetDisplayMode(IMgrDisplayModes::kDisplayMode_AOFastIBL, false));
+  const std::vector<std::string> unchecked = {"0 End &Session",          "-", "206 Realistic", "207 Ambient Occlusion",
+                                              "208 Ambient Occlusion(2)", "209 Simple Lighting"};
+  EXPECT_EQ(RightClickMenu(*display), unchecked);
+
+  scene.Manager().SetFrameBufferDisplay(nullptr);
+  display->DeleteThis();
+  DestroyWindow(parent);
 }
 
 }  // namespace
