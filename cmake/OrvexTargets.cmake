@@ -52,7 +52,8 @@ function(orvex_add_test_folders)
         set_target_properties(${target} PROPERTIES
           RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
           BUILD_RPATH "${ORVEX_LAYOUT_BIN_DIR}")
-        set(properties "")
+        # Tests never write native code into the user's cache folder.
+        set(properties ENVIRONMENT "QUARVEL_CODE_CACHE=off")
         list(FIND ARG_COSTS "${folder}" at)
         if(at GREATER -1)
           math(EXPR at "${at} + 1")

@@ -61,7 +61,9 @@ struct Runtime::ContextState {
       trace::RegisterFrameServices(symbols);
       trace::RegisterRayServices(symbols);
       trace::RegisterTextureServices(symbols);
-      engine = jit::JitEngine::Create(symbols, &engineError);
+      jit::JitOptions options;
+      options.cache = jit::CodeCache::FromEnvironment();
+      engine = jit::JitEngine::Create(symbols, &engineError, options);
       if (!engine && engineError.empty()) engineError = "the native code generator could not be set up";
     }
     return engine.get();

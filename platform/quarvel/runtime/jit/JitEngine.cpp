@@ -2,9 +2,12 @@
 // JITDylibs, the cache by code key and the lifetime of native code.
 #include "jit/JitEngine.h"
 
+#include "compiler/CodeKey.h"
 #include "compiler/LinkedProgram.h"
 #include "jit/CodeGen.h"
 
+#include <llvm/Config/llvm-config.h>
+#include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/Core.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
@@ -12,12 +15,17 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
+#include <llvm/Object/ObjectFile.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -35,6 +43,37 @@ bool InitialiseNativeTarget() {
   return ready;
 }
 
+// A hash of the contents of the shared object holding the address: a new
+// build of the compiler or the code generator gives other code for the same
+// text, so its entries on disk must not be taken.
+std::string BuildOf(const void* address) {
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "unknown";
+  std::ifstream file(info.dli_fname, std::ios::binary);
+  if (!file) return "unknown";
+  uint64_t hash = 14695981039346656037ull;
+  std::vector<char> chunk(1 << 20);
+  while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || file.gcount() > 0) {
+    const std::string_view part(chunk.data(), static_cast<size_t>(file.gcount()));
+    hash = (hash ^ compiler::HashText(part)) * 1099511628211ull;
+  }
+  return std::to_string(hash);
+}
+
+const std::string& LibraryBuilds() {
+  static const std::string builds = BuildOf(reinterpret_cast<const void*>(&compiler::HashText)) + " " +
+                                    BuildOf(reinterpret_cast<const void*>(&BuildOf));
+  return builds;
+}
+
+llvm::OptimizationLevel PipelineOf(int level) {
+  switch (level) {
+    case 1: return llvm::OptimizationLevel::O1;
+    case 3: return llvm::OptimizationLevel::O3;
+    default: return llvm::OptimizationLevel::O2;
+  }
+}
+
 // One program's native code.
 struct Module {
   enum class Status { Compiling, Ready, Failed };
@@ -43,6 +82,7 @@ struct Module {
   CompiledProgram code;
   std::string failure;
   llvm::orc::JITDylib* dylib = nullptr;
+  bool loaded = false;  // taken from the code cache on disk
   size_t users = 0;  // handles given out and alive
 };
 
@@ -59,6 +99,8 @@ struct JitEngine::State {
   std::deque<Module*> unused;  // modules no handle uses, oldest first
   JitCounters counters;
   uint64_t dylibNumber = 0;
+  JitOptions options;
+  std::string identity;
 
   ~State() {
     // Modules go with the LLJIT instance.
@@ -102,9 +144,28 @@ struct JitEngine::State {
     });
   }
 
-  // Makes the module of a program: IR, verification, O2, then the JIT. Runs
-  // without the mutex.
+  // Makes the module of a program: taken from the code cache on disk, or
+  // made as IR, verified, optimised and compiled to an object (which the
+  // cache then keeps), then linked into a JITDylib of its own. Runs without
+  // the mutex.
   bool Build(const compiler::LinkedProgram& program, Module& module, uint64_t number, std::string* error) {
+    const std::string entryKey = options.cache ? identity + "\n" + program.codeKey : std::string();
+    if (options.cache) {
+      if (std::optional<std::vector<char>> object = options.cache->Load(entryKey)) {
+        auto buffer = llvm::MemoryBuffer::getMemBufferCopy(llvm::StringRef(object->data(), object->size()),
+                                                           "program" + std::to_string(number));
+        std::string ignored;
+        if (Link(program, module, std::move(buffer), number, &ignored)) {
+          std::lock_guard<std::mutex> lock(mutex);
+          ++counters.modulesLoaded;
+          module.loaded = true;
+          return true;
+        }
+        // Sound on disk but not usable here: made again below, and replaced.
+        options.cache->Remove(entryKey);
+        Unlink(module);
+      }
+    }
     auto context = std::make_unique<llvm::LLVMContext>();
     std::unique_ptr<llvm::Module> ir = GenerateModule(program, *context, error);
     if (!ir) return false;
@@ -124,19 +185,39 @@ struct JitEngine::State {
       }
     }
     if (!Optimise(*ir, error)) return false;
+    llvm::orc::ConcurrentIRCompiler compile(machine);
+    llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> object = compile(*ir);
+    if (!object) {
+      *error = Describe(object.takeError());
+      return false;
+    }
+    if (options.cache) options.cache->Store(entryKey, std::string_view((*object)->getBufferStart(), (*object)->getBufferSize()));
+    return Link(program, module, std::move(*object), number, error);
+  }
 
-    llvm::Expected<llvm::orc::JITDylib&> dylib = jit->createJITDylib("program" + std::to_string(number));
+  // Adds the object to a new JITDylib of the module and looks up its entry points.
+  bool Link(const compiler::LinkedProgram& program, Module& module, std::unique_ptr<llvm::MemoryBuffer> object,
+            uint64_t number, std::string* error) {
+    llvm::Expected<std::unique_ptr<llvm::object::ObjectFile>> parsed =
+        llvm::object::ObjectFile::createObjectFile(object->getMemBufferRef());
+    if (!parsed) {
+      *error = Describe(parsed.takeError());
+      return false;
+    }
+    llvm::Expected<llvm::orc::JITDylib&> dylib =
+        jit->createJITDylib("program" + std::to_string(number) + "." + std::to_string(attempts++));
     if (!dylib) {
       *error = Describe(dylib.takeError());
       return false;
     }
     dylib->addToLinkOrder(*runtimeSymbols);
     module.dylib = &*dylib;
-    if (llvm::Error added = jit->addIRModule(*dylib, llvm::orc::ThreadSafeModule(std::move(ir), std::move(context)))) {
+    if (llvm::Error added = jit->addObjectFile(*dylib, std::move(object))) {
       *error = Describe(std::move(added));
       return false;
     }
     auto entry = [&](const char* name, bool present, QvEntry& out) {
+      out = nullptr;
       if (!present) return true;
       llvm::Expected<llvm::orc::ExecutorAddr> address = jit->lookup(*dylib, name);
       if (!address) {
@@ -149,6 +230,14 @@ struct JitEngine::State {
     return entry(kMainEntryName, program.tracing.main != nullptr, module.code.main) &&
            entry(kSetupEntryName, program.tracing.setup != nullptr, module.code.setup) &&
            entry(kVertexEntryName, program.vertex.present && program.vertex.main != nullptr, module.code.vertex);
+  }
+
+  // Drops the module's JITDylib after a failure.
+  void Unlink(Module& module) {
+    if (module.dylib == nullptr) return;
+    if (llvm::Error removed = jit->getExecutionSession().removeJITDylib(*module.dylib))
+      llvm::consumeError(std::move(removed));
+    module.dylib = nullptr;
   }
 
   bool Optimise(llvm::Module& ir, std::string* error) {
@@ -167,18 +256,20 @@ struct JitEngine::State {
     builder.registerFunctionAnalyses(functions);
     builder.registerLoopAnalyses(loops);
     builder.crossRegisterProxies(loops, functions, sccs, modules);
-    llvm::ModulePassManager passes = builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2);
+    llvm::ModulePassManager passes = builder.buildPerModuleDefaultPipeline(PipelineOf(options.optimisation));
     passes.run(ir, modules);
     return true;
   }
 
   std::map<std::string, const void*> runtimeNames;
+  std::atomic<uint64_t> attempts{0};
 };
 
 JitEngine::JitEngine(std::shared_ptr<State> state) : state_(std::move(state)) {}
 JitEngine::~JitEngine() = default;
 
-std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std::string* error) {
+std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std::string* error,
+                                             const JitOptions& options) {
   if (!InitialiseNativeTarget()) {
     *error = "the native target of LLVM is not available";
     return nullptr;
@@ -189,8 +280,14 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
     return nullptr;
   }
   machine->setCodeGenOptLevel(llvm::CodeGenOptLevel::Default);
+  if (!options.cpu.empty()) machine->setCPU(options.cpu);
   auto state = std::make_shared<State>();
   state->machine = *machine;
+  state->options = options;
+  state->identity = std::string("llvm " LLVM_VERSION_STRING "\ntriple ") + machine->getTargetTriple().str() +
+                    "\ncpu " + machine->getCPU() + "\nfeatures " + machine->getFeatures().getString() +
+                    "\npipeline O" + std::to_string(options.optimisation) + ", code generation default\nbuilds " +
+                    LibraryBuilds();
   llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit = llvm::orc::LLJITBuilder()
                                                               .setJITTargetMachineBuilder(std::move(*machine))
                                                               .setLinkProcessSymbolsByDefault(false)
@@ -251,14 +348,8 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
   std::string failure;
   const bool built = state.Build(*program, *module, number, &failure);
   std::unique_lock<std::mutex> lock(state.mutex);
-  if (module->dylib != nullptr) ++state.counters.modulesLive;
   if (!built) {
-    if (module->dylib != nullptr) {
-      if (llvm::Error removed = state.jit->getExecutionSession().removeJITDylib(*module->dylib))
-        llvm::consumeError(std::move(removed));
-      module->dylib = nullptr;
-      --state.counters.modulesLive;
-    }
+    state.Unlink(*module);
     module->status = Module::Status::Failed;
     module->failure = failure;
     ++state.counters.compileFailures;
@@ -267,10 +358,13 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
     return nullptr;
   }
   module->status = Module::Status::Ready;
-  ++state.counters.modulesCompiled;
+  ++state.counters.modulesLive;
+  if (!module->loaded) ++state.counters.modulesCompiled;
   state.compiled.notify_all();
   return state.Handle(state_, module);
 }
+
+const std::string& JitEngine::CodeIdentity() const { return state_->identity; }
 
 JitCounters JitEngine::Counters() const {
   std::lock_guard<std::mutex> lock(state_->mutex);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "jit/Abi.h"
+#include "jit/CodeCache.h"
 #include "jit/Symbols.h"
 
 #include <cstdint>
@@ -31,9 +32,17 @@ struct CompiledProgram {
 
 struct JitCounters {
   uint64_t modulesCompiled = 0;  // compile jobs that made native code
+  uint64_t modulesLoaded = 0;    // modules taken from the code cache on disk
   uint64_t cacheHits = 0;        // requests answered from the cache
   uint64_t modulesLive = 0;      // modules whose code is in memory
   uint64_t compileFailures = 0;
+};
+
+// How an engine makes code. Everything here is part of the code cache's key.
+struct JitOptions {
+  std::shared_ptr<CodeCache> cache;  // null: nothing is kept on disk
+  std::string cpu;                   // empty: the host's processor
+  int optimisation = 2;              // LLVM's module pipeline: 1 (O1), 2 (O2) or 3 (O3)
 };
 
 class JitEngine {
@@ -43,7 +52,13 @@ class JitEngine {
 
   // A new engine resolving runtime symbols from the registry; null with a
   // reason when the native target cannot be set up.
-  static std::unique_ptr<JitEngine> Create(const SymbolRegistry& symbols, std::string* error);
+  static std::unique_ptr<JitEngine> Create(const SymbolRegistry& symbols, std::string* error,
+                                           const JitOptions& options = {});
+
+  // What besides the program decides its code (LLVM version, target, CPU
+  // and features, options, the build of the runtime and compiler
+  // libraries); the code cache's key starts with it.
+  const std::string& CodeIdentity() const;
   ~JitEngine();
   JitEngine(const JitEngine&) = delete;
   JitEngine& operator=(const JitEngine&) = delete;

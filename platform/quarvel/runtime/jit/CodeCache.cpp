@@ -1,0 +1,228 @@
+#include "jit/CodeCache.h"
+
+#include "compiler/CodeKey.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarvel::jit {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'C', 'O', 'D', 'E', '1', '\n'};
+constexpr const char* kEntrySuffix = ".qvc";
+constexpr const char* kWritePrefix = "write-";
+constexpr time_t kAbandonedWriteSeconds = 3600;
+
+// The fixed start of an entry file; the key and the object follow.
+struct Header {
+  char magic[8];
+  uint64_t keyBytes;
+  uint64_t objectBytes;
+  uint64_t objectChecksum;
+};
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Makes the folder and its missing parents, each with mode 0700.
+bool MakeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> CodeCache::FolderFromEnvironment() {
+  if (const char* setting = std::getenv("QUARVEL_CODE_CACHE"); setting != nullptr && *setting != '\0') {
+    if (std::string_view(setting) == "off" || setting[0] != '/') return std::nullopt;
+    return std::string(setting);
+  }
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+    return std::string(xdg) + "/quarvel/native-code";
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    return std::string(home) + "/.cache/quarvel/native-code";
+  return std::nullopt;
+}
+
+std::shared_ptr<CodeCache> CodeCache::FromEnvironment() {
+  static const std::shared_ptr<CodeCache> cache = []() -> std::shared_ptr<CodeCache> {
+    const std::optional<std::string> folder = FolderFromEnvironment();
+    if (!folder) return nullptr;
+    std::string error;
+    return Open(*folder, kDefaultSizeLimit, &error);
+  }();
+  return cache;
+}
+
+std::shared_ptr<CodeCache> CodeCache::Open(const std::string& folder, uint64_t sizeLimit, std::string* error) {
+  if (folder.empty() || folder[0] != '/') {
+    *error = "the code cache folder must be an absolute path";
+    return nullptr;
+  }
+  if (!MakeFolders(folder)) {
+    *error = "the code cache folder cannot be made: " + std::string(std::strerror(errno));
+    return nullptr;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    *error = "the code cache folder is not a folder of this user";
+    return nullptr;
+  }
+  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    *error = "the code cache folder cannot be made private";
+    return nullptr;
+  }
+  return std::shared_ptr<CodeCache>(new CodeCache(folder, sizeLimit));
+}
+
+std::string CodeCache::PathOf(std::string_view key) const {
+  char name[17];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(compiler::HashText(key)));
+  return folder_ + "/" + name + kEntrySuffix;
+}
+
+std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
+  const std::string path = PathOf(key);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Everything read from the file is checked before it is used.
+  std::vector<char> contents;
+  struct stat info {};
+  bool sound = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= static_cast<off_t>(sizeof(Header)) &&
+               static_cast<uint64_t>(info.st_size) - sizeof(Header) >= key.size() &&
+               static_cast<uint64_t>(info.st_size) <= sizeLimit_ + key.size() + sizeof(Header);
+  if (sound) {
+    contents.resize(static_cast<size_t>(info.st_size));
+    sound = ReadAll(fd, contents.data(), contents.size());
+  }
+  ::close(fd);
+  std::optional<std::vector<char>> object;
+  if (sound) {
+    Header header{};
+    std::memcpy(&header, contents.data(), sizeof header);
+    const uint64_t rest = contents.size() - sizeof header;
+    sound = std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.keyBytes == key.size() &&
+            header.objectBytes == rest - header.keyBytes && header.objectBytes > 0 &&
+            std::string_view(contents.data() + sizeof header, key.size()) == key;
+    if (sound) {
+      const std::string_view code(contents.data() + sizeof header + key.size(), header.objectBytes);
+      sound = compiler::HashText(code) == header.objectChecksum;
+      if (sound) object.emplace(code.begin(), code.end());
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!object) {
+    ::unlink(path.c_str());
+    ++counters_.refused;
+    return std::nullopt;
+  }
+  ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // now: recently used
+  ++counters_.hits;
+  return object;
+}
+
+void CodeCache::Store(std::string_view key, std::string_view object) {
+  if (object.empty() || object.size() > sizeLimit_) return;
+  Header header{};
+  std::memcpy(header.magic, kMagic, sizeof kMagic);
+  header.keyBytes = key.size();
+  header.objectBytes = object.size();
+  header.objectChecksum = compiler::HashText(object);
+  std::string temporary = folder_ + "/" + kWritePrefix + "XXXXXX";
+  const int fd = ::mkstemp(temporary.data());  // mode 0600, a name nobody can predict
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, reinterpret_cast<const char*>(&header), sizeof header) &&
+                       WriteAll(fd, key.data(), key.size()) && WriteAll(fd, object.data(), object.size());
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temporary.c_str(), PathOf(key).c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counters_.stores;
+  Trim();
+}
+
+void CodeCache::Remove(std::string_view key) { ::unlink(PathOf(key).c_str()); }
+
+void CodeCache::Trim() {
+  struct Entry {
+    struct timespec used;
+    uint64_t bytes;
+    std::string path;
+  };
+  std::vector<Entry> entries;
+  uint64_t total = 0;
+  DIR* folder = ::opendir(folder_.c_str());
+  if (folder == nullptr) return;
+  const time_t now = std::time(nullptr);
+  while (const dirent* item = ::readdir(folder)) {
+    const std::string_view name = item->d_name;
+    const bool entry = EndsWith(name, kEntrySuffix);
+    if (!entry && name.rfind(kWritePrefix, 0) != 0) continue;
+    std::string path = folder_ + "/" + std::string(name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (!entry) {
+      // A write that a process ended before finishing.
+      if (now - info.st_mtim.tv_sec > kAbandonedWriteSeconds) ::unlink(path.c_str());
+      continue;
+    }
+    total += static_cast<uint64_t>(info.st_size);
+    entries.push_back({info.st_mtim, static_cast<uint64_t>(info.st_size), std::move(path)});
+  }
+  ::closedir(folder);
+  if (total <= sizeLimit_) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.used.tv_sec != b.used.tv_sec) return a.used.tv_sec < b.used.tv_sec;
+    if (a.used.tv_nsec != b.used.tv_nsec) return a.used.tv_nsec < b.used.tv_nsec;
+    return a.path < b.path;
+  });
+  for (const Entry& entry : entries) {
+    if (total <= sizeLimit_) break;
+    if (::unlink(entry.path.c_str()) == 0) ++counters_.evicted;
+    total -= entry.bytes;
+  }
+}
+
+CodeCache::Counters CodeCache::GetCounters() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counters_;
+}
+
+}  // namespace quarvel::jit

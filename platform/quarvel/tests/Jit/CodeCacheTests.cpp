@@ -1,0 +1,332 @@
+// Native code kept on disk: entries, their refusal when damaged or foreign,
+// the size limit, the private folder, and engines that take their code from
+// it. Every test works in a folder of its own, never in the user's cache.
+#include "JitFixture.h"
+#include "jit/CodeCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+namespace quarvel::jit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CodeCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quarvel-code-cache-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  std::shared_ptr<CodeCache> Open(uint64_t limit = CodeCache::kDefaultSizeLimit) {
+    std::string error;
+    auto cache = CodeCache::Open((root / "cache").string(), limit, &error);
+    EXPECT_TRUE(cache) << error;
+    return cache;
+  }
+
+  static std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+  }
+  size_t Entries() const {
+    size_t count = 0;
+    for (const auto& item : fs::directory_iterator(root / "cache")) count += item.path().extension() == ".qvc";
+    return count;
+  }
+
+  fs::path root;
+};
+
+TEST_F(CodeCacheTest, AnEntryComesBackForItsKeyOnly) {
+  auto cache = Open();
+  ASSERT_TRUE(cache);
+  cache->Store("key one", "object code one");
+  const std::optional<std::vector<char>> one = cache->Load("key one");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(std::string(one->begin(), one->end()), "object code one");
+  EXPECT_FALSE(cache->Load("key two"));
+  EXPECT_EQ(cache->GetCounters().hits, 1u);
+  EXPECT_EQ(cache->GetCounters().refused, 0u);
+}
+
+TEST_F(CodeCacheTest, TruncatedCorruptOrForeignEntriesAreRefusedRemovedAndReplaced) {
+  const std::string key = "the program's key", object = "the program's object code";
+  struct Case {
+    const char* what;
+    std::string (*damage)(const std::string& entry, const std::string& foreign);
+  };
+  const Case cases[] = {
+      {"empty", [](const std::string&, const std::string&) { return std::string(); }},
+      {"header cut", [](const std::string& entry, const std::string&) { return entry.substr(0, 20); }},
+      {"object cut", [](const std::string& entry, const std::string&) { return entry.substr(0, entry.size() - 3); }},
+      {"longer", [](const std::string& entry, const std::string&) { return entry + "x"; }},
+      {"object byte changed",
+       [](const std::string& entry, const std::string&) {
+         std::string damaged = entry;
+         damaged.back() ^= 0x20;
+         return damaged;
+       }},
+      {"magic changed",
+       [](const std::string& entry, const std::string&) {
+         std::string damaged = entry;
+         damaged[0] = 'X';
+         return damaged;
+       }},
+      {"key length past the end",
+       [](const std::string& entry, const std::string&) {
+         std::string damaged = entry;
+         damaged[15] = '\x7f';
+         return damaged;
+       }},
+      {"another key's entry", [](const std::string&, const std::string& foreign) { return foreign; }},
+  };
+  auto cache = Open();
+  ASSERT_TRUE(cache);
+  cache->Store("another key", "another object");
+  const std::string foreign = Contents(cache->PathOf("another key"));
+  uint64_t refused = 0;
+  for (const Case& c : cases) {
+    cache->Store(key, object);
+    const std::string path = cache->PathOf(key);
+    Write(path, c.damage(Contents(path), foreign));
+    EXPECT_FALSE(cache->Load(key)) << c.what;
+    EXPECT_EQ(cache->GetCounters().refused, ++refused) << c.what;
+    EXPECT_FALSE(fs::exists(path)) << c.what;
+    cache->Store(key, object);
+    const std::optional<std::vector<char>> again = cache->Load(key);
+    ASSERT_TRUE(again) << c.what;
+    EXPECT_EQ(std::string(again->begin(), again->end()), object) << c.what;
+  }
+}
+
+TEST_F(CodeCacheTest, PastTheSizeLimitTheLeastRecentlyUsedEntriesGo) {
+  const std::string object(1000, 'o');
+  const uint64_t entryBytes = 32 + 5 + object.size();  // header, a five-byte key, the object
+  auto cache = Open(entryBytes * 3 + entryBytes / 2);
+  ASSERT_TRUE(cache);
+  const auto now = fs::file_time_type::clock::now();
+  int age = 40;
+  for (const char* key : {"key a", "key b", "key c"}) {
+    cache->Store(key, object);
+    fs::last_write_time(cache->PathOf(key), now - std::chrono::seconds(age -= 10));
+  }
+  ASSERT_TRUE(cache->Load("key a"));  // the oldest, now used
+  cache->Store("key d", object);
+  EXPECT_EQ(cache->GetCounters().evicted, 1u);
+  EXPECT_EQ(Entries(), 3u);
+  EXPECT_FALSE(fs::exists(cache->PathOf("key b")));
+  for (const char* key : {"key a", "key c", "key d"}) EXPECT_TRUE(cache->Load(key)) << key;
+}
+
+TEST_F(CodeCacheTest, TheFolderIsPrivateToTheUser) {
+  ASSERT_TRUE(Open());
+  struct stat info {};
+  ASSERT_EQ(::stat((root / "cache").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // A folder others may write is made private before use.
+  ASSERT_EQ(::chmod((root / "cache").c_str(), 0777), 0);
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(::stat((root / "cache").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // Entries are the user's alone too.
+  auto cache = Open();
+  cache->Store("key", "object");
+  ASSERT_EQ(::stat(cache->PathOf("key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u);
+  // A file where the folder should be, or a relative path, is no cache.
+  Write((root / "file").string(), "x");
+  std::string error;
+  EXPECT_FALSE(CodeCache::Open((root / "file").string(), 1000, &error));
+  EXPECT_FALSE(CodeCache::Open("relative/folder", 1000, &error));
+}
+
+TEST_F(CodeCacheTest, TheEnvironmentNamesTheFolderOrSwitchesTheCacheOff) {
+  struct Case {
+    const char* setting;  // QUARVEL_CODE_CACHE; null: unset
+    const char* xdg;      // XDG_CACHE_HOME; null: unset
+    std::optional<std::string> folder;
+  };
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  const std::optional<std::string> underHome =
+      home.empty() ? std::nullopt : std::optional<std::string>(home + "/.cache/quarvel/native-code");
+  const Case cases[] = {
+      {"off", "/x", std::nullopt},
+      {"relative/folder", nullptr, std::nullopt},
+      {"/some/folder", "/x", "/some/folder"},
+      {nullptr, "/xdg", "/xdg/quarvel/native-code"},
+      {"", "/xdg", "/xdg/quarvel/native-code"},
+      {nullptr, "relative", underHome},
+      {nullptr, nullptr, underHome},
+  };
+  auto keep = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::optional<std::string> setting = keep("QUARVEL_CODE_CACHE"), xdg = keep("XDG_CACHE_HOME");
+  auto set = [](const char* name, const char* value) {
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    set("QUARVEL_CODE_CACHE", c.setting);
+    set("XDG_CACHE_HOME", c.xdg);
+    EXPECT_EQ(CodeCache::FolderFromEnvironment(), c.folder) << (c.setting ? c.setting : "unset") << " "
+                                                             << (c.xdg ? c.xdg : "unset");
+  }
+  set("QUARVEL_CODE_CACHE", setting ? setting->c_str() : nullptr);
+  set("XDG_CACHE_HOME", xdg ? xdg->c_str() : nullptr);
+}
+
+// Engines with the cache: a program compiled by one is loaded by the next.
+class DiskCodeTest : public CodeCacheTest {
+ protected:
+  std::unique_ptr<JitEngine> Engine(std::string cpu = "", int optimisation = 2) {
+    JitOptions options;
+    options.cache = cache;
+    options.cpu = std::move(cpu);
+    options.optimisation = optimisation;
+    std::string error;
+    auto engine = JitEngine::Create(TestSymbols(), &error, options);
+    EXPECT_TRUE(engine) << error;
+    return engine;
+  }
+
+  std::shared_ptr<const compiler::LinkedProgram> Program(const std::string& suffix) {
+    // Library calls, loops, vectors and integer safety: code with relocations and constants.
+    const std::string text =
+        "uniform float scale" + suffix + ";\n"
+        "float wave" + suffix + "(float x) { return sin(x) * tan(x * 0.25) + pow(abs(x), 1.7); }\n"
+        "void main() {\n"
+        "  vec3 sum = vec3(0.0);\n"
+        "  for (int i = 0; i < 37; ++i) {\n"
+        "    float x = float(i) * 0.173 + scale" + suffix + ";\n"
+        "    sum += vec3(wave" + suffix + "(x), exp2(-x) * cos(x), float((i * 7919) / (i - 5)));\n"
+        "  }\n"
+        "  accumulate(0, vec4(sum, atan(sum.x, sum.y)));\n"
+        "  accumulate(1, vec4(fract(sum * 3.1), float(int(sum.x) % 3)));\n"
+        "}\n";
+    std::string log;
+    auto program = LinkProgram(compiler::ShaderKind::Frame, text, &log);
+    EXPECT_TRUE(program) << log;
+    return program;
+  }
+
+  // The accumulations of one run.
+  std::vector<Accumulation> Run(const compiler::LinkedProgram& program, const CompiledProgram& code) {
+    Invocation invocation(program);
+    invocation.SetUniform<float>(program, program.uniforms[0].name, {0.37f});
+    Services().accumulations.clear();
+    code.main(invocation.Prepare());
+    return Services().accumulations;
+  }
+
+  static void ExpectSame(const std::vector<Accumulation>& a, const std::vector<Accumulation>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].attachment, b[i].attachment);
+      EXPECT_EQ(std::memcmp(a[i].value, b[i].value, sizeof a[i].value), 0) << i;
+    }
+  }
+
+  void SetUp() override {
+    CodeCacheTest::SetUp();
+    cache = Open();
+  }
+
+  std::shared_ptr<CodeCache> cache;
+};
+
+TEST_F(DiskCodeTest, ACachedProgramRunsExactlyAsAFreshOneAndServesRenamedPrograms) {
+  ASSERT_TRUE(cache);
+  auto program = Program("_k3");
+  ASSERT_TRUE(program);
+  std::string error;
+  auto first = Engine();
+  auto fresh = first->Compile(program, &error);
+  ASSERT_TRUE(fresh) << error;
+  EXPECT_EQ(first->Counters().modulesCompiled, 1u);
+  EXPECT_EQ(Entries(), 1u);
+
+  // Another engine (as in another process) with another program of the same code.
+  auto renamed = Program("_k2e");
+  auto second = Engine();
+  auto loaded = second->Compile(renamed, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(second->Counters().modulesCompiled, 0u);
+  EXPECT_EQ(second->Counters().modulesLoaded, 1u);
+  const std::vector<Accumulation> expected = Run(*program, *fresh);
+  ASSERT_EQ(expected.size(), 2u);
+  ExpectSame(Run(*renamed, *loaded), expected);
+}
+
+TEST_F(DiskCodeTest, TheKeyHoldsTheProcessorAndTheOptions) {
+  ASSERT_TRUE(cache);
+  auto program = Program("_k1");
+  ASSERT_TRUE(program);
+  struct Case {
+    const char* what;
+    const char* cpu;
+    int optimisation;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"first", "", 2, false},
+      {"another processor", "x86-64", 2, false},
+      {"another pipeline", "", 1, false},
+      {"the same again", "", 2, true},
+      {"the other processor again", "x86-64", 2, true},
+  };
+  for (const Case& c : cases) {
+    auto engine = Engine(c.cpu, c.optimisation);
+    std::string error;
+    auto code = engine->Compile(program, &error);
+    ASSERT_TRUE(code) << c.what << ": " << error;
+    EXPECT_EQ(engine->Counters().modulesLoaded, c.loaded ? 1u : 0u) << c.what;
+    EXPECT_EQ(engine->Counters().modulesCompiled, c.loaded ? 0u : 1u) << c.what;
+  }
+  EXPECT_EQ(Entries(), 3u);
+}
+
+TEST_F(DiskCodeTest, ADamagedEntryIsCompiledAgainAndReplaced) {
+  ASSERT_TRUE(cache);
+  auto program = Program("_k1");
+  ASSERT_TRUE(program);
+  std::string error;
+  auto fresh = Engine()->Compile(program, &error);
+  ASSERT_TRUE(fresh) << error;
+  ASSERT_EQ(Entries(), 1u);
+  const fs::path entry = fs::directory_iterator(root / "cache")->path();
+  fs::resize_file(entry, fs::file_size(entry) / 2);
+
+  auto second = Engine();
+  auto compiled = second->Compile(program, &error);
+  ASSERT_TRUE(compiled) << error;
+  EXPECT_EQ(second->Counters().modulesCompiled, 1u);
+  EXPECT_EQ(cache->GetCounters().refused, 1u);
+  auto third = Engine();
+  auto loaded = third->Compile(program, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(third->Counters().modulesLoaded, 1u);
+  ExpectSame(Run(*program, *loaded), Run(*program, *fresh));
+}
+
+}  // namespace
+}  // namespace quarvel::jit::testing
