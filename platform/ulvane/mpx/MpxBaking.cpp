@@ -83,8 +83,8 @@ std::vector<KV_Mesh> MeshesToBake(const CUlvaneObject* object, int mappingChanne
 }
 }  // namespace
 
-bool MpxBakeChannel(const CUlvaneObject* object, int mappingChannel, const CUlMpxMaterial& material, int channel, int size,
-                    std::vector<float>& rgba) {
+bool MpxBakeChannel(const CUlvaneObject* object, int mappingChannel, const KV_Xform& objectToWorld,
+                    const CUlMpxMaterial& material, int channel, int size, std::vector<float>& rgba) {
   const std::wstring slot = MpxChannelSlot(material, channel);
   const CUlMpxTexture* texture = slot.empty() ? nullptr : CUlMpxTexture::Cast(material.FindChild(slot.c_str()));
   std::unique_ptr<CUlMpxTextureEvaluator> e(texture ? texture->NewTextureEvaluator() : nullptr);
@@ -104,9 +104,9 @@ bool MpxBakeChannel(const CUlvaneObject* object, int mappingChannel, const CUlMp
   if (!world) return true;  // texture coordinates are the lookup already
   for (const KV_Mesh& m : MeshesToBake(object, mappingChannel))
     for (const KV_MeshFace& f : m.m_F) {
-      auto vertex = [&m](int i) {
+      auto vertex = [&m, &objectToWorld](int i) {
         const KV_3fPoint& p = m.m_V[i];
-        return Vertex{KV_3dPoint(p.x, p.y, p.z), m.m_T[i].x, m.m_T[i].y};
+        return Vertex{objectToWorld * KV_3dPoint(p.x, p.y, p.z), m.m_T[i].x, m.m_T[i].y};
       };
       if (!Rasterise(*e, vertex(f.vi[0]), vertex(f.vi[1]), vertex(f.vi[2]), size, rgba)) return false;
       if (f.IsQuad() && !Rasterise(*e, vertex(f.vi[0]), vertex(f.vi[2]), vertex(f.vi[3]), size, rgba)) return false;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <ulvane/KvXform.h>
 #include <ulvane/MpxContent.h>
 
 class CUlvaneObject;
@@ -18,9 +19,9 @@ std::wstring MpxChannelSlot(const CUlMpxMaterial& material, int channel);
 bool MpxTextureNeedsBaking(const CUlvaneObject* object, const CUlMpxContent* texture);
 
 // RGBA floats of size x size texels, row 0 at the top. Texels the object's
-// faces cover take the texture at the face's point (world coordinates for
-// world projections, texture coordinates otherwise); the others take it at
-// their texture coordinates. False when the channel has no texture that can
-// be evaluated.
-bool MpxBakeChannel(const CUlvaneObject* object, int mappingChannel, const CUlMpxMaterial& material, int channel, int size,
-                    std::vector<float>& rgba);
+// faces cover take the texture at the face's point (world coordinates, the
+// object's points carried by objectToWorld, for world projections; texture
+// coordinates otherwise); the others take it at their texture coordinates.
+// False when the channel has no texture that can be evaluated.
+bool MpxBakeChannel(const CUlvaneObject* object, int mappingChannel, const KV_Xform& objectToWorld,
+                    const CUlMpxMaterial& material, int channel, int size, std::vector<float>& rgba);

@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -71,13 +73,14 @@ const std::string& PrivateBakeFolder() {
 }  // namespace
 
 MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel, int channel, int size, KV_wString& fileName,
-                                const CUlMpxMaterial* material) {
+                                const CUlMpxMaterial* material, const KV_Xform* objectToWorld) {
   if (!object) return false;
   if (!material) material = CUlMpxMaterial::Cast(UlMpxFindContentInstance(CUlMpxObjectDataAccess(object).ObjectMaterial()));
   if (!material) return false;
   size = CUlMpxTextureEvaluator::ClampSize(size);
+  const KV_Xform placed = objectToWorld ? *objectToWorld : KV_Xform::Identity();
   std::vector<float> rgba;
-  if (!MpxBakeChannel(object, mappingChannel, *material, channel, size, rgba)) return false;
+  if (!MpxBakeChannel(object, mappingChannel, placed, *material, channel, size, rgba)) return false;
   CUlvaneImage image(size, size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -86,7 +89,12 @@ MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel,
     }
   const std::string& folder = PrivateBakeFolder();
   if (folder.empty()) return false;
-  const std::string path = folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + ".bmp";
+  // Each placement of the object bakes into a file of its own: two block
+  // instances of one object do not share (or overwrite) an image.
+  char placement[9];
+  std::snprintf(placement, sizeof placement, "%08x", KV_CRC32(0, sizeof placed.m_xform, placed.m_xform));
+  const std::string path =
+      folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + "-" + placement + ".bmp";
   if (!UlvaneSaveBmp(path, image, true).empty()) return false;
   fileName = KV_wString(KV_Widen(path));
   return true;

@@ -17,6 +17,7 @@
 #include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Scene/ITolvekSceneServer.h"
+#include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekSceneCRC.h"
@@ -186,7 +187,10 @@ bool CTolvekMaterialWrapper::HasBump() {
 }
 
 bool CTolvekMaterialWrapper::UpdateOccluder(Orvex::Entities::IPrimitiveInstance* instance, int) {
-  if (instance != nullptr) instance->SetIsOccluder(!IsRefractive(), 0);
+  if (instance == nullptr) return true;
+  // An instance that casts no shadow stays no occluder.
+  const auto* mesh = dynamic_cast<const CTolvekMeshPrimitiveInstance*>(instance);
+  instance->SetIsOccluder(!IsRefractive() && (mesh == nullptr || mesh->CastsShadows()), 0);
   return true;
 }
 

@@ -71,7 +71,8 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   virtual bool ParameterVisitor(const std::string& name, Orvex::Effects::IParameter* parameter) = 0;
   // Releases the sub-shader one input holds, at destruction.
   virtual bool ReleaseVisitor(const std::string& name, Orvex::Effects::IParameter* parameter) = 0;
-  // Partition 0 of the instance is an occluder unless the material refracts.
+  // Partition 0 of the instance is an occluder unless the material refracts
+  // or the instance casts no shadow.
   virtual bool UpdateOccluder(Orvex::Entities::IPrimitiveInstance* instance, int partition);
   // Each updates its component with the content and plugs its shader into
   // the parameter; false without the component.

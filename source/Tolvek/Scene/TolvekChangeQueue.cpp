@@ -22,6 +22,7 @@
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekSceneCRC.h"
 #include "Shell/TolvekShaders.h"
+#include "Shell/TolvekUuid.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {
@@ -158,6 +159,20 @@ void CTolvekChangeQueue::SetLightChange(const UUID& light, int kind, const CTolv
   change->kind = kind;
   if (data) change->data = std::make_unique<CTolvekPelkLightData>(*data);
   Replace(m_mapLightChanges, light, change);
+  // A dome of the uuid queued earlier goes with it.
+  if (kind == kLightDeleted) DeleteEntry(m_mapDomeLights, light);
+}
+
+void CTolvekChangeQueue::DropLightDeletion(const UUID& light) {
+  CPendingLightChange* change = nullptr;
+  if (m_mapLightChanges.Lookup(light, change) && change && change->kind == kLightDeleted)
+    DeleteEntry(m_mapLightChanges, light);
+}
+
+bool CTolvekChangeQueue::HasPendingLightDeletion(const UUID& light) {
+  CTolvekScopedLock lock(*this);
+  CPendingLightChange* change = nullptr;
+  return m_mapLightChanges.Lookup(light, change) && change && change->kind == kLightDeleted;
 }
 
 void CTolvekChangeQueue::SetDynamicLight(const UUID& light, const CTolvekPelkLightData& data) {
@@ -168,11 +183,13 @@ void CTolvekChangeQueue::SetDynamicLight(const UUID& light, const CTolvekPelkLig
 void CTolvekChangeQueue::SetDomeLightChange(const UUID& dome, const CTolvekPelkLightDomeData& data) {
   CTolvekScopedLock lock(*this);
   Replace(m_mapDomeLights, dome, new CTolvekPelkLightDomeData(data));
+  DropLightDeletion(dome);
 }
 
 void CTolvekChangeQueue::SetSunLightData(const CTolvekPelkSunLightData& data) {
   CTolvekScopedLock lock(*this);
   m_pSun = std::make_unique<CTolvekPelkSunLightData>(data);
+  DropLightDeletion(TolvekUuid(data.Light().m_light_id));
 }
 
 void CTolvekChangeQueue::SetPelkDocumentData(const CTolvekPelkDocumentData& data) {

@@ -103,11 +103,18 @@ class CTolvekChangeQueue : public ILockable {
   void SetMeshInstanceDeleted(const CTolvekInstancePath& path);
   void SetDynamicTransform(const CTolvekInstancePath& path, const KV_Xform& xform);
   void SetMaterialChange(const CTolvekInstancePath& path, const uint32_t& materialCRC);
-  // data may be null (a deletion carries none).
+  // data may be null (a deletion carries none). A light keeps one entry per
+  // uuid across the lights, the domes and the sun: the lights step runs
+  // after the dome and sun steps, so a deletion drops a pending dome of
+  // the uuid, and a dome or sun queued after a deletion of its uuid drops
+  // the deletion (the light is queued again, as when a lighting scheme
+  // changes or an object is removed and added).
   void SetLightChange(const UUID& light, int kind, const CTolvekPelkLightData* data);
   void SetDynamicLight(const UUID& light, const CTolvekPelkLightData& data);
   void SetDomeLightChange(const UUID& dome, const CTolvekPelkLightDomeData& data);
   void SetSunLightData(const CTolvekPelkSunLightData& data);
+  // Whether a deletion of the light is pending.
+  bool HasPendingLightDeletion(const UUID& light);
   void SetPelkDocumentData(const CTolvekPelkDocumentData& data);
   void SetPelkViewData(const CTolvekPelkViewData& data);
   void SetRenderSettings(const CTolvekRenderSettings& settings);
@@ -159,6 +166,8 @@ class CTolvekChangeQueue : public ILockable {
 
   void Clear();
   void DropInstancesOfObject(const UUID& object);
+  // Removes a pending deletion of the light; other changes of it stay.
+  void DropLightDeletion(const UUID& light);
   CPendingMeshes& MeshListOf(const UUID& object);
   const CUlMpxContent* CachedMaterial(uint32_t crc) const;
   bool IsMaterialCached(uint32_t crc) const;

@@ -149,12 +149,18 @@ void CTolvekChangeQueue::ApplyMaterials() {
     // Without any material the instance keeps the one it has, and its
     // reference.
     if (!material) return;
+    if (material != previous) instance->AssignMaterial(material, 0);
+    // The instance's ray classes and shadows stay its own: the new
+    // material takes them over before it is applied, and an instance that
+    // casts no shadow occludes nothing whatever the material.
+    if (auto* mesh = dynamic_cast<CTolvekMeshPrimitiveInstance*>(instance))
+      mesh->ApplyVisibility(*material);
+    else
+      instance->SetIsOccluder(!material->IsRefractive(), 0);
     if (material != previous) {
-      instance->AssignMaterial(material, 0);
       instance->ApplyMaterials();
       instance->ApplyProgramAttributes(0);
     }
-    instance->SetIsOccluder(!material->IsRefractive(), 0);
     instance->Update();
     if (previous) content.ReleaseMaterial(previous);
   });

@@ -61,8 +61,9 @@ void CTolvekDocumentSceneServer::Shutdown() {
   ReleaseEnvironment();
   ContentManager& content = ContentManager::GetInstance();
   // A server the content manager refused must not empty the other scene's
-  // caches.
-  if (content.GetSceneServer() == this) {
+  // caches, nor take the pattern cache the served scene's textures use.
+  const bool served = content.GetSceneServer() == this;
+  if (served) {
     content.ReleaseAllMaterials();
     content.ReleaseAllBitmapTextures();
   }
@@ -72,7 +73,7 @@ void CTolvekDocumentSceneServer::Shutdown() {
   m_mapDraggedLights.RemoveAll();
   m_mapDynamicPaths.ForEach([](uint32_t, CTolvekInstancePath* path) { delete path; });
   m_mapDynamicPaths.RemoveAll();
-  DestroySamplePatternCache();
+  if (served) DestroySamplePatternCache();
   CTolvekSceneServer::Shutdown();
 }
 

@@ -177,9 +177,11 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // Queues a material change for every instance of the object (and, for a
   // block instance, of what it holds) that shows a material of the set:
   // its own, or an enclosing instance's when it takes its parent's
-  // (inherited). The caller holds the queue's lock.
+  // (inherited). `xform` places the object (the enclosing instances'
+  // transforms composed outer first), for its baked textures. The caller
+  // holds the queue's lock.
   void QueueMaterialChanges(const CUlvaneObject& object, CTolvekMaterialIndexMap& changed, CTolvekInstancePath path,
-                            bool inherited);
+                            bool inherited, const KV_Xform& xform);
   // The object's uuid, or for a block instance those of the objects its
   // definition holds, nested blocks followed.
   static void CollectInstanceLeafUuids(const CUlvaneObject& object, CTolvekObjectUuidSet& leaves);
@@ -217,6 +219,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // light dome and plane primitives.
   void AddObject(CUlvaneObject& object);
   void RemoveObject(CUlvaneObject& object);
+  // Removes the object (unless it has nothing in the scene to remove: a
+  // block instance without definition, a light dome) and adds it again.
+  void ReplaceObject(CUlvaneObject& object);
   // Adds the object again, with every top-level object whose instances draw
   // its primitives.
   void RefreshObject(const UUID& uuid);
@@ -276,14 +281,19 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // Empties the light manager and queues the lights that count, makes a new
   // default light and the null light, and fills the slots.
   bool BuildLights();
+  // The document's lights that are on (hidden ones too when the display
+  // attributes show them), the sun, both sky lights and the visible
+  // light-dome objects.
   void QueueAllLights();
+  void QueueLightDomeObjects();
   void QueueDisplayModeLights(const CDisplayPipelineAttributes& attributes);
   // The document sun when the render engine has a sun and the document's
   // lights count.
   void UpdateSun();
   // Places the sun outside the scene, against its direction (twice the
   // largest distance from the origin to the scene box), and queues it when
-  // it changed (and either side is on) or while a sun is pending.
+  // it changed (and either side is on), while a sun is pending, or, when
+  // on, while the scene does not hold it or its deletion is pending.
   void QueueSun(CTolvekPelkSunLightData sun);
   bool SetLightInstance(Orvex::Effects::IShader* shader, int index);
   bool UsesDocumentLights() const;

@@ -81,7 +81,14 @@ void CTolvekDocumentSceneServer::OnObjectAttributesChanged(CUlvaneDoc& doc, CUlv
 
   CTolvekObjectAttributes seen;
   seen.ReadVisibility(object);
-  if (!SameVisibility(seen, *record)) RunChanges(kCommandAwareRun, false, [&] { RefreshObject(uuid); });
+  if (!SameVisibility(seen, *record)) {
+    RunChanges(kCommandAwareRun, false, [&] {
+      // The record takes the new values also where the refresh keeps it (a
+      // block instance), so the next edit compares with these.
+      record->CopyVisibility(seen);
+      RefreshObject(uuid);
+    });
+  }
 
   // A refresh replaces the record; it already holds the new CRCs then.
   record = GetObjectAttributes(uuid);
@@ -222,12 +229,12 @@ void CTolvekDocumentSceneServer::OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMate
   RunChanges(kPlainRun, true, [&] {
     CUlvaneObjectIterator it(*m_pDocument, 3, 1);
     for (CUlvaneObject* object = it.First(); object; object = it.Next())
-      QueueMaterialChanges(*object, changed, CTolvekInstancePath(), false);
+      QueueMaterialChanges(*object, changed, CTolvekInstancePath(), false, KV_Xform::Identity());
   });
 }
 
 void CTolvekDocumentSceneServer::QueueMaterialChanges(const CUlvaneObject& object, CTolvekMaterialIndexMap& changed,
-                                                      CTolvekInstancePath path, bool inherited) {
+                                                      CTolvekInstancePath path, bool inherited, const KV_Xform& xform) {
   unsigned int unused = 0;
   const bool ownIndexChanged = changed.Lookup(MaterialIndexOf(object), unused);
   bool matched = !inherited && ownIndexChanged;
@@ -239,8 +246,10 @@ void CTolvekDocumentSceneServer::QueueMaterialChanges(const CUlvaneObject& objec
   if (const CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(&object); instance && !plane) {
     const CUlvaneInstanceDefinition* definition = instance->InstanceDefinition();
     if (!definition) return;
+    // The definition's objects are placed as AddBlockInstance places them.
+    const KV_Xform placed = xform * instance->InstanceXform();
     for (const std::unique_ptr<CUlvaneObject>& child : definition->m_objects)
-      QueueMaterialChanges(*child, changed, path, matched || inherited);
+      QueueMaterialChanges(*child, changed, path, matched || inherited, placed);
     return;
   }
   if (!plane && !matched && !inherited) return;
@@ -273,7 +282,7 @@ void CTolvekDocumentSceneServer::QueueMaterialChanges(const CUlvaneObject& objec
         return;
       }
       TolvekPrintOnMainThread(GetSession(), CQFTString("Baking textures...\n"));
-      std::unique_ptr<CUlMpxContent> baked(MakeBakedMaterial(object, *materialObject, content, KV_Xform::Identity()));
+      std::unique_ptr<CUlMpxContent> baked(MakeBakedMaterial(object, *materialObject, content, xform));
       if (baked) crc = m_changeQueue.CacheMaterial(*baked), cached = true;
     } else if (record && record->m_bNeedsBaking) {
       // No longer baked: the object gets its mapping back.

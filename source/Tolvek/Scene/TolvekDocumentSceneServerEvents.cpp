@@ -110,15 +110,18 @@ void CTolvekDocumentSceneServer::OnObjectDeleted(CUlvaneDoc& doc, CUlvaneObject&
 
 void CTolvekDocumentSceneServer::OnObjectModified(CUlvaneDoc& doc, CUlvaneObject& object) {
   if (&doc != m_pDocument) return;
-  RunChanges(kCommandAwareRun, false, [&] {
-    // Neither a block instance without definition nor a light dome has
-    // anything in the scene to take away first.
-    const CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(&object);
-    const bool nothingToRemove = instance && (!instance->InstanceDefinition() ||
-                                              TolvekBlockKindOf(object) == TolvekBlockKind::kLightDome);
-    if (!nothingToRemove) RemoveObject(object);
-    AddObject(object);
-  });
+  RunChanges(kCommandAwareRun, false, [&] { ReplaceObject(object); });
+}
+
+void CTolvekDocumentSceneServer::ReplaceObject(CUlvaneObject& object) {
+  // Neither a block instance without definition nor a light dome has
+  // anything in the scene to take away first: a dome is queued again,
+  // which refreshes it where it is.
+  const CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(&object);
+  const bool nothingToRemove =
+      instance && (!instance->InstanceDefinition() || TolvekBlockKindOf(object) == TolvekBlockKind::kLightDome);
+  if (!nothingToRemove) RemoveObject(object);
+  AddObject(object);
 }
 
 void CTolvekDocumentSceneServer::OnGroundPlaneChanged(CUlvaneDoc& doc, const CUlMpxGroundPlane& groundPlane) {
@@ -184,10 +187,7 @@ void CTolvekDocumentSceneServer::OnObjectsMoved(CTolvekHashMap<UUID, unsigned in
   if (grips.GetCount() == 0 || !m_pDocument) return;
   RunChanges(kPlainRun, true, [&] {
     grips.ForEach([&](const UUID& uuid, unsigned int) {
-      if (CUlvaneObject* object = m_pDocument->LookupObject(TolvekKvUuid(uuid))) {
-        RemoveObject(*object);
-        AddObject(*object);
-      }
+      if (CUlvaneObject* object = m_pDocument->LookupObject(TolvekKvUuid(uuid))) ReplaceObject(*object);
     });
   });
 }

@@ -21,6 +21,7 @@
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekSkylightDomes.h"
+#include "Scene/TolvekSpecialBlocks.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekUuid.h"
@@ -89,7 +90,10 @@ bool CTolvekDocumentSceneServer::BuildLights() {
 }
 
 void CTolvekDocumentSceneServer::ClearLights() {
-  ContentManager::GetInstance().ReleaseAllLights();
+  // The cached lights are the served scene's: a scene the content manager
+  // refused leaves them to it.
+  ContentManager& content = ContentManager::GetInstance();
+  if (content.GetSceneServer() == this) content.ReleaseAllLights();
   EmptyLightInstances();
   delete m_pDefaultLight;
   m_pDefaultLight = nullptr;
@@ -121,6 +125,15 @@ void CTolvekDocumentSceneServer::QueueAllLights() {
   UpdateSun();
   OnSkylightChanged();
   QueueDomeFromDocumentData();
+  QueueLightDomeObjects();
+}
+
+void CTolvekDocumentSceneServer::QueueLightDomeObjects() {
+  if (m_pDocument == nullptr) return;
+  CUlvaneObjectIterator it(*m_pDocument, 3, 3);
+  for (CUlvaneObject* object = it.First(); object; object = it.Next())
+    if (!object->IsPageObject() && object->IsVisible() && TolvekBlockKindOf(*object) == TolvekBlockKind::kLightDome)
+      OnLightDomeObjectChanged(*object);
 }
 
 void CTolvekDocumentSceneServer::QueueDisplayModeLights(const CDisplayPipelineAttributes& attributes) {
@@ -154,7 +167,11 @@ void CTolvekDocumentSceneServer::QueueSun(CTolvekPelkSunLightData sun) {
   const bool wasOn = held->Value(CTolvekPelkLightData::kEnabled).AsBool();
   const bool changed = sun != *held && (on || wasOn);
   UnlockSunLightData();
-  if (!changed && !m_changeQueue.HasPendingSun()) return;
+  // An unchanged sun that is on is queued again when the scene lost it or
+  // is about to (the lighting scheme or the hidden-lights flag changed).
+  const UUID id = TolvekUuid(sun.Light().m_light_id);
+  const bool lost = on && (m_changeQueue.HasPendingLightDeletion(id) || !CachesLight(id));
+  if (!changed && !m_changeQueue.HasPendingSun() && !lost) return;
   RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetSunLightData(sun); });
 }
 

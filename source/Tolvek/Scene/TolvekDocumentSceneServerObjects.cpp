@@ -85,8 +85,12 @@ void CTolvekDocumentSceneServer::AddObject(CUlvaneObject& object) {
     OnLightDomeObjectChanged(object);
   else if (TolvekIsPlanePrimitive(kind))
     AddPlanePrimitive(*instance);
-  else
+  else {
+    // The instances inside see with the block's visibility: its record
+    // holds what the block's attribute edits compare with.
+    CacheObjectAttributes(object);
     AddBlockInstance(*instance, CTolvekInstancePath(), instance->InstanceXform());
+  }
 }
 
 void CTolvekDocumentSceneServer::RemoveObject(CUlvaneObject& object) {
@@ -107,6 +111,7 @@ void CTolvekDocumentSceneServer::RemoveObject(CUlvaneObject& object) {
   } else if (TolvekIsPlanePrimitive(kind)) {
     RemovePlanePrimitive(*instance);
   } else {
+    ForgetObjectAttributes(object);
     QueueInstanceDeletions(*instance, CTolvekInstancePath());
   }
 }
@@ -287,12 +292,11 @@ const CUlvaneObject* CTolvekDocumentSceneServer::FindObject(const CUlvaneDoc& do
 CUlMpxContent* CTolvekDocumentSceneServer::MakeBakedMaterial(const CUlvaneObject& object,
                                                              const CUlvaneObject& materialObject,
                                                              const CUlMpxContent* content, const KV_Xform& xform) {
-  (void)xform;  // the render kit bakes in the object's own mapping space
   CUlMpxContent* baked =
       content ? content->MakeCopy() : UlMpxNewBasicMaterial(m_pDocument->ObjectMaterial(materialObject));
   if (!baked) return nullptr;
   const CUlMpxMaterial* parentMaterial = MaterialFromParent(object) ? CUlMpxMaterial::Cast(content) : nullptr;
-  TolvekBakeMaterialTextures(&object, baked, FirstMappingChannel(object), parentMaterial);
+  TolvekBakeMaterialTextures(&object, baked, FirstMappingChannel(object), parentMaterial, xform);
   return baked;
 }
 

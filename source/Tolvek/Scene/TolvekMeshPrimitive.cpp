@@ -4,8 +4,30 @@
 #include <cstring>
 
 #include <Orvex/Matrix.h>
+#include <Orvex/Effects/ILocalParameter.h>
+#include <Orvex/Effects/IReferenceEffect.h>
 
+#include "Materials/TolvekMaterialWrapper.h"
 #include "Shell/TolvekGeometryConversions.h"
+
+namespace {
+
+// Sets the instance's own value of one input of the material's root shader.
+template <class T>
+void SetInstanceValue(Orvex::Effects::IReferenceEffect& reference, Orvex::Effects::IShader* root, const char* name,
+                      const T& value) {
+  if (Orvex::Effects::ILocalParameter* local = reference.AcquireParameterLocal(root, name)) local->Set(value);
+}
+
+}  // namespace
+
+void CTolvekMeshPrimitiveInstance::ApplyVisibility(CTolvekMaterialWrapper& material) {
+  SetIsOccluder(!material.IsRefractive() && CastsShadows(), 0);
+  if (Orvex::Effects::IReferenceEffect* reference = material.FindInstanceShader(this)) {
+    SetInstanceValue(*reference, material.GetRootShader(), "m_bReceiveShadows", m_bReceivesShadows);
+    SetInstanceValue(*reference, material.GetRootShader(), "m_iRayClassVisMask", m_iRayClassMask);
+  }
+}
 
 CTolvekMeshPrimitiveInstanceServer::CTolvekMeshPrimitiveInstanceServer(const UUID& seed) : m_uuidSeed(seed) {}
 

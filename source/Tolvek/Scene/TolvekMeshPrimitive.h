@@ -15,15 +15,38 @@
 
 #include "Scene/TolvekInstancePath.h"
 
+class CTolvekMaterialWrapper;
+
 class CTolvekMeshPrimitive : public Orvex::Entities::MeshPrimitive {};
 
 class CTolvekMeshPrimitiveInstance : public Orvex::Entities::PrimitiveInstance {
  public:
+  // The ray class of shadow rays: an instance without it casts no shadow.
+  static constexpr int kShadowRayBit = 1 << 3;
+
   void SetPath(const CTolvekInstancePath& path) { m_path = path; }
   const CTolvekInstancePath& GetPath() const { return m_path; }
 
+  // Which ray classes see the instance and whether it receives shadows.
+  // They belong to the instance, not to its material: every material it
+  // is given carries them (ApplyVisibility).
+  void SetVisibility(int rayClassMask, bool receivesShadows) {
+    m_iRayClassMask = rayClassMask;
+    m_bReceivesShadows = receivesShadows;
+  }
+  int GetRayClassMask() const { return m_iRayClassMask; }
+  bool ReceivesShadows() const { return m_bReceivesShadows; }
+  bool CastsShadows() const { return (m_iRayClassMask & kShadowRayBit) != 0; }
+  // The material's own values of the instance (the root shader's
+  // "m_bReceiveShadows" and "m_iRayClassVisMask") and partition 0's
+  // occluder flag: it occludes when it casts shadows and the material does
+  // not refract.
+  void ApplyVisibility(CTolvekMaterialWrapper& material);
+
  private:
   CTolvekInstancePath m_path;
+  int m_iRayClassMask = ~0;
+  bool m_bReceivesShadows = true;
 };
 
 class CTolvekMeshPrimitiveInstanceServer : public Orvex::Entities::PrimitiveInstanceServerBase {

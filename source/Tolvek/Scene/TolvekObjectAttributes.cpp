@@ -37,3 +37,12 @@ void CTolvekObjectAttributes::ReadVisibility(const CUlvaneObject& object, const 
   m_bVisibleRefract = ObjectFlag(link, object, L"vis-refract", true);
   m_bCastsShadows = ObjectFlag(link, object, L"vis-shadow", attributes.m_cast_shadows);
 }
+
+void CTolvekObjectAttributes::CopyVisibility(const CTolvekObjectAttributes& other) {
+  m_bReceivesShadows = other.m_bReceivesShadows;
+  m_bCastsShadows = other.m_bCastsShadows;
+  m_bVisiblePrimary = other.m_bVisiblePrimary;
+  m_bVisibleIndirect = other.m_bVisibleIndirect;
+  m_bVisibleReflect = other.m_bVisibleReflect;
+  m_bVisibleRefract = other.m_bVisibleRefract;
+}

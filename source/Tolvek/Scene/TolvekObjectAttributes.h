@@ -26,6 +26,8 @@ class CTolvekObjectAttributes {
   // given one.
   void ReadVisibility(const CUlvaneObject& object);
   void ReadVisibility(const CUlvaneObject& object, const CTolvekPelkLink& link);
+  // The six shadow and ray-class flags of another record.
+  void CopyVisibility(const CTolvekObjectAttributes& other);
 
   UUID m_uuid{};
   uint32_t m_nDecalCRC = 0;

@@ -4,8 +4,6 @@
 
 #include <ulvane/KvXform.h>
 
-#include <Orvex/Effects/ILocalParameter.h>
-#include <Orvex/Effects/IReferenceEffect.h>
 #include <Orvex/Entities/DefaultPrimitive.h>
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
@@ -20,14 +18,6 @@
 
 namespace {
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr int kShadowRayBit = 1 << 3;
-
-// Sets the instance's own value of one input of the material's root shader.
-template <class T>
-void SetInstanceValue(Orvex::Effects::IReferenceEffect& reference, Orvex::Effects::IShader* root, const char* name,
-                      const T& value) {
-  if (Orvex::Effects::ILocalParameter* local = reference.AcquireParameterLocal(root, name)) local->Set(value);
-}
 }  // namespace
 
 CTolvekSceneServer::CTolvekSceneServer(CTolvekPalvio* session) : m_pSession(session) {
@@ -147,14 +137,11 @@ CTolvekMeshPrimitiveInstance* CTolvekSceneServer::CreatePrimInstance(const CTolv
   if (!instance->AssignMaterial(material, 0)) return undo();
   if (!material->AddPrimitiveInstanceReference(instance, 0)) return undo();
 
-  instance->SetIsOccluder(!material->IsRefractive() && (rayClassMask & kShadowRayBit) != 0, 0);
+  instance->SetVisibility(rayClassMask, receivesShadows);
   instance->UpdateTransform();
   if (auto* meshServer = primitive ? dynamic_cast<CTolvekMeshServer*>(primitive->GetMeshPrimitiveServer()) : nullptr)
     meshServer->SetMaterialHasBump(material->HasBump());
-  if (Orvex::Effects::IReferenceEffect* reference = material->FindInstanceShader(instance)) {
-    SetInstanceValue(*reference, material->GetRootShader(), "m_bReceiveShadows", receivesShadows);
-    SetInstanceValue(*reference, material->GetRootShader(), "m_iRayClassVisMask", rayClassMask);
-  }
+  instance->ApplyVisibility(*material);
   material->Apply(instance, 0);
   return instance;
 }

@@ -56,7 +56,7 @@ bool ObjectMaterialHasSlot(const CUlvaneObject* object, const std::wstring& slot
 }  // namespace
 
 void TolvekBakeMaterialTexture(const CUlvaneObject* object, CUlMpxContent* material, int channel, int mappingChannel,
-                               const CUlMpxMaterial* renderKitMaterial) {
+                               const CUlMpxMaterial* renderKitMaterial, const KV_Xform& objectToWorld) {
   if (material == nullptr) return;
   // The render kit answers its size only by being given a new one.
   const int size = UlMpxSetSimulatedTextureSize(512);
@@ -72,7 +72,7 @@ void TolvekBakeMaterialTexture(const CUlvaneObject* object, CUlMpxContent* mater
   if (channel != 1 && renderKitMaterial == nullptr && !ObjectMaterialHasSlot(object, slot)) return;
   if (entryPoints.bakeTexture == nullptr) return;
   KV_wString file;
-  if (!entryPoints.bakeTexture(object, mappingChannel, channel, size, file, renderKitMaterial)) return;
+  if (!entryPoints.bakeTexture(object, mappingChannel, channel, size, file, renderKitMaterial, &objectToWorld)) return;
 
   const CUlMpxSimulatedTexture simulated(file);
   if (material->FindChild(slot.c_str()) != nullptr && !material->DeleteChild(slot.c_str())) return;
@@ -85,6 +85,7 @@ void TolvekBakeMaterialTexture(const CUlvaneObject* object, CUlMpxContent* mater
 }
 
 void TolvekBakeMaterialTextures(const CUlvaneObject* object, CUlMpxContent* material, int mappingChannel,
-                                const CUlMpxMaterial* renderKitMaterial) {
-  for (const int channel : {1, 2, 3, 86}) TolvekBakeMaterialTexture(object, material, channel, mappingChannel, renderKitMaterial);
+                                const CUlMpxMaterial* renderKitMaterial, const KV_Xform& objectToWorld) {
+  for (const int channel : {1, 2, 3, 86})
+    TolvekBakeMaterialTexture(object, material, channel, mappingChannel, renderKitMaterial, objectToWorld);
 }

@@ -3,6 +3,8 @@
 // several mapping channels, mappings it does not evaluate) into images
 // through the render kit, put back into the material as basic textures.
 
+#include <ulvane/KvXform.h>
+
 struct TolvekMpxEntryPointTable;
 class CUlMpxContent;
 class CUlMpxMaterial;
@@ -20,11 +22,14 @@ bool TolvekObjectNeedsTextureBaking(const CUlvaneObject* object, const CUlMpxCon
 // the material over the object with the render kit's MPX_BakeTexture at the
 // render kit's simulated-texture size, and puts the image into the
 // channel's slot of the material as a basic texture with "texture-on" set.
-// `mappingChannel` goes to the render kit as it is. Without a render-kit
-// material, channels other than the diffuse one are baked only when the
-// object's own render-kit material has a texture in that slot.
+// `mappingChannel` goes to the render kit as it is; `objectToWorld` is
+// where the object is drawn (inside block instances, their composed
+// transform), so that world projections bake what that occurrence shows.
+// Without a render-kit material, channels other than the diffuse one are
+// baked only when the object's own render-kit material has a texture in
+// that slot.
 void TolvekBakeMaterialTexture(const CUlvaneObject* object, CUlMpxContent* material, int channel, int mappingChannel,
-                               const CUlMpxMaterial* renderKitMaterial);
+                               const CUlMpxMaterial* renderKitMaterial, const KV_Xform& objectToWorld);
 // Channels 1, 2, 3 and 86, in that order.
 void TolvekBakeMaterialTextures(const CUlvaneObject* object, CUlMpxContent* material, int mappingChannel,
-                                const CUlMpxMaterial* renderKitMaterial);
+                                const CUlMpxMaterial* renderKitMaterial, const KV_Xform& objectToWorld);

@@ -13,13 +13,16 @@
 //                            3 transparency, 86 environment)
 //   MPX_BakeTexture          evaluates a material channel over the object
 //                            (the object's render-kit material when none is
-//                            given) into a 32-bit BMP of size x size pixels
-//                            (clamped to 1..4096) in a temporary folder of
-//                            the process's own and answers its file name
+//                            given), placed by a transform, into a 32-bit
+//                            BMP of size x size pixels (clamped to 1..4096)
+//                            in a temporary folder of the process's own and
+//                            answers its file name (one per object, channel
+//                            and transform)
 
 #include <string>
 
 #include <ulvane/KvBasics.h>
+#include <ulvane/KvXform.h>
 
 class CUlvaneObject;
 class CUlMpxMaterial;
@@ -30,8 +33,11 @@ typedef bool (*MPX_NeedsTextureBakingProc)(const CUlvaneObject* object, const CU
 typedef bool (*MPX_NeedsTextureBaking2Proc)(const CUlvaneObject* object, const CUlMpxMaterial* material, int channel);
 // `mappingChannel` (passed through by callers) picks the object's mapping
 // channel whose coordinates are baked over; 0 takes the mesh's own.
+// `objectToWorld` places the object's meshes in the world, where world
+// projections are evaluated (an object inside a block instance is placed
+// by the instance); null for the identity.
 typedef bool (*MPX_BakeTextureProc)(const CUlvaneObject* object, int mappingChannel, int channel, int size, KV_wString& fileName,
-                                    const CUlMpxMaterial* material);
+                                    const CUlMpxMaterial* material, const KV_Xform* objectToWorld);
 }
 
 // Loads "mpx.ulp" from the folder of the host library (once); false when it

@@ -28,6 +28,14 @@ CUlvaneMeshObject StretchedQuad() {
   return CUlvaneMeshObject(m);
 }
 
+// A checker of half-unit cells in world space in the material's slot.
+void AddWorldChecker(CUlMpxBasicMaterial& material, const std::wstring& slot) {
+  auto checker = NewTexture(uuid2DCheckerTextureType);
+  checker->SetProjectionMode(CUlMpxTexture::wcs);
+  checker->SetChildSlotName(slot.c_str());
+  material.AddChild(checker.release());
+}
+
 MPX_BakeTextureProc Bake() {
   if (!UlvaneLoadRenderKitModule()) return nullptr;
   return reinterpret_cast<MPX_BakeTextureProc>(GetProcAddress(GetModuleHandleW(L"mpx.ulp"), "MPX_BakeTexture"));
@@ -39,14 +47,11 @@ TEST_F(RenderKitTest, BakingEvaluatesWorldProjectionsAtTheObjectsPoints) {
   ASSERT_NE(bake, nullptr);
   CUlvaneMeshObject quad = StretchedQuad();
   CUlMpxBasicMaterial material;
-  auto checker = NewTexture(uuid2DCheckerTextureType);
-  checker->SetProjectionMode(CUlMpxTexture::wcs);
-  checker->SetChildSlotName(material.BumpTextureChildSlotName().c_str());
-  material.AddChild(checker.release());
+  AddWorldChecker(material, material.BumpTextureChildSlotName());
 
   KV_wString file;
-  EXPECT_FALSE(bake(&quad, 0, 1, 8, file, &material));  // no diffuse texture
-  ASSERT_TRUE(bake(&quad, 0, 2, 8, file, &material));
+  EXPECT_FALSE(bake(&quad, 0, 1, 8, file, &material, nullptr));  // no diffuse texture
+  ASSERT_TRUE(bake(&quad, 0, 2, 8, file, &material, nullptr));
   const std::filesystem::path path(file.Str());
   struct stat folder {};
   ASSERT_EQ(stat(path.parent_path().c_str(), &folder), 0);
@@ -67,18 +72,44 @@ TEST_F(RenderKitTest, BakingEvaluatesWorldProjectionsAtTheObjectsPoints) {
   std::filesystem::remove(path);
 }
 
+TEST_F(RenderKitTest, BakingPlacesTheObjectByTheTransformIntoAFileOfItsOwn) {
+  MPX_BakeTextureProc bake = Bake();
+  ASSERT_NE(bake, nullptr);
+  CUlvaneMeshObject quad = StretchedQuad();
+  CUlMpxBasicMaterial material;
+  AddWorldChecker(material, material.DiffuseTextureChildSlotName());
+
+  // Half a unit along x: every cell of half a unit turns to the other colour.
+  const KV_Xform moved = KV_Xform::Translation(KV_3dVector(0.5, 0, 0));
+  KV_wString here, there;
+  ASSERT_TRUE(bake(&quad, 0, 1, 8, here, &material, nullptr));
+  ASSERT_TRUE(bake(&quad, 0, 1, 8, there, &material, &moved));
+  EXPECT_NE(here.Str(), there.Str()) << "each placement has its own file";
+  CUlvaneImage first, second;
+  ASSERT_EQ(UlvaneLoadImage(KV_Narrow(here.Str()), first), "");
+  ASSERT_EQ(UlvaneLoadImage(KV_Narrow(there.Str()), second), "");
+  for (int x = 0; x < 8; ++x) {
+    const double world = 2 * (x + 0.5) / 8 + 0.5;
+    const float expected = int(std::floor(2 * world)) % 2 ? 1.0f : 0.0f;
+    EXPECT_EQ(second.Pixel(x, 7)[0], expected) << x;
+    EXPECT_NE(second.Pixel(x, 7)[0], first.Pixel(x, 7)[0]) << x;
+  }
+  std::filesystem::remove(std::filesystem::path(here.Str()));
+  std::filesystem::remove(std::filesystem::path(there.Str()));
+}
+
 TEST_F(RenderKitTest, BakingClampsTheSizeAndNeedsAMaterial) {
   MPX_BakeTextureProc bake = Bake();
   ASSERT_NE(bake, nullptr);
   CUlvaneMeshObject quad = StretchedQuad();
   KV_wString file;
-  EXPECT_FALSE(bake(&quad, 0, 1, 8, file, nullptr));  // the object has no render-kit material
-  EXPECT_FALSE(bake(nullptr, 0, 1, 8, file, nullptr));
+  EXPECT_FALSE(bake(&quad, 0, 1, 8, file, nullptr, nullptr));  // the object has no render-kit material
+  EXPECT_FALSE(bake(nullptr, 0, 1, 8, file, nullptr, nullptr));
   CUlMpxBasicMaterial material;
   auto single = NewTexture(uuidSingleColorTextureType);
   single->SetChildSlotName(material.DiffuseTextureChildSlotName().c_str());
   material.AddChild(single.release());
-  ASSERT_TRUE(bake(&quad, 0, 1, -3, file, &material));
+  ASSERT_TRUE(bake(&quad, 0, 1, -3, file, &material, nullptr));
   CUlvaneImage image;
   ASSERT_EQ(UlvaneLoadImage(KV_Narrow(file.Str()), image), "");
   EXPECT_EQ(image.Width(), 1);

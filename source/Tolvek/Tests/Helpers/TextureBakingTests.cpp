@@ -76,7 +76,7 @@ TEST_F(TextureBakingTest, BakedChannelsBecomeBasicTexturesThatAreOn) {
   material->AddChild(bump.release());
   for (const wchar_t* slot : {L"bitmap-texture", L"bump-texture"})
     material->SetExtraRequirementParameter(slot, L"texture-on", CUlMpxVariant(false), 0);
-  TolvekBakeMaterialTextures(object, material.get(), 0, material.get());
+  TolvekBakeMaterialTextures(object, material.get(), 0, material.get(), KV_Xform::Identity());
   // The diffuse and bump channels are baked; the material has no
   // transparency or environment texture to bake.
   EXPECT_EQ(material->ChildCount(), 2);
@@ -107,11 +107,12 @@ TEST_F(TextureBakingTest, NothingIsBakedWithoutASlotANeedOrAMaterial) {
     if (c.decal) AddDecal(*object);
     const auto material = Material();
     const CUlMpxContent* before = material->FindChild(L"bitmap-texture");
-    TolvekBakeMaterialTexture(object, material.get(), c.channel, 0, c.renderKitMaterial ? material.get() : nullptr);
+    TolvekBakeMaterialTexture(object, material.get(), c.channel, 0, c.renderKitMaterial ? material.get() : nullptr,
+                              KV_Xform::Identity());
     EXPECT_EQ(material->ChildCount(), 1) << c.name;
     EXPECT_EQ(material->FindChild(L"bitmap-texture"), before) << c.name;
   }
-  TolvekBakeMaterialTexture(object, nullptr, 1, 0, nullptr);  // no material: nothing to do
+  TolvekBakeMaterialTexture(object, nullptr, 1, 0, nullptr, KV_Xform::Identity());  // no material: nothing to do
 }
 
 }  // namespace

@@ -247,19 +247,44 @@ TEST_F(Appliers, AMaterialChangeReassignsAndGivesTheOldMaterialBackAfterwards) {
   EXPECT_EQ(Count(ContentCRC(255, 0, 0)), -1);  // given back and collected
 }
 
-TEST_F(Appliers, TheSameMaterialOnlyRefreshesTheOccluderFlag) {
-  const uint32_t crc = CacheBasic(10, 20, 30);
-  CTolvekMeshPrimitiveInstance* instance = AddSquare(Direct(), crc);
-  ASSERT_NE(instance, nullptr);
-  CTolvekMaterialWrapper* material = MaterialOf(instance);
-  ASSERT_NE(material, nullptr);
-  instance->SetIsOccluder(false, 0);
+TEST_F(Appliers, AMaterialChangeKeepsTheInstancesRayClassesAndShadows) {
+  const struct {
+    const char* name;
+    bool sameMaterial;
+    bool casts, receives;
+    int mask;
+  } cases[] = {
+      {"the same material, casting and receiving", true, true, true, -1},
+      {"the same material, casting no shadow", true, false, true, ~8},
+      {"another material, casting no shadow, receiving none, not reflected", false, false, false, ~(8 | 1)},
+      {"another material, receiving none", false, true, false, -1},
+  };
+  for (const auto& c : cases) {
+    const uint32_t crc = CacheBasic(10, 20, 30);
+    Queue().SetMeshAdded(kObject, Square(), 0);
+    Queue().SetMeshInstanceAdded(Direct(), crc, KV_Xform::Identity(), c.casts, c.receives, true, true,
+                                 (c.mask & 1) != 0, true);
+    Scene().ApplyChanges();
+    Orvex::Entities::IPrimitiveInstance* instance = Storage().FindPrimitiveInstance(Direct());
+    ASSERT_NE(instance, nullptr) << c.name;
+    CTolvekMaterialWrapper* before = MaterialOf(instance);
+    ASSERT_NE(before, nullptr) << c.name;
 
-  Queue().SetMaterialChange(Direct(), CacheBasic(10, 20, 30));
-  Scene().ApplyChanges();
-  EXPECT_EQ(MaterialOf(instance), material);
-  EXPECT_EQ(Count(ContentCRC(10, 20, 30)), 1);
-  EXPECT_EQ(instance->GetIsOccluder(0), !material->IsRefractive());
+    Queue().SetMaterialChange(Direct(), c.sameMaterial ? CacheBasic(10, 20, 30) : CacheBasic(30, 20, 10));
+    Scene().ApplyChanges();
+    CTolvekMaterialWrapper* after = MaterialOf(instance);
+    ASSERT_NE(after, nullptr) << c.name;
+    EXPECT_EQ(after == before, c.sameMaterial) << c.name;
+    EXPECT_EQ(InstanceValue<int>(*after, instance, "m_iRayClassVisMask"), c.mask) << c.name;
+    EXPECT_EQ(InstanceValue<bool>(*after, instance, "m_bReceiveShadows"), c.receives) << c.name;
+    EXPECT_EQ(instance->GetIsOccluder(0), c.casts && !after->IsRefractive()) << c.name;
+    // A refresh of the materials' probes keeps it too.
+    ContentManager::GetInstance().UpdateMaterialsRayProbes();
+    EXPECT_EQ(instance->GetIsOccluder(0), c.casts && !after->IsRefractive()) << c.name;
+
+    Queue().SetMeshDeleted(kObject);
+    Scene().ApplyChanges();
+  }
 }
 
 TEST_F(Appliers, AnInstanceAlwaysHoldsALiveMaterialWhenAChangeFails) {

@@ -35,6 +35,7 @@
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekSkylightDomes.h"
 #include "Scene/TolvekViewBasedLight.h"
+#include "Textures/TolvekSamplePatternCache.h"
 #include "ShaderTree.h"
 #include "Shell/TolvekUuid.h"
 
@@ -123,6 +124,25 @@ TEST_F(LightManager, WithoutLightsTheDefaultLightOrTheNullLightFillsSlotZero) {
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(Elements(), std::vector<IShader*>{light->GetLightInstanceShader()});
   EXPECT_FALSE(fallback->IsActive());
+}
+
+TEST_F(LightManager, ASceneTheContentManagerRefusedLeavesTheServedScenesLightsAndPatternCache) {
+  const KV_Light host = HostLight();
+  CTolvekLightWrapper* light = Add(host);
+  ASSERT_NE(light, nullptr);
+  CQFTUl2dBestCandidateSamplePatternCache* patterns = SamplePatternCache();
+  ASSERT_NE(patterns, nullptr);
+  {
+    // Made, started and destroyed as the display pipeline does with a
+    // server whose start fails.
+    RecordingDocumentScene refused(Document(), Session());
+    ASSERT_NE(ContentManager::GetInstance().GetSceneServer(), &refused);
+    ASSERT_TRUE(refused.InitDocument());
+    EXPECT_FALSE(refused.Init());
+  }
+  EXPECT_EQ(ContentManager::GetInstance().FindLight(IdOf(host)), light);
+  EXPECT_EQ(Elements(), std::vector<IShader*>{light->GetLightInstanceShader()});
+  EXPECT_EQ(SamplePatternCache(), patterns);
 }
 
 TEST_F(LightManager, ADeletionAndAnAdditionAppliedTogetherReuseTheFreedSlot) {

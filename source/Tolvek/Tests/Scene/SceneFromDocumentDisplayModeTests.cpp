@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "Materials/ContentManager.h"
+#include "Scene/TolvekLightWrapper.h"
+#include "Scene/TolvekSkylightDomes.h"
 #include "SceneFromDocumentFixture.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using Row = CTolvekPelkDocumentData::Row;
 
 KV_Material Colored(int r, int g, int b) {
   KV_Material material;
@@ -71,6 +74,53 @@ TEST_F(SceneFromDocumentDisplayMode, TheFirstAttributesRequeueEveryMaterialAndLe
   Apply();
   EXPECT_TRUE(scene->LockRenderSettings()->m_vFlag1.AsBool());
   scene->UnlockRenderSettings();
+}
+
+TEST_F(SceneFromDocumentDisplayMode, HiddenLightsAndTheSchemeGoingAndComingBackKeepTheSunAndTheSkyLights) {
+  doc->Sun().m_id = KV_CreateUuid();
+  doc->Sun().m_on = true;
+  doc->Sun().m_skylight = true;
+  OlderRendererCurrent older(doc);
+  ASSERT_TRUE(older.IsCurrent());
+  CDisplayPipelineAttributes attributes;
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+  Start(&attributes);
+  // Direct light on, so that the sun and the sky light light the view.
+  CTolvekPelkDocumentData* settings = scene->LockPelkDocumentData();
+  for (const Row row : {Row::kDirectOn, Row::kPointLights, Row::kAreaLights}) settings->Value(row).SetValue(true);
+  scene->UnlockPelkDocumentData();
+  Apply();
+  ContentManager& cache = ContentManager::GetInstance();
+  cache.UpdateLights();
+  const UUID sun = TolvekUuid(doc->Sun().m_id);
+  const UUID sky = TolvekUuid(TolvekDocumentSunSkylightDomeId());
+  auto lit = [&cache](const UUID& light) {
+    CTolvekLightWrapper* wrapper = cache.FindLight(light);
+    return wrapper != nullptr && wrapper->IsActive();
+  };
+  ASSERT_TRUE(lit(sun));
+  ASSERT_TRUE(lit(sky));
+
+  const struct {
+    const char* name;
+    bool hidden;
+    int scheme;
+  } steps[] = {
+      {"hidden lights shown", true, CDisplayPipelineAttributes::ls_document},
+      {"hidden lights left out", false, CDisplayPipelineAttributes::ls_document},
+      {"the display mode's lights", false, CDisplayPipelineAttributes::ls_custom},
+      {"the document's lights again", false, CDisplayPipelineAttributes::ls_document},
+  };
+  for (const auto& step : steps) {
+    attributes.m_bShowHiddenLights = step.hidden;
+    attributes.m_LightingScheme = step.scheme;
+    scene->OnDisplayAttributesChanged(&attributes);
+    Apply();
+    const bool document = step.scheme == CDisplayPipelineAttributes::ls_document;
+    EXPECT_EQ(lit(sun), document) << step.name;
+    EXPECT_EQ(lit(sky), document) << step.name;
+  }
+  scene.reset();
 }
 
 }  // namespace

@@ -86,6 +86,29 @@ TEST_F(SceneFromDocumentEdits, ShadowsAndFirstDecalsTranslateTheObjectAgainInOne
   EXPECT_NE(Instance({box}), nullptr);
 }
 
+TEST_F(SceneFromDocumentEdits, EveryShadowEditOfABlockInstanceReachesTheObjectsItHolds) {
+  std::vector<std::unique_ptr<CUlvaneObject>> objects;
+  objects.push_back(Box(KV_3dPoint(0, 0, 0)));
+  const int definition = doc->AddInstanceDefinition(L"Crate", std::move(objects));
+  const CUlvaneObject* leaf = doc->InstanceDefinition(definition)->m_objects[0].get();
+  CUlvaneInstanceObject* block = doc->AddInstanceObject(definition, KV_Xform::Translation(KV_3dVector(3, 0, 0)));
+  StartApplied();
+  ASSERT_NE(Instance({block, leaf}), nullptr);
+  ASSERT_TRUE(Instance({block, leaf})->GetIsOccluder(0));
+
+  // Off, on, off: each edit translates the block again and shows.
+  for (const bool casts : {false, true, false}) {
+    SCOPED_TRACE(casts ? "casting" : "not casting");
+    renderer->Forget();
+    block->AttributesForChange().m_cast_shadows = casts;
+    AttributesChanged(block);
+    EXPECT_EQ(renderer->Calls(), kRun);
+    Apply();
+    ASSERT_NE(Instance({block, leaf}), nullptr);
+    EXPECT_EQ(Instance({block, leaf})->GetIsOccluder(0), casts);
+  }
+}
+
 TEST_F(SceneFromDocumentEdits, AnEditedDecalQueuesTheMaterialOfEveryObjectOfItsIndex) {
   const int red = doc->AddMaterial(Colored(255, 0, 0));
   const int green = doc->AddMaterial(Colored(0, 255, 0));

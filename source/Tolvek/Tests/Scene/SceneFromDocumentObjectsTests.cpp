@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <palvio/PalvioTestControl.h>
+#include <ulvane/MpxModule.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxContentFactories.h>
 #include <ulvane/MpxTexture.h>
@@ -22,6 +23,7 @@
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekPelkLightDomeData.h"
+#include "Shell/TolvekMpxEntryPoints.h"
 #include "Shell/TolvekPlugInInfo.h"
 
 namespace {
@@ -210,6 +212,56 @@ TEST_F(SceneFromDocumentObjects, AnObjectThatNeedsBakingCarriesItsSurfaceCoordin
   }
 }
 
+TEST_F(SceneFromDocumentObjects, AnObjectBakedInTwoBlockInstancesBakesWhereEachInstancePutsIt) {
+  ASSERT_TRUE(UlvaneLoadRenderKitModule());
+  ASSERT_NE(TolvekLookUpMpxEntryPoints().bakeTexture, nullptr);
+  // A material whose colour is a checker of half-unit cells in world space.
+  auto material = std::make_unique<CUlMpxBasicMaterial>();
+  std::unique_ptr<CUlMpxTexture> checker(
+      CUlMpxTexture::Cast(UlMpxContentFactories().NewContentFromType(uuid2DCheckerTextureType)));
+  ASSERT_NE(checker, nullptr);
+  checker->SetProjectionMode(CUlMpxTexture::wcs);
+  checker->SetChildSlotName(material->DiffuseTextureChildSlotName().c_str());
+  material->AddChild(checker.release());
+  material->SetInstanceId(KV_CreateUuid());
+  KV_Material classic;
+  classic.m_rdk_material_instance_id = doc->AttachContent(std::move(material))->InstanceId();
+  const int index = doc->AddMaterial(classic);
+
+  // A decal makes the tile bake; the block puts it in two places half a
+  // cell apart, where the checker shows the other colours.
+  std::unique_ptr<KV_Mesh> grid(UlvaneMeshPlane(KV_Plane::WorldXY(), KV_Interval(0, 1), KV_Interval(0, 1), 2, 2));
+  ASSERT_NE(grid, nullptr);
+  auto tile = std::make_unique<CUlvaneMeshObject>(*grid);
+  CUlvaneObjectAttributes& attributes = tile->AttributesForChange();
+  attributes.m_material_index = index;
+  attributes.m_material_source = CUlvaneObjectAttributes::material_from_object;
+  attributes.m_rendering.m_decals.push_back(KV_CreateUuid());
+  std::vector<std::unique_ptr<CUlvaneObject>> objects;
+  objects.push_back(std::move(tile));
+  const int definition = doc->AddInstanceDefinition(L"Tiles", std::move(objects));
+  const CUlvaneObject* leaf = doc->InstanceDefinition(definition)->m_objects[0].get();
+  CUlvaneInstanceObject* here = doc->AddInstanceObject(definition, KV_Xform::Identity());
+  CUlvaneInstanceObject* there = doc->AddInstanceObject(definition, KV_Xform::Translation(KV_3dVector(0.5, 0, 0)));
+
+  Start();
+  Apply();
+  const uint32_t bakedHere = MaterialCRC(Instance({here, leaf}));
+  const uint32_t bakedThere = MaterialCRC(Instance({there, leaf}));
+  ASSERT_NE(bakedHere, 0u);
+  ASSERT_NE(bakedThere, 0u);
+  EXPECT_NE(bakedHere, bakedThere) << "each instance bakes the checker where it stands";
+
+  // A change of the material bakes each again where it stands.
+  CTolvekMaterialIndexMap changed;
+  changed.SetAt(static_cast<unsigned int>(index), 0);
+  scene->OnMaterialsChanged(*doc, changed);
+  Apply();
+  EXPECT_EQ(MaterialCRC(Instance({here, leaf})), bakedHere);
+  EXPECT_EQ(MaterialCRC(Instance({there, leaf})), bakedThere);
+  scene.reset();
+}
+
 TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
   OlderRendererCurrent older(doc);
   ASSERT_TRUE(older.IsCurrent());
@@ -265,6 +317,21 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(InstanceCount(), 0);
     EXPECT_EQ(light->LightId(), dome->Id());
+
+    // Moved by its grips (removed and added again), the dome stays.
+    CTolvekHashMap<UUID, unsigned int> grips;
+    grips.SetAt(Id(dome), 0);
+    scene->OnObjectsMoved(grips);
+    Apply();
+    EXPECT_NE(cache.FindLight(Id(dome)), nullptr);
+    // So it does when the view's hidden lights are switched on.
+    CDisplayPipelineAttributes attributes;
+    attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+    scene->OnDisplayAttributesChanged(&attributes);
+    attributes.m_bShowHiddenLights = true;
+    scene->OnDisplayAttributesChanged(&attributes);
+    Apply();
+    EXPECT_NE(cache.FindLight(Id(dome)), nullptr);
 
     // Deleting the object takes the dome out of the scene.
     scene->OnObjectDeleted(*doc, *dome);
