@@ -18,6 +18,13 @@ const CUlvaneUiDib* TrackerBitmap(const wchar_t* parameter) {
   return value.IsNull() ? nullptr : static_cast<const CUlvaneUiDib*>(value.AsPointer());
 }
 
+// The tracker's logo, when it gives one, stamped where the pipeline's
+// viewport places the logo anchor.
+void StampLogo(const CUlvaneDisplayPipeline& pipeline, CUlvaneUiDib& target) {
+  const CUlvaneUiDib* logo = TolvekGetLogoImage();
+  if (logo != nullptr && pipeline.GetViewport() != nullptr) TolvekStampLogo(pipeline.GetViewport()->VP(), target, *logo);
+}
+
 }  // namespace
 
 const CUlvaneUiDib* TolvekGetLogoImage() { return TrackerBitmap(L"LogoImage"); }
@@ -29,12 +36,23 @@ bool TolvekDrawCameraFrame(CUlvaneDisplayPipeline& pipeline, const CUlvaneUiDib&
     const std::unique_ptr<CUlvaneUiDib> composite(TolvekCopyDib(rendered));
     if (composite) {
       TolvekCompositeOverCameraFrame(*composite, *camera);
-      const CUlvaneUiDib* logo = TolvekGetLogoImage();
-      if (logo != nullptr && pipeline.GetViewport() != nullptr) TolvekStampLogo(pipeline.GetViewport()->VP(), *composite, *logo);
+      StampLogo(pipeline, *composite);
       copied = pipeline.CopyToBackBuffer(*composite);
     }
   }
   CUlMpxVariant unlocked;
   CTolvekVispundLink::Get().GetParameter(L"UnlockCameraFrame", unlocked);
   return copied;
+}
+
+bool TolvekCopyFrameToBackBuffer(CUlvaneDisplayPipeline& pipeline, const CUlvaneUiDib& frame) {
+  if (CTolvekVispundLink::Get().IsEnabled() && TolvekDrawCameraFrame(pipeline, frame)) return true;
+  if (TolvekGetLogoImage() != nullptr) {
+    const std::unique_ptr<CUlvaneUiDib> stamped(TolvekCopyDib(frame));
+    if (stamped) {
+      StampLogo(pipeline, *stamped);
+      return pipeline.CopyToBackBuffer(*stamped);
+    }
+  }
+  return pipeline.CopyToBackBuffer(frame);
 }

@@ -12,3 +12,9 @@ const CUlvaneUiDib* TolvekGetLogoImage();
 // viewport and copies the result to the back buffer. The frame is always
 // unlocked again. True when the back buffer received the composite.
 bool TolvekDrawCameraFrame(CUlvaneDisplayPipeline& pipeline, const CUlvaneUiDib& rendered);
+// A rendered frame into the pipeline's back buffer as the view shows it:
+// over the camera frame while the tracker is on (TolvekDrawCameraFrame);
+// otherwise, or while the tracker has no frame yet, a copy with the
+// tracker's logo stamped in when it gives one, else the frame itself. True
+// when the back buffer received it.
+bool TolvekCopyFrameToBackBuffer(CUlvaneDisplayPipeline& pipeline, const CUlvaneUiDib& frame);

@@ -13,6 +13,7 @@
 #include <Orvex/Render/MgrRender.h>
 
 #include "Scene/TolvekDocumentSceneServer.h"
+#include "Shell/TolvekCameraFrame.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPipelineState.h"
@@ -318,7 +319,9 @@ std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRe
   return L"";
 }
 
-bool CTolvekOnlineRendererPipeline::CopyFrameToBackBuffer(CUlvaneUiDib& frame) { return CopyToBackBuffer(frame); }
+bool CTolvekOnlineRendererPipeline::CopyFrameToBackBuffer(CUlvaneUiDib& frame) {
+  return TolvekCopyFrameToBackBuffer(*this, frame);
+}
 
 bool CTolvekOnlineRendererPipeline::PostProcessFrameBuffer() {
   if (m_nState == kInteractive) m_HUD.Draw();
