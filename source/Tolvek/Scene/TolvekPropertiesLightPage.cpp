@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include <ui/Controls.h>
+#include <ui/Dialog.h>
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
@@ -70,7 +72,7 @@ void ShowPercent(const Common<double>& values, double fallback, CTolvekPageInteg
     edit.Clear();
   if (!slider) return;
   slider->variesText = values.same ? L"" : kVaries;
-  slider->position = ClampToSlider(number, *slider);
+  slider->position = slider->shownPosition = ClampToSlider(number, *slider);
 }
 
 // The setting a control edits, changed on a copy of a light; false for
@@ -97,7 +99,7 @@ struct ScriptValues {
 
 int TolvekLightPagePercent(double fraction) {
   if (!(fraction > 0.0)) fraction = 0.0;  // NaN too
-  if (fraction > 1.0) fraction = 1.0;
+  if (fraction > 100.0) fraction = 100.0;
   // A little over the cut, so that 0.29 shows 29 and not 28.
   return static_cast<int>(std::floor(fraction * 100.0 + 1e-9));
 }
@@ -116,7 +118,155 @@ bool CTolvekPageIntegerEdit::GetNumber(int& number) const {
   return true;
 }
 
-CTolvekPropertiesLightPage::CTolvekPropertiesLightPage() : CUlvaneObjectPropertiesDialogPage(kTemplate) {}
+void CTolvekPageCheckBox::Show() {
+  if (control.GetSafeHwnd()) control.SetCheck(state);
+}
+
+void CTolvekPageCheckBox::Read() {
+  if (control.GetSafeHwnd()) state = control.GetCheck();
+}
+
+void CTolvekPageColorButton::Show() {
+  if (!control.GetSafeHwnd()) return;
+  control.SetColor(color);
+  control.SetText(text.c_str());
+  control.SetSuppressText(suppressText);
+}
+
+void CTolvekPageColorButton::Read() {
+  if (control.GetSafeHwnd()) color = control.Color();
+}
+
+void CTolvekPageIntegerEdit::Show() {
+  if (!control.GetSafeHwnd()) return;
+  control.SetWindowText(m_text.c_str());
+  control.EnableWindow(enabled);
+}
+
+void CTolvekPageIntegerEdit::Read() {
+  if (control.GetSafeHwnd()) control.GetWindowText(m_text);
+}
+
+void CTolvekPageSlider::Show() {
+  if (!control.GetSafeHwnd()) return;
+  control.SetRange(minimum, maximum);
+  control.SetLineSize(lineSize);
+  control.SetPageSize(pageSize);
+  control.SetPos(position);
+  control.SetVariesText(variesText.c_str());
+  control.EnableWindow(enabled);
+}
+
+void CTolvekPageSlider::Read() {
+  if (control.GetSafeHwnd()) position = control.GetPos();
+}
+
+UINT TolvekRegisterLightPageTemplate() {
+  static const BOOL registered = [] {
+    // Styles of the template's controls.
+    constexpr DWORD kEtchedLine = 0x0010, kBothSides = 0x0008, kNoTicks = 0x0010;
+    const DWORD line = kEtchedLine | WS_CHILD | WS_VISIBLE, label = WS_CHILD | WS_VISIBLE;
+    const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, slider = kBothSides | kNoTicks | WS_TABSTOP;
+    using Kind = ControlKind;
+    DialogTemplate page{Page::kTemplate, "", WS_POPUP | WS_SYSMENU | DS_SETFONT, 0, "MS Shell Dlg", 8, 0, 0, 90, 139, {}};
+    page.controls = {
+        {2001, Kind::kStatic, "", 0, 6, 90, 1, line},
+        {2002, Kind::kStatic, "&Color ", 0, 2, 19, 8, label},
+        {Page::kColorButton, Kind::kButton, "", 7, 12, 54, 14, BS_OWNERDRAW | WS_TABSTOP},
+        {Page::kOnCheckBox, Kind::kCheckBox, "&On", 7, 31, 79, 10, BS_AUTO3STATE | WS_TABSTOP},
+        {2005, Kind::kStatic, "", 0, 48, 90, 1, line},
+        {2006, Kind::kStatic, "Shadow intensity ", 0, 44, 60, 8, label},
+        {Page::kShadowIntensityEdit, Kind::kEdit, "", 7, 54, 20, 14, edit},
+        {Page::kShadowIntensitySlider, Kind::kTrackbar, "", 30, 56, 56, 12, slider},
+        {2009, Kind::kStatic, "", 0, 79, 90, 1, line},
+        {Page::kHardnessLabel, Kind::kStatic, "Spotlight hardness ", 0, 75, 60, 8, label},
+        {Page::kHardnessEdit, Kind::kEdit, "", 7, 86, 20, 14, edit},
+        {Page::kHardnessSlider, Kind::kTrackbar, "", 30, 88, 56, 12, slider},
+        {Page::kIntensityEdit, Kind::kEdit, "", 62, 12, 24, 14, edit},
+        {2018, Kind::kStatic, "", 0, 110, 90, 1, line},
+        {2015, Kind::kStatic, "Shadow softness ", 0, 106, 60, 8, label},
+        {Page::kSoftnessEdit, Kind::kEdit, "", 7, 118, 20, 14, edit},
+        {Page::kSoftnessSlider, Kind::kTrackbar, "", 30, 120, 56, 12, slider},
+    };
+    return RegisterDialogTemplate(page);
+  }();
+  (void)registered;
+  return Page::kTemplate;
+}
+
+BEGIN_MESSAGE_MAP(CTolvekPropertiesLightPage, CUlvaneObjectPropertiesDialogPage)
+ON_BN_CLICKED(Page::kOnCheckBox, OnControlEvent<Page::kOnCheckBox>)
+ON_BN_CLICKED(Page::kColorButton, OnControlEvent<Page::kColorButton>)
+ON_EN_KILLFOCUS(Page::kShadowIntensityEdit, OnControlEvent<Page::kShadowIntensityEdit>)
+ON_EN_KILLFOCUS(Page::kHardnessEdit, OnControlEvent<Page::kHardnessEdit>)
+ON_EN_KILLFOCUS(Page::kSoftnessEdit, OnControlEvent<Page::kSoftnessEdit>)
+ON_EN_KILLFOCUS(Page::kIntensityEdit, OnControlEvent<Page::kIntensityEdit>)
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+CTolvekPropertiesLightPage::CTolvekPropertiesLightPage()
+    : CUlvaneObjectPropertiesDialogPage(TolvekRegisterLightPageTemplate()) {}
+
+CTolvekPropertiesLightPage::~CTolvekPropertiesLightPage() {
+  if (GetSafeHwnd()) DestroyWindow();
+}
+
+void CTolvekPropertiesLightPage::DoDataExchange(CDataExchange* exchange) {
+  CUlvaneObjectPropertiesDialogPage::DoDataExchange(exchange);
+  DDX_Control(exchange, kOnCheckBox, m_btnOn.control);
+  DDX_Control(exchange, kIntensityEdit, m_editIntensity.control);
+  DDX_Control(exchange, kColorButton, m_btnColor.control);
+  DDX_Control(exchange, kShadowIntensitySlider, m_sliderShadowIntensity.control);
+  DDX_Control(exchange, kShadowIntensityEdit, m_editShadowIntensity.control);
+  DDX_Control(exchange, kHardnessSlider, m_sliderHardness.control);
+  DDX_Control(exchange, kHardnessEdit, m_editHardness.control);
+  DDX_Control(exchange, kHardnessLabel, m_labelHardness);
+  DDX_Control(exchange, kSoftnessSlider, m_sliderSoftness.control);
+  DDX_Control(exchange, kSoftnessEdit, m_editSoftness.control);
+}
+
+BOOL CTolvekPropertiesLightPage::OnInitDialog() {
+  CUlvaneObjectPropertiesDialogPage::OnInitDialog();
+  m_resizer.Attach(this);
+  const int stretched[] = {kColorButton, kShadowIntensitySlider, kHardnessSlider, kSoftnessSlider, 2001, 2005, 2009, 2015};
+  for (int control : stretched)
+    m_resizer.Add(control, 3);
+  m_resizer.Add(kIntensityEdit, 2);
+  ShowControls();
+  return TRUE;
+}
+
+void CTolvekPropertiesLightPage::ShowControls() {
+  if (!GetSafeHwnd()) return;
+  m_btnOn.Show();
+  m_btnColor.Show();
+  for (CTolvekPageIntegerEdit* edit : {&m_editIntensity, &m_editShadowIntensity, &m_editHardness, &m_editSoftness})
+    edit->Show();
+  for (CTolvekPageSlider* slider : {&m_sliderShadowIntensity, &m_sliderHardness, &m_sliderSoftness}) slider->Show();
+  if (m_labelHardness.GetSafeHwnd()) m_labelHardness.EnableWindow(m_labelHardnessEnabled);
+}
+
+void CTolvekPropertiesLightPage::OnControlEvent(int control) {
+  if (control == kOnCheckBox) {
+    m_btnOn.Read();
+    OnButtonClicked(control);
+  } else if (control == kColorButton) {
+    m_btnColor.Read();
+    OnButtonClicked(control);
+  } else if (CTolvekPageIntegerEdit* edit = EditOf(control)) {
+    edit->Read();
+    OnEditLostFocus(control);
+  }
+}
+
+void CTolvekPropertiesLightPage::OnHScroll(UINT code, UINT position, CWnd* bar) {
+  const int control = bar ? bar->GetDlgCtrlID() : 0;
+  if (CTolvekPageSlider* slider = SliderOf(control)) {
+    slider->Read();
+    OnHScroll(control);
+  }
+  CUlvaneObjectPropertiesDialogPage::OnHScroll(code, position, bar);
+}
 
 bool CTolvekPropertiesLightPage::AppliesTo(const CUlvaneObject* object) const {
   if (object) return object->ObjectType() == UL_light_object;
@@ -125,11 +275,6 @@ bool CTolvekPropertiesLightPage::AppliesTo(const CUlvaneObject* object) const {
   for (const CUlvaneObject* selected : doc->SelectedObjects())
     if (CUlvaneLight::Cast(selected)) return true;
   return false;
-}
-
-BOOL CTolvekPropertiesLightPage::CreatePage(CWnd* hostDialog) {
-  (void)hostDialog;
-  return FALSE;
 }
 
 void CTolvekPropertiesLightPage::UpdatePage() {
@@ -161,9 +306,10 @@ void CTolvekPropertiesLightPage::UpdatePage() {
   else
     m_editSoftness.Clear();
   m_sliderSoftness.variesText = values.softness.same ? L"" : kVaries;
-  m_sliderSoftness.position = ClampToSlider(values.softness.Or(0), m_sliderSoftness);
+  m_sliderSoftness.position = m_sliderSoftness.shownPosition = ClampToSlider(values.softness.Or(0), m_sliderSoftness);
 
   m_editHardness.enabled = m_sliderHardness.enabled = m_labelHardnessEnabled = values.anySpot;
+  ShowControls();
 }
 
 void CTolvekPropertiesLightPage::OnModifiedEvent() {
@@ -175,7 +321,9 @@ void CTolvekPropertiesLightPage::OnButtonClicked(int control) {
 }
 
 void CTolvekPropertiesLightPage::OnEditLostFocus(int control) {
-  if (EditOf(control)) Apply(control);
+  // A field left as the page showed it writes nothing back: its number may
+  // be a clamped or cut form of the lights' values.
+  if (const CTolvekPageIntegerEdit* edit = EditOf(control); edit && edit->Edited()) Apply(control);
 }
 
 void CTolvekPropertiesLightPage::OnHScroll(int control) {
@@ -184,6 +332,9 @@ void CTolvekPropertiesLightPage::OnHScroll(int control) {
   if (!slider || !edit) return;
   int number = 0;
   if (edit->GetNumber(number) && number == slider->position) return;
+  // A slider that stops short of its field's number (a value above 100
+  // percent) and was not moved writes nothing back either.
+  if (slider->variesText.empty() && slider->position == slider->shownPosition) return;
   slider->variesText.clear();
   edit->SetNumber(slider->position);
   Apply(control - 1);

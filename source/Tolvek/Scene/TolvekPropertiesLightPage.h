@@ -1,27 +1,42 @@
 #pragma once
-// The "Light" page of the host's object-properties panel, as a page model
-// without a window: the state of its controls is kept here, and the host's
-// (or a test's) control events drive it. It edits, for every selected light
-// at once, the on switch, colour, intensity, shadow intensity, spotlight
-// hardness and the plug-in's shadow softness (kept in the light's user
-// data); the scripted form offers the same as command-line options.
+// The "Light" page of the host's object-properties panel. It edits, for
+// every selected light at once, the on switch, colour, intensity, shadow
+// intensity, spotlight hardness and the plug-in's shadow softness (kept in
+// the light's user data); the scripted form offers the same as command-line
+// options.
 //
-// Percent fields show a fraction clamped to 0..1, times 100, cut to a whole
-// number. Locked, referenced and deleted lights are never changed.
+// The page keeps the state of its controls in the members below; when the
+// host shows the page they also have windows (dialog template 2000): a
+// refresh shows the state in them, and a control event reads the control
+// that sent it before the page acts on it. Every edit is one undo step.
+//
+// Percent fields show the value clamped to 0..100, times 100, cut to a whole
+// number (a slider stops at 100). Leaving a field, or letting go of a
+// slider, the user did not change writes nothing. Locked, referenced and
+// deleted lights are never changed.
 
 #include <string>
 #include <vector>
 
+#include <ui/AfxWnd.h>
 #include <ulvane/KvBasics.h>
 #include <ulvane/KvLight.h>
 #include <ulvane/UlvaneDialogPages.h>
+#include <ulvane/UlvaneUiControls.h>
 
 class CUlvaneDoc;
 class CUlvaneLight;
 
+// The page's dialog template; registered once (the page's constructor does
+// it), answers its id.
+UINT TolvekRegisterLightPageTemplate();
+
 // A check box with three states: 0 off, 1 on, 2 varies.
 struct CTolvekPageCheckBox {
   int state = 0;
+  CButton control;
+  void Show();
+  void Read();
 };
 
 // A colour button: shows the colour, or a text such as "varies".
@@ -29,30 +44,44 @@ struct CTolvekPageColorButton {
   KV_Color color;
   std::wstring text;
   bool suppressText = false;
+  CUlvaneUiColorButton control;
+  void Show();
+  void Read();
 };
 
 // An integer edit: a number, or empty.
 class CTolvekPageIntegerEdit {
  public:
-  void SetNumber(int number) { m_text = std::to_wstring(number); }
-  void Clear() { m_text.clear(); }
+  // What the page shows.
+  void SetNumber(int number) { m_text = m_shown = std::to_wstring(number); }
+  void Clear() { m_text.clear(), m_shown.clear(); }
   // What the user typed.
   void SetText(const wchar_t* text) { m_text = text ? text : L""; }
   const std::wstring& Text() const { return m_text; }
+  // Whether the user changed what the page showed.
+  bool Edited() const { return m_text != m_shown; }
   // The whole number the field holds; false when it holds none.
   bool GetNumber(int& number) const;
   bool enabled = true;
+  CEdit control;
+  void Show();
+  void Read();
 
  private:
   std::wstring m_text;
+  std::wstring m_shown;
 };
 
 // A gradient slider (range 0..100, line 1, page 10) that can show "varies" instead of its position.
 struct CTolvekPageSlider {
   int position = 0;
+  int shownPosition = 0;  // where the page last put it
   int minimum = 0, maximum = 100, lineSize = 1, pageSize = 10;
   std::wstring variesText;
   bool enabled = true;
+  CUlvaneUiTrackbar control;
+  void Show();
+  void Read();
 };
 
 class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
@@ -73,14 +102,14 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   static constexpr const wchar_t* kUndoDescription = L"Light property change";
 
   CTolvekPropertiesLightPage();
-  ~CTolvekPropertiesLightPage() override = default;
+  // The window goes first, while the page can still take its last events.
+  ~CTolvekPropertiesLightPage() override;
 
   const wchar_t* EnglishPageTitle() override { return L"Light"; }
   const wchar_t* LocalPageTitle() override { return L"Light"; }
   bool AppliesTo(const CUlvaneObject* object) const override;
-  // The page has no window of its own yet: the panel leaves it out and
-  // only its scripted form runs there.
-  BOOL CreatePage(CWnd* hostDialog) override;
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* exchange) override;
   void UpdatePage() override;
   int RunScript(const std::vector<CUlvaneObject*>& objects) override;
   void OnModifiedEvent() override;
@@ -103,18 +132,35 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   CTolvekPageSlider m_sliderHardness;
   CTolvekPageIntegerEdit m_editHardness;
   bool m_labelHardnessEnabled = true;
+  CStatic m_labelHardness;
   CTolvekPageSlider m_sliderSoftness;
   CTolvekPageIntegerEdit m_editSoftness;
 
   const std::vector<int>& LightIndexes() const { return m_aLightIndexes; }
+  CUlvaneUiDialogItemResizer& Resizer() { return m_resizer; }
+
+  // Window events: the control that sent them is read first, then acted
+  // on (a button clicked, a field left, a slider moved).
+  void OnControlEvent(int control);
+  template <int control>
+  void OnControlEvent() {
+    OnControlEvent(control);
+  }
+  void OnHScroll(UINT code, UINT position, CWnd* bar);
 
  private:
+  // Shows the state in the windows (when the page has them).
+  void ShowControls();
+
   CTolvekPageIntegerEdit* EditOf(int control);
   CTolvekPageSlider* SliderOf(int control);
 
   std::vector<int> m_aLightIndexes;
   int m_iUpdating = 0;
+  CUlvaneUiDialogItemResizer m_resizer;
+
+  DECLARE_MESSAGE_MAP()
 };
 
-// A fraction as the page shows it: clamped to 0..1, times 100, cut.
+// A fraction as the page shows it: clamped to 0..100, times 100, cut.
 int TolvekLightPagePercent(double fraction);

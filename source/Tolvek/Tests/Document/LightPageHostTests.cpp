@@ -1,42 +1,163 @@
 // The plug-in's Light page as the host uses it: the "Properties" script
-// runs its scripted form on the selected lights; the panel leaves the page
-// out, since the page makes no window.
+// runs its scripted form on the selected lights; the Object Properties panel
+// shows its window, where every edit the user makes is one undo step and
+// fields left as they were write nothing back.
+
+#include <functional>
 
 #include <ui/Messages.h>
 #include <ui/TestControl.h>
+#include <ui/Window.h>
 #include <ulvane/UlvaneObject.h>
 #include <ulvane/UlvanePropertiesDialogs.h>
 
 #include "DocumentFixture.h"
+#include "Scene/TolvekPropertiesLightPage.h"
 #include "Scene/TolvekUlvaneLightWrapper.h"
 
 namespace {
 
-TEST_F(DocumentTest, ThePropertiesScriptRunsTheLightPagesScriptedForm) {
-  KV_Light light;
-  light.m_intensity = 0.5;
-  CUlvaneLight* a = doc->AddLight(light);
-  light.m_intensity = 0.7;
-  CUlvaneLight* b = doc->AddLight(light);
-  ASSERT_TRUE(a && b);
-  a->Select(true);
-  b->Select(true);
+using Page = CTolvekPropertiesLightPage;
 
-  EXPECT_TRUE(UlvaneApp().RunScript(L"_Properties _Intensity 60 _ShadowSoftness 25 _Enter"));
-  for (const CUlvaneLight* changed : {a, b}) {
-    EXPECT_DOUBLE_EQ(changed->Light().m_intensity, 0.6);
-    EXPECT_EQ(CTolvekUlvaneLightWrapper(*changed).GetShadowSoftness(), 25);
-  }
-
-  bool pageShown = true;
+// Runs the Object Properties panel; `use` works on the Light page (null
+// when the panel does not show it) before OK is pressed.
+void RunPanel(const std::function<void(Page*)>& use) {
   ui::test::SetDialogDriver([&](HWND dialog) {
     CUlvanePropertiesDialog* panel = CUlvanePropertiesDialog::FromHandle(dialog);
-    pageShown = panel == nullptr || panel->FindPage(L"Light") != nullptr;
-    ui::test::PressButton(dialog, IDCANCEL);
+    use(panel != nullptr ? dynamic_cast<Page*>(panel->FindPage(L"Light")) : nullptr);
+    ui::test::PressButton(dialog, IDOK);
   });
+  testing::internal::CaptureStderr();
   UlvaneRunObjectProperties();
+  testing::internal::GetCapturedStderr();
   ui::test::SetDialogDriver(nullptr);
-  EXPECT_FALSE(pageShown);
+}
+
+std::string Text(Page& page, int control) {
+  std::string text;
+  if (CWnd* item = page.GetDlgItem(control)) item->GetWindowText(text);
+  return text;
+}
+
+// The user clicks into a field, types, and clicks into another field.
+void TypeInto(Page& page, int control, const std::string& text, int next) {
+  page.GetDlgItem(control)->SetFocus();
+  if (!text.empty()) {
+    SendMessage(page.GetDlgItem(control)->GetSafeHwnd(), EM_SETSEL, 0, -1);
+    ui::test::TypeText(text);
+    PumpMessages();
+  }
+  page.GetDlgItem(next)->SetFocus();
+}
+
+class LightPageHostTest : public DocumentTest {
+ protected:
+  CUlvaneLight* AddSelected(double intensity, double shadowIntensity = 1.0) {
+    KV_Light light;
+    light.m_intensity = intensity;
+    light.m_shadow_intensity = shadowIntensity;
+    CUlvaneLight* added = doc->AddLight(light);
+    if (added) added->Select(true);
+    return added;
+  }
+  const KV_Light& LightAt(const CUlvaneLight* light) const {
+    return doc->LightTable().Light(light->LightIndex())->Light();
+  }
+  int Softness(const CUlvaneLight* light) const {
+    return CTolvekUlvaneLightWrapper(*doc->LightTable().Light(light->LightIndex())).GetShadowSoftness();
+  }
+};
+
+TEST_F(LightPageHostTest, ThePropertiesScriptRunsTheLightPagesScriptedForm) {
+  CUlvaneLight* a = AddSelected(0.5);
+  CUlvaneLight* b = AddSelected(0.7);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(UlvaneApp().RunScript(L"_Properties _Intensity 60 _ShadowSoftness 25 _Enter"));
+  for (const CUlvaneLight* changed : {a, b}) {
+    EXPECT_DOUBLE_EQ(LightAt(changed).m_intensity, 0.6);
+    EXPECT_EQ(Softness(changed), 25);
+  }
+}
+
+TEST_F(LightPageHostTest, ThePanelShowsThePageAndEachEditIsOneUndoStep) {
+  CUlvaneLight* a = AddSelected(0.5);
+  CUlvaneLight* b = AddSelected(0.7);
+  ASSERT_TRUE(a && b);
+  const int records = doc->UndoRecordCount();
+  struct Seen {
+    std::string intensity, shadow, softness, afterTyping;
+    bool hardnessEnabled = true, onChecked = false;
+    int undoSteps = 0;
+    std::wstring description;
+  } seen;
+  bool shown = false;
+  RunPanel([&](Page* page) {
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetSafeHwnd(), nullptr);
+    shown = IsWindowVisible(page->GetSafeHwnd());
+    seen.intensity = Text(*page, Page::kIntensityEdit);
+    seen.shadow = Text(*page, Page::kShadowIntensityEdit);
+    seen.softness = Text(*page, Page::kSoftnessEdit);
+    seen.hardnessEnabled = page->GetDlgItem(Page::kHardnessEdit)->IsWindowEnabled();
+    seen.onChecked = IsDlgButtonChecked(page->GetSafeHwnd(), Page::kOnCheckBox) == BST_CHECKED;
+
+    TypeInto(*page, Page::kIntensityEdit, "60", Page::kSoftnessEdit);
+    seen.afterTyping = Text(*page, Page::kIntensityEdit);
+    seen.undoSteps = doc->UndoRecordCount() - records;
+    seen.description = doc->UndoDescription();
+    ui::test::ClickCheckBox(page->GetSafeHwnd(), Page::kOnCheckBox);  // checked: off
+    page->m_sliderSoftness.control.DragTo(40);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(seen.intensity, "");  // the intensities differ
+  EXPECT_EQ(seen.shadow, "100");
+  EXPECT_EQ(seen.softness, "0");
+  EXPECT_FALSE(seen.hardnessEnabled);  // no spot light
+  EXPECT_TRUE(seen.onChecked);
+  EXPECT_EQ(seen.afterTyping, "60");
+  EXPECT_EQ(seen.undoSteps, 1);
+  EXPECT_EQ(seen.description, Page::kUndoDescription);
+  for (const CUlvaneLight* light : {a, b}) {
+    EXPECT_DOUBLE_EQ(LightAt(light).m_intensity, 0.6);
+    EXPECT_FALSE(LightAt(light).m_bOn);
+    EXPECT_EQ(Softness(light), 40);
+  }
+  EXPECT_EQ(doc->UndoRecordCount(), records + 3);  // the field, the check box, the slider
+
+  ASSERT_TRUE(doc->Undo());  // the softness
+  ASSERT_TRUE(doc->Undo());  // the check box
+  ASSERT_TRUE(doc->Undo());  // the intensity, of both lights at once
+  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 0.5);
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.7);
+  EXPECT_TRUE(LightAt(a).m_bOn);
+}
+
+// Values beyond 100 percent are shown as they are; passing through their
+// fields, or letting go of a slider standing at its end, writes nothing.
+TEST_F(LightPageHostTest, FieldsTheUserDidNotChangeWriteNothingBack) {
+  CUlvaneLight* light = AddSelected(2.0, 1.5);
+  CUlvaneLight* other = AddSelected(2.0, 1.5);
+  ASSERT_TRUE(light && other);
+  const int records = doc->UndoRecordCount();
+  std::string intensity, shadow;
+  int sliderPosition = -1;
+  RunPanel([&](Page* page) {
+    ASSERT_NE(page, nullptr);
+    intensity = Text(*page, Page::kIntensityEdit);
+    shadow = Text(*page, Page::kShadowIntensityEdit);
+    sliderPosition = page->m_sliderShadowIntensity.control.GetPos();
+    TypeInto(*page, Page::kIntensityEdit, "", Page::kShadowIntensityEdit);
+    TypeInto(*page, Page::kShadowIntensityEdit, "", Page::kSoftnessEdit);
+    page->m_sliderShadowIntensity.control.DragTo(sliderPosition);
+  });
+  EXPECT_EQ(intensity, "200");
+  EXPECT_EQ(shadow, "150");
+  EXPECT_EQ(sliderPosition, 100);
+  for (const CUlvaneLight* untouched : {light, other}) {
+    EXPECT_DOUBLE_EQ(LightAt(untouched).m_intensity, 2.0);
+    EXPECT_DOUBLE_EQ(LightAt(untouched).m_shadow_intensity, 1.5);
+  }
+  EXPECT_EQ(doc->UndoRecordCount(), records);
 }
 
 }  // namespace

@@ -128,24 +128,62 @@ TEST_F(LightPageTest, SharedValuesAreShownAndDifferingOnesVary) {
   EXPECT_EQ(page.m_sliderSoftness.position, 0);
 }
 
-// Fractions are clamped to 0..1 before they are shown in percent.
-TEST_F(LightPageTest, PercentFieldsShowTheClampedFraction) {
+// Values are clamped to 0..100 before they are shown in percent; a slider
+// stops at its end.
+TEST_F(LightPageTest, PercentFieldsShowTheClampedValue) {
   const struct {
-    double fraction;
+    double value;
     const wchar_t* shown;
-  } cases[] = {{1.0, L"100"}, {1.5, L"100"}, {150.0, L"100"}, {0.0, L"0"}, {-0.2, L"0"}, {0.29, L"29"}, {0.575, L"57"}};
+    int slider;
+  } cases[] = {{1.0, L"100", 100}, {1.5, L"150", 100}, {150.0, L"10000", 100}, {200.0, L"10000", 100},
+               {0.0, L"0", 0},     {-0.2, L"0", 0},     {0.29, L"29", 29},       {0.575, L"57", 57}};
   CUlvaneLight* light = AddSelected(KV_Light());
   ASSERT_NE(light, nullptr);
   for (const auto& c : cases) {
     KV_Light changed = LightAt(light);
-    changed.m_shadow_intensity = c.fraction;
-    changed.m_intensity = c.fraction;
+    changed.m_shadow_intensity = c.value;
+    changed.m_intensity = c.value;
     ASSERT_TRUE(doc->LightTable().ModifyLight(changed, light->LightIndex(), true, 0));
     page.UpdatePage();
-    EXPECT_EQ(page.m_editShadowIntensity.Text(), c.shown) << c.fraction;
-    EXPECT_EQ(page.m_editIntensity.Text(), c.shown) << c.fraction;
-    EXPECT_EQ(std::to_wstring(page.m_sliderShadowIntensity.position), c.shown) << c.fraction;
+    EXPECT_EQ(page.m_editShadowIntensity.Text(), c.shown) << c.value;
+    EXPECT_EQ(page.m_editIntensity.Text(), c.shown) << c.value;
+    EXPECT_EQ(page.m_sliderShadowIntensity.position, c.slider) << c.value;
   }
+}
+
+// Leaving a field as the page showed it, or a slider where the page put
+// it, writes nothing: an intensity of 2.0 stays 2.0.
+TEST_F(LightPageTest, UneditedFieldsAndUnmovedSlidersWriteNothing) {
+  KV_Light bright = MakeLight(KV_Light::world_spot_light, 2.0);
+  bright.m_shadow_intensity = 1.5;
+  bright.SetHotSpot(0.555);
+  CUlvaneLight* a = AddSelected(bright);
+  CUlvaneLight* b = AddSelected(bright);
+  ASSERT_TRUE(a && b);
+  page.UpdatePage();
+  watcher.modified.clear();
+  const int records = doc->UndoRecordCount();
+  for (int control : {Page::kIntensityEdit, Page::kShadowIntensityEdit, Page::kHardnessEdit, Page::kSoftnessEdit})
+    page.OnEditLostFocus(control);
+  for (int control : {Page::kShadowIntensitySlider, Page::kHardnessSlider, Page::kSoftnessSlider})
+    page.OnHScroll(control);
+  for (const CUlvaneLight* light : {a, b}) {
+    EXPECT_DOUBLE_EQ(LightAt(light).m_intensity, 2.0);
+    EXPECT_DOUBLE_EQ(LightAt(light).m_shadow_intensity, 1.5);
+    EXPECT_DOUBLE_EQ(LightAt(light).m_hotspot, bright.m_hotspot);
+  }
+  EXPECT_TRUE(watcher.modified.empty());
+  EXPECT_EQ(doc->UndoRecordCount(), records);
+
+  // Typed back to what it showed: still nothing; a new number is written.
+  page.m_editIntensity.SetText(L"200");
+  page.OnEditLostFocus(Page::kIntensityEdit);
+  EXPECT_TRUE(watcher.modified.empty());
+  page.m_editIntensity.SetText(L"250");
+  page.OnEditLostFocus(Page::kIntensityEdit);
+  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 2.5);
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 2.5);
+  EXPECT_DOUBLE_EQ(LightAt(a).m_shadow_intensity, 1.5);  // the other fields stay
 }
 
 // Every control event changes the editable lights and never a locked or
