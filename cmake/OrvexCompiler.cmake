@@ -27,6 +27,17 @@ if(ORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The tsan preset: the thread sanitizer, which cannot be combined with the
+# address sanitizer.
+option(ORVEX_TSAN "Build with the thread sanitizer" OFF)
+if(ORVEX_TSAN)
+  if(ORVEX_SANITIZE)
+    message(FATAL_ERROR "ORVEX_TSAN and ORVEX_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # The fuzz preset: every library gets coverage instrumentation and the
 # sanitizers; only the harnesses under fuzz/ link the fuzzing engine.
 option(ORVEX_FUZZ "Build the libFuzzer harnesses (clang only)" OFF)

@@ -21,7 +21,8 @@ endfunction()
 # orvex_add_test_folders(LINKS <libs>... [SKIP <folders>...]
 #                        [ONE_PROCESS <folders>...] [COSTS <folder> <seconds>...])
 # Every sub-folder of Tests/ becomes one GoogleTest executable named
-# <Folder>Tests (prefixed with the component name), registered with CTest.
+# <Folder>Tests (prefixed with the component name), registered with CTest
+# with the executable's name as its label (ctest -L picks whole suites).
 # Each is built after the Quarvel runtime when that target exists. Folders
 # named in SKIP hold shared test code that the caller builds itself.
 #
@@ -39,6 +40,11 @@ endfunction()
 # build folder has no cost data of earlier runs).
 function(orvex_add_test_folders)
   cmake_parse_arguments(ARG "" "PREFIX" "LINKS;SKIP;ONE_PROCESS;COSTS" ${ARGN})
+  # The thread sanitizer runs code several times slower.
+  set(timeout 120)
+  if(ORVEX_TSAN)
+    set(timeout 900)
+  endif()
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(child ${children})
     get_filename_component(folder "${child}" NAME)
@@ -63,13 +69,13 @@ function(orvex_add_test_folders)
         if(folder IN_LIST ARG_ONE_PROCESS)
           # The whole program: as long as its tests' limits together allow.
           add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-          set_tests_properties(${target} PROPERTIES TIMEOUT 1800 ${properties})
+          set_tests_properties(${target} PROPERTIES TIMEOUT 1800 LABELS ${target} ${properties})
         else()
           gtest_discover_tests(${target}
             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-            DISCOVERY_TIMEOUT 60
+            DISCOVERY_TIMEOUT ${timeout}
             NO_PRETTY_VALUES
-            PROPERTIES TIMEOUT 120 ${properties})
+            PROPERTIES TIMEOUT ${timeout} LABELS ${target} ${properties})
         endif()
         # The runtime is loaded at run time, so CMake cannot see that tests need it built.
         if(TARGET QuarvelRuntime)
