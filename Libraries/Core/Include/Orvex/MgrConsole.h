@@ -7,6 +7,7 @@
 // re-entrant lock held during each fan-out, so a console may print from inside
 // its own Print.
 
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 #include <vector>
@@ -73,12 +74,15 @@ class MgrConsole : public IMgrConsole {
   std::recursive_mutex m_lock;
   std::vector<IConsole*> m_consoles;
   IConsole* m_uiConsole = nullptr;
+  // The pop-up settings are written and read under m_lock.
   bool m_popupOnWarning = false;
   bool m_popupOnError = false;
   HWND m_popupParent = nullptr;
   int m_popupPlacement = 0;
-  int m_verbosity = IConsole::kInfo;
-  bool m_assertOnError = false;
+  // Set from the window console's menu on the UI thread and read by every
+  // print on any thread.
+  std::atomic<int> m_verbosity{IConsole::kInfo};
+  std::atomic<bool> m_assertOnError{false};
 };
 
 }  // namespace Orvex

@@ -20,6 +20,11 @@ MgrConsole::BuiltinFactory g_builtinFactories[MgrConsole::kNumBuiltin];
 
 const char kErrorAssertPrefix[] = "Console received an Error message: ";
 
+// Set when the process-wide manager has been destroyed at unload. Constant
+// initialised, so it is valid before and after every dynamic initialiser.
+bool g_consoleDestroyed = false;
+MgrConsole* g_processManager = nullptr;
+
 }  // namespace
 
 bool MgrConsole::RegisterBuiltinFactory(int id, BuiltinFactory factory) {
@@ -30,7 +35,13 @@ bool MgrConsole::RegisterBuiltinFactory(int id, BuiltinFactory factory) {
 
 MgrConsole::MgrConsole() : m_consoles(kNumBuiltin, nullptr) {}
 
-MgrConsole::~MgrConsole() { ShutdownConsoles(true); }
+MgrConsole::~MgrConsole() {
+  ShutdownConsoles(true);
+  if (this == g_processManager) {
+    g_processManager = nullptr;
+    g_consoleDestroyed = true;
+  }
+}
 
 bool MgrConsole::AddConsole(IConsole* console) {
   if (console == nullptr) return false;
@@ -160,6 +171,7 @@ void MgrConsole::SetAssertOnError(bool assertOnError) { m_assertOnError = assert
 bool MgrConsole::GetAssertOnError() { return m_assertOnError; }
 
 void MgrConsole::PopUpIfAsked(int level) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
   if ((level == IConsole::kWarning && m_popupOnWarning) || (level == IConsole::kError && m_popupOnError))
     OpenUIConsole(m_popupParent, m_popupPlacement);
 }
@@ -221,8 +233,12 @@ void MgrConsole::BlockEnd(int level, const char* format, ...) { ORVEX_PRINT_FORW
 #undef ORVEX_PRINT_FORWARD
 
 IMgrConsole* GetMgrConsole() {
+  // Null once destroyed: a print from a later destructor at unload finds
+  // no manager rather than a destroyed one.
+  if (g_consoleDestroyed) return nullptr;
   // Constructed on first use (thread-safe static), destroyed at unload.
   static MgrConsole manager;
+  g_processManager = &manager;
   return &manager;
 }
 

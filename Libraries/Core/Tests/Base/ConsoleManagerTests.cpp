@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <Orvex/AssertHandlers.h>
 #include <Orvex/AutoConsoleBlock.h>
@@ -334,8 +337,60 @@ TEST(MgrConsole, PrintingFromThreadsWhileConsolesComeAndGo) {
   fclose(out);
 }
 
+// The window console's menu sets the verbosity and the assert-on-error
+// flag on the UI thread while other threads print, and each print reads
+// both (the pop-up settings too).
+TEST(MgrConsole, SettingsChangeWhileOtherThreadsPrint) {
+  MgrConsole manager;
+  FILE* out = tmpfile();
+  auto* stdoutConsole = new Console_Stdout(&manager, out);
+  manager.AddConsole(stdoutConsole);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> printers;
+  for (int t = 0; t < 2; ++t) {
+    printers.emplace_back([&manager, &stop] {
+      for (int i = 0; i < 500 && !stop; ++i) manager.Info("info %d\n", i);
+    });
+  }
+  for (int i = 0; i < 200; ++i) {
+    manager.SetVerbosity(i % 2 ? IConsole::kInfo : 0);
+    manager.SetAssertOnError(i % 2 == 0);
+    manager.SetPopupOnMessage(i % 2 == 0, false, nullptr, i);
+  }
+  stop = true;
+  for (auto& printer : printers) printer.join();
+  manager.SetVerbosity(IConsole::kInfo);
+  manager.SetAssertOnError(false);
+  EXPECT_EQ(manager.GetVerbosity(), IConsole::kInfo);
+  EXPECT_FALSE(manager.GetAssertOnError());
+  manager.Info("last\n");
+  const std::string text = ReadAll(out);
+  EXPECT_EQ(text.substr(text.size() - 5), "last\n");
+  manager.ShutdownConsoles(true);
+  fclose(out);
+}
+
 TEST(MgrConsole, GetMgrConsoleAnswersOneObject) {
   EXPECT_NE(GetMgrConsole(), nullptr);
   EXPECT_EQ(GetMgrConsole(), GetMgrConsole());
   EXPECT_EQ(GetMgrConsole()->GetVerbosity(), IConsole::kInfo);
 }
+
+namespace {
+
+// Registered before the manager exists (the death test runs the test alone
+// in a fresh process), so it runs after the manager's destruction at exit.
+void ExitWithConsoleManagerState() { _exit(GetMgrConsole() == nullptr ? 0 : 3); }
+
+TEST(MgrConsoleDeathTest, AnswersNullOnceDestroyedAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        atexit(ExitWithConsoleManagerState);
+        GetMgrConsole()->Info("made\n");
+        exit(1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
