@@ -87,10 +87,11 @@ void FrameBuffer::DestroyApiFrameBuffer() {
 
 bool FrameBuffer::Resize(int width, int height) {
   if (m_frameBuffer == nullptr) return false;
+  MutexLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
+  // A failed resize keeps the old size, which every attachment still has.
+  if (!m_frameBuffer->Resize(width, height)) return false;
   m_width = width;
   m_height = height;
-  MutexLock lock(m_server != nullptr ? m_server->GetLock() : nullptr);
-  if (!m_frameBuffer->Resize(width, height)) return false;
   m_clientPixels = ImagePixelCount(width, height);
   return m_server == nullptr || m_server->AdoptSize();
 }

@@ -8,6 +8,7 @@
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Matrix.h>
+#include <Orvex/MutexLock.h>
 #include <Orvex/Result.h>
 #include <Orvex/WaitTime.h>
 #include <Orvex/Effects/IParameter.h>
@@ -17,6 +18,7 @@
 #include <Orvex/Entities/ICamera.h>
 #include <Orvex/Entities/ICameraInstance.h>
 #include <Orvex/Render/IAdaptiveFrameSampler.h>
+#include <Orvex/Render/IDisplayDataServer.h>
 #include <Orvex/Render/IFrameBuffer.h>
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
@@ -147,6 +149,11 @@ bool RendererBase::SetRenderResolution(int width, int height, bool) {
   if (!lock.Ok()) return false;
   m_width = width;
   m_height = height;
+  // A display copy (GetBytes) runs the tone maps over the frame buffer under
+  // the display-data server's lock: both take the new size under one hold of
+  // it, so that no copy sees the one resized and the other not.
+  IDisplayDataServer* display = m_frameBuffer != nullptr ? m_frameBuffer->GetDisplayDataServer() : nullptr;
+  MutexLock displayLock(display != nullptr ? display->GetLock() : nullptr);
   if (m_frameBuffer != nullptr && !m_frameBuffer->Resize(width, height)) return false;
   if (m_sampler != nullptr && !m_sampler->Init(m_context, width, height)) return false;
   if (m_toneMap != nullptr) m_toneMap->InitSession(width, height);

@@ -164,10 +164,21 @@ bool QVFrameBuffer::Bind() {
 
 bool QVFrameBuffer::Resize(int width, int height) {
   Bind();
-  m_width = width;
-  m_height = height;
   bool resized = true;
-  for (QVFrameBufferAttachment* attachment : m_attachments) resized = attachment->Resize(width, height) && resized;
+  for (QVFrameBufferAttachment* attachment : m_attachments) {
+    if (!attachment->Resize(width, height)) {
+      resized = false;
+      break;
+    }
+  }
+  if (resized) {
+    m_width = width;
+    m_height = height;
+  } else {
+    // An attachment that failed kept its size: the ones resized before it
+    // go back to the old size, which the frame buffer keeps.
+    for (QVFrameBufferAttachment* attachment : m_attachments) attachment->Resize(m_width, m_height);
+  }
   ReattachAll();
   return resized;
 }

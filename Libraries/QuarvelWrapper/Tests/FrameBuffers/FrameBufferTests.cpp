@@ -203,6 +203,21 @@ TEST_F(QVFrameBufferTest, ResizeToTheSameSizeKeepsContents) {
   for (int i = 0; i < 48; ++i) EXPECT_EQ(pixels[i], static_cast<float>(i));
 }
 
+// 20000 x 20000 float RGBA pixels are past the API's limit: the resize
+// fails, the frame buffer keeps its size and so does every attachment, and
+// an attachment made afterwards has the old size.
+TEST_F(QVFrameBufferTest, AFailedResizeKeepsTheOldSize) {
+  Attachment* attachment = Make(0, Attachment::kBlendMode_0, Color4f(0, 0, 0, 0));
+  ASSERT_NE(attachment, nullptr);
+  EXPECT_FALSE(m_frameBuffer->Resize(20000, 20000));
+  Attachment* later = Make(1, Attachment::kBlendMode_0, Color4f(0, 0, 0, 0));
+  ASSERT_NE(later, nullptr);
+  RenderPass(later, 0.25f);
+  ExpectAll(Rendered(later), 4 * 3 * 4, 0.25f);
+  RenderPass(attachment, 0.5f);
+  ExpectAll(Rendered(attachment), 4 * 3 * 4, 0.5f);
+}
+
 TEST_F(QVFrameBufferTest, FilterTableFromTheFilter) {
   Attachment* attachment = Make(0, Attachment::kBlendMode_0, Color4f(0, 0, 0, 0));
   QVFrameBuffer* frameBuffer = static_cast<QVFrameBuffer*>(m_frameBuffer);

@@ -330,11 +330,12 @@ TEST_F(FrameBufferTest, ResizeKeepsOrReplacesTheFloatImage) {
   EXPECT_EQ(m_server->GetFloatBuffer()[0].r, 0.0f);
   EXPECT_EQ(m_frameBuffer->GetWidth(), 4);
 
-  // A failed resize keeps the new size but not memory for it: copies stay
-  // within the attachment's old pixels and the server keeps its size.
+  // A failed resize keeps the old size, which the attachments and the
+  // server still have: copies cover the old pixels.
   RecordingAssertHandler asserts;
   EXPECT_FALSE(m_frameBuffer->Resize(20000, 20000));
-  EXPECT_EQ(m_frameBuffer->GetWidth(), 20000);
+  EXPECT_EQ(m_frameBuffer->GetWidth(), 4);
+  EXPECT_EQ(m_frameBuffer->GetHeight(), 5);
   EXPECT_EQ(m_server->GetWidth(), 4);
   Accumulated()[19] = Color4fSSE(2, 2, 2, 2);
   Image copy(4, 5);

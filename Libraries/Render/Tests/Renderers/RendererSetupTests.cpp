@@ -4,6 +4,8 @@
 
 #include <Orvex/Effects/Effect.h>
 #include <Orvex/Effects/IEffect.h>
+#include <Orvex/Mutex.h>
+#include <Orvex/Render/IDisplayDataServer.h>
 #include <Orvex/Render/IIntegrator.h>
 
 #include "RendererFixture.h"
@@ -142,17 +144,27 @@ TEST_P(RendererKindTest, ResolutionResizesTheFrameBufferSamplerAndToneMapUnderTh
   RecordingToneMap toneMap;
   renderer->SetAdaptiveFrameSampler(&sampler);
   renderer->SetToneMap(&toneMap);
-  // Another thread cannot take the render lock while the tone map starts.
+  // Another thread cannot take the render lock while the tone map starts,
+  // nor the display-data server's lock, under which a display copy runs the
+  // tone maps over the frame buffer: the frame buffer is resized already.
   bool lockedOut = false;
+  bool displayLockedOut = false;
+  int frameWidth = 0;
+  Mutex* displayLock = frameBuffer->GetDisplayDataServer()->GetLock();
   toneMap.onInitSession = [&] {
+    frameWidth = frameBuffer->GetWidth();
     std::thread other([&] {
       lockedOut = !control.AcquireRenderLock(0);
       if (!lockedOut) control.ReleaseRenderLock();
+      displayLockedOut = !displayLock->GetLockPtr()->try_lock();
+      if (!displayLockedOut) displayLock->Release();
     });
     other.join();
   };
   ASSERT_TRUE(renderer->SetRenderResolution(20, 7, true));
   EXPECT_TRUE(lockedOut);
+  EXPECT_TRUE(displayLockedOut);
+  EXPECT_EQ(frameWidth, 20);
   EXPECT_EQ(renderer->GetRenderWidth(), 20);
   EXPECT_EQ(renderer->GetRenderHeight(), 7);
   EXPECT_EQ(frameBuffer->GetWidth(), 20);
