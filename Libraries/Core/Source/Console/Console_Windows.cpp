@@ -302,7 +302,9 @@ void Console_Windows::DrainQueue() {
 
 void Console_Windows::Show(const Record& record) {
   if (!m_open || m_richEdit == nullptr) return;
-  if (record.level > GetMgrConsole()->GetVerbosity()) return;
+  // At unload the process-wide manager may be gone already.
+  IMgrConsole* manager = GetMgrConsole();
+  if (manager != nullptr && record.level > manager->GetVerbosity()) return;
 
   std::string text;
   if (record.type == kMessage || record.type == kBlockBegin || record.type == kBlockEnd)
