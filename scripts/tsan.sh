@@ -50,7 +50,8 @@ if ! dpkg-query -W -f='${Status}' libtsan2 2>/dev/null | grep -q "install ok ins
 fi
 
 cmake --preset tsan
-cmake --build --preset tsan -j "$jobs" --target "${suites[@]}"
+# The console viewer is a program the remote console's suite starts.
+cmake --build --preset tsan -j "$jobs" --target "${suites[@]}" Nevrik
 
 labels="^($(IFS='|'; echo "${suites[*]}"))\$"
 ctest --preset tsan -j "$jobs" -L "$labels" "$@"
