@@ -28,7 +28,12 @@ class IQVShader {
   // Sets the source and compiles it. True when it compiled and every change
   // listener answered true.
   virtual bool SetString(std::string& source, Result* result) = 0;
+  // The API shader; null once a link deleted it.
   virtual _QVshader* GetQVShader() = 0;
+  // Deletes the API shader after a link: the programs it was linked into
+  // keep its code. Afterwards the wrapper has no API shader, and attaching
+  // or compiling it fails with a message.
+  virtual void ForgetHandle() = 0;
   virtual Type GetType() = 0;
   virtual ~IQVShader() {}
 };

@@ -36,10 +36,20 @@ class QVProgram : public IQVProgram {
   // Called by an attached shader's Shutdown, before its API shader goes.
   bool OnShaderDeleted(IQVShader* shader);
   IQVShader::DeleteListener ShaderDeletedDelegate() { return IQVShader::DeleteListener(this, &QVProgram::OnShaderDeleted); }
-  bool RemoveAttached(IQVShader* shader);
+  // The API shader it was attached with; null when it was not attached.
+  _QVshader* RemoveAttached(IQVShader* shader);
 
   IMgrConsole* m_console;
-  std::vector<IQVShader*> m_shaders;
+  // Each attached shader with the API shader it had when attached: a link
+  // may take the wrapper's handle, and detaching still needs it.
+  struct Attached {
+    IQVShader* shader;
+    _QVshader* handle;
+  };
+  // The attached entry of the shader; null when it is not attached.
+  Attached* FindAttached(IQVShader* shader);
+
+  std::vector<Attached> m_shaders;
   _QVprogram* m_program = nullptr;
   ListenerSet<Listener> m_deleteListeners;
   ListenerSet<Listener> m_linkListeners;

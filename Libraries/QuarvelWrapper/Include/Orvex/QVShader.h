@@ -37,6 +37,7 @@ class QVShader : public IQVShader {
   std::string GetName() override { return m_name; }
   bool SetString(std::string& source, Result* result) override;
   _QVshader* GetQVShader() override { return m_shader; }
+  void ForgetHandle() override;
   Type GetType() override { return m_type; }
 
   bool _Compile(Result* result);

@@ -13,7 +13,7 @@ QVProgram::~QVProgram() {
   if (m_program != nullptr) qvDeleteProgram(m_program);
   m_program = nullptr;
   IQVShader::DeleteListener listener = ShaderDeletedDelegate();
-  for (IQVShader* shader : m_shaders) shader->RemoveListenerDelete(listener);
+  for (const Attached& attached : m_shaders) attached.shader->RemoveListenerDelete(listener);
   m_shaders.clear();
 }
 
@@ -44,33 +44,48 @@ bool QVProgram::SetName(const std::string& name) {
   return true;
 }
 
-bool QVProgram::RemoveAttached(IQVShader* shader) {
-  auto found = std::find(m_shaders.begin(), m_shaders.end(), shader);
-  if (found == m_shaders.end()) return false;
-  m_shaders.erase(found);
-  return true;
+QVProgram::Attached* QVProgram::FindAttached(IQVShader* shader) {
+  auto found = std::find_if(m_shaders.begin(), m_shaders.end(),
+                            [shader](const Attached& attached) { return attached.shader == shader; });
+  return found != m_shaders.end() ? &*found : nullptr;
+}
+
+_QVshader* QVProgram::RemoveAttached(IQVShader* shader) {
+  Attached* attached = FindAttached(shader);
+  if (attached == nullptr) return nullptr;
+  _QVshader* handle = attached->handle;
+  m_shaders.erase(m_shaders.begin() + (attached - m_shaders.data()));
+  return handle;
 }
 
 bool QVProgram::AttachShader(IQVShader* shader) {
   if (shader == nullptr) return false;
-  if (std::find(m_shaders.begin(), m_shaders.end(), shader) != m_shaders.end()) return true;
-  m_shaders.push_back(shader);
+  if (FindAttached(shader) != nullptr) return true;
+  _QVshader* handle = shader->GetQVShader();
+  if (handle == nullptr) {
+    if (m_console != nullptr)
+      m_console->Error("QV: shader '%s' cannot be attached: a link deleted its API shader\n", shader->GetName().c_str());
+    return false;
+  }
+  m_shaders.push_back({shader, handle});
   IQVShader::DeleteListener listener = ShaderDeletedDelegate();
   shader->AddListenerDelete(listener);
-  qvAttachShader(m_program, shader->GetQVShader());
+  qvAttachShader(m_program, handle);
   return true;
 }
 
 bool QVProgram::DetachShader(IQVShader* shader) {
-  if (!RemoveAttached(shader)) return true;
+  _QVshader* handle = RemoveAttached(shader);
+  if (handle == nullptr) return true;
   IQVShader::DeleteListener listener = ShaderDeletedDelegate();
   shader->RemoveListenerDelete(listener);
-  qvDetachShader(m_program, shader->GetQVShader());
+  qvDetachShader(m_program, handle);
   return true;
 }
 
 bool QVProgram::OnShaderDeleted(IQVShader* shader) {
-  if (m_program != nullptr && RemoveAttached(shader)) qvDetachShader(m_program, shader->GetQVShader());
+  _QVshader* handle = RemoveAttached(shader);
+  if (m_program != nullptr && handle != nullptr) qvDetachShader(m_program, handle);
   return true;
 }
 
@@ -86,9 +101,10 @@ bool QVProgram::Link() {
     }
     return false;
   }
-  // Only the linked program keeps the code of ray shaders.
-  for (IQVShader* shader : m_shaders) {
-    if (shader->GetType() == IQVShader::kType_Ray) qvDeleteShader(shader->GetQVShader());
+  // Only the linked program keeps the code of ray shaders: their wrappers
+  // let go of the API shader, which stays attached here until detached.
+  for (const Attached& attached : m_shaders) {
+    if (attached.shader->GetType() == IQVShader::kType_Ray) attached.shader->ForgetHandle();
   }
   return m_linkListeners.Fire(static_cast<IQVProgram*>(this));
 }

@@ -63,13 +63,23 @@ bool QVShader::RemoveListenerChange(ChangeListener& listener) {
   return true;
 }
 
+void QVShader::ForgetHandle() {
+  if (m_shader != nullptr) qvDeleteShader(m_shader);
+  m_shader = nullptr;
+}
+
 bool QVShader::SetName(const std::string& name) {
   m_name = name;
-  qvShaderString(m_shader, QV_SHADER_NAME, m_name.c_str());
+  if (m_shader != nullptr) qvShaderString(m_shader, QV_SHADER_NAME, m_name.c_str());
   return true;
 }
 
 bool QVShader::SetString(std::string& source, Result* result) {
+  if (m_shader == nullptr) {
+    if (result != nullptr)
+      result->Add("QV: shader '%s' cannot be compiled: a link deleted its API shader\n", m_name.c_str());
+    return false;
+  }
   const char* text = source.c_str();
   qvShaderSource(m_shader, 1, &text, nullptr);
   if (!_Compile(result)) return false;

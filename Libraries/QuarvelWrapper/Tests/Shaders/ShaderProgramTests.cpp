@@ -252,11 +252,10 @@ TEST_F(QVShaderTest, LinkDeletesRayShaderHandlesAndNotifiesInOrder) {
   program->AddListenerLink(first);
   EXPECT_TRUE(program->Link());
   EXPECT_EQ(calls, (std::vector<int>{0, 1}));
-  // The ray shader's API handle is deleted (its calls answer nothing); the
-  // vertex shader's stays.
+  // The ray shader's API handle is deleted and the wrapper has none any
+  // more; the vertex shader's stays.
+  EXPECT_EQ(ray->GetQVShader(), nullptr);
   QVint compiled = -1;
-  qvGetShaderiv(ray->GetQVShader(), QV_COMPILE_STATUS, &compiled);
-  EXPECT_EQ(compiled, 0);
   qvGetShaderiv(vertex->GetQVShader(), QV_COMPILE_STATUS, &compiled);
   EXPECT_EQ(compiled, 1);
   EXPECT_GE(program->GetUniformLocation("scale"), 0);
@@ -274,6 +273,35 @@ TEST_F(QVShaderTest, LinkDeletesRayShaderHandlesAndNotifiesInOrder) {
   m_context->DestroyShader(ray);
   m_context->DestroyShader(vertex);
   m_context->DestroyProgram(program);
+}
+
+// A ray shader whose handle a link deleted cannot be used again: attaching
+// it to another program or compiling it fails with a message; the program
+// it was linked into still lets go of it and links without it.
+TEST_F(QVShaderTest, ARayShaderALinkDeletedIsNotUsedAgain) {
+  IQVProgram* linked = m_context->CreateProgram();
+  IQVProgram* other = m_context->CreateProgram();
+  IQVShader* ray = Compiled(IQVShader::kType_Ray, kRaySource);
+  ray->SetName("sky_k1_1");
+  ASSERT_TRUE(linked->AttachShader(ray));
+  ASSERT_TRUE(linked->Link());
+  m_recorder.Forget();
+  EXPECT_FALSE(other->AttachShader(ray));
+  EXPECT_EQ(AttachedShaders(other), 0);
+  const std::vector<LoggedLine> expected = {
+      {IConsole::kError, "QV: shader 'sky_k1_1' cannot be attached: a link deleted its API shader\n"}};
+  EXPECT_EQ(Lines(), expected);
+  Result result;
+  std::string text = kRaySource;
+  EXPECT_FALSE(ray->SetString(text, &result));
+  EXPECT_EQ(result.GetLines(),
+            std::vector<std::string>{"QV: shader 'sky_k1_1' cannot be compiled: a link deleted its API shader\n"});
+
+  EXPECT_TRUE(linked->DetachShader(ray));
+  EXPECT_EQ(AttachedShaders(linked), 0);
+  m_context->DestroyShader(ray);
+  m_context->DestroyProgram(other);
+  m_context->DestroyProgram(linked);
 }
 
 TEST_F(QVShaderTest, LinkFailurePrintsTwoErrorLines) {
