@@ -135,10 +135,10 @@ struct Invoker {
       rays.canEmit = entry == program.code->main;
     }
     QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
-                            program.blocks.data(), &worker, kQvLoopCheckInterval};
+                            program.blocks.data(), &worker, worker.loops.Budget()};
     entry(&invocation);
     rays.canEmit = false;
-    if (worker.loopLimitHit) ++worker.counts.loopsCut;
+    if (worker.loops.LimitHit()) ++worker.counts.loopsCut;
   }
 };
 

@@ -9,20 +9,8 @@ extern "C" {
 
 int32_t qvrt_loop_check(QvInvocation* invocation) {
   QvWorker& worker = *invocation->worker;
-  if (!worker.loopsEnded) {
-    worker.backEdges += kQvLoopCheckInterval;
-    if (worker.backEdges >= kQvLoopLimit) {
-      worker.loopsEnded = worker.loopLimitHit = true;
-    } else if (worker.control != nullptr && worker.control->StopRequested()) {
-      worker.loopsEnded = true;
-    }
-  }
-  if (worker.loopsEnded) {
-    invocation->loopBudget = 0;
-    return 0;
-  }
-  invocation->loopBudget = kQvLoopCheckInterval;
-  return 1;
+  const bool stopRequested = worker.control != nullptr && worker.control->StopRequested();
+  return worker.loops.Check(*invocation, stopRequested);
 }
 
 void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight) {

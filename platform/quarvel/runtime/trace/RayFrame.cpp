@@ -124,11 +124,11 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   std::vector<uint8_t> globals = program.globals;
   std::vector<uint8_t> payload(std::max<size_t>(PayloadBytes(primitive), 1), 0);
   QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
-                          program.blocks.data(), &worker, kQvLoopCheckInterval};
+                          program.blocks.data(), &worker, worker.loops.Budget()};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
   program.globals = std::move(globals);
-  if (worker.loopLimitHit) ++worker.counts.loopsCut;
+  if (worker.loops.LimitHit()) ++worker.counts.loopsCut;
   counts += worker.counts;
   ranSetup = true;
   return program;
@@ -227,7 +227,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, kQvLoopCheckInterval};
+                            &worker, worker.loops.Budget()};
     inputs->code->vertex(&invocation);
     std::copy(builtins.position, builtins.position + 4, position);
   };
@@ -384,9 +384,9 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const Ray
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
   QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload_.data(), &b,
-                          program.blocks.data(), &worker_, kQvLoopCheckInterval};
+                          program.blocks.data(), &worker_, worker_.loops.Budget()};
   program.code->main(&invocation);
-  if (worker_.loopLimitHit) ++worker_.counts.loopsCut;
+  if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;
   rays_.delivered = nullptr;
   rays_.canEmit = false;
   rays_.inPrefix = false;

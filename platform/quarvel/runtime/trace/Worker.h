@@ -5,6 +5,7 @@
 
 #include "frame/RuntimeInterface.h"
 #include "jit/Abi.h"
+#include "jit/LoopBudget.h"
 #include "trace/Film.h"
 #include "trace/Stats.h"
 
@@ -24,9 +25,7 @@ struct QvWorker {
   // The invocation in progress.
   int32_t pixelX = 0;
   int32_t pixelY = 0;
-  uint64_t backEdges = 0;     // loop back-edges counted so far
-  bool loopsEnded = false;    // every loop of the invocation ends at its next back-edge
-  bool loopLimitHit = false;  // ... because the invocation reached the limit
+  quarvel::jit::LoopBudget loops;  // the invocation's loop back-edges
   int samples = 0;            // samples begun (at most kMaxSamples)
   float sampleWeight = 1.0f;  // weight of the current sample
   std::vector<quarvel::trace::SampleMark> sampleMarks;  // the samples begun (capacity kept between invocations)
@@ -37,8 +36,7 @@ struct QvWorker {
   void StartInvocation(int32_t x, int32_t y) {
     pixelX = x;
     pixelY = y;
-    backEdges = 0;
-    loopsEnded = loopLimitHit = false;
+    loops.Reset();
     samples = 0;
     sampleWeight = 1.0f;
     sampleMarks.clear();

@@ -27,6 +27,19 @@ TEST_F(FrameTest, AnEndlessLoopIsCutAtItsLimitAndTheFrameCompletes) {
   EXPECT_EQ(PixelOf(memory, 2, 1, 0), (std::vector<float>{1, 1, 1, 1}));
 }
 
+TEST_F(FrameTest, ALoopTakesExactlyItsLimitOfBackEdges) {
+  UseProgram("void main() { }\n");
+  std::vector<float>& memory = Attach(0, 1, 1);
+  Viewport(0, 0, 1, 1);
+  const FrameOutcome outcome = Run([](QvInvocation* invocation) {
+    uint64_t taken = 0;
+    while (BackEdge(invocation)) ++taken;
+    Accumulate(invocation, 0, taken == kQvLoopLimit ? 1.0f : 0.0f, static_cast<float>(taken), 0);
+  });
+  EXPECT_EQ(outcome.counts.loopsCut, 1);
+  EXPECT_EQ(memory[0], 1.0f) << "back-edges taken: " << memory[1];
+}
+
 TEST_F(FrameTest, ShortLoopsRunToTheirEnd) {
   UseProgram("void main() { }\n");
   std::vector<float>& memory = Attach(0, 1, 1);

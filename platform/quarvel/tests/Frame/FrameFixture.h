@@ -35,11 +35,13 @@ class RecordingControl final : public FrameControl {
   std::vector<std::string> messages_;
 };
 
-// The runtime loop check as generated code calls it at a loop's back-edge:
-// true while the loop may go on.
+// A loop's back-edge as generated code takes it: it spends one unit of the
+// budget, and with none left asks the runtime's loop check; true while the
+// loop may go on.
 inline bool BackEdge(QvInvocation* invocation) {
-  if (invocation->loopBudget > 0 && --invocation->loopBudget > 0) return true;
-  return qvrt_loop_check(invocation) != 0;
+  if (invocation->loopBudget == 0) return qvrt_loop_check(invocation) != 0;
+  --invocation->loopBudget;
+  return true;
 }
 
 inline void Accumulate(QvInvocation* invocation, int point, float r, float g, float b) {

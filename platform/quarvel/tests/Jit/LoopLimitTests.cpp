@@ -22,9 +22,8 @@ TEST_F(LoopLimitTest, AnEndlessLoopEndsAfterTheLimitAndTheInvocationRunsOn) {
   ASSERT_TRUE(code);
   Invocation invocation(*program);
   Run(*code, invocation);
-  const int64_t n = invocation.Global<int32_t>(*program, "n");
-  EXPECT_GE(n, static_cast<int64_t>(kQvLoopLimit));
-  EXPECT_LT(n, static_cast<int64_t>(kQvLoopLimit) + kBackEdgesPerCheck);
+  // The body runs once more than the back-edges the loop takes.
+  EXPECT_EQ(invocation.Global<int32_t>(*program, "n"), static_cast<int64_t>(kQvLoopLimit) + 1);
   EXPECT_TRUE(Services().loops.Cut());
   EXPECT_EQ(invocation.Global<int32_t>(*program, "after"), 1);
   // Later loops of the cut invocation end at their first back-edge.
