@@ -19,8 +19,11 @@ constexpr int kInitialCapacity = 100;
 constexpr int kErrorSilence = 3;
 // The deepest syntax tree a text may build. Everything that later walks the
 // tree (printing, cloning, comparing, rewriting) recurses once per level, so
-// deeper nesting is refused here instead of overflowing the stack there.
-constexpr int32_t kMaxTreeDepth = 1000;
+// deeper nesting is refused here instead of overflowing the stack there. It
+// is the ray-tracing API compiler's nesting limit too (a tree is at least as
+// deep as the printed code nests), so a library nested too deeply is refused
+// here, with this message, and never later by the API.
+constexpr int32_t kMaxTreeDepth = 256;
 
 const QvslGrammar::Tables& T = QvslGrammar::kTables;
 
