@@ -217,7 +217,13 @@ bool ParameterValueArraySeparate::SetLength(int length) {
   const bool sameKind = (_pStorage->GetLength() >= 0) == (length >= 0);
   if (sameKind) {
     Result scratch;
-    if (!_pStorage->SetLength(length) || !_InitializeValueArrayPartial(type, previous, length, &scratch)) return false;
+    if (!_pStorage->SetLength(length)) return false;
+    if (!_InitializeValueArrayPartial(type, previous, length, &scratch)) {
+      // New elements that cannot be filled are not kept: storage and
+      // parameter keep agreeing on the old length.
+      _pStorage->SetLength(previous);
+      return false;
+    }
   } else {
     IStorage* storage = _pStorage;
     IAccess* access = _pAccess;

@@ -33,6 +33,7 @@ const char kLibrary[] =
     "  input int m_aCounts[] = int[](1, 2, 3);\n"
     "  input vec2 m_aPairs[] = vec2[](vec2(1.5, 2.5));\n"
     "  input float m_aRamp[1000];\n"
+    "  input float m_aUnfilled[] = sin(1.0);\n"
     "}\n";
 
 // Reads every element form of m_aWeights; a second function selects a field
@@ -51,6 +52,7 @@ class ArrayParameter : public ParameterValueArraySeparate {
            _InitAccessTexture(GetTypeSpecifier(), _iLength, _bResizable);
   }
   IValueBuffer* Buffer() { return _pStorage != nullptr ? dynamic_cast<IValueBuffer*>(_pStorage->GetValue()) : nullptr; }
+  int StorageLength() const { return _pStorage != nullptr ? _pStorage->GetLength() : -1; }
 };
 
 // Counts the parameter's length and structure events.
@@ -229,6 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
                      int value = -1;
                      EXPECT_TRUE(p.Get(value, 3));
                      EXPECT_EQ(0, value);
+                   }},
+        LengthCase{"GrowThatCannotFillTheNewElementsKeepsTheOldLength", "m_aUnfilled", nullptr, 3, false, 0, 0,
+                   {"_GetExpressionValue Unsupported Expression\n"},
+                   [](ArrayParameter& p) {
+                     EXPECT_EQ(0, p.StorageLength()) << "the storage agrees with the parameter";
+                     float value = 0;
+                     EXPECT_FALSE(p.Get(value, 0));
                    }},
         LengthCase{"Shrink", "m_aCounts", nullptr, 1, true, 1, 1, {},
                    [](ArrayParameter& p) {
