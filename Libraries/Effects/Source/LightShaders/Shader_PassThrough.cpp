@@ -6,6 +6,8 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IParameter.h>
 
+#include "Shaders/SetByName.h"
+
 namespace Orvex {
 namespace Effects {
 
@@ -36,29 +38,18 @@ bool Shader_PassThrough::_OnDeleteWrappedShader(IShader*) {
   return true;
 }
 
-template <class F>
-bool Shader_PassThrough::_Set(const std::string& name, F set) {
-  IParameter* parameter = GetParameter(name);
-  return parameter != nullptr && set(parameter);
-}
-
-bool Shader_PassThrough::_RefuseNullPrimitive(const std::string& name) {
-  IMgrConsole* console = _pMgrEffects != nullptr ? _pMgrEffects->GetConsole() : nullptr;
-  if (console != nullptr) console->Error("No primitive to set on parameter \"%s\"\n", name.c_str());
-  return false;
-}
-
-#define ORVEX_PASS_SET_ARRAY(T)                                                                    \
-  bool Shader_PassThrough::SetParameter(Result*, const std::string& name, T values, int count) {   \
-    return _Set(name, [&](IParameter* p) { return p->Set(values, count); });                       \
+// A refused set is reported as a shader instance reports it.
+#define ORVEX_PASS_SET_ARRAY(T)                                                                          \
+  bool Shader_PassThrough::SetParameter(Result* result, const std::string& name, T values, int count) {  \
+    return SetByName(this, result, name, SetForm::kIndexed, [&](IParameter* p) { return p->Set(values, count); }); \
   }
-#define ORVEX_PASS_SET_INDEXED(P)                                                                  \
-  bool Shader_PassThrough::SetParameter(Result*, const std::string& name, P value, int index) {    \
-    return _Set(name, [&](IParameter* p) { return p->Set(value, index); });                        \
+#define ORVEX_PASS_SET_INDEXED(P)                                                                        \
+  bool Shader_PassThrough::SetParameter(Result* result, const std::string& name, P value, int index) {   \
+    return SetByName(this, result, name, SetForm::kIndexed, [&](IParameter* p) { return p->Set(value, index); }); \
   }
-#define ORVEX_PASS_SET_SINGLE(P)                                                                   \
-  bool Shader_PassThrough::SetParameter(Result*, const std::string& name, P value) {               \
-    return _Set(name, [&](IParameter* p) { return p->Set(value); });                               \
+#define ORVEX_PASS_SET_SINGLE(P)                                                                         \
+  bool Shader_PassThrough::SetParameter(Result* result, const std::string& name, P value) {              \
+    return SetByName(this, result, name, SetForm::kSingle, [&](IParameter* p) { return p->Set(value); }); \
   }
 ORVEX_PASS_SET_ARRAY(const QVtexture*)
 ORVEX_PASS_SET_ARRAY(IShader**)
@@ -97,14 +88,15 @@ ORVEX_PASS_SET_SINGLE(bool)
 #undef ORVEX_PASS_SET_INDEXED
 #undef ORVEX_PASS_SET_ARRAY
 
-bool Shader_PassThrough::SetParameter(Result*, const std::string& name, IQVPrimitive* const value, int index) {
-  if (value == nullptr) return _RefuseNullPrimitive(name);
-  return _Set(name, [&](IParameter* p) { return p->Set(value->GetHandle(), index); });
+// A null primitive has no handle to set: it is refused like a refused value.
+bool Shader_PassThrough::SetParameter(Result* result, const std::string& name, IQVPrimitive* const value, int index) {
+  return SetByName(this, result, name, SetForm::kIndexed,
+                   [&](IParameter* p) { return value != nullptr && p->Set(value->GetHandle(), index); });
 }
 
-bool Shader_PassThrough::SetParameter(Result*, const std::string& name, IQVPrimitive* const value) {
-  if (value == nullptr) return _RefuseNullPrimitive(name);
-  return _Set(name, [&](IParameter* p) { return p->Set(value->GetHandle()); });
+bool Shader_PassThrough::SetParameter(Result* result, const std::string& name, IQVPrimitive* const value) {
+  return SetByName(this, result, name, SetForm::kSingle,
+                   [&](IParameter* p) { return value != nullptr && p->Set(value->GetHandle()); });
 }
 
 }  // namespace Effects

@@ -13,6 +13,7 @@
 #include <Orvex/Result.h>
 
 #include "Manager/ResultScope.h"
+#include "Shaders/SetByName.h"
 
 namespace Orvex {
 namespace Effects {
@@ -23,41 +24,28 @@ const char* const kNotCompatible = "sub shader %s can not be attached to %s, it'
 
 }  // namespace
 
-void Shader::_ReportParameterError(Result* result, const char* message, const std::string& name) {
-  const std::string className = GetClassName();
+void ReportParameterError(IShader* shader, Result* result, const char* message, const std::string& name) {
+  const std::string className = shader->GetClassName();
   if (result != nullptr)
     result->Add("Parameter error \"%s\" parameter:\"%s\" class:\"%s\"\n", message, name.c_str(), className.c_str());
-  IMgrEffects* manager = GetMgrEffects();
+  IMgrEffects* manager = shader->GetMgrEffects();
   IQuarvelContext* context = manager != nullptr ? manager->GetQuarvelContext() : nullptr;
   IMgrConsole* console = context != nullptr ? context->GetConsole() : nullptr;
   if (console != nullptr)
     console->Error("Parameter error \"%s\" parameter:\"%s\" class:\"%s\"\n", message, name.c_str(), className.c_str());
 }
 
-template <class F>
-bool Shader::_SetValue(Result* result, const std::string& name, Form form, F set) {
-  ResultScope scope(GetMgrEffects(), result);
-  IParameter* parameter = GetParameter(name);
-  if (parameter == nullptr) {
-    _ReportParameterError(result, form == kForm_Single ? "Can't find parameter" : "Can't find indexed parameter", name);
-    return false;
-  }
-  if (set(parameter)) return true;
-  _ReportParameterError(result, form == kForm_Single ? "Can't set parameter" : "Can't set indexed parameter", name);
-  return false;
-}
-
 #define ORVEX_SHADER_SET_ARRAY(T)                                                                        \
   bool Shader::SetParameter(Result* result, const std::string& name, const T* values, int count) {       \
-    return _SetValue(result, name, kForm_Indexed, [&](IParameter* p) { return p->Set(values, count); }); \
+    return SetByName(this, result, name, SetForm::kIndexed, [&](IParameter* p) { return p->Set(values, count); }); \
   }
 #define ORVEX_SHADER_SET_INDEXED(P)                                                                     \
   bool Shader::SetParameter(Result* result, const std::string& name, P value, int index) {              \
-    return _SetValue(result, name, kForm_Indexed, [&](IParameter* p) { return p->Set(value, index); }); \
+    return SetByName(this, result, name, SetForm::kIndexed, [&](IParameter* p) { return p->Set(value, index); }); \
   }
 #define ORVEX_SHADER_SET_SINGLE(P)                                                              \
   bool Shader::SetParameter(Result* result, const std::string& name, P value) {                 \
-    return _SetValue(result, name, kForm_Single, [&](IParameter* p) { return p->Set(value); }); \
+    return SetByName(this, result, name, SetForm::kSingle, [&](IParameter* p) { return p->Set(value); }); \
   }
 ORVEX_SHADER_SET_ARRAY(QVtexture)
 ORVEX_SHADER_SET_ARRAY(QVprimitive)
@@ -95,12 +83,12 @@ ORVEX_SHADER_SET_SINGLE(bool)
 
 // A null primitive has no handle to set: it is refused like a refused value.
 bool Shader::SetParameter(Result* result, const std::string& name, IQVPrimitive* const value, int index) {
-  return _SetValue(result, name, kForm_Indexed,
+  return SetByName(this, result, name, SetForm::kIndexed,
                    [&](IParameter* p) { return value != nullptr && p->Set(value->GetHandle(), index); });
 }
 
 bool Shader::SetParameter(Result* result, const std::string& name, IQVPrimitive* const value) {
-  return _SetValue(result, name, kForm_Single,
+  return SetByName(this, result, name, SetForm::kSingle,
                    [&](IParameter* p) { return value != nullptr && p->Set(value->GetHandle()); });
 }
 
@@ -139,7 +127,7 @@ bool Shader::SetParameter(Result* result, const std::string& name, IShader* valu
 bool Shader::SetParameter(Result* result, const std::string& name, IShader** values, int count) {
   IParameter* parameter = GetParameter(name);
   if (parameter == nullptr) {
-    _ReportParameterError(result, "Can't find indexed parameter", name);
+    ReportParameterError(this, result, "Can't find indexed parameter", name);
     return false;
   }
   for (int i = 0; values != nullptr && i < count; ++i) {
@@ -148,7 +136,7 @@ bool Shader::SetParameter(Result* result, const std::string& name, IShader** val
   }
   ResultScope scope(GetMgrEffects(), result);
   if (parameter->Set(values, count)) return true;
-  _ReportParameterError(result, "Can't set indexed parameter", name);
+  ReportParameterError(this, result, "Can't set indexed parameter", name);
   return false;
 }
 

@@ -84,10 +84,22 @@ TEST_F(ElementTest, ValueInputsSetOnlyTheirElementAndSharedInputsEveryElement) {
   EXPECT_TRUE(third->GetParameter("scale")->Get(scale));
   EXPECT_EQ(scale, 0.25f);
 
+}
+
+// A refused set through a wrapper reaches the caller's Result and the
+// console as a shader's does.
+TEST_F(ElementTest, RefusedSetsAreReportedInTheResultAndOnTheConsole) {
+  Shader* array = ArrayShader("LightArray", 3);
+  Shader_LightShader* first = Element(array, 0);
+  console.Clear();
   Result result;
   EXPECT_FALSE(first->SetParameter(&result, "missing", 1.0f));
   EXPECT_FALSE(first->SetParameter(&result, "power", 1.0f, 0));  // a cell has no indexed form
-  EXPECT_TRUE(result.ToString().empty());
+  const std::vector<std::string> expected = {
+      "Parameter error \"Can't find parameter\" parameter:\"missing\" class:\"LightArray\"\n",
+      "Parameter error \"Can't set indexed parameter\" parameter:\"power\" class:\"LightArray\"\n"};
+  EXPECT_EQ(result.GetLines(), expected);
+  EXPECT_EQ(console.Lines(), expected);
 }
 
 TEST_F(ElementTest, ANullPrimitiveIsRefusedWithAnErrorLine) {
@@ -98,8 +110,9 @@ TEST_F(ElementTest, ANullPrimitiveIsRefusedWithAnErrorLine) {
   EXPECT_FALSE(element->SetParameter(nullptr, "power", static_cast<IQVPrimitive*>(nullptr), 0));
   const std::vector<std::string> lines = console.Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("No primitive"), std::string::npos);
-  EXPECT_NE(lines[0].find("power"), std::string::npos);
+  EXPECT_EQ(lines[0], "Parameter error \"Can't set parameter\" parameter:\"power\" class:\"LightArray\"\n");
+  EXPECT_EQ(lines[1],
+            "Parameter error \"Can't set indexed parameter\" parameter:\"power\" class:\"LightArray\"\n");
 }
 
 TEST_F(ElementTest, DeleteListenersGoToTheArrayShader) {

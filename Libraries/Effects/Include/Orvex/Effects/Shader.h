@@ -142,9 +142,6 @@ class Shader : public IShader {
   shaderType GetShaderType() override { return kShaderType_Instance; }
 
  private:
-  // Which message a failed typed set gives.
-  enum Form { kForm_Single, kForm_Indexed };
-
   void _Shutdown();
   // The graph kept in the slot, made (root this shader, named after it) and
   // announced to the listeners when there is none yet.
@@ -166,14 +163,9 @@ class Shader : public IShader {
   bool _OnChangeStructureParameter(IParameter*) { return _OnChangeStructure(); }
   bool _OnChangeStructureMember(IMember*) { return _OnChangeStructure(); }
 
-  // Looks the parameter up and sets it with the caller's Result installed;
-  // a missing parameter or a refused value is reported.
-  template <class F>
-  bool _SetValue(Result* result, const std::string& name, Form form, F set);
   // The shader to bind in place of the given one (a wrapper's wrapped
   // shader when wrappers are accepted), or false with the refusal in result.
   bool _Compatible(Result* result, IShader*& shader, bool acceptWrapper);
-  void _ReportParameterError(Result* result, const char* message, const std::string& name);
 
   PrototypeShader* _pPrototype = nullptr;
   Module* _pModule = nullptr;

@@ -83,6 +83,9 @@ class Shader_PassThrough : public IShaderWrapper {
   bool SetName(const std::string& name) override { return _pShader->SetName(name); }
   const std::string& GetName() override { return _pShader->GetName(); }
 
+  // Through this object's own GetParameter, with the caller's Result
+  // installed; a missing parameter or a refused value is added to the Result
+  // and printed at Error level, as a shader instance does.
   bool SetParameter(Result*, const std::string& name, const QVtexture* values, int count) override;
   bool SetParameter(Result*, const std::string& name, IShader** values, int count) override;
   bool SetParameter(Result*, const std::string& name, const QVprimitive* values, int count) override;
@@ -124,12 +127,6 @@ class Shader_PassThrough : public IShaderWrapper {
   bool _OnDeleteWrappedShader(IShader* shader) override;
 
  private:
-  // The parameter's Set through the named input; false when there is none.
-  template <class F>
-  bool _Set(const std::string& name, F set);
-  // A null primitive is refused with an Error line.
-  bool _RefuseNullPrimitive(const std::string& name);
-
   IShader* _pShader = nullptr;
   IMgrEffects* _pMgrEffects = nullptr;
   bool _bOwnsWrapped = false;
