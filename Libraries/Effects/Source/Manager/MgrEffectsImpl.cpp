@@ -57,6 +57,9 @@ MgrEffectsImpl::~MgrEffectsImpl() { Shutdown(); }
 
 bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelContext* context, Result* result) {
   (void)result;
+  // Initialised already (the profiler exists only then): start again from
+  // nothing, so nothing of the first Init is kept twice or leaked.
+  if (_pProfiler != nullptr) Shutdown();
   _pFacade = facade;
   auto surface = std::make_unique<FactoryTEffect<EffectSurface>>();
   surface->Init(facade);
@@ -185,7 +188,17 @@ bool MgrEffectsImpl::AddLibraryShared(const std::string& name, PreprocessorLoad&
 
 bool MgrEffectsImpl::HasDifferentialSupport() { return _pContext != nullptr && _pContext->QueryStateFlag(); }
 
+// A class that a library knows but cannot build has its reasons in the
+// Result already; one that no library knows is named.
 IPrototypeShader* MgrEffectsImpl::GetPrototypeShader(const std::string& className, Result* result) {
+  const size_t linesBefore = result != nullptr ? result->GetNumLines() : 0;
+  IPrototypeShader* prototype = FindPrototypeShader(className, result);
+  if (prototype == nullptr && result != nullptr && result->GetNumLines() == linesBefore)
+    result->Add("Class \"%s\" is not in any effect library\n", className.c_str());
+  return prototype;
+}
+
+IPrototypeShader* MgrEffectsImpl::FindPrototypeShader(const std::string& className, Result* result) {
   ProfilerScope scope(_pProfiler, "GetPrototypeShader");
   for (auto& [name, library] : _mapLibraries)
     if (IPrototypeShader* prototype = library->GetPrototypeShader(className, result)) return prototype;

@@ -18,6 +18,7 @@
 #include <Orvex/Effects/PrototypeParameterInterfaceSingle.h>
 #include <Orvex/Effects/PrototypeParameterValueArray.h>
 #include <Orvex/Effects/PrototypeParameterValueSingle.h>
+#include <Orvex/Effects/MgrEffectsImpl.h>
 #include <Orvex/Effects/PrototypeShader.h>
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
@@ -101,12 +102,19 @@ IPrototypeInterface* PrototypeShader::_ResolveInterface(const std::string& name)
   return interface;
 }
 
+IPrototypeShader* PrototypeShader::_ResolveClass(const std::string& name, Result* result) {
+  IPrototypeShader* found = _pLibrary != nullptr ? _pLibrary->GetPrototypeShader(name, result) : nullptr;
+  IMgrEffects* manager = GetMgrEffects();
+  MgrEffectsImpl* implementation = manager != nullptr ? manager->GetImplementation() : nullptr;
+  if (found == nullptr && implementation != nullptr) found = implementation->FindPrototypeShader(name, result);
+  return found;
+}
+
+// A type name may name an interface: no class of that name is no fault.
 PrototypeShader::TypePrototypes PrototypeShader::_ResolveType(const std::string& name, Result* result) {
   TypePrototypes found;
   found.interface = _ResolveInterface(name);
-  found.definition = _pLibrary != nullptr ? _pLibrary->GetPrototypeShader(name, result) : nullptr;
-  IMgrEffects* manager = GetMgrEffects();
-  if (found.definition == nullptr && manager != nullptr) found.definition = manager->GetPrototypeShader(name, result);
+  found.definition = _ResolveClass(name, result);
   return found;
 }
 

@@ -137,9 +137,9 @@ bool PrototypeShader::_ReplaceFunctionSelectionStatic(FunctionSelection* selecti
   const Expression* object = selection->GetExpression();
   if (object == nullptr || object->GetClass() != kClass_Variable) return true;
   const std::string name = NameOf(static_cast<const Variable*>(object)->GetIdentifier());
-  IPrototypeShader* called = _pLibrary != nullptr ? _pLibrary->GetPrototypeShader(name, result) : nullptr;
-  IMgrEffects* manager = GetMgrEffects();
-  if (called == nullptr && manager != nullptr) called = manager->GetPrototypeShader(name, result);
+  // The object of a selection may be any variable: a name no library knows
+  // is not a class, and not a fault.
+  IPrototypeShader* called = _ResolveClass(name, result);
   if (called == nullptr) return true;
   if (!called->ReplaceStatic(selection, parent, result)) return false;
   // A class calling its own static methods this way does not reference itself.

@@ -357,3 +357,27 @@ TEST_F(ManagerLibraryTest, UnreadableSourcesAndImportsFail) {
 }
 
 }  // namespace
+
+// A second Init without Shutdown starts again from nothing: the colour
+// output is held once, the libraries are gone.
+TEST_F(ManagerLibraryTest, ASecondInitWithoutShutdownStartsAgain) {
+  Result result;
+  ASSERT_TRUE(manager.AddLibrary("lib", "class Light { }\n", &result));
+  ASSERT_TRUE(manager.Init(GetMgrConsole(), contexts.back(), nullptr));
+  EXPECT_EQ(manager.GetPrototypeShader("Light", nullptr), nullptr);
+  EXPECT_EQ(manager.GetCountOutputs(), 1);
+  EXPECT_TRUE(manager.ReleaseOutput("o_color"));
+  EXPECT_FALSE(manager.HasOutput("o_color")) << "acquired once";
+}
+
+// A class no library knows is named in the Result, so a misspelt class name
+// in a library reaches the user; a known class adds nothing.
+TEST_F(ManagerLibraryTest, AnUnknownClassIsNamedInTheResult) {
+  Result result;
+  ASSERT_TRUE(manager.AddLibrary("lib", "class Light { }\n", &result));
+  EXPECT_NE(manager.GetPrototypeShader("Light", &result), nullptr);
+  EXPECT_TRUE(result.Empty()) << result.ToString();
+  EXPECT_EQ(manager.GetPrototypeShader("Lihgt", &result), nullptr);
+  EXPECT_EQ(result.GetLines(), std::vector<std::string>{"Class \"Lihgt\" is not in any effect library\n"});
+  EXPECT_EQ(manager.GetPrototypeShader("Lihgt", nullptr), nullptr);
+}

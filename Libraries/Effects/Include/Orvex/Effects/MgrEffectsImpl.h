@@ -37,7 +37,11 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   MgrEffectsImpl* GetImplementation() override { return this; }
   bool AddLibrary(const std::string& name, const std::string& source, Result* result) override;
   bool AddLibrary(const std::string& name, Result* result) override;
+  // Null for a class no library knows, which is then named in the Result.
   IPrototypeShader* GetPrototypeShader(const std::string& className, Result* result) override;
+  // The same without naming an unknown class: for names that need not be
+  // classes at all.
+  IPrototypeShader* FindPrototypeShader(const std::string& className, Result* result);
   IPrototypeInterface* GetPrototypeInterface(const std::string& interfaceName) override;
   bool VisitRayAttributes(DelegateTypeName& visitor) override;
   bool VisitVariablesGlobal(DelegateTypeName& visitor) override;

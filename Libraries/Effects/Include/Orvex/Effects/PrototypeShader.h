@@ -164,6 +164,9 @@ class PrototypeShader : public IPrototypeShader {
   // the manager; both lookups are made.
   TypePrototypes _ResolveType(const std::string& name, Result* result);
   IPrototypeInterface* _ResolveInterface(const std::string& name);
+  // The class of that name, from this class's library first, then from any
+  // library; null, and no line of its own, for a name that is no class.
+  IPrototypeShader* _ResolveClass(const std::string& name, Result* result);
   // The implemented interface's record of the graph; null without one.
   ReferencePrototypeInterface* _GetInterfaceRecord(IGraph* graph);
 
