@@ -1,3 +1,4 @@
+#include <Orvex/Effects/PrototypeShader.h>
 #include <Orvex/Effects/ParameterInterfaceSingle.h>
 
 #include <Orvex/IAssertHandler.h>
@@ -133,7 +134,11 @@ bool ParameterInterfaceSingle::_ReplaceReference(FunctionSelection* selection, T
   const std::string location = LocationRangeToString(selection->GetRange());
   const std::string expected = DeclaredUserTypeName(_pDecl);
   if (expected == shader->GetInterfaceName()) {
-    IPrototypeInterface* prototype = _pMgrEffects->GetPrototypeInterface(expected);
+    // The interface the bound class implements: another library may declare
+    // an interface of the same name. The manager's is only a fallback.
+    const auto* bound = dynamic_cast<const PrototypeShader*>(shader->GetPrototype());
+    const IPrototypeInterface* prototype = bound != nullptr ? bound->GetInterface() : nullptr;
+    if (prototype == nullptr) prototype = _pMgrEffects->GetPrototypeInterface(expected);
     if (prototype != nullptr && !prototype->HasMethod(methodName)) {
       AddResultMessage(_pMgrEffects, "%s: Interface \"%s\" has no method named \"%s\".\n", location.c_str(),
                        expected.c_str(), methodName.c_str());
