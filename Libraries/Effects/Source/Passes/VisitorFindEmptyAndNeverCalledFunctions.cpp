@@ -112,14 +112,25 @@ bool VisitorFindEmptyAndNeverCalledFunctions::Visit(Module* module) {
   return true;
 }
 
-bool VisitorFindEmptyAndNeverCalledFunctions::Visit(FunctionCall* call, TIParentSyntax<Expression>*) {
+// A call of an empty function is left out only where it stands as a
+// statement of its own: inside an expression nothing could take its place,
+// so there the function is kept after all (its calls marked before stay
+// left out).
+bool VisitorFindEmptyAndNeverCalledFunctions::Visit(FunctionCall* call, TIParentSyntax<Expression>* parent) {
   if (call->GetName() != nullptr) {
     auto entry = _mFunctions.find(call->GetName()->GetString());
     if (entry != _mFunctions.end()) {
-      if (entry->second.pPrototype->GetOptimization() == kOptimization_EmptyFunction) {
+      FunctionUsage& usage = entry->second;
+      const Syntax* holder = parent != nullptr ? parent->GetParent() : nullptr;
+      const bool statement = holder != nullptr && holder->GetClass() == kClass_ExpressionStatement;
+      if (usage.pPrototype->GetOptimization() == kOptimization_EmptyFunction && statement) {
         call->SetOptimization(kOptimization_EmptyFunction);
       } else {
-        entry->second.bKeep = true;
+        if (usage.pPrototype->GetOptimization() == kOptimization_EmptyFunction) {
+          usage.pPrototype->SetOptimization(kOptimization_Keep);
+          if (usage.pDefinition != nullptr) usage.pDefinition->SetOptimization(kOptimization_Keep);
+        }
+        usage.bKeep = true;
       }
     }
   }

@@ -83,6 +83,12 @@ const DeadCase kDeadCases[] = {
     // inside expressions and must stay.
     {"EmptyNonVoidFunctionKept", "float z() { } void C_Shade_k1() { y = z(); }",
      "P z=0, P C_Shade_k1=0, D z=0, D C_Shade_k1=0, C z=0"},
+    // A call of an empty void function inside an expression cannot be left
+    // out: the function is kept, and so are its calls elsewhere.
+    {"EmptyFunctionCalledInsideAnExpressionKept", "void e() { } void C_Shade_k1() { x = (e(), 1.0); }",
+     "P e=0, P C_Shade_k1=0, D e=0, D C_Shade_k1=0, C e=0"},
+    {"EmptyFunctionCalledAsAStatementAndInAnExpression", "void e() { } void C_Shade_k1() { e(); b ? e() : e(); }",
+     "P e=0, P C_Shade_k1=0, D e=0, D C_Shade_k1=0, C e=1, C e=0, C e=0"},
     {"PrototypeWithoutDefinition", "void p() { x; } void C_Shade_k1() { }",
      "P p=2, P C_Shade_k1=0, D C_Shade_k1=0", {"p"}},
     {"DefinitionsWithoutPrototypesAreNoCandidates", "void a() { } void b() { x; }", "D a=0, D b=0", {}, false},

@@ -1,7 +1,7 @@
 #pragma once
 // Marks the functions of a graph's module that need not be printed: void
-// functions with an empty body (their calls are marked too) and functions
-// that no call names. Only marks; the printer leaves marked code out.
+// functions with an empty body (their calls are marked too; one called
+// inside an expression is kept) and functions that no call names. Only marks; the printer leaves marked code out.
 //
 // The analysis goes by function name over the whole module in one pass: a
 // call anywhere counts, even inside a function that is itself never called.
