@@ -17,9 +17,18 @@ struct CdfSample {
 
 // Draws from the cumulative distribution c of n entries with s in [0, 1].
 CdfSample SampleCdf(const float* c, int n, float s) {
-  // A black first cell (c[0] = 0) is never chosen: the search below finds the
-  // first cell with weight instead of dividing by zero.
+  // A black cell is never chosen, so no width below is zero: a black first
+  // cell (c[0] = 0) is left to the search, and a sample at or past the end
+  // (s = 1 over trailing black cells) takes the last cell with weight, the
+  // first one that reaches the total.
   if (s <= c[0] && c[0] > 0.0f) return {0, s / c[0] / static_cast<float>(n), static_cast<float>(n) * c[0]};
+  if (s >= c[n - 1]) {
+    int last = n - 1;
+    while (last > 0 && c[last - 1] >= c[n - 1]) --last;
+    if (last == 0) return {0, 1.0f / static_cast<float>(n), static_cast<float>(n) * c[0]};
+    const float width = c[last] - c[last - 1];
+    return {last, static_cast<float>(last + 1) / static_cast<float>(n), static_cast<float>(n) * width};
+  }
   int lo = 0, hi = n - 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;

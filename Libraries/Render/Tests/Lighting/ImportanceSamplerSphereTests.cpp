@@ -74,6 +74,45 @@ TEST_F(ImportanceSamplerSphereTest, OnlyBrightCellIsSampledWithItsOwnColour) {
   }
 }
 
+// Samples on the edge of the square (u or v of 1) reach the end of a
+// distribution whose last cells have no weight: they must land in the last
+// cell with weight, not divide by the zero width of a black one.
+TEST_F(ImportanceSamplerSphereTest, EdgeSamplesSkipTrailingBlackCells) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int brightCell;  // the only non-black cell of the grid
+  };
+  const Case cases[] = {
+      {"first cell of two rows", 2, 2, 0},
+      {"second column of four", 4, 2, 1},
+      {"middle of three rows", 3, 3, 4},
+  };
+  const std::vector<Vector2f> samples = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Color3f> image(static_cast<size_t>(c.width * c.height), Color3f(0, 0, 0));
+    const Color3f bright(0.2f, 0.4f, 0.6f);
+    image[static_cast<size_t>(c.brightCell)] = bright;
+    ASSERT_TRUE(sampler.Init(c.width, c.height, image.data(), false, c.width, c.height,
+                             ImportanceSamplerSphere::kEqualHeight));
+    sampler.SetCoordinateSystem(ImportanceSamplerSphere::kZUp);
+    std::vector<Vector3f> dirs(samples.size());
+    std::vector<Color3f> colours(samples.size());
+    ASSERT_TRUE(sampler.WarpSamples(1, static_cast<int>(samples.size()), samples.data(), dirs.data(), colours.data()));
+    // The density of the one bright cell is the cell count, so the colour is
+    // the cell's own times 4 / count.
+    const float scale = 4.0f / static_cast<float>(c.width * c.height);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(std::isfinite(dirs[i].x) && std::isfinite(dirs[i].y) && std::isfinite(dirs[i].z));
+      EXPECT_NEAR(dirs[i].Length(), 1.0f, 1e-5f);
+      EXPECT_NEAR(colours[i].r, bright.r * scale, 1e-5f);
+      EXPECT_NEAR(colours[i].b, bright.b * scale, 1e-5f);
+    }
+  }
+}
+
 TEST_F(ImportanceSamplerSphereTest, CoordinateSystemPutsTheZenithOnTheChosenAxis) {
   const std::vector<Color3f> image(16, Color3f(1, 1, 1));
   ASSERT_TRUE(sampler.Init(4, 4, image.data(), false, 4, 4, ImportanceSamplerSphere::kEqualHeight));
