@@ -150,11 +150,11 @@ bool RendererControlMultiPass::RenderOnePass(int pass, int initialPass, int& inc
   exit = ShouldRenderLoopExit();
   bool succeeded = false;
   if (!exit) {
-    // A pass whose parameters could not be set is not rendered: it would
-    // show the previous pass's scene.
-    const bool updated =
-        m_rendererInterface->UpdateEffect(pass, initialPass, m_maxNumPasses, m_samplesPerPixelPerPass) &&
-        (m_mgrEffects == nullptr || UpdateMgrEffects(*m_mgrEffects));
+    // The renderer reports its own update errors (no camera yet, an input
+    // it refused) and renders the pass with the values it had; only an
+    // effects manager that cannot update ends the frame.
+    m_rendererInterface->UpdateEffect(pass, initialPass, m_maxNumPasses, m_samplesPerPixelPerPass);
+    const bool updated = m_mgrEffects == nullptr || UpdateMgrEffects(*m_mgrEffects);
     if (updated) {
       increment = 0;
       succeeded = m_rendererInterface->RenderPass(increment, renderMs, passMs);

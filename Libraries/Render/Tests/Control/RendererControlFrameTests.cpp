@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Render/IRenderer.h>
 #include <Orvex/Result.h>
@@ -135,8 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
     Passes, RendererControlFailureTest,
     ::testing::Values(
         FailureCase{"RenderCall", -9, 2, false, {}, IRendererControl::kRenderState_Done, {0, 1, 2}, 2, {}},
-        FailureCase{"RendererUpdate", 2, -9, false, {}, IRendererControl::kRenderState_Abort, {0, 1}, 2, {}},
-        FailureCase{"FirstPassUpdate", 0, -9, false, {}, IRendererControl::kRenderState_Abort, {}, 0, {}},
         FailureCase{"EffectsUpdate",
                     -9,
                     -9,
@@ -156,6 +156,44 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"MgrEffect::Update() failed without error strings.\n"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// An effects manager that counts its per-pass updates.
+class CountingMgrEffects : public Effects::Testing::NullMgrEffects {
+ public:
+  bool Update(Result*) override {
+    ++updates;
+    return true;
+  }
+  std::atomic<int> updates{0};
+};
+
+class RendererControlUpdateTest : public RendererControlTest {
+ protected:
+  CountingMgrEffects m_mgrEffects;
+};
+
+// The renderer reports its own update errors (no camera yet, an input it
+// refused); the pass still renders with the values it had, and the effects
+// manager is still updated for it. Only the effects manager's failure ends
+// the frame (above).
+TEST_F(RendererControlUpdateTest, ARefusedRendererUpdateStillRendersThePass) {
+  ASSERT_TRUE(m_control.Init(&m_renderer, m_context, &m_mgrEffects));
+  m_renderer.failUpdateAt = {0, 2};
+  m_control.SetMaxNumPasses(4);
+  ASSERT_TRUE(m_control.RenderFrame(false));
+  ASSERT_TRUE(FramesEnded(1));
+  ASSERT_TRUE(ReachesState(IRendererControl::kRenderState_Done));
+
+  EXPECT_EQ(RenderedPasses(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(m_journal.Count("update 0 0"), 1);
+  EXPECT_EQ(m_journal.Count("update 2 0"), 1);
+  EXPECT_EQ(m_mgrEffects.updates.load(), 4);
+  int postPasses = 0;
+  for (const std::string& entry : m_journal.Entries()) postPasses += entry.rfind("postPass", 0) == 0;
+  EXPECT_EQ(postPasses, 4);
+  EXPECT_EQ(m_journal.Count("postFrame"), 1);
+  EXPECT_TRUE(m_errors.Lines().empty());
+}
 
 TEST_F(RendererControlTest, FactoryMakesOnlyTheMultiPassKindAndInitChecksItsParts) {
   for (int type : {0, 2, 3, -1}) EXPECT_EQ(CreateStdRendererControl(type), nullptr) << type;
