@@ -70,11 +70,16 @@ class ContentManager {
   uint64_t GetCachedMaterialCount() const { return m_materials.GetCount(); }
 
   // The shared texture of a bitmap content with one more reference, or null.
+  // Translators read copies of the document's content, which have no
+  // material above them: they say whether the use is a bump use (decided on
+  // the document's content). Without it, the content itself decides.
+  Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content, bool bump);
   Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content);
   void ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture);
   void ReleaseBitmapTexture(uint32_t key);
   void ReleaseAllBitmapTextures();
   // The render CRC continued over one byte: 1 for a bump use, 0 otherwise.
+  static uint32_t TextureKey(const CUlMpxTexture& content, bool bump);
   static uint32_t TextureKey(const CUlMpxTexture& content);
   int GetTextureCount(uint32_t key) const;
   Orvex::IQVTexImage2D* FindTexture(uint32_t key) const;
@@ -134,7 +139,7 @@ class ContentManager {
   void ForEachMaterial(Action action);
   // Reads the content's image into the texture (made when null, and
   // destroyed again when the read fails); false when the read fails.
-  bool ReadBitmap(const CUlMpxTexture& content, Orvex::IQVTexImage2D*& texture);
+  bool ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::IQVTexImage2D*& texture);
   template <class Texel, class Convert>
   bool ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height, std::unique_ptr<Texel[]>& texels,
                   Convert convert);

@@ -29,9 +29,13 @@ int SideOf(const CUlMpxContent& content, const wchar_t* name) {
 
 }  // namespace
 
+uint32_t ContentManager::TextureKey(const CUlMpxTexture& content, bool bump) {
+  const unsigned char use = bump ? 1 : 0;
+  return KV_CRC32(content.RenderCRC(), 1, &use);
+}
+
 uint32_t ContentManager::TextureKey(const CUlMpxTexture& content) {
-  const unsigned char bump = TolvekIsBumpTexture(content) ? 1 : 0;
-  return KV_CRC32(content.RenderCRC(), 1, &bump);
+  return TextureKey(content, TolvekIsBumpTexture(content));
 }
 
 int ContentManager::GetTextureCount(uint32_t key) const {
@@ -69,7 +73,7 @@ bool ContentManager::ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, 
                     [linearWorkflow](CUlMpxColor& colour, uint8_t* out) { TolvekColorToBytes(linearWorkflow, colour, out); });
 }
 
-bool ContentManager::ReadBitmap(const CUlMpxTexture& content, Orvex::IQVTexImage2D*& texture) {
+bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::IQVTexImage2D*& texture) {
   CTolvekPalvio* session = m_pSceneServer ? m_pSceneServer->GetSession() : nullptr;
   Orvex::IQuarvelContext* context = session ? session->GetQuarvelContext() : nullptr;
   if (!context) return false;
@@ -91,7 +95,7 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, Orvex::IQVTexImage
     if (ReadUlMpxTextureEvaluatorToOrvexColor(false, *evaluator, width, height, floats)) texels = floats.get();
   } else {
     format = Orvex::IQVTexImage::kTF_RGBA8;
-    if (ReadUlMpxTextureEvaluatorToOrvexColor(TolvekIsBumpTexture(content), *evaluator, width, height, bytes)) texels = bytes.get();
+    if (ReadUlMpxTextureEvaluatorToOrvexColor(bump, *evaluator, width, height, bytes)) texels = bytes.get();
   }
   evaluator.reset();
   copy.reset();
@@ -109,12 +113,16 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, Orvex::IQVTexImage
 }
 
 Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* content) {
+  return content ? GetBitmapTexture(content, TolvekIsBumpTexture(*content)) : nullptr;
+}
+
+Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* content, bool bump) {
   if (!content) return nullptr;
   CQFTString text(L"Trying to acquire a bitmap texture: ");
   text += content->InstanceName().c_str();
   text += L"\n";
   PrintMain(text);
-  const uint32_t key = TextureKey(*content);
+  const uint32_t key = TextureKey(*content, bump);
 
   Orvex::IQVTexImage2D* texture = nullptr;
   if (m_textures.Lookup(key, texture)) {
@@ -126,7 +134,7 @@ Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* cont
     m_textureStamps.Lookup(key, stored);
     if (!video || stamp == stored) return texture;
     m_textureStamps.SetAt(key, stamp);
-    if (ReadBitmap(*content, texture)) return texture;
+    if (ReadBitmap(*content, bump, texture)) return texture;
     // The frame could not be read: the caller gets nothing, so it keeps no
     // reference either, and the next call tries the new frame again.
     PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
@@ -135,7 +143,7 @@ Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* cont
     return nullptr;
   }
 
-  if (!ReadBitmap(*content, texture)) {
+  if (!ReadBitmap(*content, bump, texture)) {
     PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
     return nullptr;
   }

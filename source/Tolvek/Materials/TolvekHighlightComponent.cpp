@@ -18,10 +18,10 @@ using Orvex::Effects::IShader;
 
 namespace {
 
-// An empty name stands for a field or value the content does not have, so
-// it never matches.
+// Compared without regard to case. A value a variant lacks is the empty
+// name, which an empty (or absent) shape matches: chrome's sheen.
 bool MatchesName(const std::wstring& value, const wchar_t* name) {
-  return name != nullptr && name[0] != L'\0' && CQFTString(value.c_str()).CompareNoCase(name) == 0;
+  return CQFTString(value.c_str()).CompareNoCase(name != nullptr ? name : L"") == 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Materials/TolvekRootComponent.h"
 #include "Materials/TolvekSubNodeChannel.h"
 #include "Scene/ITolvekSceneServer.h"
+#include "Shell/TolvekGeometryConversions.h"
 #include "Shell/TolvekShaders.h"
 #include "Textures/TolvekTexture.h"
 
@@ -26,10 +27,8 @@ using Orvex::Effects::IShader;
 
 namespace {
 
-// Absorption distances are limited to 100 model units; equal or reversed
-// limits still give a finite (very sharp) edge.
+// Absorption distances are limited to 100 model units.
 constexpr double kLongestAbsorption = 100.0;
-constexpr double kShortestAbsorptionSpan = 1e-6;
 
 }  // namespace
 
@@ -127,7 +126,7 @@ bool CTolvekPalvioGlass::SetAbsorptionInputs(const CUlMpxContent& content, IShad
     return false;
   const double end = std::min(content.GetParameter(L"refraction-end").AsModelFloat(), kLongestAbsorption);
   const double start = std::max(content.GetParameter(L"refraction-start").AsModelFloat(), 0.0);
-  const double scale = 1.0 / std::max(end - start, kShortestAbsorptionSpan);
+  const double scale = TolvekInverseSpan(start, end);
   absorption->SetParameter(nullptr, "m_rColor", colour);
   absorption->SetParameter(nullptr, "m_fTStart", static_cast<float>(start));
   absorption->SetParameter(nullptr, "m_fTScale", static_cast<float>(scale));

@@ -1,5 +1,7 @@
 #include "Shell/TolvekGeometryConversions.h"
 
+#include <algorithm>
+
 #include "Utilities/QFTServices.h"
 
 void TolvekXformToMatrix44f(const KV_Xform& in, Orvex::Matrix44f& out) {
@@ -55,4 +57,10 @@ void TolvekCameraToWorldXform(KV_Xform& xform, const KV_3dPoint& location, KV_3d
   KV_3dVector y = KV_CrossProduct(z, x);
   y.Unitize();
   xform.CameraToWorld(location, x, y, z);
+}
+
+double TolvekInverseSpan(double from, double to) {
+  constexpr double kShortestSpan = 1e-6;
+  const double span = to - from;
+  return span < 0.0 ? 1.0 / std::min(span, -kShortestSpan) : 1.0 / std::max(span, kShortestSpan);
 }

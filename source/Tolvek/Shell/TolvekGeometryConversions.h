@@ -30,3 +30,8 @@ bool TolvekVectorsFuzzyEqual(const KV_3dVector& a, const KV_3dVector& b, int dig
 // negation, unit length); X is (0, 0, 1) x Z, or (0, 1, 0) x Z when Z is
 // parallel to the world's Z axis; Y = Z x X.
 void TolvekCameraToWorldXform(KV_Xform& xform, const KV_3dPoint& location, KV_3dVector& direction);
+
+// 1 / (to - from) for a distance ramp from `from` to `to`, with the span's
+// magnitude taken as at least a millionth so that equal ends give a steep but
+// finite ramp. A reversed range keeps its sign: it ramps the other way.
+double TolvekInverseSpan(double from, double to);

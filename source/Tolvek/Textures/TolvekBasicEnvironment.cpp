@@ -166,7 +166,7 @@ bool CTolvekBasicEnvironment::SetBackgroundWallpaper(const CTolvekEnvironmentSet
     if (texture != nullptr) {
       if (view->m_image_gray) texture->SetParameter(L"mpx-texture-adjust-grayscale", CUlMpxVariant(true));
       TolvekGetPixelSize(*texture, size, 2048, 2048);
-      read = !view->m_image_hidden && m_wallpaperImage.Acquire(*texture);
+      read = !view->m_image_hidden && m_wallpaperImage.Acquire(*texture, false);
     }
   }
   if (!read) {

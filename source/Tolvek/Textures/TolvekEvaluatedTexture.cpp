@@ -22,5 +22,5 @@ bool CTolvekEvaluatedTexture::VisitShaderParameter(const std::string& name, IPar
 
 bool CTolvekEvaluatedTexture::SetBitmapParameter(const CUlMpxContent& content, IParameter* parameter) {
   const CUlMpxTexture* texture = CUlMpxTexture::Cast(&content);
-  return texture != nullptr && m_bitmap.Bind(*texture, parameter);
+  return texture != nullptr && m_bitmap.Bind(*texture, UsesLinearWorkflow(), parameter);
 }

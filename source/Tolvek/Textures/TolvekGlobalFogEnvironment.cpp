@@ -1,7 +1,5 @@
 #include "Textures/TolvekGlobalFogEnvironment.h"
 
-#include <algorithm>
-
 #include <ulvane/MpxContent.h>
 
 #include <Orvex/Vector.h>
@@ -11,6 +9,7 @@
 #include "Materials/TolvekMaterialTypes.h"
 #include "Scene/ITolvekSceneServer.h"
 #include "Shell/TolvekColorConversions.h"
+#include "Shell/TolvekGeometryConversions.h"
 #include "Shell/TolvekShaders.h"
 #include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekEnvironmentSettings.h"
@@ -24,10 +23,6 @@ Orvex::Vector3f LinearColour(const CUlMpxContent& content, const wchar_t* name) 
 }
 
 }  // namespace
-
-float TolvekFogInverseSpan(double nearDistance, double farDistance) {
-  return static_cast<float>(1.0 / std::max(farDistance - nearDistance, 1e-6));
-}
 
 CTolvekGlobalFogEnvironment::CTolvekGlobalFogEnvironment(ITolvekSceneServer* sceneServer)
     : CTolvekEnvironmentWrapper(sceneServer) {
@@ -61,7 +56,8 @@ bool CTolvekGlobalFogEnvironment::VisitAtmosphereParameter(const std::string& na
   if (name == "m_fNearDist") return parameter->Set(static_cast<float>(value(L"near-range").AsModelFloat()));
   if (name == "m_fFarDist") return parameter->Set(static_cast<float>(value(L"far-range").AsModelFloat()));
   if (name == "m_fFarMinusNearDistInv")
-    return parameter->Set(TolvekFogInverseSpan(value(L"near-range").AsModelFloat(), value(L"far-range").AsModelFloat()));
+    return parameter->Set(static_cast<float>(
+        TolvekInverseSpan(value(L"near-range").AsModelFloat(), value(L"far-range").AsModelFloat())));
   if (name == "m_iDoExponential") return parameter->Set(0);
   PrintError("Global Fog: Unknown shader parameter: " + name + "\n");
   return false;

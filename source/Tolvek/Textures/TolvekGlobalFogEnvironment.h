@@ -28,7 +28,3 @@ class CTolvekGlobalFogEnvironment : public CTolvekEnvironmentWrapper {
   IShader* m_pBackground = nullptr;
   bool m_bFogOnBackground = false;
 };
-
-// 1 / (far - near), with the span taken as at least a millionth so that
-// equal ranges give a steep but finite ramp.
-float TolvekFogInverseSpan(double nearDistance, double farDistance);

@@ -38,8 +38,9 @@ CTolvekMpx2ColorBase::~CTolvekMpx2ColorBase() {
 }
 
 bool CTolvekMpx2ColorBase::SetTextures(const CUlMpxContent& content, IParameter* parameter) {
-  const CUlMpxTexture* texture = CUlMpxTexture::Cast(&content);
-  const bool linearWorkflow = texture != nullptr && TolvekIsBumpTexture(*texture);
+  // Decided on the document's content by the update (the content here is a
+  // copy for an inverted texture, with no material above it).
+  const bool linearWorkflow = UsesLinearWorkflow();
   IShader** const shaders[] = {&m_pColorOneShader, &m_pColorTwoShader};
   const ColourSlot* const slots[] = {&kOne, &kTwo};
   for (int i = 0; i < 2; ++i) {

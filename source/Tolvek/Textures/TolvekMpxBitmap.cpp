@@ -49,7 +49,9 @@ bool CTolvekMpxBitmap::BindNeutralCopy(const CUlMpxContent& content, IParameter*
   if (texture == nullptr) return false;
   if (prepare != nullptr) prepare(*texture);
   TolvekNeutraliseTexture(*texture);
-  return m_image.Bind(*texture, parameter);
+  // The copy has no material above it: the bump use was decided on the
+  // document's content by the update.
+  return m_image.Bind(*texture, UsesLinearWorkflow(), parameter);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekVispundLink.h"
@@ -100,7 +101,10 @@ bool CTolvekPalvioGIEnvironment::SetSlotTexture(const std::wstring& slot, IParam
         Session()->GetConsole()->Warning("%s", "PalvioGIEnvironment: blur is not available, the texture is shown sharp\n");
     }
     const CUlMpxTexture* shown = blurred != nullptr ? CUlMpxTexture::Cast(blurred.get()) : texture;
-    if (SetOverrideTexture(index, *shown, 1)) return input->Set(OverrideRootShader(index));
+    // The override form keeps the slot's wrapper for an unchanged texture,
+    // also the evaluating one that a blurred (resampled) texture gets.
+    if (SetTexture(SceneServer(), nullptr, *shown, false, false, true, 1, &OverrideTextures()[index]))
+      return input->Set(OverrideRootShader(index));
   } else {
     DeleteOverrideTexture(index);
   }

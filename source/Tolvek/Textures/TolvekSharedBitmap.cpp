@@ -5,9 +5,9 @@
 
 #include "Materials/ContentManager.h"
 
-bool CTolvekSharedBitmap::Acquire(const CUlMpxTexture& content) {
+bool CTolvekSharedBitmap::Acquire(const CUlMpxTexture& content, bool bump) {
   ContentManager& manager = ContentManager::GetInstance();
-  Orvex::IQVTexImage2D* texture = manager.GetBitmapTexture(&content);
+  Orvex::IQVTexImage2D* texture = manager.GetBitmapTexture(&content, bump);
   if (texture == nullptr) return false;
   // The old reference goes back before the new texture is used; the same
   // texture again only gives back the reference just taken.
@@ -20,8 +20,8 @@ bool CTolvekSharedBitmap::Acquire(const CUlMpxTexture& content) {
   return true;
 }
 
-bool CTolvekSharedBitmap::Bind(const CUlMpxTexture& content, Orvex::Effects::IParameter* parameter) {
-  if (parameter == nullptr || !Acquire(content)) return false;
+bool CTolvekSharedBitmap::Bind(const CUlMpxTexture& content, bool bump, Orvex::Effects::IParameter* parameter) {
+  if (parameter == nullptr || !Acquire(content, bump)) return false;
   return parameter->Set(Orvex::Effects::QVtexture(m_pTexture->GetQVTexture()));
 }
 

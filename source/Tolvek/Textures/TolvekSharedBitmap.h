@@ -21,11 +21,11 @@ class CTolvekSharedBitmap {
   CTolvekSharedBitmap(const CTolvekSharedBitmap&) = delete;
   CTolvekSharedBitmap& operator=(const CTolvekSharedBitmap&) = delete;
 
-  // Asks the content manager for the texture of the content; false (the
-  // held texture kept) when it has none.
-  bool Acquire(const CUlMpxTexture& content);
+  // Asks the content manager for the texture of the content in a bump use
+  // or another; false (the held texture kept) when it has none.
+  bool Acquire(const CUlMpxTexture& content, bool bump);
   // Acquire, then binds the held texture's API handle to a sampler input.
-  bool Bind(const CUlMpxTexture& content, Orvex::Effects::IParameter* parameter);
+  bool Bind(const CUlMpxTexture& content, bool bump, Orvex::Effects::IParameter* parameter);
   // Gives the held reference back; harmless without one.
   void Release();
   Orvex::IQVTexImage2D* Get() const { return m_pTexture; }

@@ -58,8 +58,10 @@ TEST_F(Highlight, TheShapeFieldChoosesTheClassWithoutRegardToCase) {
       {"PAM unknown", Variant::kPAM, L"highlight-shader", L"glassy", "BRDFNull", 1},
       {"PAM absent", Variant::kPAM, L"highlight-shader", nullptr, "BRDFNull", 1},
       {"chrome blinn", Variant::kChrome, L"highlight-shape", L"blinn", "BRDFBlinn", 0},
-      {"chrome empty", Variant::kChrome, L"highlight-shape", L"", "BRDFNull", 1},
-      {"chrome absent", Variant::kChrome, L"highlight-shape", nullptr, "BRDFNull", 1},
+      // Chrome's sheen value is the empty text: an empty or absent shape is
+      // a sheen, and the word "sheen" is no shape of chrome's.
+      {"chrome empty", Variant::kChrome, L"highlight-shape", L"", "BRDFSheen", 0},
+      {"chrome absent", Variant::kChrome, L"highlight-shape", nullptr, "BRDFSheen", 0},
       {"chrome sheen", Variant::kChrome, L"highlight-shape", L"sheen", "BRDFNull", 1},
       {"porcelain", Variant::kPorcelain, L"highlight-shape", L"blinn", "BRDFPhong", 0},
       {"velvet", Variant::kVelvet, L"highlight-shader", L"phong", "BRDFSheen", 0},

@@ -1,8 +1,10 @@
 // The older renderer's glass: fixed dielectric inputs, the reflection
 // switch, the absorption shader by switch and type, its distances (limited,
-// and a finite scale for equal or reversed limits), its colour channel, the
+// a finite scale for equal limits and a negative one for reversed limits),
+// its colour channel, the
 // rebuild when the type changes and the shaders given back.
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -80,8 +82,9 @@ TEST_F(GlassMaterial, AbsorptionDistancesAreLimitedAndTheScaleStaysFinite) {
       {"end beyond 100", 0.0, 250.0, 0.0f, 0.01f},
       {"negative start", -5.0, 50.0, 0.0f, 0.02f},
       {"equal limits", 30.0, 30.0, 30.0f, 1e6f},
-      {"reversed limits", 70.0, 40.0, 70.0f, 1e6f},
-      {"both beyond 100", 150.0, 300.0, 150.0f, 1e6f},
+      {"reversed limits", 70.0, 40.0, 70.0f, -1.0f / 30.0f},
+      {"nearly equal, reversed", 30.0, 30.0 - 1e-9, 30.0f, -1e6f},
+      {"both beyond 100", 150.0, 300.0, 150.0f, -0.02f},
   };
   for (const auto& c : cases) {
     m_glass.Set(L"refraction-start", CUlMpxVariant(c.start));
@@ -94,7 +97,7 @@ TEST_F(GlassMaterial, AbsorptionDistancesAreLimitedAndTheScaleStaysFinite) {
     EXPECT_EQ(IntAt(tree, "m_iDoAbsorption"), 1) << c.name;
     EXPECT_EQ(tree.at("m_rAbsorptionFunc"), "AbsorptionLinearRGB") << c.name;
     EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTStart"), c.tStart, 1e-6) << c.name;
-    EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTScale"), c.tScale, c.tScale * 1e-5) << c.name;
+    EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTScale"), c.tScale, std::abs(c.tScale) * 1e-5) << c.name;
     EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rAbsorptionFunc.m_vAbsorptivity")), (std::vector<float>{0.5f, 1.5f, 2.0f}),
                        c.name);
     EXPECT_EQ(tree.at("m_rAbsorptionFunc.m_rColor"), "TextureConstantColor4") << c.name;

@@ -165,6 +165,35 @@ TEST_F(ImageTexture, EachTranslatorHoldsExactlyOneReferenceThroughUpdatesChanges
   EXPECT_EQ(Count(*second), 0);
 }
 
+// A bitmap in a material's bump slot gets an image of its own (read with
+// the linear-workflow conversion), not the one of the same file used for
+// colour: the translator reads a copy of the content, which has no material
+// above it, so the bump use is decided on the document's content. An
+// inverted bitmap (read from a further copy) keeps it too.
+TEST_F(ImageTexture, ABumpSlotsBitmapHasItsOwnImage) {
+  const std::string path = RampFile();
+  CUlMpxBasicMaterial material;
+  CUlMpxTexture* bump = Bitmap(path).release();
+  bump->SetChildSlotName(L"bump-texture");
+  ASSERT_TRUE(material.AddChild(bump));
+  auto colour = Bitmap(path);
+  ASSERT_NE(ContentManager::TextureKey(*bump), ContentManager::TextureKey(*colour));
+  for (const bool invert : {false, true}) {
+    CTolvekMpxBitmap bumpBitmap(&Server(), nullptr), colourBitmap(&Server(), nullptr);
+    bumpBitmap.SetInvert(invert);
+    colourBitmap.SetInvert(invert);
+    ASSERT_TRUE(bumpBitmap.CreateShader(*bump)) << invert;
+    ASSERT_TRUE(colourBitmap.CreateShader(*colour)) << invert;
+    _QVtexture* bumpImage = BoundTexture(bumpBitmap.GetUnadjustedRootShader(), "m_sBitmap");
+    ASSERT_NE(bumpImage, nullptr) << invert;
+    EXPECT_EQ(bumpImage, Image(*bump)) << invert;
+    EXPECT_EQ(BoundTexture(colourBitmap.GetUnadjustedRootShader(), "m_sBitmap"), Image(*colour)) << invert;
+    EXPECT_NE(bumpImage, Image(*colour)) << invert;
+    EXPECT_EQ(Count(*bump), 1) << invert;
+    EXPECT_EQ(Count(*colour), 1) << invert;
+  }
+}
+
 TEST_F(ImageTexture, ABitmapThatCannotBeReadFailsWithoutAReference) {
   auto missing = Bitmap(RampFile() + ".missing");
   CTolvekMpxBitmap bitmap(&Server(), nullptr);

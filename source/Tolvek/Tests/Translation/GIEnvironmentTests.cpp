@@ -3,8 +3,10 @@
 // tracker's variant with a black background and refractions through the
 // reflection texture; a blurred use goes through the host's resample.
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,64 @@ TEST_F(GIEnvironment, ABlurredUseSeesAResampledImageAndAnUnblurredOneTheTexture)
   ASSERT_TRUE(ReadTexture(*Session(), BoundTexture(wrapper->GetBackgroundTexture(), "m_sBitmap"), image));
   EXPECT_NEAR(image.At(w / 4, h / 2, 0), 0.5f, 0.02f);
   EXPECT_NEAR(image.At(3 * w / 4, h / 2, 0), 0.5f, 0.02f);
+}
+
+// Records whether a shader was deleted.
+struct DeleteWatch {
+  bool OnDelete(Orvex::Effects::IShader*) {
+    deleted = true;
+    return true;
+  }
+  bool deleted = false;
+};
+
+// An update with unchanged settings keeps every use's texture wrapper and
+// its shaders, the blurred one (which the host evaluates into an image)
+// too: nothing is made again for the renderer to compile.
+TEST_F(GIEnvironment, AnUnchangedUpdateKeepsEveryUsesShaders) {
+  const KV_UUID type = TolvekPalvioContentType(L"palvio-gi-environment");
+  CUlMpxEnvironment environment(type, L"gi-environment");
+  std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
+  checker->SetChildSlotName(L"texture");
+  environment.AddChild(checker.release());
+  environment.SetParameter(L"blur-back-on", true);
+  environment.SetParameter(L"blur-back-sampling", 1);
+  environment.SetParameter(L"blur-back-amount", 0.0);
+  environment.SetParameter(L"blur-gi-on", false);
+  environment.SetParameter(L"blur-refl-on", false);
+  CTolvekEnvironmentSettings settings = Settings(3);
+  settings.SetEnvironment(&environment);
+  auto wrapper = Make(settings, type, true);
+  ASSERT_NE(wrapper, nullptr);
+
+  struct Use {
+    const char* name;
+    Orvex::Effects::IShader* (CTolvekEnvironmentWrapper::*get)();
+    Orvex::Effects::IShader* shader = nullptr;
+    DeleteWatch watch;
+  } uses[] = {{"background", &CTolvekEnvironmentWrapper::GetBackgroundTexture},
+              {"reflection", &CTolvekEnvironmentWrapper::GetReflectionTexture},
+              {"GI", &CTolvekEnvironmentWrapper::GetGITexture}};
+  std::vector<Orvex::Effects::IShader::Listener> listeners;
+  listeners.reserve(std::size(uses));
+  for (Use& use : uses) {
+    use.shader = (wrapper.get()->*use.get)();
+    ASSERT_NE(use.shader, nullptr) << use.name;
+    listeners.emplace_back(&use.watch, &DeleteWatch::OnDelete);
+    ASSERT_TRUE(use.shader->AddListenerDelete(listeners.back()));
+  }
+  const TranslationLiveCounts live = CountLive(*Session());
+
+  for (int update = 0; update < 2; ++update) ASSERT_TRUE(wrapper->Update(settings));
+  EXPECT_EQ(ToString(CountLive(*Session())), ToString(live));
+  for (size_t i = 0; i < std::size(uses); ++i) {
+    Use& use = uses[i];
+    EXPECT_FALSE(use.watch.deleted) << use.name << " was made again";
+    if (use.watch.deleted) continue;
+    EXPECT_EQ((wrapper.get()->*use.get)(), use.shader) << use.name;
+    use.shader->RemoveListenerDelete(listeners[i]);
+  }
+  EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(GIEnvironment, TheFactoryMakesTheCameraTrackersAlwaysAndTheOlderRenderersOnlyWhileCurrent) {

@@ -3,6 +3,7 @@
 // its ranges in the document's model units, and a finite ramp for equal
 // ranges.
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -57,17 +58,18 @@ TEST_F(GlobalFog, TheFogShaderTakesTheContentsColourPercentagesAndRanges) {
   EXPECT_EQ(fog.at("m_iDoExponential"), "0");
 }
 
-TEST_F(GlobalFog, TheInverseSpanIsFiniteForEqualRanges) {
+// Equal ranges give a steep but finite ramp; reversed ranges keep their sign.
+TEST_F(GlobalFog, TheInverseSpanIsFiniteForEqualRangesAndSignedForReversedOnes) {
   const struct {
     double nearRange, farRange;
     float inverse;
-  } cases[] = {{0.0, 100.0, 0.01f}, {10.0, 10.0, 1e6f}, {20.0, 10.0, 1e6f}, {2.0, 6.0, 0.25f}};
+  } cases[] = {{0.0, 100.0, 0.01f}, {10.0, 10.0, 1e6f}, {20.0, 10.0, -0.1f}, {10.0, 10.0 - 1e-9, -1e6f}, {2.0, 6.0, 0.25f}};
   for (const auto& c : cases) {
     SetRanges(c.nearRange, c.farRange);
     auto wrapper = MakeFog();
     ASSERT_NE(wrapper->GetAtmosphere(), nullptr);
     const ShaderTree fog = DumpShaderTree(wrapper->GetAtmosphere());
-    EXPECT_NEAR(FloatOf(fog, "m_fFarMinusNearDistInv"), c.inverse, c.inverse * 1e-5f)
+    EXPECT_NEAR(FloatOf(fog, "m_fFarMinusNearDistInv"), c.inverse, std::abs(c.inverse) * 1e-5f)
         << c.nearRange << " to " << c.farRange;
   }
 }

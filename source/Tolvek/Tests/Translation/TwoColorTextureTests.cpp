@@ -94,10 +94,13 @@ TEST_F(TwoColorTexture, OnlyABumpTextureGetsTheLinearWorkflowGamma) {
   raised.ApplyLinearWorkflowGamma(2.2f);
   ASSERT_NE(raised.FGreen(), plain.FGreen());
 
+  // An inverted texture is translated from a copy of the content, which
+  // has no material above it: the bump slot is still the document's.
   const struct {
     const wchar_t* slot;
+    bool invert;
     CUlMpxColor expected;
-  } cases[] = {{L"bump-texture", raised}, {L"bitmap-texture", plain}};
+  } cases[] = {{L"bump-texture", false, raised}, {L"bump-texture", true, raised}, {L"bitmap-texture", false, plain}};
   for (const auto& c : cases) {
     CUlMpxBasicMaterial material;
     CUlMpxTexture* texture = AddChildTexture(material, c.slot, uuidBasicCheckerTextureType);
@@ -105,12 +108,13 @@ TEST_F(TwoColorTexture, OnlyABumpTextureGetsTheLinearWorkflowGamma) {
     texture->SetParameter(L"color-one", plain);
     texture->SetParameter(L"color-two", plain);
     Checker checker(&Server(), nullptr);
+    checker.SetInvert(c.invert);
     ASSERT_TRUE(checker.CreateShader(*texture));
     char expected[96];
     std::snprintf(expected, sizeof expected, "(%g, %g, %g, 1)", c.expected.FRed(), c.expected.FGreen(),
                   c.expected.FBlue());
     ShaderTree tree = Tree(checker);
-    EXPECT_EQ(tree["m_aTextures[0].m_vColor"], expected) << ShaderTreeText(tree);
+    EXPECT_EQ(tree["m_aTextures[0].m_vColor"], expected) << (c.invert ? "inverted " : "") << ShaderTreeText(tree);
     EXPECT_EQ(tree["m_aTextures[1].m_vColor"], expected);
   }
   UlvaneApp().SetActiveDoc(previous);
