@@ -62,6 +62,7 @@ const KV_Viewport* CTolvekOnlineRenderer::GetSceneView() {
 }
 
 void CTolvekOnlineRenderer::OnTimerTick() {
+  RestartIfPendingAfterFrame();
   if (!m_bRedraw.load()) return;
   if (m_pView) m_pView->Redraw(0);
   m_bRedraw = false;

@@ -148,8 +148,9 @@ bool CTolvekOnlineRendererPipeline::InitializePipeline() {
 }
 
 // The host clones a view's pipeline for prints and captures: the clone gets
-// the progress window (without Cancel, which has nothing to stop) and keeps
-// whether the view was paused or locked.
+// the progress window (without Cancel, which has nothing to stop). It does
+// not take the view's pause or lock: its own renderer renders up to the
+// pass the view had reached, which a paused or locked renderer never would.
 void CTolvekOnlineRendererPipeline::CloneFrom(const CUlvaneDisplayPipeline& source) {
   CUlvaneDisplayPipeline_OGL::CloneFrom(source);
   m_nState = kUnclassified;
@@ -158,8 +159,6 @@ void CTolvekOnlineRendererPipeline::CloneFrom(const CUlvaneDisplayPipeline& sour
   m_nState = other->m_nState;
   m_pProgress = std::make_unique<CTolvekThreadedProgress>(CUlvaneApp::MainWnd());
   m_pProgress->SetShowCancel(false);
-  m_bSourcePaused = other->IsPaused();
-  m_bSourceLocked = other->IsLocked();
 }
 
 bool CTolvekOnlineRendererPipeline::DrawToDib(CUlvaneUiDib& dib, int width, int height,
@@ -381,7 +380,7 @@ bool CTolvekOnlineRendererPipeline::StartRenderer(bool tiling) {
   const int size[2] = {m_pViewport->VP().ScreenPortWidth(), m_pViewport->VP().ScreenPortHeight()};
   // A replacement (a new size, a new tile) keeps the lock of the renderer
   // it replaces: a locked view stays locked through a resize.
-  const bool locked = IsLocked() || m_bSourceLocked;
+  const bool locked = IsLocked();
   if (m_pRenderer) {
     m_pRenderer->Abort();
     delete m_pRenderer;
@@ -411,8 +410,6 @@ bool CTolvekOnlineRendererPipeline::StartRenderer(bool tiling) {
   if (tiling) server->ApplyRenderRegion();
   if (tiling || IsCapturing()) server->RefreshCaptureEnvironment();
   if (IsCapturing()) server->ApplyChanges();
-  // A print of a paused view waits no more than the view did.
-  if (m_bSourcePaused) m_pRenderer->SetPaused(true);
   const bool ok = m_pRenderer->RenderFrame();
   if (!ok) {
     m_pRenderer->Abort();

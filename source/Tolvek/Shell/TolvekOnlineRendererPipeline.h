@@ -168,8 +168,4 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   CTolvekHUD m_HUD;
   std::unique_ptr<CTolvekThreadedProgress> m_pProgress;
   bool m_bCompletedShown = false;
-  // A clone keeps whether its source view was paused or locked, for the
-  // renderer it starts.
-  bool m_bSourcePaused = false;
-  bool m_bSourceLocked = false;
 };

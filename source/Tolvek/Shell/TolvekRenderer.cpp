@@ -374,6 +374,14 @@ void CTolvekRenderer::RequestRestart() {
   UpdateAndRestart(false);
 }
 
+bool CTolvekRenderer::IsRestartDueAfterFrame() {
+  return m_bRestartPending && !m_bFrameRunning && !IsLocked() && IsCompleted();
+}
+
+void CTolvekRenderer::RestartIfPendingAfterFrame() {
+  if (IsRestartDueAfterFrame()) UpdateAndRestart(false);
+}
+
 bool CTolvekRenderer::ApplySettings(const CTolvekDocumentRenderSettings& settings) {
   m_bAdaptiveSampling = settings.adaptiveSamplingOn;
   m_nMaxPasses = settings.maxNumPasses;

@@ -78,6 +78,13 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   // renderers never hold them back.
   virtual bool IsRestartSuppressed() { return false; }
   virtual void RequestRestart();
+  // A restart asked for during a frame's last pass stays pending, since no
+  // later pass of that frame takes it: once the frame has ended (completed,
+  // not stopped) and the renderer is unlocked, this restarts it. Called on
+  // the UI thread.
+  void RestartIfPendingAfterFrame();
+  // Whether a restart is pending that RestartIfPendingAfterFrame would make.
+  bool IsRestartDueAfterFrame();
   virtual bool ApplySettings(const CTolvekDocumentRenderSettings& settings);
   virtual void SetDepthOfField();
   virtual bool SetEnvironment();

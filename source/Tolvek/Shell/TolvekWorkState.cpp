@@ -30,8 +30,11 @@ int TolvekWorkState() {
   auto* pipeline = dynamic_cast<CTolvekOnlineRendererPipeline*>(plugIn->TopClient());
   if (!pipeline) return 0;
   // Done once the last pass is in the view and its frame has ended on the
-  // render thread (so the pass's status line has been posted too).
-  if (pipeline->GetRenderer() && pipeline->IsCompletedPassShown() && !pipeline->GetRenderer()->IsFrameRunning()) return 1;
+  // render thread (so the pass's status line has been posted too), unless
+  // a change that came during that pass still waits to restart it.
+  if (pipeline->GetRenderer() && pipeline->IsCompletedPassShown() && !pipeline->GetRenderer()->IsFrameRunning() &&
+      !pipeline->GetRenderer()->IsRestartDueAfterFrame())
+    return 1;
   // A failed pass ends the frame: nothing more comes until something restarts it.
   if (pipeline->GetRenderer() && pipeline->GetRenderer()->EndedShort() && !pipeline->GetRenderer()->IsFrameRunning())
     return CannotRender(kPassFailed, L"its renderer stopped before the last pass (a pass failed).");

@@ -5,6 +5,7 @@
 // own where no render thread is needed.
 
 #include <cmath>
+#include <functional>
 #include <future>
 
 #include <Orvex/Effects/IParameter.h>
@@ -273,6 +274,89 @@ TEST_F(RendererTest, RestartRequestsOnTheRenderThreadAreTakenByTheNextPass) {
   EXPECT_TRUE(asked);
   EXPECT_FALSE(r.IsRestartPending());
   EXPECT_TRUE(r.IsCompleted());
+}
+
+// Counts frames and runs the test's work once, on the render thread, at the
+// pre-pass notification that follows pass `after`. Registered after the
+// renderer, it runs after the renderer's own pre-pass decision, so a request
+// made there is one made during the next pass.
+class PrePassHook : public FrameCounter {
+ public:
+  bool OnPreRenderPass() override {
+    if (m_lastPass == after && work) {
+      work();
+      work = nullptr;
+    }
+    return false;
+  }
+  void OnPostRenderPass(int pass, double, double) override { m_lastPass = pass; }
+  int after = 0;
+  std::function<void()> work;
+
+ private:
+  std::atomic<int> m_lastPass{-100};
+};
+
+class RestartAfterLastPassTest : public RendererTest, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, RestartAfterLastPassTest,
+                         ::testing::Values("Edit", "EditOnTheRenderThread", "Unlock"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A change, or an unlock with a change waiting, that arrives during the
+// frame's last pass finds no later pass to take the pending restart: the
+// view's timer restarts the renderer once the frame has ended, and only
+// once.
+TEST_P(RestartAfterLastPassTest, RestartsOnceTheFrameHasEnded) {
+  const std::string when = GetParam();
+  SetMaxPasses(2);
+  CTolvekOnlineRenderer& r = Make(64, 48, when == "Unlock");
+  ASSERT_TRUE(r.Open());
+  PrePassHook hook;
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&hook));
+  auto framesDone = [&](int count) {
+    return WaitFor([&] { return hook.ended == count && ControlState() == State::kRenderState_Done; });
+  };
+  auto arm = [&] {
+    hook.after = 0;  // so during pass 1, the last
+    hook.work = [&] {
+      if (when == "Edit") OnOtherThread([&] { r.RequestRestart(); });
+      if (when == "EditOnTheRenderThread") r.RequestRestart();
+      if (when == "Unlock") OnOtherThread([&] { r.SetLocked(false); });
+    };
+  };
+  int frames = 1;
+  if (when == "Unlock") {
+    arm();
+    r.RequestRestart();  // an edit while locked waits
+    ASSERT_TRUE(r.RenderFrame());
+  } else {
+    // The first frame takes the restart a new renderer has pending (and
+    // begins again after its first pass); the second runs straight through.
+    ASSERT_TRUE(r.RenderFrame());
+    ASSERT_TRUE(framesDone(1));
+    ASSERT_FALSE(r.IsRestartPending());
+    arm();
+    ASSERT_TRUE(r.UpdateAndRestart(true));
+    frames = 2;
+  }
+  ASSERT_TRUE(framesDone(frames));
+  ASSERT_TRUE(r.IsCompleted());
+  ASSERT_TRUE(r.IsRestartPending());
+  EXPECT_FALSE(r.IsLocked());
+  const int applied = server->applied;
+
+  r.OnTimerTick();
+  ASSERT_TRUE(framesDone(frames + 1)) << "the pending restart was never taken";
+  EXPECT_EQ(hook.started, frames + 1);
+  EXPECT_EQ(server->applied, applied + 1);
+  EXPECT_FALSE(r.IsRestartPending());
+  EXPECT_TRUE(r.IsCompleted());
+
+  // Nothing is pending any more: a tick starts no frame.
+  r.OnTimerTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(hook.started, frames + 1);
+  Manager().UnRegisterNotifyCallback(&hook);
 }
 
 class RendererPauseTest : public RendererTest, public ::testing::WithParamInterface<const char*> {};

@@ -279,10 +279,12 @@ void PrintTo(const WaitEndCase& c, std::ostream* out) { *out << c.name; }
 class CaptureWaitEndTest : public RaytracedCaptureTest, public ::testing::WithParamInterface<WaitEndCase> {};
 INSTANTIATE_TEST_SUITE_P(
     Print, CaptureWaitEndTest,
+    // The clone's renderer takes neither the view's pause nor its lock: it
+    // renders on until it completes below the pass.
     ::testing::Values(WaitEndCase{"PausedView", [](CTolvekOnlineRendererPipeline& p) { p.SetPaused(true); }, 40,
-                                  L"Vaxil: the picture does not wait for pass 41 any longer: the rendering is paused.\n"},
+                                  L"Vaxil: the picture does not wait for pass 41 any longer: the rendering completed at pass 2.\n"},
                       WaitEndCase{"LockedView", [](CTolvekOnlineRendererPipeline& p) { p.SetLocked(true); }, 40,
-                                  L"Vaxil: the picture does not wait for pass 41 any longer: the view is locked.\n"},
+                                  L"Vaxil: the picture does not wait for pass 41 any longer: the rendering completed at pass 2.\n"},
                       WaitEndCase{"PassBeyondTheMaximum", [](CTolvekOnlineRendererPipeline&) {}, 40,
                                   L"Vaxil: the picture does not wait for pass 41 any longer: the rendering completed at pass 2.\n"}),
     [](const ::testing::TestParamInfo<WaitEndCase>& info) { return std::string(info.param.name); });
