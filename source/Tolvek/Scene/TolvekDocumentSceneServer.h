@@ -258,6 +258,11 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   void RunChanges(RunKind kind, bool restartNow, const std::function<void()>& body);
   void BeginChangeRun(bool commandAware);
   void EndChangeRun();
+  // Whether the host runs a command: asked of the host on the UI thread
+  // (any thread but the renderer's render thread), which hands the answer
+  // over to the render thread's runs; the host's state belongs to the UI
+  // thread.
+  bool HostInCommand();
   // The renderer's forced restart, unless it holds restarts back.
   void RestartNow();
   // This thread's depth of open runs.
@@ -320,6 +325,9 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
  protected:
   // A copy of the attributes, or null without them.
   static std::unique_ptr<CDisplayPipelineAttributes> CopyOfAttributes(const CDisplayPipelineAttributes* attributes);
+  // Replaces the held copy of the display attributes (null: none) under the
+  // queue's lock, which the render thread holds while it reads them.
+  void SwapDisplayAttributes(const CDisplayPipelineAttributes* attributes);
   // Shutdown's steps that belong to other concerns: the ground plane and
   // the environment go (View), the lights are cleared (Lights), the object
   // records are forgotten (Objects).
@@ -369,6 +377,8 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   uint32_t m_nDynamicMeshCRC = 0;
   // Written by the run that ends last, on whichever thread.
   std::atomic<bool> m_bRestartAfterCommand{false};
+  // The host's command state as the UI thread last saw it (HostInCommand).
+  std::atomic<bool> m_bHostInCommand{false};
   CUlvaneDoc* m_pDocument;
   KV_3dmView m_view;
   CTolvekNullLight m_nullLight{this};

@@ -47,11 +47,22 @@ uint32_t CTolvekDocumentSceneServer::ChangeRunDepth() { return t_nChangeDepth; }
 
 const UUID& CTolvekDocumentSceneServer::DynamicObjectUuid() { return kDynamicObjectUuid; }
 
+bool CTolvekDocumentSceneServer::HostInCommand() {
+  CTolvekRenderer* renderer = GetRenderer();
+  if (renderer && renderer->IsRenderThread()) return m_bHostInCommand.load();
+  const bool inCommand = UlvaneApp().InCommand(0);
+  m_bHostInCommand = inCommand;
+  return inCommand;
+}
+
 void CTolvekDocumentSceneServer::BeginChangeRun(bool commandAware) {
   if (++t_nChangeDepth == 1) {
     if (CTolvekRenderer* renderer = GetRenderer()) renderer->OnBeginChanges();
   }
-  if (commandAware) t_bChangeInCommand = UlvaneApp().InCommand(0);
+  // Every run asks, so that the UI thread's runs, which queue what the
+  // render thread's runs apply, keep the handed-over answer current.
+  const bool inCommand = HostInCommand();
+  if (commandAware) t_bChangeInCommand = inCommand;
 }
 
 void CTolvekDocumentSceneServer::EndChangeRun() {
@@ -155,6 +166,8 @@ void CTolvekDocumentSceneServer::OnEndFrame() {
 }
 
 void CTolvekDocumentSceneServer::OnCommandEnded(const CUlvaneCommand& command) {
+  // The render thread's runs from now on belong to no command.
+  m_bHostInCommand = false;
   // The dynamic transforms go back to the identity before the run ends and
   // restarts the renderer, so that the restart applies them together with
   // the command's own edits (the object's real transform).

@@ -244,6 +244,9 @@ void CTolvekDocumentSceneServer::OnPalvio2LightDomeChanged(const CUlvaneObject& 
 // The light manager ----------------------------------------------------------
 
 void CTolvekDocumentSceneServer::UpdateDefaultLight() {
+  // The light is placed from the view and the camera, which the UI thread
+  // replaces under the queue's lock.
+  CTolvekScopedLock lock(m_changeQueue);
   if (m_pDefaultLight && m_pDefaultLight->IsActive()) m_pDefaultLight->Refresh();
 }
 

@@ -65,10 +65,19 @@ bool CTolvekDocumentSceneServer::DisplayMaterialsDiffer(const CDisplayPipelineAt
   return SideDiffers(held.m_BackMaterial, current.m_BackMaterial, false);
 }
 
+void CTolvekDocumentSceneServer::SwapDisplayAttributes(const CDisplayPipelineAttributes* attributes) {
+  // The render thread reads the lighting scheme while it applies the queue
+  // (the light slots' refresh), under the queue's lock; the held copy is
+  // replaced under that lock and the old one freed after it.
+  std::unique_ptr<CDisplayPipelineAttributes> copy = CopyOfAttributes(attributes);
+  CTolvekScopedLock lock(m_changeQueue);
+  m_pDisplayAttributes.swap(copy);
+}
+
 void CTolvekDocumentSceneServer::OnDisplayAttributesChanged(const CDisplayPipelineAttributes* attributes) {
   // Without attributes the view has no display mode of its own any more.
   if (!attributes) {
-    m_pDisplayAttributes.reset();
+    SwapDisplayAttributes(nullptr);
     return;
   }
   bool materialsChanged = true;
@@ -86,7 +95,7 @@ void CTolvekDocumentSceneServer::OnDisplayAttributesChanged(const CDisplayPipeli
     ownLightsChanged = !lightsChanged && attributes->m_LightingScheme == CDisplayPipelineAttributes::ls_custom &&
                        LightsDiffer(held, *attributes);
   }
-  m_pDisplayAttributes = CopyOfAttributes(attributes);
+  SwapDisplayAttributes(attributes);
 
   CTolvekRenderSettings settings;
   settings.Set(attributes);

@@ -94,6 +94,9 @@ bool CTolvekSceneServer::CreateAtmosphere() {
 }
 
 void CTolvekSceneServer::SetWorldToCamera(const float worldToCamera[16]) {
+  // The render thread sets it; the UI thread reads it under the lock when
+  // it places the default light.
+  CTolvekScopedLock lock(*GetLock());
   std::copy(worldToCamera, worldToCamera + 16, m_worldToCamera);
 }
 

@@ -10,6 +10,8 @@
 // construction, a second one is refused there and its Init fails, and only
 // the registered server unregisters (at destruction).
 
+#include <atomic>
+
 #include "Scene/ITolvekSceneServer.h"
 #include "Scene/TolvekLockable.h"
 
@@ -49,8 +51,14 @@ class CTolvekSceneServer : public ITolvekSceneServer {
   Orvex::Render::IIntegrator* GetGIIntegrator() override { return m_pGIIntegrator; }
   Orvex::Effects::IShader* Atmosphere() override { return m_pAtmosphere; }
 
-  virtual void SetRenderer(CTolvekRenderer* renderer) { m_pRenderer = renderer; }
-  virtual CTolvekRenderer* GetRenderer() { return m_pRenderer; }
+  // The renderer is set by its Open on the UI thread and read by the change
+  // runs of both threads; a renderer being destroyed forgets itself here
+  // (ForgetRenderer), so that no later change run reaches freed memory.
+  virtual void SetRenderer(CTolvekRenderer* renderer) { m_pRenderer.store(renderer); }
+  virtual CTolvekRenderer* GetRenderer() { return m_pRenderer.load(); }
+  // Clears the renderer when it is this one; another renderer that opened
+  // since stays.
+  void ForgetRenderer(CTolvekRenderer* renderer) { m_pRenderer.compare_exchange_strong(renderer, nullptr); }
   virtual ILockable* GetLock() { return &m_lock; }
   // Applies the queued scene changes on the calling (render) thread.
   virtual void ApplyChanges() {}
@@ -96,5 +104,5 @@ class CTolvekSceneServer : public ITolvekSceneServer {
   float m_worldToCamera[16];
   Orvex::Effects::IShader* m_pAtmosphere = nullptr;
   CTolvekPalvio* m_pSession;
-  CTolvekRenderer* m_pRenderer = nullptr;
+  std::atomic<CTolvekRenderer*> m_pRenderer{nullptr};
 };

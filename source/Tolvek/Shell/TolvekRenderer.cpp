@@ -56,6 +56,9 @@ CTolvekRenderer::CTolvekRenderer(float gamma, bool locked, const int size[2], IT
     : m_bLocked(locked), m_width(size[0]), m_height(size[1]), m_pSceneServer(sceneServer), m_fGamma(gamma) {}
 
 CTolvekRenderer::~CTolvekRenderer() {
+  // The scene forgets this renderer first: the next change run (a host event
+  // on the UI thread, or the render thread's last pass) finds none.
+  if (CTolvekSceneServer* scene = SceneBase(m_pSceneServer)) scene->ForgetRenderer(this);
   // The session closes first: its render thread and renderer may still use
   // the lens, the camera and the tone maps until then.
   // Only the session this renderer opened: after a failed open another
@@ -216,7 +219,22 @@ float CTolvekRenderer::FocusRadius(float fStop) {
   return 100.0f * static_cast<float>(std::pow(static_cast<double>(base), 10.0));
 }
 
+bool CTolvekRenderer::CopySceneView(KV_Viewport& out) {
+  CTolvekSceneServer* scene = SceneBase(m_pSceneServer);
+  ILockable* lock = scene ? scene->GetLock() : nullptr;
+  if (lock) lock->Lock();
+  const KV_Viewport* viewport = GetSceneView();
+  if (viewport) out = *viewport;
+  if (lock) lock->Unlock();
+  return viewport != nullptr;
+}
+
 void CTolvekRenderer::SetDepthOfField() {
+  KV_Viewport viewport;
+  ApplyDepthOfField(CopySceneView(viewport) ? &viewport : nullptr);
+}
+
+void CTolvekRenderer::ApplyDepthOfField(const KV_Viewport* viewport) {
   if (!m_pSceneServer) return;
   ViewDataLock lock(m_pSceneServer);
   const CTolvekPelkViewData* data = lock.Data();
@@ -225,7 +243,6 @@ void CTolvekRenderer::SetDepthOfField() {
   const bool atViewTarget = data->UseViewTarget().AsBool();
   m_bDepthOfField = on;
   m_bFocusAtViewTarget = atViewTarget;
-  const KV_Viewport* viewport = GetSceneView();
   float distance;
   if (atViewTarget) {
     distance = viewport ? static_cast<float>(viewport->TargetDistance(true)) : 0.0f;
@@ -240,8 +257,11 @@ void CTolvekRenderer::SetDepthOfField() {
 }
 
 bool CTolvekRenderer::UpdateCamera() {
-  const KV_Viewport* viewport = GetSceneView();
-  if (!viewport || !m_pCameraInstance || !m_pCamera) return false;
+  // The pass works on its own copy of the view: the UI thread replaces the
+  // scene's view under the scene's lock.
+  KV_Viewport view;
+  if (!CopySceneView(view) || !m_pCameraInstance || !m_pCamera) return false;
+  const KV_Viewport* viewport = &view;
   KV_Xform xform;
   viewport->GetXform(KV_camera_cs, KV_world_cs, xform);
   Orvex::Matrix44f cameraToWorld44;
@@ -273,7 +293,7 @@ bool CTolvekRenderer::UpdateCamera() {
     }
   }
   // A new lens starts without depth of field: it gets the view's again.
-  if (replaced) SetDepthOfField();
+  if (replaced) ApplyDepthOfField(viewport);
   return true;
 }
 

@@ -101,6 +101,8 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   bool OnPreRenderPass() override;
   void OnPostRenderPass(int pass, double renderMs, double passMs) override;
 
+  // Whether the calling thread is the render thread of the latest frame.
+  bool IsRenderThread() const;
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   Orvex::Effects::IShader* GetLensShader() const { return m_pLensShader; }
@@ -129,7 +131,6 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   // The render manager while the session this renderer opened is open,
   // else null.
   Orvex::Render::MgrRender* OpenManager() const;
-  bool IsRenderThread() const;
   // Records the pass a frame reached, shown or not.
   void NotePassDone(int pass) { m_nLastPass = pass; }
 
@@ -141,6 +142,11 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   bool SetupFrameBuffer();
   void SetupToneMaps();
   bool UpdateCamera();
+  // Copies the scene's view under the scene's lock; false without a view.
+  bool CopySceneView(KV_Viewport& out);
+  // Sets the lens's depth of field from the view data, focusing on the
+  // view's target when the data asks for it.
+  void ApplyDepthOfField(const KV_Viewport* viewport);
   bool CreateLens(const char* className);
   bool IsTracking() const;
 

@@ -120,6 +120,27 @@ TEST_F(RendererTest, OpenFailsOverAnotherSessionAndLeavesItOpen) {
   Manager().CloseRenderSession();
 }
 
+// The display pipeline deletes a renderer on a resize, a failed open and a
+// failed first frame while its scene lives on: the scene's next change run
+// (here a restart request, which asks the renderer for a restart at once)
+// must not reach the deleted renderer.
+TEST_F(RendererTest, ADeletedRendererLeavesTheSceneAndANewerOneStays) {
+  ASSERT_TRUE(Make(64, 48).Open());
+  EXPECT_EQ(server->GetRenderer(), renderer.get());
+  renderer->Abort();
+  renderer.reset();
+  EXPECT_EQ(server->GetRenderer(), nullptr);
+  server->OnRestartRequested();
+
+  // A renderer that goes while another is the scene's leaves that one.
+  ASSERT_TRUE(Make(64, 48).Open());
+  {
+    const int size[2] = {32, 24};
+    CTolvekOnlineRenderer other(1.0f, false, size, server.get(), nullptr, &server->GetView()->m_vp, false, nullptr);
+  }
+  EXPECT_EQ(server->GetRenderer(), renderer.get());
+}
+
 class RendererLockTest : public RendererTest, public ::testing::WithParamInterface<bool> {};
 INSTANTIATE_TEST_SUITE_P(Renderer, RendererLockTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Locked" : "Unlocked"; });
@@ -357,6 +378,34 @@ TEST_P(RestartAfterLastPassTest, RestartsOnceTheFrameHasEnded) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(hook.started, frames + 1);
   Manager().UnRegisterNotifyCallback(&hook);
+
+// The UI thread replaces the scene's view while the render thread's passes
+// place the camera from it: each pass works on a copy taken under the
+// scene's lock, and the pass after the last change places the camera of the
+// last view.
+TEST_F(RendererTest, PassesPlaceTheCameraFromTheViewTheUIThreadReplaces) {
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  server->viewChanged = true;
+  std::atomic<bool> stop{false};
+  std::thread render([&] {
+    while (!stop.load()) r.OnPreRenderPass();
+  });
+  KV_3dmView before = *server->GetView();
+  for (int round = 1; round <= 20; ++round) {
+    KV_3dmView now = before;
+    now.m_vp.SetCameraFrame(KV_3dPoint{double(round), 2, 30}, KV_3dVector{0, 0, -1}, KV_3dVector{0, 1, 0});
+    server->OnViewChanged(before, now);
+    before = now;
+  }
+  stop = true;
+  render.join();
+  OnOtherThread([&] { r.OnPreRenderPass(); });
+  // The last view's camera, at (20, 2, 30), is the origin of camera space.
+  const float* m = server->GetWorldToCamera();
+  EXPECT_NEAR(20 * m[0] + 2 * m[4] + 30 * m[8] + m[12], 0.0f, 1e-4f);
+  EXPECT_NEAR(20 * m[1] + 2 * m[5] + 30 * m[9] + m[13], 0.0f, 1e-4f);
+  EXPECT_NEAR(20 * m[2] + 2 * m[6] + 30 * m[10] + m[14], 0.0f, 1e-4f);
 }
 
 class RendererPauseTest : public RendererTest, public ::testing::WithParamInterface<const char*> {};

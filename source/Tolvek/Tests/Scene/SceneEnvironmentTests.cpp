@@ -278,7 +278,7 @@ TEST_F(SceneEnvironment, GrowingBoundsQueueWhatFollowsThemAndABoxInsideNothing) 
                         Case{"outside, the document's lights", nullptr, KV_3dPoint(120, 0, 0), true},
                         Case{"outside, the display mode's lights", &ownLights, KV_3dPoint(120, 0, 0), true}}) {
     SCOPED_TRACE(c.name);
-    scene.reset();
+    StopScene();
     StartScene(c.attributes);
     Apply();
     Scene().groundPlaneUpdates = 0;

@@ -30,11 +30,7 @@ TEST_F(SceneFromDocumentDisplayMode, TheFirstAttributesRequeueEveryMaterialAndLe
   red.m_material_index = doc->AddMaterial(Colored(255, 0, 0));
   CUlvaneMeshObject* own = AddBox(KV_3dPoint(0, 0, 0), &red);
   CUlvaneMeshObject* plain = AddBox(KV_3dPoint(3, 0, 0));
-  KV_Light lamp;
-  lamp.m_style = KV_Light::world_point_light;
-  lamp.m_light_id = KV_CreateUuid();
-  lamp.m_location = KV_3dPoint(0, 0, 5);
-  ASSERT_NE(doc->AddLight(lamp), nullptr);
+  ASSERT_NE(AddLamp(KV_3dPoint(0, 0, 5)), nullptr);
   Start();
   Apply();
   ContentManager& cache = ContentManager::GetInstance();

@@ -8,36 +8,17 @@
 #include <string>
 #include <vector>
 
-#include <ulvane/UlvaneCommand.h>
-
 #include "SceneFromDocumentFixture.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-// A host command of a given name that runs the test's body.
-class BodyCommand : public CUlvaneTestCommand {
- public:
-  BodyCommand(const wchar_t* name, std::function<void()> body) : m_name(name), m_body(std::move(body)) {}
-  KV_UUID CommandUUID() const override { return KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-0000000000D1"); }
-  const wchar_t* EnglishCommandName() const override { return m_name; }
-  result RunCommand(const CUlvaneCommandContext&) override {
-    m_body();
-    return success;
-  }
-
- private:
-  const wchar_t* m_name;
-  std::function<void()> m_body;
-};
-
 class SceneFromDocumentEvents : public SceneFromDocumentTest {
  protected:
   // A new document with one box, and its scene.
   void StartWithBox() {
-    scene.reset();
-    renderer.reset();
+    StopScene();
     UlvaneApp().Reset();
     doc = UlvaneApp().NewDocument();
     box = AddBox(KV_3dPoint(0, 0, 0));

@@ -27,3 +27,11 @@ CUlvaneMeshObject* SceneFromDocumentTest::AddBox(const KV_3dPoint& at, const CUl
   std::unique_ptr<CUlvaneObject> box = Box(at);
   return doc->AddMeshObject(static_cast<CUlvaneMeshObject*>(box.get())->Mesh(), attributes);
 }
+
+CUlvaneLight* SceneFromDocumentTest::AddLamp(const KV_3dPoint& at) {
+  KV_Light lamp;
+  lamp.m_style = KV_Light::world_point_light;
+  lamp.m_light_id = KV_CreateUuid();
+  lamp.m_location = at;
+  return doc->AddLight(lamp);
+}

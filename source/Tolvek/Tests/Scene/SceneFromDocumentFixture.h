@@ -17,6 +17,7 @@
 #include <Orvex/Entities/MeshPrimitive.h>
 #include <Orvex/Entities/PrimitiveInstance.h>
 #include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
@@ -77,6 +78,22 @@ class RecordingRenderer : public CTolvekRenderer {
   std::vector<std::string> m_calls;
 };
 
+// A host command of a given name that runs the test's body.
+class BodyCommand : public CUlvaneTestCommand {
+ public:
+  BodyCommand(const wchar_t* name, std::function<void()> body) : m_name(name), m_body(std::move(body)) {}
+  KV_UUID CommandUUID() const override { return KV_UuidFromString(L"0A0B0C0D-0000-4000-8000-0000000000D1"); }
+  const wchar_t* EnglishCommandName() const override { return m_name; }
+  result RunCommand(const CUlvaneCommandContext&) override {
+    m_body();
+    return success;
+  }
+
+ private:
+  const wchar_t* m_name;
+  std::function<void()> m_body;
+};
+
 // The older renderer loaded and current for the document while it lives.
 class OlderRendererCurrent {
  public:
@@ -106,8 +123,7 @@ class SceneFromDocumentTest : public ::testing::Test {
     ASSERT_NE(TranslationSession(), nullptr);
   }
   void TearDown() override {
-    scene.reset();
-    renderer.reset();
+    StopScene();
     UlvaneApp().Reset();
   }
 
@@ -116,6 +132,7 @@ class SceneFromDocumentTest : public ::testing::Test {
   // recording renderer is its renderer from then on.
   template <class Scene = CTolvekDocumentSceneServer>
   void Start(const CDisplayPipelineAttributes* attributes = nullptr) {
+    StopScene();
     KV_3dmView view;
     view.m_vp.SetCameraFrame(KV_3dPoint(0, -20, 0), KV_3dVector(0, 1, 0), KV_3dVector(0, 0, 1));
     scene = std::make_unique<Scene>(doc, view, TranslationSession(), attributes);
@@ -123,6 +140,11 @@ class SceneFromDocumentTest : public ::testing::Test {
     ASSERT_TRUE(scene->Init());
     renderer = std::make_unique<RecordingRenderer>(scene.get());
     scene->SetRenderer(renderer.get());
+  }
+  // Destroys the renderer, then the scene, as the display pipeline does.
+  void StopScene() {
+    renderer.reset();
+    scene.reset();
   }
   // What the render thread does before a pass.
   void Apply() { scene->ApplyChanges(); }
@@ -176,6 +198,9 @@ class SceneFromDocumentTest : public ::testing::Test {
 
   // A unit box (0 to 1) moved by `at`, and a block definition of objects.
   CUlvaneMeshObject* AddBox(const KV_3dPoint& at, const CUlvaneObjectAttributes* attributes = nullptr);
+  // A point light of the document at the location (null when the document
+  // refuses it).
+  CUlvaneLight* AddLamp(const KV_3dPoint& at);
   static std::unique_ptr<CUlvaneObject> Box(const KV_3dPoint& at);
 
   CUlvaneDoc* doc = nullptr;

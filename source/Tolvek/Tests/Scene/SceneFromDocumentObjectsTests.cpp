@@ -293,7 +293,7 @@ TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
   // Drawn once, where the mesh already is.
   ExpectNear(Placed(Instance({square}), KV_3dPoint(1, 2, 3)), KV_3dPoint(1, 2, 3));
   EXPECT_EQ(InstanceCount(), 3);
-  scene.reset();
+  StopScene();
 }
 
 TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlderRendererRenders) {
@@ -306,7 +306,7 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
   Apply();
   EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
   EXPECT_EQ(InstanceCount(), 0);
-  scene.reset();
+  StopScene();
 
   {
     OlderRendererCurrent older(doc);
@@ -337,7 +337,7 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
     scene->OnObjectDeleted(*doc, *dome);
     Apply();
     EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
-    scene.reset();
+    StopScene();
   }
 }
 
@@ -384,7 +384,7 @@ TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatSho
   Apply();
   EXPECT_EQ(cache.FindLight(Id(object)), own);
   EXPECT_NE(own->GetSourceTextureUuid(), texture->InstanceId());
-  scene.reset();
+  StopScene();
 }
 
 }  // namespace

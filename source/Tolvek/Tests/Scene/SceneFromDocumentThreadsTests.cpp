@@ -8,6 +8,7 @@
 
 #include <Orvex/QuarvelContextImp.h>
 
+#include "Materials/ContentManager.h"
 #include "SceneFromDocumentFixture.h"
 #include "Shell/TolvekPalvio.h"
 
@@ -27,6 +28,42 @@ class SceneFromDocumentThreads : public SceneFromDocumentTest {
     event();
     EXPECT_EQ(Counts(), before) << "an event changed the scene's entities";
   }
+
+  // Applies the queue over and over on a thread of its own, as the render
+  // thread does before its passes, with the session's ray-tracing context
+  // current there.
+  void StartApplying() {
+    auto* context = dynamic_cast<Orvex::QuarvelContextImp*>(TranslationSession()->GetQuarvelContext());
+    ASSERT_NE(context, nullptr);
+    m_render = std::thread([this, context] {
+      context->MakeCurrent();
+      while (!m_stop.load()) {
+        scene->ApplyChanges();
+        ++m_applied;
+        std::this_thread::yield();
+      }
+    });
+  }
+  // Lets the applying thread catch up once more after the last event, ends
+  // it and applies what is left here.
+  void StopApplying() {
+    if (!m_render.joinable()) return;
+    const int seen = m_applied.load();
+    while (m_applied.load() < seen + 2) std::this_thread::yield();
+    m_stop = true;
+    m_render.join();
+    Apply();
+  }
+  void TearDown() override {
+    m_stop = true;
+    if (m_render.joinable()) m_render.join();
+    SceneFromDocumentTest::TearDown();
+  }
+
+ private:
+  std::thread m_render;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_applied{0};
 };
 
 TEST_F(SceneFromDocumentThreads, EventsRecordWhileAnotherThreadAppliesAndTheSceneEndsAsTheDocument) {
@@ -36,20 +73,7 @@ TEST_F(SceneFromDocumentThreads, EventsRecordWhileAnotherThreadAppliesAndTheScen
   const int block = doc->AddInstanceDefinition(L"Block", std::move(blockObjects));
   CUlvaneInstanceObject* instance = doc->AddInstanceObject(block, KV_Xform::Identity());
   Start();
-
-  std::atomic<bool> stop{false};
-  std::atomic<int> applied{0};
-  // The render thread makes the session's ray-tracing context its current one.
-  auto* context = dynamic_cast<Orvex::QuarvelContextImp*>(TranslationSession()->GetQuarvelContext());
-  ASSERT_NE(context, nullptr);
-  std::thread render([&] {
-    context->MakeCurrent();
-    while (!stop.load()) {
-      scene->ApplyChanges();
-      ++applied;
-      std::this_thread::yield();
-    }
-  });
+  StartApplying();
 
   std::vector<CUlvaneMeshObject*> kept;
   for (int round = 0; round < 12; ++round) {
@@ -68,12 +92,7 @@ TEST_F(SceneFromDocumentThreads, EventsRecordWhileAnotherThreadAppliesAndTheScen
     instance->SetInstanceXform(KV_Xform::Translation(KV_3dVector(0, 0, round)));
     Event([&] { scene->OnObjectModified(*doc, *instance); });
   }
-  // Let the applying thread catch up once more after the last event.
-  const int seen = applied.load();
-  while (applied.load() < seen + 2) std::this_thread::yield();
-  stop = true;
-  render.join();
-  Apply();
+  StopApplying();
 
   // Twelve kept boxes and the block's two objects: one primitive and one
   // instance each.
@@ -92,6 +111,80 @@ TEST_F(SceneFromDocumentThreads, EventsRecordWhileAnotherThreadAppliesAndTheScen
     ExpectNear(Placed(placed, KV_3dPoint(0, 0, 0)), KV_3dPoint(0, 0, 11));
   }
   EXPECT_EQ(CTolvekDocumentSceneServer::ChangeRunDepth(), 0u);
+}
+
+// The display mode's lighting scheme changes on the UI thread while the
+// applying thread refreshes the light slots, which asks the held attributes
+// whether the document's lights are used: the scene ends lit as the last
+// attributes say.
+TEST_F(SceneFromDocumentThreads, DisplayAttributesChangeWhileAnotherThreadRefreshesTheLightSlots) {
+  CUlvaneLight* lamp = AddLamp(KV_3dPoint(0, 0, 5));
+  ASSERT_NE(lamp, nullptr);
+  const UUID lampId = TolvekUuid(lamp->Light().m_light_id);
+  Start();
+  Apply();
+  ContentManager& cache = ContentManager::GetInstance();
+  ASSERT_NE(cache.FindLight(lampId), nullptr);
+  StartApplying();
+  CDisplayPipelineAttributes attributes;
+  for (int round = 0; round < 8; ++round) {
+    attributes.m_LightingScheme =
+        round % 2 ? CDisplayPipelineAttributes::ls_document : CDisplayPipelineAttributes::ls_custom;
+    scene->OnDisplayAttributesChanged(&attributes);
+    if (round % 4 == 3) scene->OnDisplayAttributesChanged(nullptr);
+  }
+  StopApplying();
+  EXPECT_TRUE(scene->UsesDocumentLights());
+  EXPECT_NE(cache.FindLight(lampId), nullptr);
+}
+
+// The host's command state belongs to the UI thread: the render thread's
+// runs take the answer the UI thread's runs saw, while the UI thread runs
+// host commands that edit the scene.
+TEST_F(SceneFromDocumentThreads, RenderThreadRunsTakeTheCommandStateTheUIThreadSaw) {
+  CUlvaneMeshObject* box = AddBox(KV_3dPoint(0, 0, 0));
+  Start();
+  Apply();
+  std::atomic<bool> stop{false};
+  std::atomic<int> runs{0};
+  std::thread render([&] {
+    renderer->OnPreRenderFrame();  // this thread becomes the renderer's render thread
+    while (!stop.load()) {
+      scene->BeginChangeRun(true);
+      scene->EndChangeRun();
+      ++runs;
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 10; ++round) {
+    BodyCommand move(L"Move", [&] {
+      scene->OnObjectModified(*doc, *box);
+      const int seen = runs.load();
+      while (runs.load() < seen + 2) std::this_thread::yield();
+    });
+    ASSERT_EQ(UlvaneApp().RunCommand(L"Move"), CUlvaneCommand::success);
+    scene->OnCommandEnded(move);
+  }
+  stop = true;
+  render.join();
+
+  // Inside a command, a render-thread run leaves the restart to the
+  // command's end, as the UI thread's run inside it does.
+  renderer->Forget();
+  BodyCommand edit(L"Move", [&] {
+    scene->OnObjectModified(*doc, *box);
+    std::thread other([&] {
+      renderer->OnPreRenderFrame();
+      scene->BeginChangeRun(true);
+      scene->EndChangeRun();
+    });
+    other.join();
+  });
+  ASSERT_EQ(UlvaneApp().RunCommand(L"Move"), CUlvaneCommand::success);
+  EXPECT_EQ(renderer->Calls(), (std::vector<std::string>{"begin", "begin"}));
+  EXPECT_TRUE(scene->IsRestartDueAfterCommand());
+  scene->OnCommandEnded(edit);
+  EXPECT_EQ(renderer->Calls(), (std::vector<std::string>{"begin", "begin", "restart"}));
 }
 
 TEST_F(SceneFromDocumentThreads, RunsOnTwoThreadsDoNotMix) {
