@@ -15,9 +15,13 @@ template <typename... Params, typename... Args>
 void CTolvekEventMachine::Dispatch(void (CTolvekEventSinkBase::*event)(Params...), Args&&... args) {
   // The count and the entries are read again at every step: receivers may
   // register or unregister (themselves or others) from inside the event.
+  ++m_nDispatchDepth;
   if (m_enabled)
     for (int i = 0; i < m_sinks.Count(); ++i)
       if (CTolvekEventSinkBase* sink = m_sinks[i]) (sink->*event)(args...);
+  // Only the outermost dispatch compacts: an inner one would move the
+  // entries under the outer loop, which would skip a receiver.
+  if (--m_nDispatchDepth > 0) return;
   for (int i = 0; i < m_sinks.Count();) {
     if (m_sinks[i])
       ++i;

@@ -51,10 +51,12 @@ class CTolvekEventMachine {
 
  private:
   // Calls the event on every receiver (when enabled), then drops the null
-  // entries (always).
+  // entries (always, but only when no outer dispatch is running).
   template <typename... Params, typename... Args>
   void Dispatch(void (CTolvekEventSinkBase::*event)(Params...), Args&&... args);
 
   CTolvekEventSinkBaseArray m_sinks;
   bool m_enabled = true;
+  // Dispatches running on the (UI) thread, the outermost included.
+  int m_nDispatchDepth = 0;
 };

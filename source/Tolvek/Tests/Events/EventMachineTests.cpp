@@ -106,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a:restart", "c:restart"},
                      {"a:endframe", "c:endframe"},
                      2},
+        DispatchCase{"RemovesItselfAndDispatchesAnotherEventInsideItsEvent",
+                     [](CTolvekEventMachine& m, Receiver& a, Receiver& b, Receiver& c) {
+                       m.AddSink(&a), m.AddSink(&b), m.AddSink(&c);
+                       a.action = [&m, &a] {
+                         m.RemoveSink(&a);
+                         m.OnEndFrame();
+                       };
+                     },
+                     {"a:restart", "b:endframe", "c:endframe", "b:restart", "c:restart"},
+                     {"b:endframe", "c:endframe"},
+                     2},
         DispatchCase{"AddedInsideAnEventHearsIt",
                      [](CTolvekEventMachine& m, Receiver& a, Receiver&, Receiver& c) {
                        m.AddSink(&a);
