@@ -116,7 +116,7 @@ TEST_F(SceneFromDocumentDisplayMode, HiddenLightsAndTheSchemeGoingAndComingBackK
     EXPECT_EQ(lit(sun), document) << step.name;
     EXPECT_EQ(lit(sky), document) << step.name;
   }
-  scene.reset();
+  StopScene();
 }
 
 }  // namespace

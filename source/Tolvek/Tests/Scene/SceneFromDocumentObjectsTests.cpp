@@ -259,7 +259,7 @@ TEST_F(SceneFromDocumentObjects, AnObjectBakedInTwoBlockInstancesBakesWhereEachI
   Apply();
   EXPECT_EQ(MaterialCRC(Instance({here, leaf})), bakedHere);
   EXPECT_EQ(MaterialCRC(Instance({there, leaf})), bakedThere);
-  scene.reset();
+  StopScene();
 }
 
 TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
