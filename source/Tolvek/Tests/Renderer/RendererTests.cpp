@@ -378,6 +378,7 @@ TEST_P(RestartAfterLastPassTest, RestartsOnceTheFrameHasEnded) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(hook.started, frames + 1);
   Manager().UnRegisterNotifyCallback(&hook);
+}
 
 // The UI thread replaces the scene's view while the render thread's passes
 // place the camera from it: each pass works on a copy taken under the
