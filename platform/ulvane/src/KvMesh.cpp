@@ -73,15 +73,23 @@ bool KV_Mesh::IsValid() const {
 namespace {
 KV_3fVector ToFloat(const KV_3dVector& v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
 
+int TrianglesOf(const KV_MeshFace& f) { return f.IsQuad() ? 2 : 1; }
+
+// Twice the area of triangle t of a face along its normal: a quad is cut
+// along its first diagonal into (0, 1, 2) and (0, 2, 3).
+KV_3dVector TriangleAreaVector(const KV_Mesh& m, const KV_MeshFace& f, int t) {
+  const KV_3dPoint a = m.Vertex(f.vi[0]);
+  return KV_CrossProduct(m.Vertex(f.vi[t + 1]) - a, m.Vertex(f.vi[t + 2]) - a);
+}
+
 // Area-weighted normal sums of the vertices of a valid mesh.
 std::vector<KV_3dVector> NormalSums(const KV_Mesh& m) {
   std::vector<KV_3dVector> sum(static_cast<size_t>(m.VertexCount()));
-  for (const KV_MeshFace& f : m.m_F) {
-    const int tris = f.IsQuad() ? 2 : 1;
-    for (int t = 0; t < tris; ++t) {
-      const int a = f.vi[0], b = f.vi[t == 0 ? 1 : 2], c = f.vi[t == 0 ? 2 : 3];
-      const KV_3dVector n = KV_CrossProduct(m.Vertex(b) - m.Vertex(a), m.Vertex(c) - m.Vertex(a));
-      for (int v : {a, b, c}) sum[static_cast<size_t>(v)] = sum[static_cast<size_t>(v)] + n;
+  for (int i = 0; i < m.FaceCount(); ++i) {
+    const KV_MeshFace& f = m.m_F[i];
+    for (int t = 0; t < TrianglesOf(f); ++t) {
+      const KV_3dVector n = TriangleAreaVector(m, f, t);
+      for (int k : {0, t + 1, t + 2}) sum[static_cast<size_t>(f.vi[k])] = sum[static_cast<size_t>(f.vi[k])] + n;
     }
   }
   return sum;
@@ -89,6 +97,13 @@ std::vector<KV_3dVector> NormalSums(const KV_Mesh& m) {
 
 bool UnitFinite(KV_3dVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.Unitize(); }
 }  // namespace
+
+KV_3dVector KV_Mesh::FaceAreaVector(int face) const {
+  const KV_MeshFace& f = m_F[face];
+  KV_3dVector sum;
+  for (int t = 0; t < TrianglesOf(f); ++t) sum = sum + TriangleAreaVector(*this, f, t);
+  return sum;
+}
 
 bool KV_Mesh::ComputeVertexNormals() {
   if (!IsValid()) return false;

@@ -283,7 +283,9 @@ bool Reader::Finish() {
 
 bool Reader::FinishMesh() {
   if (!mesh->Mesh().IsValid()) return LineReader({}, error).Fail("the mesh is empty or an index is out of range");
-  if (!mesh->Mesh().HasVertexNormals()) mesh->Mesh().ComputeVertexNormals();
+  // A mesh read without normals is meshed as the host renders it: smooth
+  // within the crease angle, with a vertex a face across creases.
+  if (!mesh->Mesh().HasVertexNormals()) UlvaneMeshNormalsWithCreases(mesh->Mesh());
   if (!customMesh) return AddObject(std::move(mesh));
   // Entries of one object and plug-in add to its list.
   const CUlvaneDoc::CustomMeshKey key = *customMesh;

@@ -66,6 +66,10 @@ class KV_Mesh {
   bool IsValid() const;
   // Area-weighted vertex normals from the faces.
   bool ComputeVertexNormals();
+  // Twice the face's area along its normal: the sum of the cross products of
+  // its triangles (a quad is cut along its first diagonal). The face's
+  // indices must lie inside the vertex list.
+  KV_3dVector FaceAreaVector(int face) const;
   // Unit face normals ((0, 0, 1) for a face without area).
   bool ComputeFaceNormals();
   bool ComputeFaceNormal(int face);

@@ -22,3 +22,20 @@ KV_Mesh* UlvaneMeshPlane(const KV_Plane& plane, const KV_Interval& x, const KV_I
 // with unit normals pointing outwards. Null for a radius that is not
 // positive and finite, or a count out of range.
 KV_Mesh* UlvaneMeshSphere(const KV_3dPoint& center, double radius, int segments);
+
+// Faces that meet at more than this angle (between their normals, in
+// degrees) meet at a crease: a box's faces (90 degrees) get a normal each,
+// while a sphere or a round pillar meshed with at least nine segments
+// around (40 degrees between neighbours) stays smooth.
+constexpr double kUlvaneCreaseAngleDegrees = 40.0;
+
+// Gives a mesh that has no vertex normals the normals the host renders it
+// with. At every vertex, each face takes the area-weighted normal of the
+// faces there that lie within the crease angle of its own; faces that see
+// the same set of faces share the vertex, other sets get a copy of it (with
+// its double-precision position, texture coordinates and colour). Faces
+// without area keep the vertex's first copy. A sphere keeps its vertices; a
+// box of 8 corners becomes 24 vertices, 4 a face, each with its face's
+// normal. False, with nothing changed, for an invalid mesh or one that has
+// vertex normals already.
+bool UlvaneMeshNormalsWithCreases(KV_Mesh& mesh, double creaseAngleDegrees = kUlvaneCreaseAngleDegrees);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include <ulvane/KvMesh.h>
 #include <ulvane/KvViewport.h>
 #include <ulvane/KvXform.h>
+#include <ulvane/UlvaneMeshing.h>
 
 #include "HostFixture.h"
 
@@ -154,4 +156,60 @@ TEST(KvMesh, BookkeepingOfCountsPrecisionCrcAndStrings) {
   EXPECT_EQ(mesh.VertexCount() + mesh.FaceCount() + mesh.m_N.Count() + mesh.m_FN.Count(), 0);
   EXPECT_FALSE(mesh.GetUserString(L"drawn-by", value));
   EXPECT_FALSE(KV_UuidIsNil(mesh.m_parent_object_id));
+}
+
+namespace {
+// Whether every corner of the face has the face's own unit normal.
+bool CornersHaveTheFaceNormal(const KV_Mesh& mesh, int face) {
+  KV_3dVector n = mesh.FaceAreaVector(face);
+  if (!n.Unitize()) return false;
+  for (int k = 0; k < 4; ++k) {
+    const KV_3fVector& c = mesh.m_N[mesh.m_F[face].vi[k]];
+    if (std::fabs(c.x - n.x) > 1e-6 || std::fabs(c.y - n.y) > 1e-6 || std::fabs(c.z - n.z) > 1e-6) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TEST(UlvaneMeshing, CreasesGiveABoxAVertexAFaceAndLeaveASphereSmooth) {
+  KV_Mesh box = CubeMesh(0, 0, 0, 2);
+  for (int i = 0; i < 8; ++i) box.m_T.Append(KV_2fPoint{float(i), 0.5f});
+  ASSERT_TRUE(UlvaneMeshNormalsWithCreases(box));
+  ASSERT_TRUE(box.IsValid());
+  EXPECT_EQ(box.VertexCount(), 24);
+  EXPECT_EQ(box.FaceCount(), 6);
+  for (int f = 0; f < 6; ++f) EXPECT_TRUE(CornersHaveTheFaceNormal(box, f)) << "face " << f;
+  // Copies keep their corner's place and texture coordinates.
+  for (int v = 8; v < 24; ++v) {
+    bool found = false;
+    for (int c = 0; c < 8; ++c)
+      if (box.Vertex(v) == box.Vertex(c)) {
+        found = true;
+        EXPECT_EQ(box.m_T[v].x, box.m_T[c].x) << v;
+      }
+    EXPECT_TRUE(found) << v;
+  }
+  // Normals the mesh has already are kept.
+  EXPECT_FALSE(UlvaneMeshNormalsWithCreases(box));
+  EXPECT_EQ(box.VertexCount(), 24);
+
+  // A sphere of 24 segments (15 degrees apart) keeps its vertices, with
+  // normals close to the radial direction.
+  std::unique_ptr<KV_Mesh> sphere(UlvaneMeshSphere(KV_3dPoint(1, 2, 3), 2.0, 24));
+  ASSERT_NE(sphere, nullptr);
+  const KV_Mesh exact = *sphere;
+  sphere->m_N.Destroy();
+  ASSERT_TRUE(UlvaneMeshNormalsWithCreases(*sphere));
+  ASSERT_EQ(sphere->VertexCount(), exact.VertexCount());
+  for (int v = 0; v < exact.VertexCount(); ++v) {
+    const KV_3fVector &n = sphere->m_N[v], &e = exact.m_N[v];
+    // The poles' copies and the seam only see a few faces.
+    const bool pole = std::fabs(e.z) > 0.999f;
+    if (!pole) { EXPECT_GT(n.x * e.x + n.y * e.y + n.z * e.z, std::cos(10.0 * 3.14159265 / 180.0)) << "vertex " << v; }
+  }
+
+  // Below the crease angle a box stays smooth: one vertex a corner.
+  KV_Mesh pillow = CubeMesh(0, 0, 0, 1);
+  ASSERT_TRUE(UlvaneMeshNormalsWithCreases(pillow, 95.0));
+  EXPECT_EQ(pillow.VertexCount(), 8);
 }
