@@ -3,10 +3,39 @@
 #include <Orvex/Render/ToneMapDenoise.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 namespace Orvex::Render {
+
+namespace {
+
+// Side, in coefficients of the finest diagonal band, of the blocks over
+// which the noise is measured (16 x 16 pixels).
+constexpr int kNoiseBlock = 8;
+// A coefficient is shrunk by at most this many times the noise measured
+// around it: pure noise almost never reaches it, and where the picture has
+// no noise (a flat background, a converged pass) nothing is shrunk.
+constexpr float kNoiseMultiple = 3.0f;
+// The median of |n| over the standard deviation of a normal n.
+constexpr float kMedianToSigma = 1.0f / 0.6745f;
+
+// The square root with the sign kept: the picture's noise grows with its
+// brightness, and the display's gamma shows dark areas magnified, so one
+// threshold fits every brightness better after it.
+float Compress(float x) { return std::copysign(std::sqrt(std::fabs(x)), x); }
+float Expand(float y) { return std::copysign(y * y, y); }
+
+// The index i of a padded side read from a side of n samples reflected
+// about its ends (n - 1 - k past the end, and so on).
+int Mirror(int i, int n) {
+  const int period = 2 * n;
+  i %= period;
+  return i < n ? i : period - 1 - i;
+}
+
+}  // namespace
 
 ToneMapDenoise::ToneMapDenoise() = default;
 ToneMapDenoise::~ToneMapDenoise() = default;
@@ -17,6 +46,64 @@ void ToneMapDenoise::InitSession(int width, int height) {
   if (m_wavelet && (m_wavelet->GetWidth() != width || m_wavelet->GetHeight() != height)) m_wavelet.reset();
   if (!m_wavelet) m_wavelet.reset(new (std::nothrow) Wavelet_Daub97_Fast<Color4fSSE>());
   if (m_wavelet && !m_wavelet->Init(width, height, m_levels)) m_wavelet.reset();
+}
+
+void ToneMapDenoise::MeasureNoise() {
+  const int stride = m_wavelet->GetPaddedWidth();
+  const int bandWidth = stride / 2, bandHeight = m_wavelet->GetPaddedHeight() / 2;
+  m_noiseColumns = std::max(1, (bandWidth + kNoiseBlock - 1) / kNoiseBlock);
+  m_noiseRows = std::max(1, (bandHeight + kNoiseBlock - 1) / kNoiseBlock);
+  m_noise.assign(static_cast<size_t>(m_noiseColumns) * static_cast<size_t>(m_noiseRows), Color4fSSE(0, 0, 0, 0));
+  const Color4fSSE* data = m_wavelet->GetData();
+  float magnitudes[kNoiseBlock * kNoiseBlock];
+  for (int by = 0; by < m_noiseRows; ++by)
+    for (int bx = 0; bx < m_noiseColumns; ++bx) {
+      Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
+      for (int channel = 0; channel < 4; ++channel) {
+        int count = 0;
+        for (int y = by * kNoiseBlock; y < std::min(bandHeight, (by + 1) * kNoiseBlock); ++y)
+          for (int x = bx * kNoiseBlock; x < std::min(bandWidth, (bx + 1) * kNoiseBlock); ++x)
+            magnitudes[count++] =
+                std::fabs(data[static_cast<size_t>(bandHeight + y) * stride + static_cast<size_t>(bandWidth + x)][channel]);
+        if (count == 0) continue;
+        std::nth_element(magnitudes, magnitudes + count / 2, magnitudes + count);
+        sigma[channel] = magnitudes[count / 2] * kMedianToSigma;
+      }
+    }
+}
+
+void ToneMapDenoise::ShrinkDetails() {
+  const int paddedWidth = m_wavelet->GetPaddedWidth(), paddedHeight = m_wavelet->GetPaddedHeight();
+  Color4fSSE* data = m_wavelet->GetData();
+  const float cap = std::max(m_threshold, 0.0f);
+  for (int level = 0; level < m_levels; ++level) {
+    const int regionWidth = paddedWidth >> level, regionHeight = paddedHeight >> level;
+    const int bandWidth = regionWidth / 2, bandHeight = regionHeight / 2;
+    if (bandWidth <= 0 || bandHeight <= 0) break;
+    // A coefficient of this level stands for a square of 2^(level + 1)
+    // pixels a side; it takes the least noise of the blocks under it, so
+    // that no coarse coefficient reaching into a clean area is shrunk by a
+    // neighbour's noise.
+    const int pixels = 2 << level;
+    for (int y = 0; y < regionHeight; ++y) {
+      Color4fSSE* row = data + static_cast<size_t>(y) * paddedWidth;
+      const int top = std::min(m_noiseRows - 1, (y % bandHeight) * pixels / (2 * kNoiseBlock));
+      const int bottom = std::min(m_noiseRows - 1, ((y % bandHeight + 1) * pixels - 1) / (2 * kNoiseBlock));
+      for (int x = y < bandHeight ? bandWidth : 0; x < regionWidth; ++x) {
+        const int left = std::min(m_noiseColumns - 1, (x % bandWidth) * pixels / (2 * kNoiseBlock));
+        const int right = std::min(m_noiseColumns - 1, ((x % bandWidth + 1) * pixels - 1) / (2 * kNoiseBlock));
+        Color4fSSE sigma = m_noise[static_cast<size_t>(top) * m_noiseColumns + left];
+        for (int by = top; by <= bottom; ++by)
+          for (int bx = left; bx <= right; ++bx) {
+            const Color4fSSE& block = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
+            for (int channel = 0; channel < 4; ++channel) sigma[channel] = std::min(sigma[channel], block[channel]);
+          }
+        const Color4fSSE t(std::min(cap, kNoiseMultiple * sigma.r), std::min(cap, kNoiseMultiple * sigma.g),
+                           std::min(cap, kNoiseMultiple * sigma.b), std::min(cap, kNoiseMultiple * sigma.a));
+        SoftThreshold(row[x], t);
+      }
+    }
+  }
 }
 
 void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
@@ -30,24 +117,27 @@ void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
   }
   const int stride = m_wavelet->GetPaddedWidth(), paddedHeight = m_wavelet->GetPaddedHeight();
   Color4fSSE* data = m_wavelet->GetData();
-  const Color4fSSE padding(0.0f, 0.0f, 0.0f, 1.0f);
+  // The padding mirrors the picture: a plain border (black, say) would be an
+  // edge that every level's thresholding smears back into the picture.
   for (int y = 0; y < paddedHeight; ++y) {
     Color4fSSE* row = data + static_cast<size_t>(y) * stride;
-    int x = 0;
-    if (y < height) {
-      std::memcpy(static_cast<void*>(row), in + static_cast<size_t>(y) * width, sizeof(Color4fSSE) * width);
-      x = width;
+    const Color4fSSE* source = in + static_cast<size_t>(Mirror(y, height)) * width;
+    for (int x = 0; x < stride; ++x) {
+      const Color4fSSE& c = source[Mirror(x, width)];
+      row[x] = Color4fSSE(Compress(c.r), Compress(c.g), Compress(c.b), c.a);
     }
-    std::fill(row + x, row + stride, padding);
   }
 
   m_wavelet->Forward(m_levels);
-  m_wavelet->Threshold(m_threshold, -1);
+  MeasureNoise();
+  ShrinkDetails();
   m_wavelet->Inverse(m_levels);
 
-  for (int y = 0; y < height; ++y)
-    std::memcpy(static_cast<void*>(out + static_cast<size_t>(y) * width), data + static_cast<size_t>(y) * stride,
-                sizeof(Color4fSSE) * width);
+  for (int y = 0; y < height; ++y) {
+    const Color4fSSE* row = data + static_cast<size_t>(y) * stride;
+    Color4fSSE* target = out + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) target[x] = Color4fSSE(Expand(row[x].r), Expand(row[x].g), Expand(row[x].b), row[x].a);
+  }
 }
 
 }  // namespace Orvex::Render

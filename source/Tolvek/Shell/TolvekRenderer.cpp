@@ -205,11 +205,7 @@ void CTolvekRenderer::SetupToneMaps() {
   m_pDenoise = new Orvex::Render::ToneMapDenoise();
   m_pDenoise->SetThreshold(kDenoiseThreshold);
   m_pToneMap->AddToneMap(m_pDenoise);
-  // The denoise stays in the chain but off: shrinking every detail
-  // coefficient by a hundredth of full scale smears edges into blotches of
-  // about that size, which the display gamma lifts to a tenth of full scale
-  // in dark areas, on a finished picture as on a noisy one.
-  m_pToneMap->SetToneMapEnabled(m_pDenoise, false);
+  m_pToneMap->SetToneMapEnabled(m_pDenoise, true);
   m_pToneMap->InitSession(m_width, m_height);
 }
 

@@ -87,7 +87,7 @@ TEST_F(RendererTest, OpenSetsUpTheSessionCameraAndToneMaps) {
   ASSERT_NE(denoise, nullptr);
   EXPECT_EQ(denoise->GetThreshold(), 0.0099999f);
   EXPECT_TRUE(chain.GetToneMapEnabled(chain.GetToneMap(0)));
-  EXPECT_FALSE(chain.GetToneMapEnabled(denoise));
+  EXPECT_TRUE(chain.GetToneMapEnabled(denoise));
 
   ASSERT_NE(r.GetCamera(), nullptr);
   ASSERT_NE(view->GetRenderer()->GetCameraInstance(), nullptr);
