@@ -284,8 +284,10 @@ bool Reader::Finish() {
 bool Reader::FinishMesh() {
   if (!mesh->Mesh().IsValid()) return LineReader({}, error).Fail("the mesh is empty or an index is out of range");
   // A mesh read without normals is meshed as the host renders it: smooth
-  // within the crease angle, with a vertex a face across creases.
+  // within the crease angle, with a vertex a face across creases; one read
+  // without texture coordinates gets the host's default box projection.
   if (!mesh->Mesh().HasVertexNormals()) UlvaneMeshNormalsWithCreases(mesh->Mesh());
+  if (!mesh->Mesh().HasTextureCoordinates()) UlvaneMeshDefaultTextureCoordinates(mesh->Mesh());
   if (!customMesh) return AddObject(std::move(mesh));
   // Entries of one object and plug-in add to its list.
   const CUlvaneDoc::CustomMeshKey key = *customMesh;

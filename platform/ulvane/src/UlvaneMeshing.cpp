@@ -117,3 +117,19 @@ bool UlvaneMeshNormalsWithCreases(KV_Mesh& mesh, double creaseAngleDegrees) {
   for (int i = 0; i < mesh.VertexCount(); ++i) mesh.m_N[i] = normals[size_t(i)];
   return true;
 }
+
+bool UlvaneMeshDefaultTextureCoordinates(KV_Mesh& mesh) {
+  if (!mesh.IsValid() || !mesh.HasVertexNormals() || mesh.m_T.Count() != 0) return false;
+  KV_TextureMapping box;
+  box.m_type = KV_TextureMapping::box_mapping;
+  KV_SimpleArray<KV_2fPoint> coordinates;
+  coordinates.Reserve(mesh.VertexCount());
+  for (int v = 0; v < mesh.VertexCount(); ++v) {
+    const KV_3fVector& n = mesh.m_N[v];
+    KV_3dPoint uvw;
+    if (!box.Evaluate(mesh.Vertex(v), KV_3dVector(n.x, n.y, n.z), uvw)) return false;
+    coordinates.Append(KV_2fPoint{static_cast<float>(uvw.x), static_cast<float>(uvw.y)});
+  }
+  mesh.m_T = coordinates;
+  return true;
+}

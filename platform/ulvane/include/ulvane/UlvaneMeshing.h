@@ -39,3 +39,14 @@ constexpr double kUlvaneCreaseAngleDegrees = 40.0;
 // normal. False, with nothing changed, for an invalid mesh or one that has
 // vertex normals already.
 bool UlvaneMeshNormalsWithCreases(KV_Mesh& mesh, double creaseAngleDegrees = kUlvaneCreaseAngleDegrees);
+
+// Gives a mesh that has vertex normals but no texture coordinates the
+// coordinates the host renders it with: the box projection of the world
+// axes in model units (a box mapping on the world XY plane with unit
+// intervals): each vertex is projected along the world axis its normal
+// leans on most, (x, y) for a normal along z, (x, z) along y and (y, z)
+// along x. With the normals split at creases, every face of a box gets the
+// coordinates of its own plane, so a procedural texture shows on each face.
+// False, with nothing changed, for an invalid mesh, one without vertex
+// normals and one that has texture coordinates.
+bool UlvaneMeshDefaultTextureCoordinates(KV_Mesh& mesh);

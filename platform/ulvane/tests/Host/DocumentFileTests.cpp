@@ -34,6 +34,24 @@ TEST_F(DocumentFileTest, TheExampleReadsAndWritesBackUnchanged) {
   EXPECT_EQ(second.Lights().size(), first.Lights().size());
 }
 
+TEST_F(DocumentFileTest, AMeshReadWithoutNormalsAndCoordinatesIsMeshedWithCreasesAndTheBoxProjection) {
+  const std::string text =
+      "ulvane-document 1\nmesh \"Box\"\n v 0 0 0\n v 1 0 0\n v 0 1 0\n v 1 1 0\n v 0 0 1\n v 1 0 1\n v 0 1 1\n v 1 1 1\n"
+      " f 0 2 3 1\n f 4 5 7 6\n f 0 1 5 4\n f 1 3 7 5\n f 3 2 6 7\n f 2 0 4 6\nend\n";
+  CUlvaneDoc doc;
+  UlvaneDocumentViews views;
+  std::string error;
+  ASSERT_TRUE(UlvaneReadDocumentText(text, doc, views, error)) << error;
+  ASSERT_EQ(doc.ObjectCount(), 1);
+  std::vector<const KV_Mesh*> meshes;
+  CUlvaneObjectIterator it(doc);
+  for (CUlvaneObject* o = it.First(); o; o = it.Next()) o->GetMeshes(meshes);
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0]->VertexCount(), 24);
+  EXPECT_TRUE(meshes[0]->HasVertexNormals());
+  EXPECT_TRUE(meshes[0]->HasTextureCoordinates());
+}
+
 TEST_F(DocumentFileTest, ErrorsNameTheLine) {
   const std::string header = "ulvane-document 1\n";
   struct Case {

@@ -213,3 +213,23 @@ TEST(UlvaneMeshing, CreasesGiveABoxAVertexAFaceAndLeaveASphereSmooth) {
   ASSERT_TRUE(UlvaneMeshNormalsWithCreases(pillow, 95.0));
   EXPECT_EQ(pillow.VertexCount(), 8);
 }
+
+TEST(UlvaneMeshing, AMeshWithoutCoordinatesGetsTheWorldBoxProjectionOfEachFace) {
+  KV_Mesh box = CubeMesh(1, 2, 3, 2);
+  EXPECT_FALSE(UlvaneMeshDefaultTextureCoordinates(box)) << "a mesh without normals";
+  ASSERT_TRUE(UlvaneMeshNormalsWithCreases(box));
+  ASSERT_TRUE(UlvaneMeshDefaultTextureCoordinates(box));
+  ASSERT_EQ(box.m_T.Count(), box.VertexCount());
+  for (int v = 0; v < box.VertexCount(); ++v) {
+    const KV_3fVector& n = box.m_N[v];
+    const KV_3dPoint p = box.Vertex(v);
+    // The two world coordinates across the face, in model units.
+    const double u = std::fabs(n.x) > 0.5 ? p.y : p.x, w = std::fabs(n.z) > 0.5 ? p.y : p.z;
+    EXPECT_FLOAT_EQ(box.m_T[v].x, float(u)) << "vertex " << v;
+    EXPECT_FLOAT_EQ(box.m_T[v].y, float(w)) << "vertex " << v;
+  }
+  // Coordinates the mesh has are kept.
+  box.m_T[0] = {7, 7};
+  EXPECT_FALSE(UlvaneMeshDefaultTextureCoordinates(box));
+  EXPECT_EQ(box.m_T[0].x, 7.0f);
+}

@@ -1,7 +1,9 @@
 // Meshes read from the host's document text as the main job reads them,
 // rendered under a directional light: a box of eight shared corners shows
 // flat faces (each face one brightness, the faces different) while a
-// sphere of sixteen segments stays smooth (no steps between its faces).
+// sphere of sixteen segments stays smooth (no steps between its faces); a
+// box without texture coordinates shows the grain of its wood texture on
+// every face it shows.
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +21,30 @@ namespace {
 
 int Brightness(const Rgb& c) { return (c.r + c.g + c.b) / 3; }
 
-// The document's text: a grey material, a directional light and `meshes`.
-std::string DocumentText(const std::string& meshes) {
+// The document's text: a grey material (0), the example's wood without
+// shine (1), a directional light along `light` and `meshes`.
+std::string DocumentText(const std::string& meshes, const char* light = "-0.2 0.6 -0.9") {
   return "ulvane-document 1\n"
          "material \"Grey\" diffuse 200 200 200 shine 0\n"
-         "light \"Sun\" style directional location 0 0 0 direction -0.2 0.6 -0.9 color 255 255 255 intensity 1\n" +
-         meshes;
+         "content material \"Wood\" type basic-material id 8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F01\n"
+         "  param \"diffuse\" color 0.55 0.36 0.2 1\n"
+         "  param \"shine\" double 0\n"
+         "  child \"bitmap-texture\" texture type wood-texture id 8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F02 name \"Grain\"\n"
+         "    param \"color-one\" color 0.45 0.27 0.12 1\n"
+         "    param \"color-two\" color 0.7 0.5 0.3 1\n"
+         "    param \"grain-thickness\" double 0.4\n"
+         "  end-child\n"
+         "end-content\n"
+         "material \"Wood\" content 8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F01 diffuse 150 100 60 shine 0\n"
+         "light \"Sun\" style directional location 0 0 0 direction " +
+         std::string(light) + " color 255 255 255 intensity 1\n" + meshes;
 }
 
 // A box of eight shared corners and six quads, without normals, as the
 // example document writes its boxes.
-std::string BoxText(double x0, double y0, double z0, double x1, double y1, double z1) {
+std::string BoxText(double x0, double y0, double z0, double x1, double y1, double z1, int material = 0) {
   std::ostringstream out;
-  out << "mesh \"Box\" material 0\n";
+  out << "mesh \"Box\" material " << material << "\n";
   for (int i = 0; i < 8; ++i)
     out << "  v " << (i & 1 ? x1 : x0) << ' ' << (i & 2 ? y1 : y0) << ' ' << (i & 4 ? z1 : z0) << '\n';
   out << "  f 0 2 3 1\n  f 4 5 7 6\n  f 0 1 5 4\n  f 1 3 7 5\n  f 3 2 6 7\n  f 2 0 4 6\nend\n";
@@ -120,6 +133,46 @@ TEST_F(MeshShapeRender, ABoxShowsFlatFacesAndASphereStaysSmooth) {
   }
   EXPECT_GE(high - low, 20) << "the sphere shows no shading";
   EXPECT_LE(largestStep, 12);
+}
+
+// How often the values swing from below their mean by more than `margin`
+// to above it by more than `margin`, or back.
+int Swings(const std::vector<int>& values, int margin) {
+  double mean = 0;
+  for (int v : values) mean += v;
+  mean /= double(values.size());
+  int swings = 0, side = 0;
+  for (int v : values) {
+    const int now = v > mean + margin ? 1 : v < mean - margin ? -1 : 0;
+    if (now != 0 && side != 0 && now != side) ++swings;
+    if (now != 0) side = now;
+  }
+  return swings;
+}
+
+TEST_F(MeshShapeRender, AWoodenBoxWithoutTextureCoordinatesShowsGrainOnEveryFace) {
+  Read(DocumentText(BoxText(-2, -2, 0, 2, 2, 4, 1), "-0.5 0.7 -0.5"));
+  ASSERT_NE(OpenView(KV_3dPoint(7, -10, 9), KV_3dPoint(0, 0, 2), 96, 64), nullptr);
+  const RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  // A line across each face the camera sees (the grain's rings run round
+  // the world's axes, a ring a model unit).
+  const struct {
+    const char* name;
+    KV_3dPoint from, to;
+  } lines[] = {{"top", {-1.7, 0, 4}, {1.7, 0, 4}},
+               {"front", {1.5, -2, 0.3}, {1.5, -2, 3.7}},
+               {"right", {2, 0, 0.3}, {2, 0, 3.7}}};
+  for (const auto& line : lines) {
+    std::vector<int> values;
+    for (int i = 0; i <= 24; ++i) {
+      const double t = i / 24.0;
+      values.push_back(Brightness(ColourAt(image, line.from + (line.to - line.from) * t)));
+    }
+    std::string shown;
+    for (int v : values) shown += std::to_string(v) + " ";
+    EXPECT_GE(Swings(values, 3), 3) << line.name << " face: " << shown;
+  }
 }
 
 }  // namespace
