@@ -538,12 +538,18 @@ TEST_F(TraceRenderTest, AStopDuringALargeGeometryBuildEndsTheFrameAndKeepsNothin
   const auto returnedAt = std::chrono::steady_clock::now();
   stopper.join();
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_FRAME_STOPPED));
-  // Within 100 ms on a quiet machine; Embree's cancelled build may take its
-  // time to unwind on a loaded one under the sanitizers, hence the wide bound.
-  EXPECT_LT(returnedAt - stopAt, std::chrono::seconds(10));
   // The build was dropped, not finished nor kept half made, and no tile ran.
   EXPECT_EQ(Counters().geometriesBuilt, 0);
   EXPECT_EQ(memory_, std::vector<float>(memory_.size(), 0.0f));
+  // The stopped frame ended well before the whole frame would have: the same
+  // frame unstopped, on the same machine under the same load, is the measure
+  // (within 100 ms of the stop on a quiet machine).
+  const auto unstoppedFrom = std::chrono::steady_clock::now();
+  qvRenderFrame();
+  const auto unstopped = std::chrono::steady_clock::now() - unstoppedFrom;
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_EQ(Counters().geometriesBuilt, 1);
+  EXPECT_LT(returnedAt - stopAt, unstopped / 2);
 }
 
 TEST_F(TraceRenderTest, SetupRunsAgainOnlyWhenWhatItIsMadeFromChanged) {
