@@ -1,5 +1,7 @@
 #include "Materials/TolvekBasicHighlightComponent.h"
 
+#include <algorithm>
+
 #include <ulvane/KvMaterial.h>
 #include <ulvane/MpxContent.h>
 
@@ -40,7 +42,7 @@ bool CTolvekShineHighlight::Visit(const std::string& name, IParameter* parameter
   if (name == "m_rColor") return TolvekSetConstantColorInput(m_pSceneServer, parameter, *m_pColour);
   if (name == "m_rGloss") return TolvekSetConstantColorInput(m_pSceneServer, parameter, *m_pGloss);
   if (name == "m_fSpecularSoften") return parameter->Set(0.1f);
-  if (name == "m_fSpecularGain") return parameter->Set(0.5f);
+  if (name == "m_fSpecularGain") return parameter->Set(kFullGain * std::clamp(m_pGloss->x, 0.0f, 1.0f));
   m_pSceneServer->GetSession()->Print(CQFTString(m_pOwner) + "::ParameterVisitor: Unknown shader parameter: " +
                                       name.c_str() + "\n");
   return false;

@@ -18,6 +18,10 @@ class KV_Material;
 // The part both share: the shader of the wanted class and its four inputs.
 class CTolvekShineHighlight : public ITolvekMaterialComponent {
  public:
+  // The lobe's gain at full gloss; the Phong lobe turns gain g into a
+  // reflectance of 2 g times the colour.
+  static constexpr float kFullGain = 0.5f;
+
   explicit CTolvekShineHighlight(ITolvekSceneServer* sceneServer) : m_pSceneServer(sceneServer) {}
   // Releases the shader with its channels.
   ~CTolvekShineHighlight() override;
@@ -29,8 +33,13 @@ class CTolvekShineHighlight : public ITolvekMaterialComponent {
 
  protected:
   // The class by the shine, then the inputs: colour and gloss as constant
-  // colours, soften and gain fixed. An input of another name prints the
-  // message with `owner` in front and fails the update.
+  // colours, soften fixed at 0.1 and the gain (the highlight's strength)
+  // 0.5 times the gloss (clamped to 0 to 1). The host's shine sets both the
+  // lobe's width and its strength: a dull material (shine 5 of 255) keeps
+  // a highlight of 2 % of its specular colour instead of a broad sheen as
+  // bright as the colour, and the strength falls to nothing as the shine
+  // reaches 0, where the highlight is the null BRDF. An input of another
+  // name prints the message with `owner` in front and fails the update.
   bool Apply(float shine, const Orvex::Vector3f& colour, const Orvex::Vector3f& gloss, const char* owner);
 
  private:

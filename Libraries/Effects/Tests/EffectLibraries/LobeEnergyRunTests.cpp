@@ -96,8 +96,11 @@ const std::vector<Lobe> kLobes = {
     {"OrenNayarRoughness05", "BRDFOrenNayar", kOrenNayarBindings, {}, {{kGrey, 0.5f}}, true, true, false},
     {"OrenNayarRoughness1", "BRDFOrenNayar", kOrenNayarBindings, {}, {{kGrey, 1.0f}}, true, true, false},
     {"PhongGloss0", "BRDFPhong", kPhongBindings, {}, {{kGrey, 0.0f}}, true, true, false},
+    // The gloss of a host shine of 5 out of 255, at full gain.
+    {"PhongGlossOfShine5", "BRDFPhong", kPhongBindings, {}, {{kGrey, 5.0f / 255.0f}}, true, true, false},
     {"PhongGloss03", "BRDFPhong", kPhongBindings, {}, {{kGrey, 0.3f}}, true, true, false},
     {"PhongGloss05", "BRDFPhong", kPhongBindings, {}, {{kGrey, 0.5f}}, false, true, false},
+    {"PhongGloss1", "BRDFPhong", kPhongBindings, {}, {{kGrey, 1.0f}}, false, true, false},
     {"PhongGloss05Unsoftened", "BRDFPhong", kPhongBindings, {{"BRDFPhong_m_fSpecularSoften", 0.0f}}, {{kGrey, 0.5f}},
      false, true, false},
     {"PhongGainTwiceGloss0", "BRDFPhong", kPhongBindings, {{"BRDFPhong_m_fSpecularGain", 1.0f}}, {{kGrey, 0.0f}}, true,
@@ -185,8 +188,10 @@ class LobeGloss : public LobeRun {};
 
 // Gloss above 1 is read as percent: 50 is the lobe of 0.5.
 TEST_F(LobeGloss, GlossAboveOneIsReadAsPercent) {
-  Lobe lobe = kLobes[7];
-  ASSERT_EQ(std::string(lobe.name), "PhongGloss05");
+  const auto found = std::find_if(kLobes.begin(), kLobes.end(),
+                                 [](const Lobe& l) { return std::string(l.name) == "PhongGloss05"; });
+  ASSERT_NE(found, kLobes.end());
+  Lobe lobe = *found;
   const auto fraction = Run(lobe);
   lobe.greys[kGrey] = 50.0f;
   const auto percent = Run(lobe);

@@ -212,7 +212,8 @@ TEST_F(Highlight, BasicAndSimulatedHighlightsFollowTheShine) {
     EXPECT_FLOATS_NEAR(FloatsOf(tree.at("m_rColor.m_vColor")),
                        (std::vector<float>{specular.FRed(), specular.FGreen(), specular.FBlue()}), c.name);
     EXPECT_FLOAT_EQ(FloatAt(tree, "m_fSpecularSoften"), 0.1f) << c.name;
-    EXPECT_FLOAT_EQ(FloatAt(tree, "m_fSpecularGain"), 0.5f) << c.name;
+    // The strength follows the gloss: 0.5 at full gloss.
+    EXPECT_FLOAT_EQ(FloatAt(tree, "m_fSpecularGain"), 0.5f * gloss) << c.name;
   }
 }
 
