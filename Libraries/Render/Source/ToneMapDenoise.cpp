@@ -27,6 +27,17 @@ constexpr float kMedianToSigma = 1.0f / 0.6745f;
 float Compress(float x) { return std::copysign(std::sqrt(std::fabs(x)), x); }
 float Expand(float y) { return std::copysign(y * y, y); }
 
+// The non-negative garrote, lane by lane: c becomes c - t^2 / c where |c|
+// exceeds t and 0 elsewhere. Like soft thresholding it removes what is
+// below the noise, but it leaves coefficients far above it (edges, texture)
+// nearly as they are instead of taking t off every one of them.
+void Garrote(Color4fSSE& c, const Color4fSSE& t) {
+  for (int i = 0; i < 4; ++i) {
+    const float magnitude = std::fabs(c[i]);
+    c[i] = magnitude > t[i] ? c[i] - t[i] * t[i] / c[i] : 0.0f;
+  }
+}
+
 // The index i of a padded side read from a side of n samples reflected
 // about its ends (n - 1 - k past the end, and so on).
 int Mirror(int i, int n) {
@@ -72,6 +83,43 @@ void ToneMapDenoise::MeasureNoise() {
     }
 }
 
+void ToneMapDenoise::TrackPasses(const Color4fSSE* in) {
+  if (m_pass != m_latestPass) {
+    m_hasPrevious = m_pass == m_latestPass + 1 && !m_latest.empty();
+    std::swap(m_previous, m_latest);
+    m_latestPass = m_pass;
+  }
+  const size_t count = ImagePixelCount(m_wavelet->GetWidth(), m_wavelet->GetHeight());
+  m_latest.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    m_latest[i] = Color4fSSE(Compress(in[i].r), Compress(in[i].g), Compress(in[i].b), in[i].a);
+  if (m_previous.size() != count) m_hasPrevious = false;
+}
+
+void ToneMapDenoise::MeasureNoiseBetweenPasses() {
+  // One more sample moves a pixel's mean by its deviation over the passes
+  // done, while the mean's own noise falls only with their square root: the
+  // mean's noise is the change's times the square root of the pass.
+  const int width = m_wavelet->GetWidth(), height = m_wavelet->GetHeight();
+  const float scale = kMedianToSigma * std::sqrt(static_cast<float>(std::max(m_pass, 1)));
+  const int side = 2 * kNoiseBlock;
+  std::vector<float> changes(static_cast<size_t>(side) * side);
+  for (int by = 0; by < m_noiseRows; ++by)
+    for (int bx = 0; bx < m_noiseColumns; ++bx) {
+      Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
+      for (int channel = 0; channel < 4; ++channel) {
+        size_t count = 0;
+        for (int y = by * side; y < (by + 1) * side; ++y)
+          for (int x = bx * side; x < (bx + 1) * side; ++x) {
+            const size_t at = static_cast<size_t>(Mirror(y, height)) * width + static_cast<size_t>(Mirror(x, width));
+            changes[count++] = std::fabs(m_latest[at][channel] - m_previous[at][channel]);
+          }
+        std::nth_element(changes.begin(), changes.begin() + count / 2, changes.begin() + count);
+        sigma[channel] = changes[count / 2] * scale;
+      }
+    }
+}
+
 void ToneMapDenoise::ShrinkDetails() {
   const int paddedWidth = m_wavelet->GetPaddedWidth(), paddedHeight = m_wavelet->GetPaddedHeight();
   Color4fSSE* data = m_wavelet->GetData();
@@ -100,7 +148,7 @@ void ToneMapDenoise::ShrinkDetails() {
           }
         const Color4fSSE t(std::min(cap, kNoiseMultiple * sigma.r), std::min(cap, kNoiseMultiple * sigma.g),
                            std::min(cap, kNoiseMultiple * sigma.b), std::min(cap, kNoiseMultiple * sigma.a));
-        SoftThreshold(row[x], t);
+        Garrote(row[x], t);
       }
     }
   }
@@ -128,8 +176,10 @@ void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
     }
   }
 
+  TrackPasses(in);
   m_wavelet->Forward(m_levels);
   MeasureNoise();
+  if (m_hasPrevious) MeasureNoiseBetweenPasses();
   ShrinkDetails();
   m_wavelet->Inverse(m_levels);
 

@@ -129,6 +129,14 @@ bool TransformRegion(T* data, int paddedWidth, int width, int height, Lift lift)
   return true;
 }
 
+// sign(c) x max(|c| - t, 0) in every channel; a NaN difference gives 0.
+void SoftThreshold(Color4fSSE& c, float t) {
+  for (int i = 0; i < 4; ++i) {
+    const float d = std::fabs(c[i]) - t;
+    c[i] = d > 0.0f ? std::copysign(d, c[i]) : 0.0f;
+  }
+}
+
 }  // namespace
 
 template <typename T>
@@ -187,10 +195,9 @@ bool WaveletBase<T>::Threshold(float threshold, int level) {
   const int inner = level < 0 ? m_levelsTransformed : level + 1;
   const int regionWidth = m_paddedWidth >> outer, regionHeight = m_paddedHeight >> outer;
   const int keepWidth = m_paddedWidth >> inner, keepHeight = m_paddedHeight >> inner;
-  const T t(threshold, threshold, threshold, threshold);
   for (int y = 0; y < regionHeight; ++y) {
     T* row = m_data + static_cast<ptrdiff_t>(y) * m_paddedWidth;
-    for (int x = y < keepHeight ? keepWidth : 0; x < regionWidth; ++x) SoftThreshold(row[x], t);
+    for (int x = y < keepHeight ? keepWidth : 0; x < regionWidth; ++x) SoftThreshold(row[x], threshold);
   }
   return true;
 }

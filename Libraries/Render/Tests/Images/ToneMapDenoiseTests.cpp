@@ -160,3 +160,40 @@ TEST(ToneMapDenoise, SessionLifecycle) {
   denoise.MapColors(in.pixels, out.pixels);
   EXPECT_EQ(out.At(2, 2).r, 9.0f) << "nothing after Shutdown";
 }
+
+// From the second pass of a run on, the noise is measured by how much each
+// block changed since the pass before: a fine checker that no longer
+// changes (texture detail, converged pixels) keeps every value, while the
+// same checker under noise that changes from pass to pass loses most of it.
+TEST(ToneMapDenoise, ChangesSinceThePassBeforeMeasureTheNoise) {
+  const int w = 64, h = 64;
+  Image checker(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float v = (x + y) % 2 == 0 ? 0.8f : 0.2f;
+      checker.At(x, y) = Color4fSSE(v, v, v, 1.0f);
+    }
+  ToneMapDenoise denoise;
+  denoise.SetThreshold(0.0099999f);
+  denoise.InitSession(w, h);
+  Image out(w, h);
+  for (int pass = 4; pass <= 5; ++pass) {
+    denoise.InitPass(pass);
+    Image in(w, h);
+    for (int i = 0; i < w * h; ++i) in.pixels[i] = checker.pixels[i];
+    denoise.MapColors(in.pixels, out.pixels);
+  }
+  EXPECT_LT(MeanSquaredError(out, checker), 1e-10);
+
+  Image noise(w, h);
+  double before = 0.0;
+  for (int pass = 6; pass <= 7; ++pass) {
+    FillRandom(noise, pass, -0.002f, 0.002f);
+    Image in(w, h);
+    for (int i = 0; i < w * h; ++i) in.pixels[i] = checker.pixels[i] + noise.pixels[i];
+    before = MeanSquaredError(in, checker);
+    denoise.InitPass(pass);
+    denoise.MapColors(in.pixels, out.pixels);
+  }
+  EXPECT_LT(MeanSquaredError(out, checker), before / 2.0);
+}

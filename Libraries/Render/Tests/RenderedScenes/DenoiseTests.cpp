@@ -43,15 +43,18 @@ Picture Displayed(const Picture& linear) {
   return picture;
 }
 
-// What the plug-in's tone map does with the pass's normalised picture, as
-// displayed.
-Picture Denoised(const Picture& raw, int pass) {
+// What the plug-in's tone map shows of a pass's normalised picture, having
+// seen the pass before it, as the view does after every pass.
+Picture Denoised(const Picture& before, const Picture& raw, int pass) {
   Render::ToneMapDenoise denoise;
   denoise.SetThreshold(0.0099999f);
   denoise.InitSession(kWidth, kHeight);
-  denoise.InitPass(pass);
   Picture out(raw.size());
-  Picture in = raw;
+  denoise.InitPass(pass - 1);
+  Picture in = before;
+  denoise.MapColors(in.data(), out.data());
+  denoise.InitPass(pass);
+  in = raw;
   denoise.MapColors(in.data(), out.data());
   return Displayed(out);
 }
@@ -117,16 +120,16 @@ TEST(RenderedDenoise, LowersTheErrorAndKeepsTheSkyAndEdgesSharp) {
   scene.LookAt(Vector3f(1.0f, -3.0f, 0), Vector3f(1.0f, 0, 0.9f), Vector3f(0, 0, 1));
   ASSERT_TRUE(scene.Open(kWidth, kHeight));
 
-  std::vector<Picture> raw;  // after 4 and after 16 passes
+  std::vector<Picture> raw;  // after 3, 4, 15 and 16 passes
   for (int pass = 0; pass < kReferencePasses; ++pass) {
     ASSERT_TRUE(scene.RenderPass(pass, 0, kReferencePasses, 1)) << pass;
-    if (pass == 3 || pass == 15) raw.push_back(Raw(scene));
+    if (pass == 2 || pass == 3 || pass == 14 || pass == 15) raw.push_back(Raw(scene));
   }
   const Picture reference = Displayed(Raw(scene));
-  const int passes[] = {3, 15};
-  for (size_t i = 0; i < raw.size(); ++i) {
+  const int passes[] = {2, 3, 14, 15};
+  for (size_t i = 1; i < raw.size(); i += 2) {
     int rows = 0;
-    const Picture denoised = Denoised(raw[i], passes[i]), shown = Displayed(raw[i]);
+    const Picture denoised = Denoised(raw[i - 1], raw[i], passes[i]), shown = Displayed(raw[i]);
     const float before = RmsError(shown, reference), after = RmsError(denoised, reference);
     EXPECT_LT(after, before) << "after " << passes[i] + 1 << " passes";
     // The black sky above the sphere, from two pixels off its top: as even

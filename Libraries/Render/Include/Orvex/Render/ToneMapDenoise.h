@@ -1,14 +1,17 @@
 #pragma once
 // Removes noise from a progressively rendered float RGBA image by wavelet
 // shrinkage: a six-level 9/7 wavelet transform of the colour's square root,
-// soft thresholding of every detail coefficient, and the inverse transform
+// shrinkage of every detail coefficient, and the inverse transform
 // (the alpha is transformed as it stands), over a buffer whose padding
 // mirrors the picture.
-// A coefficient is shrunk by the threshold, but never by more than three
-// times the noise measured around it (from the finest diagonal details of
-// each 16 x 16 pixel block), so the threshold takes noise away while the
-// picture has some and leaves flat areas, sharp edges and converged passes
-// as they are.
+// A coefficient's threshold is the one set, but never more than three
+// times the noise measured around it, in each 16 x 16 pixel block: from how
+// much the block changed since the pass before (noise changes, texture
+// detail does not), or, at the first pass of a run, from the finest
+// diagonal details. The shrinkage is the non-negative garrote (c - t^2 / c
+// above the threshold t, 0 below). So noise goes while the picture has
+// some, and flat areas, sharp edges, textures and converged pixels stay as
+// they are.
 
 #include <memory>
 #include <vector>
@@ -40,9 +43,15 @@ class ToneMapDenoise : public IToneMap {
   void MapColors(Color4fSSE* in, Color4fSSE* out) override;
 
  private:
+  // Keeps the picture of this pass (its square roots) and the one of the
+  // pass before, when the passes follow each other.
+  void TrackPasses(const Color4fSSE* in);
   // The noise of every block, per colour channel, from the transformed
-  // buffer.
+  // buffer's finest diagonal details.
   void MeasureNoise();
+  // The same from how much the block changed since the pass before, which
+  // texture detail does not and noise does.
+  void MeasureNoiseBetweenPasses();
   // Soft-thresholds the detail coefficients of every level.
   void ShrinkDetails();
 
@@ -55,6 +64,10 @@ class ToneMapDenoise : public IToneMap {
   std::vector<Color4fSSE> m_noise;
   int m_noiseColumns = 0;
   int m_noiseRows = 0;
+  std::vector<Color4fSSE> m_latest;
+  std::vector<Color4fSSE> m_previous;
+  int m_latestPass = -2;
+  bool m_hasPrevious = false;
 };
 
 }  // namespace Orvex::Render

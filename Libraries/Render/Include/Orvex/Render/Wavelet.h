@@ -5,20 +5,7 @@
 // both directions. After each forward level the low-pass band of that level
 // occupies the top-left quarter of the region the level worked on.
 
-#include <cmath>
-
-#include <Orvex/Color.h>
-
 namespace Orvex::Render {
-
-// Soft thresholding of one coefficient, lane by lane: c becomes
-// sign(c) x max(|c| - t, 0) with the lane's own t; a NaN difference gives 0.
-inline void SoftThreshold(Color4fSSE& c, const Color4fSSE& t) {
-  for (int i = 0; i < 4; ++i) {
-    const float d = std::fabs(c[i]) - t[i];
-    c[i] = d > 0.0f ? std::copysign(d, c[i]) : 0.0f;
-  }
-}
 
 template <typename T>
 class IWavelet {
