@@ -1,12 +1,18 @@
 // Evaluators of image textures: the basic bitmap, and HDR and EXR images
 // (read as RGBE data) seen through their projections, scaled by their
 // multiplier. An image that cannot be read gives an evaluator that answers
-// false.
+// false. Under the document's linear workflow the basic bitmap's colours
+// are decoded with its gamma, as the materials' own colours are, so a
+// bitmap of one colour shows that colour; HDR and EXR images hold linear
+// values already, and a bitmap in a material's bump slot holds heights,
+// which are read as they are.
 
 #include <algorithm>
 #include <cmath>
 
+#include <ulvane/MpxContent.h>
 #include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneImage.h>
 
 #include "MpxTextureEvaluators.h"
@@ -61,17 +67,43 @@ class ImageSource : public CUlMpxTextureEvaluator {
   bool m_filter;
 };
 
+// Whether the texture sits in a material's bump slot, through the textures
+// above it. A copy without parents (renderers evaluate copies) answers for
+// the document's content of the same instance.
+bool InBumpSlot(const CUlMpxTexture& t) {
+  const CUlMpxContent* top = &t;
+  if (!t.Parent() && t.InstanceId() != KV_nil_uuid)
+    if (const CUlMpxContent* original = UlMpxFindContentInstance(t.InstanceId())) top = original;
+  const CUlMpxContent* parent = top->Parent();
+  while (parent && CUlMpxTexture::Cast(parent)) top = parent, parent = parent->Parent();
+  const CUlMpxMaterial* material = CUlMpxMaterial::Cast(parent);
+  return material && KV_wString(top->ChildSlotName()).CompareNoCase(material->BumpTextureChildSlotName().c_str()) == 0;
+}
+
+// The gamma that decodes the bitmap's colours: the document's linear-workflow
+// gamma (the active document's for a texture in none), or 0 for none.
+float DecodingGamma(const CUlMpxTexture& t) {
+  const CUlvaneDoc* doc = t.Document() ? t.Document() : UlvaneApp().ActiveDoc();
+  if (!doc || !doc->Properties().m_linear_workflow || InBumpSlot(t)) return 0.0f;
+  return doc->Properties().m_linear_workflow_gamma;
+}
+
 class BitmapEvaluator : public CUlMpxMappedEvaluator {
  public:
   explicit BitmapEvaluator(const CUlMpxTexture& t)
-      : CUlMpxMappedEvaluator(t), m_source(LoadTextureImage(t), t.GetParameter(L"filter").AsSmartBool(true, true)) {}
+      : CUlMpxMappedEvaluator(t),
+        m_source(LoadTextureImage(t), t.GetParameter(L"filter").AsSmartBool(true, true)),
+        m_gamma(DecodingGamma(t)) {}
   bool Sample(const KV_3dPoint& p, const KV_3dVector& dx, const KV_3dVector& dy, CUlMpxColor& out) const override {
-    return m_source.GetColor(p, dx, dy, out);
+    if (!m_source.GetColor(p, dx, dy, out)) return false;
+    if (m_gamma > 0.0f) out.ApplyLinearWorkflowGamma(m_gamma);
+    return true;
   }
   void GetSize(int& width, int& height) const override { m_source.GetSize(width, height); }
 
  private:
   ImageSource m_source;
+  float m_gamma;
 };
 }  // namespace
 

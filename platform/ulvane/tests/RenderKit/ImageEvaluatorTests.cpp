@@ -5,8 +5,10 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include <ulvane/MpxContent.h>
 #include <ulvane/UlvaneImage.h>
 
 namespace {
@@ -122,4 +124,39 @@ TEST_F(ImageEvaluatorTest, HdrThroughAnotherProjectionLooksAlongTheDirection) {
   const CUlMpxColor c = At(*e, 0.52, 0.52);
   EXPECT_NEAR(c.FBlue(), 1.0f, 0.02f);
   EXPECT_NEAR(c.FRed(), 0.0f, 0.02f);
+}
+
+// Under the document's linear workflow a bitmap's colours are decoded with
+// its gamma; a bitmap in a material's bump slot (or a parentless copy of
+// it, as renderers evaluate) holds heights, read as they are; HDR images
+// are linear already.
+TEST_F(ImageEvaluatorTest, TheLinearWorkflowDecodesColourBitmapsButNotBumpsOrHdrImages) {
+  CUlvaneDoc* doc = UlvaneApp().NewDocument();
+  ASSERT_NE(doc, nullptr);
+  const std::string bmp = Save("lw.bmp", false), hdr = Save("lw.hdr", true);
+  const float grey = 191 / 255.0f, decoded = std::pow(grey, 2.2f);  // the bottom right quarter
+  auto greyOf = [](CUlMpxTexture& t) {
+    std::unique_ptr<CUlMpxTextureEvaluator> e(t.NewTextureEvaluator());
+    return e ? At(*e, 0.875, 0.25).FRed() : -1.0f;
+  };
+  auto colour = Texture(uuidBasicTextureType, bmp);
+  EXPECT_NEAR(greyOf(*colour), grey, 1e-5) << "linear workflow off";
+
+  doc->SetLinearWorkflow(true, 2.2f);
+  EXPECT_NEAR(greyOf(*colour), decoded, 1e-5) << "a colour bitmap";
+  auto image = Texture(uuidHDRTextureType, hdr);
+  EXPECT_NEAR(greyOf(*image), 0.75f, 1e-2) << "an HDR image";
+
+  // A bitmap in the bump slot of a material of the document.
+  std::unique_ptr<CUlMpxMaterial> material(CUlMpxMaterial::Cast(UlMpxContentFactories().NewContentFromType(uuidBasicMaterialType)));
+  ASSERT_NE(material, nullptr);
+  CUlMpxTexture* bump = Texture(uuidBasicTextureType, bmp).release();
+  bump->SetChildSlotName(material->BumpTextureChildSlotName().c_str());
+  ASSERT_TRUE(material->AddChild(bump));
+  CUlMpxContent* attached = doc->AttachContent(std::move(material));
+  ASSERT_NE(attached, nullptr);
+  EXPECT_NEAR(greyOf(*bump), grey, 1e-5) << "a bump bitmap";
+  std::unique_ptr<CUlMpxContent> copy(bump->MakeCopy());
+  ASSERT_NE(CUlMpxTexture::Cast(copy.get()), nullptr);
+  EXPECT_NEAR(greyOf(*CUlMpxTexture::Cast(copy.get())), grey, 1e-5) << "a copy of a bump bitmap";
 }

@@ -1,8 +1,11 @@
 // Material edits rendered through the host: a sphere whose document material
 // changes colour shows the new colour in the next image, and a lit cube
 // whose basic material takes a 2 x 2 image of red and blue squares shows
-// both on its faces until the texture is pointed at a green image.
+// both on its faces until the texture is pointed at a green image. Under
+// the linear workflow a cube showing a bitmap of one colour renders like a
+// cube of a plain material of that colour, decoded.
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -16,6 +19,7 @@
 
 #include "../Translation/TestImages.h"
 #include "RenderHarness.h"
+#include "Shell/TolvekLinearWorkflow.h"
 
 namespace {
 
@@ -111,6 +115,35 @@ TEST_F(MaterialEditRender, ABitmapTextureShowsItsSquaresAndFollowsItsFile) {
   EXPECT_GT(image.Count(Greenish), 40);
   EXPECT_EQ(image.Count(Reddish), 0);
   EXPECT_EQ(image.Count(Bluish), 0);
+}
+
+TEST_F(MaterialEditRender, AOneColourBitmapRendersLikeAPlainMaterialOfItsColourUnderTheLinearWorkflow) {
+  doc->SetLinearWorkflow(true, 2.2f);
+  const float r = 200 / 255.0f, g = 110 / 255.0f, b = 90 / 255.0f;
+  const std::string brickFile = TestImageFolder::Get().WriteBmp("brick.bmp", PlainImage(2, 2, r, g, b));
+  ASSERT_FALSE(brickFile.empty());
+  CUlMpxTexture* texture = nullptr;
+  const int pictured = AddBitmapMaterial(brickFile, texture);
+  ASSERT_NE(texture, nullptr);
+  // The plain material of the bitmap's decoded colour: the plug-in decodes
+  // material colours itself when it sees the linear workflow (the harness's
+  // plug-in finds no render-kit entry points and reads it as off).
+  bool decodes = false;
+  double gamma = 1.0;
+  TolvekLinearWorkflowInfo(decodes, gamma);
+  const auto decoded = [&](float c) { return decodes ? c : std::pow(c, 2.2f); };
+  const int plain = AddContentMaterial(L"Plain", L"basic-material", [&](CUlMpxContent& content) {
+    content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(decoded(r), decoded(g), decoded(b))));
+  });
+  ASSERT_NE(AddTexturedCube(KV_3dPoint(-3, -1, -1), KV_3dPoint(-1, 1, 1), pictured), nullptr);
+  ASSERT_NE(AddTexturedCube(KV_3dPoint(1, -1, -1), KV_3dPoint(3, 1, 1), plain), nullptr);
+  // Both fronts face the camera's directional light alike.
+  ASSERT_NE(OpenView(KV_3dPoint(0, -10, 0), KV_3dPoint(0, 0, 0)), nullptr);
+  const RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  const Rgb fromBitmap = ColourAt(image, KV_3dPoint(-2, -1, 0)), fromColour = ColourAt(image, KV_3dPoint(2, -1, 0));
+  EXPECT_TRUE(Reddish(fromColour)) << fromColour;
+  EXPECT_TRUE(fromBitmap.IsNear(fromColour, 2)) << "bitmap " << fromBitmap << ", plain " << fromColour;
 }
 
 }  // namespace
