@@ -19,31 +19,39 @@ function(orvex_add_library)
 endfunction()
 
 # orvex_add_test_folders(LINKS <libs>... [SKIP <folders>...]
-#                        [ONE_PROCESS <folders>...] [COSTS <folder> <seconds>...])
+#                        [SHARDS <folder> <count>...] [PROCESS_PER_TEST <folders>...]
+#                        [COSTS <folder> <seconds>...])
 # Every sub-folder of Tests/ becomes one GoogleTest executable named
 # <Folder>Tests (prefixed with the component name), registered with CTest
 # with the executable's name as its label (ctest -L picks whole suites).
 # Each is built after the Quarvel runtime when that target exists. Folders
 # named in SKIP hold shared test code that the caller builds itself.
 #
-# Each test runs in a process of its own, except in the folders named in
-# ONE_PROCESS: their program is one CTest test of the program's name that
-# runs all its tests in one process, so that what every test of it needs
-# and the program sets up once (a loaded plug-in, the effect programs
-# compiled to native code) is made once instead of once a test. Run one of
-# their tests with the program and --gtest_filter.
+# A program runs all its tests in one process, one CTest test of the
+# program's name: what its tests need and the program sets up once (a
+# loaded plug-in, the effect programs compiled to native code) is made once
+# instead of once a test, and the start of a process a test (about half a
+# second of CPU under the sanitizers) is saved. A SHARDS folder's program
+# is <count> CTest tests named <program>:<index>, each running every
+# <count>-th of its tests in one process (GoogleTest's sharding), so that a
+# long program runs side by side with itself. The tests of a
+# PROCESS_PER_TEST folder need a fresh process each (they load a module and
+# check what loading it changes): each is a CTest test of its own. Run one
+# test of a program with the program and --gtest_filter.
 #
-# COSTS gives CTest the seconds a folder's test takes under the sanitizers
-# (for a ONE_PROCESS folder its whole program), as measured by
+# COSTS gives CTest the seconds a folder's program takes under the
+# sanitizers (a PROCESS_PER_TEST folder: each test), as measured by
 # scripts/time-tests.sh: CTest starts the costliest first, so that the long
 # ones run beside the many short ones instead of trailing at the end (a new
 # build folder has no cost data of earlier runs).
 function(orvex_add_test_folders)
-  cmake_parse_arguments(ARG "" "PREFIX" "LINKS;SKIP;ONE_PROCESS;COSTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "LINKS;SKIP;SHARDS;PROCESS_PER_TEST;COSTS" ${ARGN})
   # The thread sanitizer runs code several times slower.
   set(timeout 120)
+  set(programTimeout 900)
   if(ORVEX_TSAN)
     set(timeout 900)
+    set(programTimeout 3600)
   endif()
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(child ${children})
@@ -60,16 +68,38 @@ function(orvex_add_test_folders)
           BUILD_RPATH "${ORVEX_LAYOUT_BIN_DIR}")
         # Tests never write native code into the user's cache folder.
         set(properties ENVIRONMENT "QUARVEL_CODE_CACHE=off")
+        set(cost "")
         list(FIND ARG_COSTS "${folder}" at)
         if(at GREATER -1)
           math(EXPR at "${at} + 1")
           list(GET ARG_COSTS ${at} cost)
+        endif()
+        set(shards 1)
+        list(FIND ARG_SHARDS "${folder}" at)
+        if(at GREATER -1)
+          math(EXPR at "${at} + 1")
+          list(GET ARG_SHARDS ${at} shards)
+        elseif(folder IN_LIST ARG_PROCESS_PER_TEST)
+          set(shards 0)
+        endif()
+        # A shard costs its share of the program.
+        if(shards GREATER 1 AND NOT cost STREQUAL "")
+          math(EXPR cost "${cost} / ${shards}")
+        endif()
+        if(NOT cost STREQUAL "")
           list(APPEND properties COST ${cost})
         endif()
-        if(folder IN_LIST ARG_ONE_PROCESS)
-          # The whole program: as long as its tests' limits together allow.
+        if(shards EQUAL 1)
           add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-          set_tests_properties(${target} PROPERTIES TIMEOUT 1800 LABELS ${target} ${properties})
+          set_tests_properties(${target} PROPERTIES TIMEOUT ${programTimeout} LABELS ${target} ${properties})
+        elseif(shards GREATER 1)
+          math(EXPR last "${shards} - 1")
+          foreach(index RANGE ${last})
+            add_test(NAME ${target}:${index} COMMAND ${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+            set_tests_properties(${target}:${index} PROPERTIES TIMEOUT ${programTimeout} LABELS ${target} ${properties})
+            set_property(TEST ${target}:${index} APPEND PROPERTY ENVIRONMENT
+                         "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+          endforeach()
         else()
           gtest_discover_tests(${target}
             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
