@@ -34,7 +34,16 @@ else
 fi
 
 bash scripts/setup.sh
-cmake --preset release >/dev/null
+mkdir -p "$out"
+# Compiler output (warnings among it) goes to a log file; only a failed
+# build shows its errors here.
+build_log="$out/build.log"
+build_failed() {
+  echo "render: the build failed; its errors (the whole output is in $build_log):" >&2
+  grep -E "error|FAILED:" "$build_log" | head -n 40 >&2 || tail -n 40 "$build_log" >&2
+  exit 1
+}
+cmake --preset release >"$build_log" 2>&1 || build_failed
 if plugin_in_tree; then
   # The plug-in's layout: resources generated at build time.
   available="$(ninja -C build/release -t targets all)"
@@ -42,8 +51,8 @@ if plugin_in_tree; then
     if grep -q "^$layout:" <<<"$available"; then targets+=("$layout"); fi
   done
 fi
-cmake --build --preset release -j "$ORVEX_JOBS" --target "${targets[@]}"
-mkdir -p "$out"
+echo "render: building (compiler output in $build_log)"
+cmake --build --preset release -j "$ORVEX_JOBS" --target "${targets[@]}" >>"$build_log" 2>&1 || build_failed
 
 # The host alone draws the document shaded into $out/$name-shaded.png.
 draw_shaded() {
@@ -59,12 +68,21 @@ if ! plugin_in_tree || [[ ! -f "$plugin" ]]; then
   draw_shaded
   exit 2
 fi
-# The plug-in writes its own log files into the output folder.
+# The plug-in writes its own log files into the output folder. What the
+# host and the plug-in write to standard error (debugger output among it)
+# is added to the run's log when the run ends.
 export VAXIL_LOG_DIR="$out"
+errors="$out/$name.stderr"
 status=0
+started=$(date +%s.%N)
 build/release/bin/ulvane --document "$document" --plugin "$older" --plugin "$plugin" --texture-path "$textures" \
   --display-mode "Raytraced with Vaxil" --time-limit 1800 --script "_VaxilHUD _Visible _No _Enter" \
-  --output "$out/$name.png" --log "$out/$name.log" || status=$?
+  --output "$out/$name.png" --log "$out/$name.log" 2>"$errors" || status=$?
+seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+if [[ -s "$errors" ]]; then
+  { echo "--- standard error of the run ---"; cat "$errors"; } >>"$out/$name.log"
+fi
+rm -f "$errors"
 # Exit status 4 of the host: the display mode does not exist. The plug-in
 # loads (its load texts are in $out/$name.log) but does not register its
 # raytraced display mode yet.
@@ -72,5 +90,10 @@ if [[ $status -eq 4 ]]; then
   echo "render: the plug-in loaded, but its display mode \"Raytraced with Vaxil\" does not exist yet: nothing was ray traced (see $out/$name.log)." >&2
   draw_shaded
   exit 2
+fi
+if [[ $status -eq 0 ]]; then
+  echo "render: the picture is $out/$name.png (the log $out/$name.log); rendering took $seconds s"
+else
+  echo "render: the run failed with exit status $status after $seconds s; see $out/$name.log" >&2
 fi
 exit "$status"
