@@ -7,32 +7,6 @@
 
 namespace quarvel::trace {
 
-bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
-          EmissionCounters& counters) {
-  const int depth = emitter.frameProgram ? 1 : emitter.depth + 1;
-  RayRecord* record = AdmitRay(request, depth, emitter.maxDepth, emitter.budget, arena, counters);
-  if (record == nullptr) return false;
-  if (inheritMissTarget) record->missTarget = emitter.inheritedMissTarget;
-  const uint32_t emission = emitter.emissions++;
-  record->random = emitter.frameProgram
-                       ? CameraRayState(emitter.pixel[0], emitter.pixel[1], emitter.frameNumber, emitter.sampleIndex, emission)
-                       : ChildRayState(emitter.random, emission);
-  record->coherent = emitter.frameProgram;
-  record->pixel[0] = emitter.pixel[0];
-  record->pixel[1] = emitter.pixel[1];
-  record->sampleIndex = emitter.sampleIndex;
-  record->sampleWeight = emitter.sampleWeight;
-  record->sample = emitter.sample;
-  record->filmPosition[0] = emitter.filmPosition[0];
-  record->filmPosition[1] = emitter.filmPosition[1];
-  record->coneWidth = emitter.coneWidth;
-  record->coneSpread = emitter.coneSpread;
-  if (arena.PayloadBytes() > 0 && emitter.payload != nullptr)
-    std::memcpy(arena.Payload(record), emitter.payload, arena.PayloadBytes());
-  arena.Queue(record);
-  return true;
-}
-
 bool ContinueRay(const RayRecord& incoming, const TraceResult& hit, const HitFacts& facts,
                  const unsigned char* payload, RayArena& arena, EmissionCounters& counters) {
   if (incoming.shadow || !hit.hit || incoming.continued >= kMaxContinuations) {

@@ -5,6 +5,9 @@
 
 #include "trace/Emission.h"
 #include "trace/HitData.h"
+#include "trace/Random.h"
+
+#include <cstring>
 
 namespace quarvel::trace {
 
@@ -35,9 +38,32 @@ struct EmitterState {
 // deeper than the emitter, the inherited miss target when the request names
 // none and inherit is set, the emitter's sample and cone, a random state
 // derived from the emitter's, and a copy of the payload as it is now. Answers
-// whether the ray was queued.
-bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
-          EmissionCounters& counters);
+// whether the ray was queued. Inline: every emission passes here.
+inline bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
+                 EmissionCounters& counters) {
+  const int depth = emitter.frameProgram ? 1 : emitter.depth + 1;
+  RayRecord* record = AdmitRay(request, depth, emitter.maxDepth, emitter.budget, arena, counters);
+  if (record == nullptr) return false;
+  if (inheritMissTarget) record->missTarget = emitter.inheritedMissTarget;
+  const uint32_t emission = emitter.emissions++;
+  record->random = emitter.frameProgram
+                       ? CameraRayState(emitter.pixel[0], emitter.pixel[1], emitter.frameNumber, emitter.sampleIndex, emission)
+                       : ChildRayState(emitter.random, emission);
+  record->coherent = emitter.frameProgram;
+  record->pixel[0] = emitter.pixel[0];
+  record->pixel[1] = emitter.pixel[1];
+  record->sampleIndex = emitter.sampleIndex;
+  record->sampleWeight = emitter.sampleWeight;
+  record->sample = emitter.sample;
+  record->filmPosition[0] = emitter.filmPosition[0];
+  record->filmPosition[1] = emitter.filmPosition[1];
+  record->coneWidth = emitter.coneWidth;
+  record->coneSpread = emitter.coneSpread;
+  if (arena.PayloadBytes() > 0 && emitter.payload != nullptr)
+    std::memcpy(arena.Payload(record), emitter.payload, arena.PayloadBytes());
+  arena.Queue(record);
+  return true;
+}
 
 // Re-queues an incoming normal ray that hit, from just beyond the surface in
 // the same direction, with its class, depth, targets, prefix, sample and the

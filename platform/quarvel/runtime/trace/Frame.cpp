@@ -1,6 +1,7 @@
 #include "trace/Frame.h"
 
 #include "trace/Film.h"
+#include "trace/FloatMode.h"
 #include "trace/Pool.h"
 #include "trace/ProgramStates.h"
 #include "trace/Random.h"
@@ -230,6 +231,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   std::mutex countsMutex;
 
   Pool::Instance().RunTeam(members, [&](int) {
+    const DenormalsAsZero floatMode;  // every member, the calling thread too (restored at its end)
     Invoker invoker(program, control, &rayFrame);
     TileFilm film;
     invoker.worker.film = &film;

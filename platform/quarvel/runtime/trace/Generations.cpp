@@ -48,11 +48,18 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
       keys_[live] = delivery.primitive;
       resolved_[live++] = delivery;
     }
-    order_.Sort(keys_, live, permutation_);
-    for (size_t i = 0; i < live; ++i) sorted_[i] = resolved_[permutation_[i]];
+    // A batch whose deliveries all run one program (the common case) is in order already.
+    bool oneProgram = true;
+    for (size_t i = 1; i < live && oneProgram; ++i) oneProgram = keys_[i] == keys_[0];
+    const Delivery* deliveries = resolved_;
+    if (!oneProgram) {
+      order_.Sort(keys_, live, permutation_);
+      for (size_t i = 0; i < live; ++i) sorted_[i] = resolved_[permutation_[i]];
+      deliveries = sorted_;
+    }
     statistics_.deliveries += live;
-    if (live > 0) sink.Shade(sorted_, live);
-    for (size_t i = 0; i < live; ++i) arena.Release(sorted_[i].ray);
+    if (live > 0) sink.Shade(deliveries, live);
+    for (size_t i = 0; i < live; ++i) arena.Release(deliveries[i].ray);
   }
 }
 

@@ -19,11 +19,16 @@ inline uint64_t Mix64(uint64_t x) {
 }
 
 // A state made from several 64-bit words, order-sensitive: one mix per word.
+inline constexpr uint64_t kHashStart = 0x853C49E6748FEA9Bull;
+inline uint64_t HashStep(uint64_t state, uint64_t word) { return Mix64(state ^ (word + 0x9E3779B97F4A7C15ull)); }
 inline uint64_t HashState(std::initializer_list<uint64_t> words) {
-  uint64_t state = 0x853C49E6748FEA9Bull;
-  for (uint64_t w : words) state = Mix64(state ^ (w + 0x9E3779B97F4A7C15ull));
+  uint64_t state = kHashStart;
+  for (uint64_t w : words) state = HashStep(state, w);
   return state;
 }
+// The same of two and of three words without a list on the stack (one per emitted ray).
+inline uint64_t HashState(uint64_t a, uint64_t b) { return HashStep(HashStep(kHashStart, a), b); }
+inline uint64_t HashState(uint64_t a, uint64_t b, uint64_t c) { return HashStep(HashState(a, b), c); }
 
 // Two 32-bit values as one word.
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; }
@@ -43,14 +48,14 @@ inline float NextRandomFloat(uint64_t& state) { return static_cast<float>(NextRa
 // The last word of each kind of state carries a tag of its own, so states of
 // different kinds made from equal numbers differ.
 inline uint64_t FrameInvocationState(int x, int y, int frame) {
-  return HashState({Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), 0x46u)});
+  return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), 0x46u));
 }
 inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emission) {
-  return HashState({Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), uint32_t(sample)), Pair(emission, 0x43u)});
+  return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), uint32_t(sample)), Pair(emission, 0x43u));
 }
 // A child ray's state from its emitter's state at the emission and the emission's number.
 inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) {
-  return HashState({emitterState, Pair(emission, 0x52u)});
+  return HashState(emitterState, Pair(emission, 0x52u));
 }
 // qvSeedRandom: restarts a stream from an int.
 inline uint64_t SeededState(int seed) { return HashState({Pair(uint32_t(seed), 0x53u)}); }

@@ -34,48 +34,20 @@ void RayArena::Reset() {
     for (Queue_& queue : depth) queue = Queue_{};
 }
 
-RayRecord* RayArena::Allocate() {
-  uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    if (made_ >= capacity_) return nullptr;
-    index = made_;
-    if (index / kChunkRecords >= chunks_.size()) {
-      std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkRecords * stride_]);
-      if (!chunk) {
-        capacity_ = index;  // the machine is out of memory: this is the arena's size from now on
-        return nullptr;
-      }
-      chunks_.push_back(std::move(chunk));
-      free_.reserve(chunks_.size() * kChunkRecords);
+bool RayArena::MakeRecord(uint32_t& index) {
+  if (made_ >= capacity_) return false;
+  index = made_;
+  if (index / kChunkRecords >= chunks_.size()) {
+    std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkRecords * stride_]);
+    if (!chunk) {
+      capacity_ = index;  // the machine is out of memory: this is the arena's size from now on
+      return false;
     }
-    ++made_;
+    chunks_.push_back(std::move(chunk));
+    free_.reserve(chunks_.size() * kChunkRecords);
   }
-  ++live_;
-  RayRecord* record = At(index);
-  std::memset(record, 0, sizeof(RayRecord));
-  record->next = kNoRecord;
-  record->index = index;
-  return record;
-}
-
-void RayArena::Queue(RayRecord* record) {
-  const uint32_t index = record->index;
-  Queue_& queue = queues_[std::min<int>(record->depth, kMaxRayDepth + 1)][record->shadow ? 1 : 0];
-  record->next = kNoRecord;
-  if (queue.tail == kNoRecord)
-    queue.head = index;
-  else
-    At(queue.tail)->next = index;
-  queue.tail = index;
-  ++queued_;
-}
-
-void RayArena::Release(RayRecord* record) {
-  free_.push_back(record->index);
-  --live_;
+  ++made_;
+  return true;
 }
 
 size_t RayArena::TakeBatch(RayRecord** out, size_t max) {

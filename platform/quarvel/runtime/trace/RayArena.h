@@ -5,8 +5,10 @@
 // generation first, which keeps the live set small.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,12 +52,40 @@ class RayArena {
   // sizes are unchanged.
   void Configure(size_t payloadBytes, size_t memoryBytes);
 
-  // A free record, or null when the memory is used up.
-  RayRecord* Allocate();
+  // A free record, or null when the memory is used up. Inline: every
+  // emission takes one.
+  RayRecord* Allocate() {
+    uint32_t index;
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+    } else if (!MakeRecord(index)) {
+      return nullptr;
+    }
+    ++live_;
+    RayRecord* record = At(index);
+    std::memset(record, 0, sizeof(RayRecord));
+    record->next = kNoRecord;
+    record->index = index;
+    return record;
+  }
   // Queues an allocated record in its generation (depth, kind).
-  void Queue(RayRecord* record);
+  void Queue(RayRecord* record) {
+    const uint32_t index = record->index;
+    Queue_& queue = queues_[std::min<int>(record->depth, kMaxRayDepth + 1)][record->shadow ? 1 : 0];
+    record->next = kNoRecord;
+    if (queue.tail == kNoRecord)
+      queue.head = index;
+    else
+      At(queue.tail)->next = index;
+    queue.tail = index;
+    ++queued_;
+  }
   // Gives a record back (taken or never queued).
-  void Release(RayRecord* record);
+  void Release(RayRecord* record) {
+    free_.push_back(record->index);
+    --live_;
+  }
   // Takes up to max queued rays of one kind from the deepest generation that
   // has any (shadow rays before normal rays of a depth). Answers the count.
   size_t TakeBatch(RayRecord** out, size_t max);
@@ -73,6 +103,10 @@ class RayArena {
   RayRecord* At(uint32_t index) const {
     return reinterpret_cast<RayRecord*>(chunks_[index / kChunkRecords].get() + (index % kChunkRecords) * stride_);
   }
+
+  // A record never handed out before (a new chunk when needed); false when
+  // the memory is used up.
+  bool MakeRecord(uint32_t& index);
 
   struct Queue_ {
     uint32_t head = kNoRecord, tail = kNoRecord;

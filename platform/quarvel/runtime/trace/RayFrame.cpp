@@ -268,13 +268,17 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
                                                                                        : nullptr;
     const RayProgram* program = frame_.ProgramOf(delivery.primitive);
     if (prefix == nullptr && program == nullptr) continue;
-    std::memcpy(payload_.data(), rays_.arena.Payload(delivery.ray), std::min(payload_.size(), rays_.arena.PayloadBytes()));
+    // The programs read and write the payload in the ray's own record: the
+    // record is given back only after the batch, and a prefix program's
+    // writes are what the next program reads.
+    uint8_t* payload = rays_.arena.PayloadBytes() > 0 ? rays_.arena.Payload(delivery.ray) : payload_.data();
     DeliveredRay delivered;
     Describe(delivery, delivered);
+    delivered.payload = payload;
     rays_.emitter.random = ray.random;
     rays_.emitter.emissions = 0;
-    if (prefix != nullptr && Run(delivery, delivered, *prefix, ray.prefix)) continue;
-    if (program != nullptr) Run(delivery, delivered, *program, delivery.primitive);
+    if (prefix != nullptr && Run(delivery, delivered, payload, *prefix, ray.prefix)) continue;
+    if (program != nullptr) Run(delivery, delivered, payload, *program, delivery.primitive);
   }
 }
 
@@ -301,7 +305,6 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   b.rayConeSpread = ray.coneSpread;
 
   delivered.delivery = &delivery;
-  delivered.payload = payload_.data();
   if (delivery.kind == DeliveryKind::Hit) {
     const Instance& instance = frame_.world->InstanceAt(delivery.result.instance);
     const HitFacts facts = ComputeHit(instance, delivery.result, origin, direction);
@@ -336,7 +339,8 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   }
 }
 
-bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const RayProgram& program, uint32_t primitive) {
+bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
+                    uint32_t primitive) {
   const RayRecord& ray = *delivery.ray;
   globals_.assign(program.globals.begin(), program.globals.end());
   // Every byte is written for each ray (nothing stays from the one before):
@@ -367,7 +371,10 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const Ray
   emitter.depth = ray.depth;
   emitter.maxDepth = frame_.maxDepth;
   emitter.frameNumber = frame_.frameNumber;
-  emitter.budget = Budget::PerClass(program.budget);
+  // The program's budgets are clamped when its state is made; copied in place
+  // (a whole Budget built on the stack and copied stalls on the store).
+  emitter.budget.anyClass = false;
+  std::copy(program.budget, program.budget + kRayClassCount, emitter.budget.left);
   emitter.inheritedMissTarget = ray.missTarget;
   emitter.pixel[0] = ray.pixel[0];
   emitter.pixel[1] = ray.pixel[1];
@@ -378,12 +385,12 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, const Ray
   emitter.filmPosition[1] = ray.filmPosition[1];
   emitter.coneWidth = b.rayConeWidth;
   emitter.coneSpread = ray.coneSpread;
-  emitter.payload = payload_.data();
+  emitter.payload = payload;
   rays_.delivered = &delivered;
   rays_.canEmit = true;
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
-  QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload_.data(), &b,
+  QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload, &b,
                           program.blocks.data(), &worker_, worker_.loops.Budget()};
   program.code->main(&invocation);
   if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;

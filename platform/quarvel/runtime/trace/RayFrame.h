@@ -98,8 +98,9 @@ class RayShader : public ShadingSink {
   void Prefetch(const Delivery& delivery, bool vertexRecords) const;
   // The ray and hit built-ins and the delivered-ray facts of a delivery.
   void Describe(const Delivery& delivery, DeliveredRay& delivered);
-  // Runs one program for the described ray; answers whether it ended the ray.
-  bool Run(const Delivery& delivery, DeliveredRay& delivered, const RayProgram& program, uint32_t primitive);
+  // Runs one program for the described ray on its payload; answers whether it ended the ray.
+  bool Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
+           uint32_t primitive);
 
   const RayFrame& frame_;
   QvWorker& worker_;
@@ -110,7 +111,7 @@ class RayShader : public ShadingSink {
   QvBuiltins builtins_{};
   const RayProgram* matricesOf_ = nullptr;  // whose matrices builtins_ holds
   std::vector<uint8_t> globals_;
-  std::vector<uint8_t> payload_;
+  std::vector<uint8_t> payload_;  // the payload of a frame without ray attributes
   std::vector<uint8_t> varyings_;
 };
 

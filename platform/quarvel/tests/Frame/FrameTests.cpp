@@ -1,6 +1,8 @@
 // Tiles, samples, blend modes and the viewport of a frame.
 #include "FrameFixture.h"
 
+#include "trace/FloatMode.h"
+
 #include <cmath>
 #include <limits>
 
@@ -139,6 +141,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 void PrintTo(const BlendCase& value, std::ostream* out) { *out << value.name; }
+
+#ifdef QUARVEL_HAS_MXCSR
+// Invocations run with denormals flushed to zero (a denormal product reads
+// 0) on every worker, and the calling thread leaves the frame in the mode it
+// came with.
+TEST_F(FrameTest, InvocationsFlushDenormalsAndTheCallerKeepsItsFloatMode) {
+  UseProgram(kEmptyProgram);
+  std::vector<float>& memory = Attach(0, 40, 20);
+  Viewport(0, 0, 40, 20);
+  const unsigned before = _mm_getcsr();
+  ASSERT_EQ(before & DenormalsAsZero::kBits, 0u) << "the test starts in the default mode";
+  Run(
+      [](QvInvocation* invocation) {
+        volatile float small = 1e-30f, factor = 1e-10f;  // the product, 1e-40, is denormal
+        const float product = small * factor;
+        Accumulate(invocation, 0, product == 0.0f ? 1.0f : 0.0f, 0.0f, 0.0f);
+      },
+      nullptr, 4);
+  EXPECT_EQ(_mm_getcsr(), before);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(PixelOf(memory, 40, x, y)[0], 1.0f) << "pixel " << x << "," << y;
+}
+#endif
 
 }  // namespace
 }  // namespace quarvel::trace
