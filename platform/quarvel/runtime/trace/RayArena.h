@@ -64,7 +64,10 @@ class RayArena {
     }
     ++live_;
     RayRecord* record = At(index);
-    std::memset(record, 0, sizeof(RayRecord));
+    // Copied from a zero record: the compiler makes that seven wide stores,
+    // where it turns a memset of this size into a slow string store.
+    static constexpr RayRecord kZero{};
+    std::memcpy(record, &kZero, sizeof(RayRecord));
     record->next = kNoRecord;
     record->index = index;
     return record;

@@ -349,8 +349,8 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* 
   if (delivered.instance != nullptr && !program.prefix && program.varyings.bytes > 0)
     InterpolateVaryings(program.varyings, *delivered.instance, delivery.result.kept, delivery.result.u,
                         delivery.result.v, varyings_.data());
-  else
-    std::memset(varyings_.data(), 0, varyings_.size());
+  else if (program.varyings.bytes > 0)  // a program without varyings reads none
+    std::memset(varyings_.data(), 0, program.varyings.bytes);
   delivered.varyings = &program.varyings;
 
   QvBuiltins& b = builtins_;
