@@ -19,8 +19,8 @@ struct BenchmarkOptions {
   int warmupFrames = 2;
   int frames = 30;
   int rounds = 3;
-  double passRatio = 0.6;     // ours over the reference, in API mode
-  double sdkPassRatio = 0.5;  // the same through the SDK (the exit status)
+  double passRatio = 1.0;     // ours over the reference, in API mode
+  double sdkPassRatio = 0.8;  // the same through the SDK (the exit status)
   std::string outputFolder = "build/bench";
   std::string referenceProgram = "/usr/bin/pathtracer";
   std::string programFolder;  // our QVSL programs

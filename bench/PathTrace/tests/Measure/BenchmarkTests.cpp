@@ -82,6 +82,7 @@ TEST_P(RunBenchmarkTest, EndsWithTheStatusOfWhatWasMeasured) {
   Stage stage{GivenRates("reference", c.reference), GivenRates("ours", c.ours), BenchmarkOptions{}};
   BenchmarkOptions& options = stage.options;
   options.outputFolder = folder.Path() + "/out/nested";
+  options.passRatio = 0.6;  // the cases are written for this goal, whatever the default
   options.rounds = static_cast<int>(c.reference.size());
   options.frames = 5;
   options.warmupFrames = 1;
