@@ -45,6 +45,17 @@ Rgb RenderedImage::At(int x, int y) const {
   return m_pixels[size_t(y) * m_width + x];
 }
 
+RenderedImage RenderedImage::FromDib(const CUlvaneUiDib& dib) {
+  RenderedImage image(dib.Width(), dib.Height());
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      uint32_t bgr = 0;
+      dib.GetPixel(x, y, bgr);
+      image.Set(x, y, Rgb{int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)});
+    }
+  return image;
+}
+
 int RenderedImage::Count(bool (*accept)(const Rgb&)) const {
   int n = 0;
   for (const Rgb& c : m_pixels) n += accept(c) ? 1 : 0;
@@ -204,13 +215,7 @@ bool RenderTest::WaitForImage(RenderedImage& image, std::string& why, int timeou
     why = "the view has no back buffer";
     return false;
   }
-  image = RenderedImage(buffer->Width(), buffer->Height());
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) {
-      uint32_t bgr = 0;
-      buffer->GetPixel(x, y, bgr);
-      image.Set(x, y, Rgb{int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)});
-    }
+  image = RenderedImage::FromDib(*buffer);
   return true;
 }
 

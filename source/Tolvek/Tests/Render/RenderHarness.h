@@ -57,6 +57,8 @@ class RenderedImage {
  public:
   RenderedImage() = default;
   RenderedImage(int width, int height) : m_width(width), m_height(height), m_pixels(size_t(width) * height) {}
+  // A copy of a view's back buffer (0x00BBGGRR pixels).
+  static RenderedImage FromDib(const CUlvaneUiDib& dib);
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   bool IsEmpty() const { return m_pixels.empty(); }

@@ -1,0 +1,697 @@
+// The soak: the example document rendered "Raytraced with Vaxil" with the
+// older renderer as engine, edited through host operations by a seeded
+// random generator while it renders. Between edits 0 to 3 passes run, so
+// edits land in every phase of a pass and of a frame's end. Every `round`
+// edits the view settles (its last pass shown) and is checked:
+//
+// - no Error line on the SDK's console and no "cannot render" line on the
+//   host's command line (after every edit);
+// - the picture follows the document: the document is saved, closed and
+//   opened again in a new view of the same camera and size, and the fresh
+//   view's settled image must equal the soaked one within the noise bound
+//   (below);
+// - nothing is left behind: the ray-tracing context's live objects
+//   (primitives, shaders, programs, buffers, frame buffers, textures) with
+//   the soaked view settled equal those with the fresh view settled;
+// - memory is bounded: the heap in use at each checkpoint stays within
+//   kHeapGrowthBound of the first checkpoint's.
+//
+// The reopened document is the next round's document, so the undo history
+// lives one round. Every failure names the seed and the step and the
+// command line that replays them (the edits depend on the seed alone).
+//
+// The noise bound: the images are the mean of the same passes over the same
+// samples, so a fresh render of the same scene differs only where the
+// renderer's own work differs (float sums in another order, a pass split
+// differently). The first checkpoint renders the unedited document twice
+// (the soaked view before any edit, and the fresh one) and the bound is
+// derived from their difference: a pixel differs when a channel differs by
+// more than kPixelTolerance, and at most kChangedPixelsFloor pixels (or
+// twice the calibration's count) may differ; the mean difference over all
+// channels may exceed the calibration's by at most kMeanTolerance.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator answers the bytes the program holds (without
+// what it keeps in quarantine).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define SOAK_SANITIZER_HEAP 1
+#endif
+
+#include <Orvex/IConsole.h>
+#include <Orvex/IMgrConsole.h>
+#include <Orvex/QuarvelContextImp.h>
+#include <ulvane/KvXform.h>
+#include <ulvane/MpxTexture.h>
+#include <ulvane/UlvaneEvents.h>
+#include <ulvane/UlvaneImage.h>
+
+#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "Render/RenderHarness.h"
+#include "Shell/TolvekDocument.h"
+#include "Shell/TolvekOnlineRenderer.h"
+#include "Shell/TolvekOnlineRendererPipeline.h"
+#include "Shell/TolvekPalvio.h"
+#include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekWorkState.h"
+#include "SoakOptions.h"
+
+namespace {
+
+// A pixel differs from the fresh render's when a channel differs by more.
+constexpr int kPixelTolerance = 24;
+// Differing pixels allowed whatever the calibration showed.
+constexpr int kChangedPixelsFloor = 4;
+// The mean channel difference allowed above the calibration's.
+constexpr double kMeanTolerance = 1.0;
+// Heap growth allowed over the run, past the first checkpoint.
+constexpr double kHeapGrowthBound = 64.0 * 1024 * 1024;
+// Longest wait for a settled image (a sanitizer build on a loaded machine).
+constexpr int kSettleTimeoutMs = 300000;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+size_t HeapInUse() {
+#ifdef SOAK_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The process's peak resident size in KiB (VmHWM), 0 when unknown.
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Error lines of the SDK's console, from any thread.
+class ErrorRecorder : public Orvex::IConsole {
+ public:
+  void Print(int type, int level, const char* text) override {
+    if (level != kError || type != kMessage) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lines.emplace_back(text ? text : "");
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::string> lines;
+    lines.swap(m_lines);
+    return lines;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+enum Kind {
+  kMove, kCopy, kDelete, kVisibility, kShadows, kLayer, kMaterialColour, kSwapMaterial, kTextureFile,
+  kTextureMapping, kLightSwitch, kLightMove, kSun, kLightDome, kGroundPlane, kEnvironment, kLightingScheme,
+  kResize, kRenderControl, kUndo, kRedo, kCapture, kNumKinds
+};
+const char* const kKindNames[kNumKinds] = {
+    "move", "copy", "delete", "visibility", "shadows", "layer", "material-colour", "swap-material",
+    "texture-file", "texture-mapping", "light-switch", "light-move", "sun", "light-dome", "ground-plane",
+    "environment", "lighting-scheme", "resize", "render-control", "undo", "redo", "capture"};
+// How often each kind is picked, relative to the others.
+const int kKindWeights[kNumKinds] = {4, 2, 2, 2, 1, 2, 2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 2, 2, 1, 1};
+
+// The ray-tracing context's live objects.
+struct LiveCounts {
+  int n[Orvex::QuarvelContextImp::kNumCounts] = {};
+  bool operator==(const LiveCounts& o) const { return std::equal(std::begin(n), std::end(n), std::begin(o.n)); }
+};
+std::string Describe(const LiveCounts& c) {
+  std::ostringstream out;
+  out << "primitives " << c.n[0] << ", shaders " << c.n[1] << ", programs " << c.n[2] << ", buffers " << c.n[3]
+      << ", frame buffers " << c.n[4] << ", textures " << c.n[5];
+  return out.str();
+}
+
+struct Difference {
+  int changedPixels = 0;  // over kPixelTolerance in a channel
+  int largest = 0;        // the largest channel difference
+  double mean = 0;        // over all channels
+};
+Difference Compare(const RenderedImage& a, const RenderedImage& b) {
+  Difference d;
+  long sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const Rgb p = a.At(x, y), q = b.At(x, y);
+      const int dr = std::abs(p.r - q.r), dg = std::abs(p.g - q.g), db = std::abs(p.b - q.b);
+      const int m = std::max({dr, dg, db});
+      sum += dr + dg + db;
+      d.largest = std::max(d.largest, m);
+      d.changedPixels += m > kPixelTolerance ? 1 : 0;
+    }
+  const int channels = 3 * a.Width() * a.Height();
+  d.mean = channels > 0 ? double(sum) / channels : 0;
+  return d;
+}
+
+void WritePpm(const std::string& path, const RenderedImage& image) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << image.Width() << " " << image.Height() << "\n255\n";
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      const Rgb c = image.At(x, y);
+      out.put(char(c.r)).put(char(c.g)).put(char(c.b));
+    }
+}
+
+// The older renderer's light dome is a block instance of this definition.
+bool IsLightDome(const CUlvaneInstanceObject& instance) {
+  const CUlvaneInstanceDefinition* definition = instance.InstanceDefinition();
+  return definition && std::wstring(definition->m_name.Array()) == L"palvio$lightdome";
+}
+
+class SoakTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    m_options = TheSoakOptions();
+    m_rng.seed(m_options.seed);
+    Orvex::IMgrConsole* console = Orvex::GetMgrConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(console->AddConsole(&m_errors));
+    m_consoleAdded = true;
+  }
+  void TearDown() override {
+    if (m_consoleAdded)
+      if (Orvex::IMgrConsole* console = Orvex::GetMgrConsole()) console->RemoveConsole(&m_errors, false);
+    RenderTest::TearDown();
+  }
+
+  // Where a failure happened and how to replay it.
+  std::string Where() const {
+    std::ostringstream out;
+    out << "[seed " << m_options.seed << ", step " << m_step << ", round " << m_roundNumber
+        << "; replay: TolvekSoak --seed " << m_options.seed << " --steps " << std::max(m_step, 1) << " --round "
+        << m_options.round << " --passes " << m_options.passes << " --size " << m_options.width << "x"
+        << m_options.height << "]";
+    return out.str();
+  }
+
+  uint64_t Next() { return m_rng(); }
+  int Pick(int n) { return n > 0 ? int(Next() % uint64_t(n)) : 0; }
+  double Uniform(double low, double high) { return low + (high - low) * double(Next() >> 11) * 0x1.0p-53; }
+  KV_Color RandomColour() { return KV_Color(Pick(256), Pick(256), Pick(256)); }
+
+  Kind PickKind() {
+    int total = 0;
+    for (int w : kKindWeights) total += w;
+    int at = Pick(total);
+    for (int k = 0; k < kNumKinds; ++k) {
+      if (at < kKindWeights[k]) return Kind(k);
+      at -= kKindWeights[k];
+    }
+    return kMove;
+  }
+
+  // Live objects the edits move, copy and delete: meshes and block
+  // instances, without the light dome.
+  std::vector<CUlvaneObject*> Objects() const {
+    std::vector<CUlvaneObject*> objects;
+    for (const auto& o : doc->AllObjects()) {
+      if (o->IsDeleted()) continue;
+      if (o->ObjectType() == UL_mesh_object) objects.push_back(o.get());
+      if (const CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(o.get()))
+        if (instance->InstanceDefinition() && !IsLightDome(*instance))
+          objects.push_back(o.get());
+    }
+    return objects;
+  }
+  CUlvaneObject* LightDome() const {
+    for (const auto& o : doc->AllObjects())
+      if (const CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(o.get()))
+        if (!o->IsDeleted() && IsLightDome(*instance))
+          return o.get();
+    return nullptr;
+  }
+  std::vector<CUlvaneLight*> Lights() const {
+    std::vector<CUlvaneLight*> lights;
+    for (CUlvaneLight* l : doc->Lights())
+      if (!l->IsDeleted()) lights.push_back(l);
+    return lights;
+  }
+  CUlMpxContent* Content(const char* id) const { return doc->FindContent(KV_UuidFromString(id)); }
+
+  bool RunScript(const std::wstring& script) { return UlvaneApp().RunScript(script.c_str()); }
+
+  // One edit of the kind; false when the document has nothing to edit so.
+  bool Apply(Kind kind) {
+    const std::vector<CUlvaneObject*> objects = Objects();
+    CUlvaneObject* object = objects.empty() ? nullptr : objects[Pick(int(objects.size()))];
+    const bool onObject = kind <= kLayer || kind == kSwapMaterial;
+    m_detail = object && onObject ? KV_Narrow(object->Attributes().m_name.Array()) : std::string();
+    switch (kind) {
+      case kMove: {
+        if (!object) return false;
+        KV_3dVector by(Uniform(-1, 1), Uniform(-1, 1), Uniform(-0.3, 0.3));
+        // Objects that wandered off walk back towards the middle.
+        const KV_3dPoint centre = object->BoundingBox().Center();
+        if (std::abs(centre.x) > 5) by.x = centre.x > 0 ? -1 : 1;
+        if (std::abs(centre.y) > 5) by.y = centre.y > 0 ? -1 : 1;
+        if (std::abs(centre.z) > 3) by.z = centre.z > 0 ? -0.5 : 0.5;
+        return doc->TransformObjects({object}, KV_Xform::Translation(by)) == 1;
+      }
+      case kCopy: {
+        if (!object || int(objects.size()) >= m_initialObjects + 6) return false;
+        std::unique_ptr<CUlvaneObject> copy = object->Duplicate();
+        copy->Transform(KV_Xform::Translation(KV_3dVector(Uniform(-2, 2), Uniform(-2, 2), 0)));
+        return doc->AddObject(std::move(copy)) != nullptr;
+      }
+      case kDelete:
+        if (!object || int(objects.size()) <= std::max(3, m_initialObjects - 5)) return false;
+        return doc->DeleteObject(object);
+      case kVisibility: {
+        if (!object) return false;
+        CUlvaneObjectAttributes a = object->Attributes();
+        a.m_visible = !a.m_visible;
+        return doc->ModifyObjectAttributes(object, a);
+      }
+      case kShadows: {
+        if (!object) return false;
+        CUlvaneObjectAttributes a = object->Attributes();
+        if (Pick(2)) a.m_cast_shadows = !a.m_cast_shadows;
+        else a.m_receive_shadows = !a.m_receive_shadows;
+        return doc->ModifyObjectAttributes(object, a);
+      }
+      case kLayer: {
+        if (doc->LayerCount() < 2) return false;
+        if (Pick(2) && object) {
+          CUlvaneObjectAttributes a = object->Attributes();
+          a.m_layer_index = a.m_layer_index == 0 ? 1 : 0;
+          return doc->ModifyObjectAttributes(object, a);
+        }
+        CUlvaneLayer layer = *doc->Layer(1);
+        m_detail = layer.m_visible ? "layer Props hidden" : "layer Props shown";
+        layer.m_visible = !layer.m_visible;
+        return doc->ModifyLayer(1, layer);
+      }
+      case kMaterialColour: {
+        if (Pick(3) == 0) {
+          CUlMpxContent* wood = Content("8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F01");
+          if (!wood) return false;
+          m_detail = "Wood";
+          wood->SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(RandomColour())));
+          wood->Changed(0);
+          return true;
+        }
+        const wchar_t* names[] = {L"Clay", L"Glossy Red", L"Bricks", L"Stone"};
+        const wchar_t* name = names[Pick(4)];
+        m_detail = KV_Narrow(name);
+        const int index = doc->FindMaterial(name);
+        if (index < 0) return false;
+        KV_Material material = *doc->Material(index);
+        material.SetDiffuse(RandomColour());
+        return doc->ModifyMaterial(index, material);
+      }
+      case kSwapMaterial: {
+        if (!object || doc->MaterialCount() == 0) return false;
+        CUlvaneObjectAttributes a = object->Attributes();
+        const int index = Pick(doc->MaterialCount() + 1) - 1;
+        a.m_material_index = index;
+        a.m_material_source = index < 0 ? CUlvaneObjectAttributes::material_from_layer
+                                        : CUlvaneObjectAttributes::material_from_object;
+        return doc->ModifyObjectAttributes(object, a);
+      }
+      case kTextureFile: {
+        const int index = doc->FindMaterial(L"Bricks");
+        if (index < 0) return false;
+        KV_Material material = *doc->Material(index);
+        const int texture = material.FindTexture(KV_Texture::bitmap_texture);
+        if (texture < 0) return false;
+        const std::wstring stripes = KV_Widen(m_stripes);
+        KV_wString& file = material.m_textures[texture].m_image_file_name;
+        file = KV_wString(std::wstring(file.Array()) == stripes ? L"bricks.bmp" : stripes.c_str());
+        return doc->ModifyMaterial(index, material);
+      }
+      case kTextureMapping: {
+        CUlMpxContent* floor = Content("8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F05");
+        auto* checker = floor ? dynamic_cast<CUlMpxTexture*>(floor->FindChild(L"bitmap-texture")) : nullptr;
+        if (!checker) return false;
+        if (Pick(2)) checker->SetRepeat(KV_3dVector(2 + Pick(5), 2 + Pick(5), 1));
+        else checker->SetRotation(KV_3dVector(0, 0, Uniform(0, 1)));
+        checker->Changed(0);
+        return true;
+      }
+      case kLightSwitch:
+      case kLightMove: {
+        const std::vector<CUlvaneLight*> lights = Lights();
+        if (lights.empty()) return false;
+        CUlvaneLight* light = lights[Pick(int(lights.size()))];
+        m_detail = KV_Narrow(light->Light().m_light_name.Array());
+        KV_Light changed = light->Light();
+        if (kind == kLightSwitch) changed.m_bOn = !changed.m_bOn;
+        else changed.m_location = changed.m_location + KV_3dVector(Uniform(-1, 1), Uniform(-1, 1), Uniform(-0.5, 0.5));
+        return doc->ModifyLight(light, changed);
+      }
+      case kSun: {
+        CUlMpxDocSun& sun = doc->Sun();
+        switch (Pick(3)) {
+          case 0: sun.m_on = !sun.m_on, m_detail = sun.m_on ? "on" : "off"; break;
+          case 1: sun.m_azimuth = Uniform(0, 360), sun.m_altitude = Uniform(10, 80), m_detail = "moved"; break;
+          default: sun.m_skylight = !sun.m_skylight, m_detail = sun.m_skylight ? "sky light on" : "sky light off"; break;
+        }
+        doc->DocumentSettingsChanged(UL_mpx_settings_sun);
+        return true;
+      }
+      case kLightDome: {
+        CUlvaneObject* dome = LightDome();
+        if (!dome) return false;
+        if (Pick(2)) {
+          m_detail = "on/off";
+          std::wstring on;
+          const auto& strings = dome->Attributes().m_user_strings;
+          const auto it = strings.find(L"palvio/light-dome/main_param/on");
+          if (it != strings.end()) on = it->second;
+          return doc->SetObjectUserString(dome, L"palvio/light-dome/main_param/on", on == L"bool:1" ? L"bool:0" : L"bool:1");
+        }
+        m_detail = "multiplier";
+        const std::wstring multiplier = L"float:" + std::to_wstring(0.25 * (1 + Pick(4)));
+        return doc->SetObjectUserString(dome, L"palvio/light-dome/main_param/multiplier", multiplier.c_str());
+      }
+      case kGroundPlane: {
+        CUlMpxGroundPlane& plane = doc->GroundPlane();
+        if (Pick(2)) plane.m_on = !plane.m_on, m_detail = plane.m_on ? "on" : "off";
+        else plane.m_altitude = Uniform(-0.3, 0.2), m_detail = "altitude";
+        doc->DocumentSettingsChanged(UL_mpx_settings_ground_plane);
+        return true;
+      }
+      case kEnvironment: {
+        const KV_UUID sky = KV_UuidFromString("8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F08");
+        switch (Pick(3)) {
+          case 0:
+            m_detail = KV_UuidIsNil(doc->CurrentContentInstanceId(L"environment")) ? "current: sky" : "current: none";
+            doc->SetCurrentContentInstanceId(
+                L"environment", KV_UuidIsNil(doc->CurrentContentInstanceId(L"environment")) ? sky : KV_UUID());
+            return true;
+          case 1: {
+            CUlMpxContent* environment = doc->FindContent(sky);
+            if (!environment) return false;
+            m_detail = "sky's background colour";
+            environment->SetParameter(L"background-color", CUlMpxVariant(CUlMpxColor(RandomColour())));
+            environment->Changed(0);
+            return true;
+          }
+          default: {
+            KV_3dmRenderSettings settings = doc->Properties().RenderSettings();
+            settings.m_background_color = RandomColour();
+            settings.m_background_style = Pick(2) ? 3 : 0;
+            m_detail = "background style " + std::to_string(settings.m_background_style);
+            doc->SetRenderSettings(settings);
+            return true;
+          }
+        }
+      }
+      case kLightingScheme: {
+        CDisplayPipelineAttributes* mode = RaytracedDisplayMode();
+        if (!mode) return false;
+        mode->m_LightingScheme = mode->m_LightingScheme == CDisplayPipelineAttributes::ls_document
+                                     ? CDisplayPipelineAttributes::ls_default
+                                     : CDisplayPipelineAttributes::ls_document;
+        view->Redraw(0);
+        return true;
+      }
+      case kResize: {
+        const int scale[] = {3, 4, 5};
+        const int s = scale[Pick(3)];
+        return view->SetSize(m_options.width * s / 4, m_options.height * s / 4);
+      }
+      case kRenderControl: {
+        const wchar_t* scripts[] = {L"VaxilRenderControl _Render _No _Enter", L"VaxilRenderControl _Render _Yes _Enter",
+                                    L"VaxilRenderControl _Locked _Yes _Enter", L"VaxilRenderControl _Locked _No _Enter"};
+        // The command answers "nothing" when a toggle keeps its value.
+        const wchar_t* script = scripts[Pick(4)];
+        m_detail = KV_Narrow(script);
+        RunScript(script);
+        return true;
+      }
+      case kUndo: return doc->Undo();
+      case kRedo: return doc->Redo();
+      case kCapture:
+        return RunScript(L"ViewCaptureToFile _File " + KV_Widen((m_folder.Path() / "capture.png").string()) + L" _Enter");
+      case kNumKinds: break;
+    }
+    return false;
+  }
+
+  // Lets `passes` passes run (0: one turn of the UI loop), or less when
+  // the frame ends or the view is paused or locked.
+  void LetPassesRun(int passes) {
+    if (passes == 0) {
+      UlvaneApp().PumpOnce();
+      return;
+    }
+    CTolvekOnlineRendererPipeline* pipeline = Pipeline();
+    if (!pipeline || pipeline->IsPaused() || pipeline->IsLocked()) {
+      UlvaneApp().PumpFor(10);
+      return;
+    }
+    int last = TolvekPlugIn()->GetPassCount(), seen = 0;
+    UlvaneApp().RunUntil(
+        [&] {
+          const int pass = TolvekPlugIn()->GetPassCount();
+          if (pass > last) seen += pass - last;
+          last = pass;
+          return seen >= passes || TolvekWorkState() != 0;
+        },
+        10000);
+    m_passes += seen;
+  }
+
+  // No Error line on the SDK console and no line of the plug-in that it
+  // cannot render since the last check.
+  void CheckConsole() {
+    for (const std::string& line : m_errors.Take()) ADD_FAILURE() << "an Error line on the console: " << line << " " << Where();
+    const std::wstring& text = UlvaneApp().CommandLineText();
+    if (text.find(L"cannot render") != std::wstring::npos)
+      ADD_FAILURE() << "the command line says: " << KV_Narrow(text) << " " << Where();
+    UlvaneApp().ClearCommandLine();
+  }
+
+  // Waits until the view shows its last pass with no change waiting, and
+  // copies it; an empty image with a failed check when it never does.
+  RenderedImage Settle() {
+    RunScript(L"VaxilRenderControl _Render _Yes _Locked _No _Enter");
+    const double start = Now();
+    for (;;) {
+      view->Redraw(0);
+      int state = 0;
+      const bool ended = UlvaneApp().RunUntil([&] { return (state = TolvekWorkState()) != 0; }, kSettleTimeoutMs);
+      if (!ended || state != 1) {
+        ADD_FAILURE() << "the view never settled: " << KV_Narrow(UlvaneApp().CommandLineText()) << " " << Where();
+        return {};
+      }
+      // Settled when a few more turns of the UI loop (the end-frame timer,
+      // edits handed over at a frame) start nothing new.
+      CTolvekOnlineRenderer* renderer = Pipeline() ? Pipeline()->GetRenderer() : nullptr;
+      const double since = renderer ? renderer->SecondsSinceStart() : 0;
+      UlvaneApp().PumpFor(30);
+      renderer = Pipeline() ? Pipeline()->GetRenderer() : nullptr;
+      if (renderer && TolvekWorkState() == 1 && renderer->SecondsSinceStart() >= since) break;
+      if (Now() - start > kSettleTimeoutMs / 1000.0) {
+        ADD_FAILURE() << "the view never stayed settled " << Where();
+        return {};
+      }
+    }
+    view->DrawNow();
+    const CUlvaneUiDib* buffer = view->BackBuffer();
+    if (!buffer || !buffer->IsValid()) {
+      ADD_FAILURE() << "the view has no back buffer " << Where();
+      return {};
+    }
+    return RenderedImage::FromDib(*buffer);
+  }
+
+  LiveCounts Live() const {
+    LiveCounts c;
+    CTolvekPalvio* session = TolvekPlugIn()->Session();
+    auto* context = session ? static_cast<Orvex::QuarvelContextImp*>(session->GetQuarvelContext()) : nullptr;
+    if (context)
+      for (int k = 0; k < Orvex::QuarvelContextImp::kNumCounts; ++k)
+        c.n[k] = context->GetLiveCount(Orvex::QuarvelContextImp::CountKind(k));
+    return c;
+  }
+
+  // Opens a document file and keeps its first view (at its saved size) as
+  // the view to edit; the document's other views are closed.
+  bool Open(const std::string& path) {
+    std::string error;
+    CUlvaneDoc* opened = UlvaneApp().OpenDocument(path, error);
+    EXPECT_NE(opened, nullptr) << error << " " << Where();
+    if (!opened) return false;
+    doc = opened;
+    UlvaneApp().SetActiveDoc(doc);
+    std::vector<CUlvaneView*> views = UlvaneApp().ViewsOf(doc);
+    EXPECT_FALSE(views.empty()) << path << " has no view " << Where();
+    if (views.empty()) return false;
+    view = views.front();
+    for (size_t i = 1; i < views.size(); ++i) UlvaneApp().CloseView(views[i]);
+    return view->SetDisplayModeByName(L"Raytraced with Vaxil");
+  }
+
+  // Saves the soaked document through the host's command, closes it and
+  // opens it afresh.
+  bool Reopen() {
+    const std::string path = (m_folder.Path() / ("round-" + std::to_string(m_roundNumber) + ".uvd")).string();
+    EXPECT_TRUE(RunScript(L"SaveAs _File " + KV_Widen(path) + L" _Enter"))
+        << KV_Narrow(UlvaneApp().CommandLineText()) << " " << Where();
+    UlvaneApp().ClearCommandLine();
+    UlvaneApp().CloseDocument(doc);
+    doc = nullptr, view = nullptr;
+    return Open(path);
+  }
+
+  // The checkpoint: the soaked view settled against the same document
+  // saved and rendered afresh.
+  void Checkpoint(bool calibrate) {
+    CheckConsole();
+    const double began = Now();
+    const RenderedImage soaked = Settle();
+    const double settled = Now();
+    const LiveCounts soakedCounts = Live();
+    ASSERT_FALSE(soaked.IsEmpty());
+    CheckConsole();
+    ASSERT_TRUE(Reopen()) << Where();
+    const RenderedImage fresh = Settle();
+    const LiveCounts freshCounts = Live();
+    std::printf("TolvekSoak: settled in %.1f s, saved, opened and rendered afresh in %.1f s\n", settled - began,
+                Now() - settled);
+    ASSERT_FALSE(fresh.IsEmpty());
+    CheckConsole();
+    ++m_checkpoints;
+
+    ASSERT_EQ(soaked.Width(), fresh.Width()) << Where();
+    ASSERT_EQ(soaked.Height(), fresh.Height()) << Where();
+    const Difference d = Compare(soaked, fresh);
+    if (calibrate) m_noise = d;
+    const int allowedPixels = std::max(kChangedPixelsFloor, 2 * m_noise.changedPixels);
+    const double allowedMean = m_noise.mean + kMeanTolerance;
+    std::printf("TolvekSoak: checkpoint %d after step %d (%dx%d): %d pixels differ (allowed %d), largest %d, mean %.3f "
+                "(allowed %.3f); live: %s\n",
+                m_checkpoints, m_step, soaked.Width(), soaked.Height(), d.changedPixels, allowedPixels, d.largest, d.mean,
+                allowedMean, Describe(freshCounts).c_str());
+    if (d.changedPixels > allowedPixels || d.mean > allowedMean) {
+      // Both pictures, for a look: in the working folder (the build tree).
+      const std::string stem = "TolvekSoak-seed" + std::to_string(m_options.seed) + "-step" + std::to_string(m_step);
+      WritePpm(stem + "-soaked.ppm", soaked);
+      WritePpm(stem + "-fresh.ppm", fresh);
+      std::printf("TolvekSoak: wrote %s-soaked.ppm and %s-fresh.ppm\n", stem.c_str(), stem.c_str());
+    }
+    EXPECT_LE(d.changedPixels, allowedPixels) << "the picture does not follow the document " << Where();
+    EXPECT_LE(d.mean, allowedMean) << "the picture does not follow the document " << Where();
+    EXPECT_EQ(Describe(soakedCounts), Describe(freshCounts)) << "live objects differ from a fresh render's " << Where();
+    m_lastCounts = freshCounts;
+
+    const size_t heap = HeapInUse();
+    if (calibrate) m_firstHeap = heap;
+    m_peakHeap = std::max(m_peakHeap, heap);
+    EXPECT_LE(double(heap), double(m_firstHeap) + kHeapGrowthBound)
+        << "the heap grew from " << m_firstHeap << " to " << heap << " bytes " << Where();
+    std::fflush(stdout);
+  }
+
+  void Report() const {
+    std::printf("TolvekSoak: seed %" PRIu64 ": %d steps in %.0f s, %d checkpoints, %d passes seen between edits\n",
+                m_options.seed, m_step, Now() - m_start, m_checkpoints, m_passes);
+    std::printf("TolvekSoak: edits applied (skipped):");
+    for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d (%d)", kKindNames[k], m_applied[k], m_skipped[k]);
+    std::printf("\nTolvekSoak: live objects at the last checkpoint: %s\n", Describe(m_lastCounts).c_str());
+    std::printf("TolvekSoak: heap in use %.1f MiB at the first checkpoint, at most %.1f MiB; peak resident %.1f MiB\n",
+                m_firstHeap / 1048576.0, m_peakHeap / 1048576.0, PeakRssKb() / 1024.0);
+    std::fflush(stdout);
+  }
+
+  SoakOptions m_options;
+  std::mt19937_64 m_rng;
+  ErrorRecorder m_errors;
+  bool m_consoleAdded = false;
+  TempFolder m_folder;
+  std::string m_stripes;
+  std::string m_detail;  // what the last edit changed, for the step's line
+  int m_step = 0, m_roundNumber = 0, m_checkpoints = 0, m_passes = 0;
+  int m_initialObjects = 0;
+  int m_applied[kNumKinds] = {}, m_skipped[kNumKinds] = {};
+  Difference m_noise;
+  LiveCounts m_lastCounts;
+  size_t m_firstHeap = 0, m_peakHeap = 0;
+  double m_start = Now();
+};
+
+TEST_F(SoakTest, EditsWhileRendering) {
+  std::printf("TolvekSoak: seed %" PRIu64 ", %d steps, %.0f seconds, %d edits a round, %d passes, %dx%d\n",
+              m_options.seed, m_options.steps, m_options.seconds, m_options.round, m_options.passes, m_options.width,
+              m_options.height);
+  // A second picture for the bricks material's texture: stripes.
+  CUlvaneImage stripes(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) stripes.SetPixel(x, y, y % 4 < 2 ? 0.9f : 0.1f, 0.5f, x % 4 < 2 ? 0.2f : 0.8f);
+  m_stripes = (m_folder.Path() / "stripes.bmp").string();
+  ASSERT_EQ(UlvaneSaveBmp(m_stripes, stripes), "");
+  UlvaneSetTextureSearchPath({ULVANE_EXAMPLE_TEXTURES_DIR});
+
+  LoadOlderRenderer(true);
+  UlvaneApp().CloseDocument(doc);
+  TolvekPlugIn()->SetPassCount(-1);
+  ASSERT_TRUE(Open(std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd"));
+  // The example asks for 64 passes; the soak's images take few.
+  CTolvekDocument().SetMaxNumPasses(m_options.passes);
+  ASSERT_TRUE(view->SetSize(m_options.width, m_options.height));
+  m_initialObjects = int(Objects().size());
+  RaytracedDisplayMode();  // restored at the end
+
+  // Calibration: the unedited document against itself afresh.
+  Checkpoint(true);
+  if (HasFatalFailure()) return Report();
+  const double end = m_options.seconds > 0 ? Now() + m_options.seconds : 0;
+  for (;;) {
+    for (int i = 0; i < m_options.round; ++i) {
+      if (m_options.steps > 0 && m_step >= m_options.steps) break;
+      ++m_step;
+      const Kind kind = PickKind();
+      // Each edit is one undo record, as a command's edits are.
+      const bool recorded = kind != kUndo && kind != kRedo;
+      const unsigned int record = recorded ? doc->BeginUndoRecord(L"Soak edit") : 0;
+      const bool applied = Apply(kind);
+      if (recorded) doc->EndUndoRecord(record);
+      (applied ? m_applied : m_skipped)[kind]++;
+      std::printf("TolvekSoak: step %d at %.1f s: %s %s%s\n", m_step, Now() - m_start, kKindNames[kind],
+                  m_detail.c_str(), applied ? "" : " (nothing to edit)");
+      view->Redraw(0);
+      const int passes[] = {0, 0, 1, 1, 2, 3};
+      LetPassesRun(passes[Pick(6)]);
+      CheckConsole();
+    }
+    ++m_roundNumber;
+    // A failed check does not end a long run: the next round starts from
+    // the fresh document, so every fault the run finds is listed.
+    Checkpoint(false);
+    if (HasFatalFailure()) return Report();
+    if (m_options.steps > 0 && m_step >= m_options.steps) break;
+    if (end > 0 && Now() >= end) break;
+  }
+  Report();
+}
+
+}  // namespace
