@@ -156,6 +156,11 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // Whether the display-mode material settings differ (the sides' colours
   // are not compared).
   static bool DisplayMaterialsDiffer(const CDisplayPipelineAttributes& held, const CDisplayPipelineAttributes& current);
+  // Whether an object of the document is shown: visible itself, and on a
+  // layer that is on, as is every layer above it (the host draws nothing on
+  // a layer that is off or lies below one). A null document checks the
+  // object alone.
+  static bool IsShown(const CUlvaneDoc* document, const CUlvaneObject& object);
   virtual void UpdateCustomRenderMeshes();
   // Grows the scene bounds by the box; when they grew, queues what follows
   // the bounds (ground plane, view, sun, infinite planes, the display

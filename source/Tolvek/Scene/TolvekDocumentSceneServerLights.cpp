@@ -132,7 +132,7 @@ void CTolvekDocumentSceneServer::QueueLightDomeObjects() {
   if (m_pDocument == nullptr) return;
   CUlvaneObjectIterator it(*m_pDocument, 3, 3);
   for (CUlvaneObject* object = it.First(); object; object = it.Next())
-    if (!object->IsPageObject() && object->IsVisible() && TolvekBlockKindOf(*object) == TolvekBlockKind::kLightDome)
+    if (!object->IsPageObject() && IsShown(m_pDocument, *object) && TolvekBlockKindOf(*object) == TolvekBlockKind::kLightDome)
       OnLightDomeObjectChanged(*object);
 }
 

@@ -61,6 +61,20 @@ class InstancePathCollector {
 
 }  // namespace
 
+bool CTolvekDocumentSceneServer::IsShown(const CUlvaneDoc* document, const CUlvaneObject& object) {
+  if (!object.IsVisible()) return false;
+  if (!document) return true;
+  // The walk up the parent chain stops after as many steps as there are
+  // layers, so a damaged tree with a cycle cannot hold it.
+  int steps = 0;
+  for (const CUlvaneLayer* layer = document->Layer(object.Attributes().m_layer_index);
+       layer != nullptr && steps < document->LayerCount(); ++steps) {
+    if (!layer->m_visible) return false;
+    layer = document->Layer(layer->m_parent_index);
+  }
+  return true;
+}
+
 bool CTolvekDocumentSceneServer::AddAllObjects() {
   CTolvekScopedLock lock(m_changeQueue);
   if (m_pDocument) {
@@ -74,7 +88,7 @@ bool CTolvekDocumentSceneServer::AddAllObjects() {
 }
 
 void CTolvekDocumentSceneServer::AddObject(CUlvaneObject& object) {
-  if (object.IsPageObject() || !object.IsVisible()) return;
+  if (object.IsPageObject() || !IsShown(m_pDocument, object)) return;
   CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(&object);
   if (!instance) {
     AddObjectMeshes(object, true);
@@ -186,7 +200,7 @@ int CTolvekDocumentSceneServer::AddObjectMeshes(CUlvaneObject& object, bool addI
 
 void CTolvekDocumentSceneServer::AddBlockInstance(const CUlvaneInstanceObject& instance, const CTolvekInstancePath& path,
                                                   const KV_Xform& xform) {
-  if (!instance.IsVisible()) return;
+  if (!IsShown(m_pDocument, instance)) return;
   CTolvekInstancePath extended = path;
   extended.Append(TolvekUuid(instance.Id()));
   const CUlvaneInstanceDefinition* definition = instance.InstanceDefinition();
@@ -204,7 +218,7 @@ void CTolvekDocumentSceneServer::AddMeshInstance(CUlvaneObject& object, const CT
   const UUID uuid = TolvekUuid(object.Id());
   CTolvekInstancePath extended = path;
   extended.Append(uuid);
-  if (!object.IsVisible()) return;
+  if (!IsShown(m_pDocument, object)) return;
 
   int count = m_changeQueue.GetPendingMeshCount(uuid);
   if (count == 0 && GetWorldStorage()) count = GetWorldStorage()->GetMeshPrimitiveCount(uuid);

@@ -97,4 +97,46 @@ TEST_F(ObjectRender, EachInstancesMaterialIsTheBasicMaterialTreeWithItsGlow) {
   EXPECT_EQ(glows, (std::vector<std::string>{"(0, 1, 0, 1)", "(1, 0, 0, 1)"}));
 }
 
+// Objects on a layer that is off, or below one, show neither in a view
+// opened on the document nor after an edit that adds them to the scene
+// again (a move replaces the object), as the host draws none of them.
+struct OffLayerCase {
+  const char* name;
+  bool parentOff, ownOff;
+};
+void PrintTo(const OffLayerCase& c, std::ostream* out) { *out << c.name; }
+
+class OffLayerRender : public ObjectRender, public ::testing::WithParamInterface<OffLayerCase> {};
+INSTANTIATE_TEST_SUITE_P(Layer, OffLayerRender,
+                         ::testing::Values(OffLayerCase{"Off", false, true}, OffLayerCase{"BelowOne", true, false}),
+                         [](const ::testing::TestParamInfo<OffLayerCase>& info) { return std::string(info.param.name); });
+
+TEST_P(OffLayerRender, ItsObjectsShowNowhere) {
+  CUlvaneLayer parent;
+  parent.m_name = KV_wString(L"Parent");
+  parent.m_visible = !GetParam().parentOff;
+  const int parentIndex = doc->AddLayer(parent);
+  ASSERT_GE(parentIndex, 0);
+  CUlvaneLayer own;
+  own.m_name = KV_wString(L"Own");
+  own.m_visible = !GetParam().ownOff;
+  own.m_parent_index = parentIndex;
+  const int ownIndex = doc->AddLayer(own);
+  ASSERT_GE(ownIndex, 0);
+  BuildRedBoxAndGreenSphere();
+  CUlvaneObjectAttributes attributes = sphere->Attributes();
+  attributes.m_layer_index = ownIndex;
+  ASSERT_TRUE(doc->ModifyObjectAttributes(sphere, attributes));
+
+  const RenderedImage opened = RenderImage();
+  ASSERT_FALSE(opened.IsEmpty());
+  EXPECT_GT(opened.Count(Red), 10) << "the box on the default layer shows";
+  EXPECT_EQ(opened.Count(Green), 0) << "the sphere on the hidden layer shows";
+
+  ASSERT_TRUE(Move(doc->LookupObject(sphere->Id()), KV_3dVector(0, 0, 0.5)));
+  const RenderedImage moved = RenderImage();
+  ASSERT_FALSE(moved.IsEmpty());
+  EXPECT_EQ(moved.Count(Green), 0) << "the sphere on the hidden layer shows after a move";
+}
+
 }  // namespace
