@@ -30,6 +30,10 @@ bool ParseSoakOptions(int& argc, char** argv, SoakOptions& options, std::string&
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--calibrate") {
+      options.calibrate = true;
+      continue;
+    }
     const bool ours = name == "--seed" || name == "--steps" || name == "--seconds" || name == "--round" ||
                       name == "--passes" || name == "--size";
     if (!ours) {

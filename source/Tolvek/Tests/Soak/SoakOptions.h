@@ -13,6 +13,8 @@
 // --round     edits between two checkpoints (default 20).
 // --passes    passes of each image (default 3).
 // --size      the view's size at the start (default 64x48).
+// --calibrate render the unedited document twice first and widen the noise
+//             bound by what the two differ (see SoakTest.cpp).
 
 #include <cstdint>
 #include <string>
@@ -24,6 +26,7 @@ struct SoakOptions {
   int round = 20;
   int passes = 3;
   int width = 64, height = 48;
+  bool calibrate = false;
 };
 
 // The options of this run (set by main before the test runs).

@@ -23,12 +23,14 @@
 // The noise bound: the images are the mean of the same passes over the same
 // samples, so a fresh render of the same scene differs only where the
 // renderer's own work differs (float sums in another order, a pass split
-// differently). The first checkpoint renders the unedited document twice
-// (the soaked view before any edit, and the fresh one) and the bound is
-// derived from their difference: a pixel differs when a channel differs by
-// more than kPixelTolerance, and at most kChangedPixelsFloor pixels (or
-// twice the calibration's count) may differ; the mean difference over all
-// channels may exceed the calibration's by at most kMeanTolerance.
+// differently). A pixel differs when a channel differs by more than
+// kPixelTolerance; at most kChangedPixelsFloor pixels may differ, and the
+// mean difference over all channels may be at most kMeanTolerance. With
+// --calibrate the first checkpoint renders the unedited document twice (the
+// view before any edit, and a fresh one) and widens both bounds by what the
+// two differ: twice the calibration's differing pixels, its mean added.
+// Calibrations of the example (docs/Soak.md) gave no differing pixel, a
+// largest channel difference of 1 and a mean below 0.002.
 
 #include <malloc.h>
 
@@ -605,7 +607,7 @@ class SoakTest : public RenderTest {
     m_lastCounts = freshCounts;
 
     const size_t heap = HeapInUse();
-    if (calibrate) m_firstHeap = heap;
+    if (m_firstHeap == 0) m_firstHeap = heap;
     m_peakHeap = std::max(m_peakHeap, heap);
     EXPECT_LE(double(heap), double(m_firstHeap) + kHeapGrowthBound)
         << "the heap grew from " << m_firstHeap << " to " << heap << " bytes " << Where();
@@ -662,7 +664,7 @@ TEST_F(SoakTest, EditsWhileRendering) {
   RaytracedDisplayMode();  // restored at the end
 
   // Calibration: the unedited document against itself afresh.
-  Checkpoint(true);
+  if (m_options.calibrate) Checkpoint(true);
   if (HasFatalFailure()) return Report();
   const double end = m_options.seconds > 0 ? Now() + m_options.seconds : 0;
   for (;;) {
