@@ -35,7 +35,7 @@ bool ParseSoakOptions(int& argc, char** argv, SoakOptions& options, std::string&
       continue;
     }
     const bool ours = name == "--seed" || name == "--steps" || name == "--seconds" || name == "--round" ||
-                      name == "--passes" || name == "--size";
+                      name == "--passes" || name == "--size" || name == "--kinds";
     if (!ours) {
       argv[kept++] = argv[i];
       continue;
@@ -61,6 +61,8 @@ bool ParseSoakOptions(int& argc, char** argv, SoakOptions& options, std::string&
       ok = ReadNumber(value, 1, 100000, v) && v == int(v), options.round = int(v);
     } else if (name == "--passes") {
       ok = ReadNumber(value, 1, 1000, v) && v == int(v), options.passes = int(v);
+    } else if (name == "--kinds") {
+      options.kinds = value;
     } else {
       int w = 0, h = 0;
       char tail = 0;

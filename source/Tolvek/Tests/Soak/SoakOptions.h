@@ -13,6 +13,8 @@
 // --round     edits between two checkpoints (default 20).
 // --passes    passes of each image (default 3).
 // --size      the view's size at the start (default 64x48).
+// --kinds     only these kinds of edit, comma-separated (e.g. move,undo;
+//             the names are those the step lines print).
 // --calibrate render the unedited document twice first and widen the noise
 //             bound by what the two differ (see SoakTest.cpp).
 
@@ -27,6 +29,7 @@ struct SoakOptions {
   int passes = 3;
   int width = 64, height = 48;
   bool calibrate = false;
+  std::string kinds;  // empty: every kind
 };
 
 // The options of this run (set by main before the test runs).

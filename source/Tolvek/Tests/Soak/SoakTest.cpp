@@ -209,7 +209,7 @@ class SoakTest : public RenderTest {
     out << "[seed " << m_options.seed << ", step " << m_step << ", round " << m_roundNumber
         << "; replay: TolvekSoak --seed " << m_options.seed << " --steps " << std::max(m_step, 1) << " --round "
         << m_options.round << " --passes " << m_options.passes << " --size " << m_options.width << "x"
-        << m_options.height << "]";
+        << m_options.height << (m_options.kinds.empty() ? "" : " --kinds " + m_options.kinds) << "]";
     return out.str();
   }
 
@@ -218,13 +218,30 @@ class SoakTest : public RenderTest {
   double Uniform(double low, double high) { return low + (high - low) * double(Next() >> 11) * 0x1.0p-53; }
   KV_Color RandomColour() { return KV_Color(Pick(256), Pick(256), Pick(256)); }
 
+  // The kinds' weights, those --kinds leaves out at 0; false when it names
+  // a kind that does not exist or leaves none.
+  bool ChooseKinds() {
+    std::copy(std::begin(kKindWeights), std::end(kKindWeights), std::begin(m_weights));
+    if (m_options.kinds.empty()) return true;
+    std::fill(std::begin(m_weights), std::end(m_weights), 0);
+    std::stringstream list(m_options.kinds);
+    std::string name;
+    while (std::getline(list, name, ',')) {
+      const auto it = std::find_if(std::begin(kKindNames), std::end(kKindNames), [&](const char* n) { return name == n; });
+      if (it == std::end(kKindNames)) return false;
+      const int k = int(it - std::begin(kKindNames));
+      m_weights[k] = kKindWeights[k];
+    }
+    return true;
+  }
+
   Kind PickKind() {
     int total = 0;
-    for (int w : kKindWeights) total += w;
+    for (int w : m_weights) total += w;
     int at = Pick(total);
     for (int k = 0; k < kNumKinds; ++k) {
-      if (at < kKindWeights[k]) return Kind(k);
-      at -= kKindWeights[k];
+      if (at < m_weights[k]) return Kind(k);
+      at -= m_weights[k];
     }
     return kMove;
   }
@@ -379,19 +396,19 @@ class SoakTest : public RenderTest {
         return true;
       }
       case kLightDome: {
+        // As the dome's own dialog edits it: its attributes' user strings.
         CUlvaneObject* dome = LightDome();
         if (!dome) return false;
+        CUlvaneObjectAttributes a = dome->Attributes();
         if (Pick(2)) {
           m_detail = "on/off";
-          std::wstring on;
-          const auto& strings = dome->Attributes().m_user_strings;
-          const auto it = strings.find(L"palvio/light-dome/main_param/on");
-          if (it != strings.end()) on = it->second;
-          return doc->SetObjectUserString(dome, L"palvio/light-dome/main_param/on", on == L"bool:1" ? L"bool:0" : L"bool:1");
+          std::wstring& on = a.m_user_strings[L"palvio/light-dome/main_param/on"];
+          on = on == L"bool:1" ? L"bool:0" : L"bool:1";
+        } else {
+          m_detail = "multiplier";
+          a.m_user_strings[L"palvio/light-dome/main_param/multiplier"] = L"float:" + std::to_wstring(0.25 * (1 + Pick(4)));
         }
-        m_detail = "multiplier";
-        const std::wstring multiplier = L"float:" + std::to_wstring(0.25 * (1 + Pick(4)));
-        return doc->SetObjectUserString(dome, L"palvio/light-dome/main_param/multiplier", multiplier.c_str());
+        return doc->ModifyObjectAttributes(dome, a);
       }
       case kGroundPlane: {
         CUlMpxGroundPlane& plane = doc->GroundPlane();
@@ -635,6 +652,7 @@ class SoakTest : public RenderTest {
   int m_step = 0, m_roundNumber = 0, m_checkpoints = 0, m_passes = 0;
   int m_initialObjects = 0;
   int m_applied[kNumKinds] = {}, m_skipped[kNumKinds] = {};
+  int m_weights[kNumKinds] = {};
   Difference m_noise;
   LiveCounts m_lastCounts;
   size_t m_firstHeap = 0, m_peakHeap = 0;
@@ -645,6 +663,7 @@ TEST_F(SoakTest, EditsWhileRendering) {
   std::printf("TolvekSoak: seed %" PRIu64 ", %d steps, %.0f seconds, %d edits a round, %d passes, %dx%d\n",
               m_options.seed, m_options.steps, m_options.seconds, m_options.round, m_options.passes, m_options.width,
               m_options.height);
+  ASSERT_TRUE(ChooseKinds()) << "--kinds names no known kind of edit: " << m_options.kinds;
   // A second picture for the bricks material's texture: stripes.
   CUlvaneImage stripes(8, 8);
   for (int y = 0; y < 8; ++y)
