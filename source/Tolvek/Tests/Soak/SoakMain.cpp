@@ -81,6 +81,9 @@ bool ParseSoakOptions(int& argc, char** argv, SoakOptions& options, std::string&
 }
 
 int main(int argc, char** argv) {
+  // A line at a time, so a long run's log shows its progress and what a
+  // crash cut short.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string why;
   if (!ParseSoakOptions(argc, argv, TheSoakOptions(), why)) {
     std::fprintf(stderr, "TolvekSoak: %s\n", why.c_str());
