@@ -1,6 +1,8 @@
 #pragma once
 // The one implementation of IQuarvelContext.
 
+#include <atomic>
+
 #include <Orvex/Mutex.h>
 
 #include <Orvex/IQuarvelContext.h>
@@ -80,7 +82,7 @@ class QuarvelContextImp : public IQuarvelContext {
 
   // Live counts, in the order of the leak report.
   enum CountKind { kPrimitives, kShaders, kPrograms, kBuffers, kFrameBuffers, kTexImages2D, kNumCounts };
-  int GetLiveCount(CountKind kind) const { return m_counts[kind]; }
+  int GetLiveCount(CountKind kind) const { return m_counts[kind].load(); }
 
  private:
   _QVprogram* LinkProgramHandles(_QVshader* const* shaders, int count);
@@ -96,7 +98,9 @@ class QuarvelContextImp : public IQuarvelContext {
   _QVbuffer* m_savedPixelPackBuffer = nullptr;
   Mutex m_textureLock;
   Mutex m_bufferLock;
-  int m_counts[kNumCounts] = {};
+  // Objects are made and destroyed on the render thread and the UI thread,
+  // and counted and read from either.
+  std::atomic<int> m_counts[kNumCounts] = {};
   QVPrimitive* m_nullPrimitive = nullptr;
 };
 

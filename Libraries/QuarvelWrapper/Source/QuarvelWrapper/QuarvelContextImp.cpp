@@ -24,7 +24,7 @@ void ForwardApiError(QVenum code, QVcontext, QVuint, const char* text, void* use
 
 // Deletes object when it is an Impl made by a context and keeps the count.
 template <class Impl, class Interface>
-bool DestroyCounted(Interface* object, int& count) {
+bool DestroyCounted(Interface* object, std::atomic<int>& count) {
   Impl* implementation = dynamic_cast<Impl*>(object);
   if (implementation == nullptr) return false;
   delete implementation;
@@ -72,7 +72,7 @@ void QuarvelContextImp::Shutdown() {
 void QuarvelContextImp::PrintLeakReport() {
   if (m_console == nullptr) return;
   bool any = false;
-  for (int count : m_counts) any = any || count != 0;
+  for (const std::atomic<int>& count : m_counts) any = any || count.load() != 0;
   if (!any) return;
   static const char* const kLines[kNumCounts] = {
       "  IQVPrimitive count: %d\n", "  IQVShader count: %d\n",      "  IQVProgram count: %d\n",
@@ -80,7 +80,7 @@ void QuarvelContextImp::PrintLeakReport() {
   };
   m_console->Warning("IQuarvelContext detected possible memory leak or double destruction attempt:\n");
   for (int kind = 0; kind < kNumCounts; ++kind) {
-    if (m_counts[kind] != 0) m_console->Warning(kLines[kind], m_counts[kind]);
+    if (const int count = m_counts[kind].load(); count != 0) m_console->Warning(kLines[kind], count);
   }
 }
 
