@@ -63,6 +63,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "Render/RenderHarness.h"
+#include "Shell/TolvekCommands.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
@@ -642,6 +643,9 @@ class SoakTest : public RenderTest {
     std::fflush(stdout);
   }
 
+  // The render-control command, which the plug-in's module registers with
+  // its static objects; here the plug-in is part of the program.
+  CCommandTolvekControls m_renderControl;
   SoakOptions m_options;
   std::mt19937_64 m_rng;
   ErrorRecorder m_errors;
