@@ -21,11 +21,26 @@ using namespace Orvex;
 
 namespace {
 
-// A file in a folder of this process's own, made once.
+// The input's file lives in a folder of this process's own (mkdtemp, so no
+// other user can predict or plant it), made at the first input. The file goes
+// after every input and the folder at exit, on a campaign's end and on a
+// replay alike; only an input that kills the process leaves them behind.
+std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+
+void RemoveFolder() {
+  unlink((Folder() + "/input.bin").c_str());
+  rmdir(Folder().c_str());
+}
+
 std::string FilePath() {
   const char* base = getenv("TMPDIR");
   std::string folder = std::string(base && *base ? base : "/tmp") + "/orvex-asset-fuzz-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) abort();
+  Folder() = folder;
+  atexit(RemoveFolder);
   return folder + "/input.bin";
 }
 
@@ -54,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Asset asset;
     if (asset.Open(Path(path), type)) asset.Load(nullptr);
   }
+  unlink(path.c_str());
   return 0;
 }
