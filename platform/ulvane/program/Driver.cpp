@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 
 const char* const kUlvaneDriverUsage =
     "usage: ulvane --document FILE [--plugin FILE.so]... [--profile FILE.ini]... [--texture-path FOLDER]...\n"
-    "              [--display-mode NAME] [--view NAME] [--size WxH] [--script LINE]...\n"
+    "              [--display-mode NAME] [--view NAME] [--size WxH] [--script LINE]... [--script-when-done LINE]...\n"
     "              [--time-limit SECONDS] [--output FILE.png] [--log FILE]\n";
 
 bool UlvaneParseDriverArguments(int argc, char** argv, UlvaneDriverOptions& o, std::string& error) {
@@ -37,6 +38,7 @@ bool UlvaneParseDriverArguments(int argc, char** argv, UlvaneDriverOptions& o, s
     else if (arg == "--profile") o.profiles.push_back(value);
     else if (arg == "--texture-path") o.texturePaths.push_back(value);
     else if (arg == "--script") o.scripts.push_back(value);
+    else if (arg == "--script-when-done") o.scriptsWhenDone.push_back(value);
     else if (arg == "--display-mode") o.displayMode = value;
     else if (arg == "--view") o.viewName = value;
     else if (arg == "--output") o.output = value;
@@ -200,7 +202,18 @@ int UlvaneRunDriver(const UlvaneDriverOptions& o) {
   };
   view->Redraw(0);
   const int limitMs = static_cast<int>(o.timeLimitSeconds * 1000.0);
-  const bool finished = app.RunUntil(done, limitMs);
+  auto msLeft = [&] { return std::max(0, limitMs - static_cast<int>(elapsed() * 1000.0)); };
+  bool finished = app.RunUntil(done, msLeft());
+  for (size_t i = 0; i < o.scriptsWhenDone.size() && finished && !cannotFinish; ++i) {
+    // The line that names the script comes first, so a reader of the
+    // output can time what the script starts.
+    const std::string& script = o.scriptsWhenDone[i];
+    log.Line("Script when done \"" + script + "\" at " + std::to_string(elapsed()) + " s");
+    const bool ok = app.RunScript(KV_Widen(script).c_str());
+    log.Line("Script \"" + script + "\": " + (ok ? "done" : "failed"));
+    view->Redraw(0);
+    finished = app.RunUntil(done, msLeft());
+  }
   view->DrawNow();  // the picture of the state reached
   app.DeliverStatusLines();  // lines posted since the last pump
   log.Raw(KV_Narrow(app.CommandLineText()));

@@ -12,6 +12,9 @@ struct UlvaneDriverOptions {
   std::vector<std::string> profiles;  // extra display-mode profile files
   std::vector<std::string> texturePaths;  // the texture search path, in order
   std::vector<std::string> scripts;   // command lines run before pumping
+  // Command lines run one at a time once the work is done, each followed by
+  // pumping until the work is done again (an edit and what it makes redone).
+  std::vector<std::string> scriptsWhenDone;
   std::string displayMode;            // empty: the view's own mode
   std::string viewName;               // empty: the document's first view
   int width = 0, height = 0;          // 0: the view's size

@@ -269,3 +269,42 @@ TEST_F(DocumentEditTest, PropertiesSelectionSettingsAndLayerParents) {
   EXPECT_FALSE(doc->DeleteLayer(0));
   EXPECT_FALSE(doc->DeleteLayer(p));
 }
+
+TEST_F(DocumentEditTest, ChangeMaterialTypeGivesTheMaterialANewContentOfTheTypeUndoably) {
+  CUlvaneDoc* doc = UlvaneApp().NewDocument();
+  KV_Material clay;
+  clay.m_material_name = KV_wString(L"Clay");
+  CUlMpxContent* basic = doc->AttachContent(std::unique_ptr<CUlMpxContent>(UlMpxNewBasicMaterial(clay)));
+  ASSERT_NE(basic, nullptr);
+  const KV_UUID basicId = basic->InstanceId();
+  clay.m_rdk_material_instance_id = basicId;
+  const int index = doc->AddMaterial(clay);
+  const size_t contents = doc->Contents().size();
+
+  // Refused without a change: an unknown material, an unknown type, a type of another kind.
+  RecordingWatcher refusals;
+  for (const wchar_t* script : {L"ChangeMaterialType Stone blend-material", L"ChangeMaterialType Clay no-such-type",
+                                L"ChangeMaterialType Clay wood-texture", L"ChangeMaterialType Clay"})
+    EXPECT_FALSE(UlvaneApp().RunScript(script)) << KV_Narrow(script);
+  EXPECT_EQ(doc->Contents().size(), contents);
+  EXPECT_EQ(doc->Material(index)->m_rdk_material_instance_id, basicId);
+  for (const std::string& notice : refusals.notices) EXPECT_EQ(notice.rfind("material", 0), std::string::npos) << notice;
+
+  RecordingWatcher watcher;
+  ASSERT_TRUE(UlvaneApp().RunScript(L"ChangeMaterialType Clay blend-material"));
+  const KV_UUID newId = doc->Material(index)->m_rdk_material_instance_id;
+  const CUlMpxContent* blend = doc->FindContent(newId);
+  ASSERT_NE(blend, nullptr);
+  EXPECT_NE(newId, basicId);
+  EXPECT_EQ(blend->TypeName(), L"blend-material");
+  EXPECT_EQ(blend->InstanceName(), L"Clay");
+  EXPECT_EQ(doc->FindContent(basicId), basic);  // kept for undo and other users
+  // One undo record around the material's change.
+  EXPECT_EQ(watcher.notices, (Notices{"begin ChangeMaterialType (active)", "undo-event 0",
+                                      "material " + std::to_string(CUlvaneEventWatcher::table_modified) + " " +
+                                          std::to_string(index),
+                                      "undo-event 1", "end ChangeMaterialType 0"}));
+  ASSERT_TRUE(doc->Undo());
+  EXPECT_EQ(doc->Material(index)->m_rdk_material_instance_id, basicId);
+  EXPECT_EQ(doc->Material(index)->m_material_name, KV_wString(L"Clay"));
+}

@@ -84,6 +84,28 @@ TEST_F(DriverTest, RendersUntilThePlugInIsDoneAndWritesThePicture) {
   EXPECT_EQ(b, 255 - 30 * 5 % 256);
 }
 
+TEST_F(DriverTest, ScriptsWhenDoneRunAfterTheWorkAndTheWorkIsWaitedForAgain) {
+  std::vector<std::string> args = Base();
+  for (const char* a : {"--plugin", ULVANE_TEST_PLUGIN, "--display-mode", "Test Raytraced", "--script", "TestPlugInPasses _Target 2 _Enter",
+                        "--script-when-done", "TestPlugInPasses _Target 4 _Enter", "--script-when-done",
+                        "TestPlugInPasses _Target 5 _Enter", "--time-limit", "20"})
+    args.push_back(a);
+  ASSERT_EQ(RunProgram(args), 0);
+  const std::string log = ReadAll(Path("/out.log"));
+  // In this order: the second pass, the first script, passes 3 and 4, the second script, pass 5.
+  size_t at = 0;
+  for (const char* line : {"Test plug-in: pass 2\n", "Script when done \"TestPlugInPasses _Target 4 _Enter\" at ",
+                           "Test plug-in: pass 3\n", "Test plug-in: pass 4\n", "Script when done \"TestPlugInPasses _Target 5 _Enter\"",
+                           "Test plug-in: pass 5\n", "Done after"}) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+    at = found;
+  }
+  int r = 0, g = 0, b = 0;
+  ASSERT_TRUE(FirstPixel(ReadAll(Path("/out.png")), r, g, b));
+  EXPECT_EQ(r, 40 * 5 % 256);  // the picture after the fifth pass
+}
+
 TEST_F(DriverTest, FailuresEndWithTheirOwnExitCodes) {
   struct Case {
     std::vector<std::string> extra;
