@@ -29,6 +29,74 @@ std::string Describe(const VariableLayout& layout) {
   return layout.name + " " + layout.typeName + " " + std::to_string(layout.offset) + " " + std::to_string(layout.size);
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == '\n'; }
+
+// The text as the lexer tells its words apart: every comment left out (a
+// block comment is a blank, as it separates the words around it) and every
+// run of blanks made one blank (none before the first word). It is read as
+// the lexer reads it: a line that starts with '#' is a directive, kept whole
+// with its continued lines and the line break that ends it, so a comment
+// mark inside one opens nothing and its end stays where it was. The effects
+// compiler writes notes about what its optimiser removed, at places that
+// vary from session to session.
+std::string CodeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool lineStart = true;
+  bool inDirective = false;
+  size_t i = 0;
+  auto blank = [&] {
+    if (!out.empty() && out.back() != ' ' && out.back() != '\n') out += ' ';
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (IsBlank(c)) {
+      if (c == '\n') {
+        lineStart = true;
+        if (inDirective) {
+          if (!out.empty() && out.back() == ' ') out.pop_back();
+          out += '\n';
+          inDirective = false;
+        }
+      }
+      blank();
+      ++i;
+    } else if (c == '#' && lineStart) {
+      inDirective = true;
+      while (i < text.size() && text[i] != '\n') {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') out += text[i++];
+        out += text[i++];
+      }
+    } else if (text.compare(i, 2, "//") == 0) {
+      lineStart = false;
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      lineStart = false;
+      const size_t close = text.find("*/", i + 2);
+      if (close == std::string_view::npos) {  // the compiler refuses it; kept as it is
+        out.append(text.substr(i));
+        break;
+      }
+      blank();
+      i = close + 2;
+    } else {
+      lineStart = false;
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+bool HasGeneratedPart(std::string_view name) {
+  for (size_t at = name.find("_k"); at != std::string_view::npos; at = name.find("_k", at + 1))
+    if (at + 2 < name.size() && IsHexDigit(name[at + 2])) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string GeneratedNames::Normalise(std::string_view text) {
@@ -36,14 +104,17 @@ std::string GeneratedNames::Normalise(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == '_' && i + 2 < text.size() && text[i + 1] == 'k' && IsHexDigit(text[i + 2])) {
-      size_t end = i + 2;
-      while (end < text.size() && IsHexDigit(text[end])) ++end;
-      const std::string_view digits = text.substr(i + 2, end - i - 2);
-      auto found = numbers_.find(digits);
-      if (found == numbers_.end()) found = numbers_.emplace(std::string(digits), Hex(numbers_.size())).first;
-      out += "_k";
-      out += found->second;
+    if (IsIdentifierStart(text[i]) && (i == 0 || !IsIdentifierChar(text[i - 1]))) {
+      size_t end = i + 1;
+      while (end < text.size() && IsIdentifierChar(text[end])) ++end;
+      const std::string_view name = text.substr(i, end - i);
+      if (HasGeneratedPart(name)) {
+        auto found = numbers_.find(name);
+        if (found == numbers_.end()) found = numbers_.emplace(std::string(name), "_k" + Hex(numbers_.size())).first;
+        out += found->second;
+      } else {
+        out.append(name);
+      }
       i = end;
     } else {
       out += text[i++];
@@ -57,7 +128,7 @@ std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram&
   std::string key;
   for (const LinkInput& input : inputs) {
     Append(key, 'k', std::to_string(static_cast<int>(input.kind)));
-    Append(key, 't', names.Normalise(input.source));
+    Append(key, 't', names.Normalise(CodeText(input.source)));
   }
   auto layouts = [&](char tag, const std::vector<VariableLayout>& list) {
     for (const VariableLayout& layout : list) Append(key, tag, names.Normalise(Describe(layout)));

@@ -1,11 +1,17 @@
 // What a program's native code depends on, written so that programs which
-// differ only in the names the effects compiler generates (an identifier part
-// "_k" followed by lower-case hexadecimal digits, made from a counter) give
-// the same key: such parts are renumbered in the order they first appear.
-// Renumbering is one-to-one, so equal keys mean programs equal up to a
-// consistent renaming, which changes nothing in the code: uniforms, globals,
-// varyings and ray attributes are reached by their places, which the key
-// lists as well.
+// differ only in the names the effects compiler generates give the same key:
+// every identifier with a generated part (an identifier part "_k" followed by
+// lower-case hexadecimal digits, made from a counter) is renamed as a whole,
+// to "_k" and a number in the order the identifiers first appear. Whole
+// identifiers, because the effects compiler joins parts of its shaders'
+// keys, and which objects share a part varies from session to session.
+// Comments are left out of the texts and runs of blanks shortened to one (the
+// effects compiler's notes vary in place from session to session).
+// Renaming is one-to-one, and no identifier without a generated part looks
+// like a new name, so equal keys mean programs equal up to a consistent
+// renaming, which changes nothing in the code: uniforms, globals, varyings
+// and ray attributes are reached by their places, which the key lists as
+// well.
 #pragma once
 
 #include "compiler/LinkedProgram.h"
@@ -20,7 +26,7 @@ namespace quarvel::compiler {
 
 struct LinkInput;
 
-// Renumbers generated name parts consistently over every text given to one object.
+// Renames identifiers with generated parts consistently over every text given to one object.
 class GeneratedNames {
  public:
   std::string Normalise(std::string_view text);

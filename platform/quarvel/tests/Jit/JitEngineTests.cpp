@@ -66,7 +66,8 @@ TEST(JitEngineTest, IdenticalTextReusesCodeAndUnusedCodeIsFreedBeyondTheRetained
   again.reset();
   // ...until enough other unused modules push it out.
   for (size_t i = 0; i < JitEngine::kRetainedUnusedModules; ++i) {
-    auto other = engine->Compile(Link(compiler::ShaderKind::Frame, text + "// " + std::to_string(i) + "\n", registry), &error);
+    const std::string otherText = "float g;\nvoid main() { g = " + std::to_string(i) + ".0; }\n";
+    auto other = engine->Compile(Link(compiler::ShaderKind::Frame, otherText, registry), &error);
     ASSERT_TRUE(other) << error;
   }
   EXPECT_EQ(engine->Counters().modulesLive, JitEngine::kRetainedUnusedModules);

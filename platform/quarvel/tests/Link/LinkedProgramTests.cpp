@@ -205,8 +205,12 @@ TEST(LinkedProgramTest, CodeKeyIgnoresGeneratedNamesButNothingElse) {
   const Case cases[] = {
       {"other suffixes", with("_k1a", "_k7"), ShaderKind::Ray, true},
       {"suffixes swapped", with("_k5", "_k3"), ShaderKind::Ray, true},
-      {"two names made one", "uniform float m_k3;\nuniform vec3 c_k3;\nfloat g;\n"
+      {"the names share their parts otherwise", "uniform float m_k3;\nuniform vec3 c_k3;\nfloat g;\n"
                              "float f_k3(float x) { return x * m_k3; }\nvoid main() { g = f_k3(c_k3.x); }\n",
+       ShaderKind::Ray, true},
+      {"joined names share their first part otherwise", with("_k3_k1", "_k3_k2"), ShaderKind::Ray, true},
+      {"two names made one", "uniform float m_k3;\nuniform vec3 c_k5;\nfloat g;\n"
+                             "float f_k3(float x) { return x * m_k3; }\nvoid main() { g = f_k3(m_k3); }\n",
        ShaderKind::Ray, false},
       {"another constant", with("_k3", "_k5") + "const float unused = 2.0;\n", ShaderKind::Ray, false},
       {"the same places", base, ShaderKind::Ray, true, {{"m_k3", 0}, {"c_k5", 1}}},
@@ -222,6 +226,35 @@ TEST(LinkedProgramTest, CodeKeyIgnoresGeneratedNamesButNothingElse) {
     ASSERT_TRUE(out.program) << c.what << ": " << out.log;
     EXPECT_EQ(out.program->codeKey == original.program->codeKey, c.sameKey) << c.what;
     EXPECT_EQ(out.program->codeHash == original.program->codeHash, c.sameKey) << c.what;
+  }
+}
+
+TEST(LinkedProgramTest, CodeKeyLeavesOutCommentsAndBlanksButNotDirectiveLines) {
+  const std::string code = "uniform float m_k3;\nfloat g;\nvoid main() { g = m_k3 * 2.0; }\n";
+  const std::string other = "uniform float m_k3;\nfloat g;\nvoid main() { g = m_k3 * 3.0; }\n";
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool sameKey;
+  };
+  const Case cases[] = {
+      {"comments added and moved", "// removed f_k9\n" + code,
+       "uniform float m_k3; /* removed\nf_k9 */\nfloat g;\nvoid main() { g = m_k3 * 2.0; } // end\n", true},
+      {"names in comments take no numbers", "// removed x_k1\n" + code, code, true},
+      {"other blanks and empty lines", "\n\nuniform  float\tm_k3;\n\n  float g;\nvoid main() {\n g = m_k3 * 2.0;\n}\n", code,
+       true},
+      {"a block comment separates words as a blank", "uniform float/**/m_k3;\nfloat g;\nvoid main() { g = m_k3 * 2.0; }\n",
+       code, true},
+      {"code after a directive that holds a comment mark", "#pragma note /*\n" + code + "// */\n",
+       "#pragma note /*\n" + other + "// */\n", false},
+      {"other code", "// note\n" + code, "// note\n" + other, false},
+  };
+  RayAttributeRegistry registry;
+  for (const Case& c : cases) {
+    const LinkOutput a = LinkSources({{ShaderKind::Ray, c.a}}, registry);
+    const LinkOutput b = LinkSources({{ShaderKind::Ray, c.b}}, registry);
+    ASSERT_TRUE(a.program && b.program) << c.what << ": " << a.log << b.log;
+    EXPECT_EQ(a.program->codeKey == b.program->codeKey, c.sameKey) << c.what;
   }
 }
 
