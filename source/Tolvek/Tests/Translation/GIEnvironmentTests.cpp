@@ -23,15 +23,26 @@ namespace {
 
 class GIEnvironment : public EnvironmentTest {
  protected:
+  // Gives the environment a checker texture child.
+  static void AddChecker(CUlMpxEnvironment& environment) {
+    std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
+    checker->SetChildSlotName(L"texture");
+    environment.AddChild(checker.release());
+  }
+  // A GI content with a checker whose background is blurred (by nothing
+  // yet, sampled once) and whose GI use is not.
+  static void MakeBlurredBackChecker(CUlMpxEnvironment& environment) {
+    AddChecker(environment);
+    environment.SetParameter(L"blur-back-on", true);
+    environment.SetParameter(L"blur-back-sampling", 1);
+    environment.SetParameter(L"blur-back-amount", 0.0);
+    environment.SetParameter(L"blur-gi-on", false);
+  }
   // Settings holding a GI content of the type, with a checker texture
   // child when asked.
   static CTolvekEnvironmentSettings WithTexture(const KV_UUID& type, bool texture) {
     CUlMpxEnvironment environment(type, L"gi-environment");
-    if (texture) {
-      std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
-      checker->SetChildSlotName(L"texture");
-      environment.AddChild(checker.release());
-    }
+    if (texture) AddChecker(environment);
     CTolvekEnvironmentSettings settings = Settings(3);
     settings.SetEnvironment(&environment);
     return settings;
@@ -76,13 +87,7 @@ TEST_F(GIEnvironment, EachRayKindSeesTheTextureOrBlack) {
 TEST_F(GIEnvironment, ABlurredUseSeesAResampledImageAndAnUnblurredOneTheTexture) {
   const KV_UUID type = TolvekPalvioContentType(L"palvio-gi-environment");
   CUlMpxEnvironment environment(type, L"gi-environment");
-  std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
-  checker->SetChildSlotName(L"texture");
-  environment.AddChild(checker.release());
-  environment.SetParameter(L"blur-back-on", true);
-  environment.SetParameter(L"blur-back-sampling", 1);
-  environment.SetParameter(L"blur-back-amount", 0.0);
-  environment.SetParameter(L"blur-gi-on", false);
+  MakeBlurredBackChecker(environment);
   CTolvekEnvironmentSettings settings = Settings(3);
   settings.SetEnvironment(&environment);
   auto wrapper = Make(settings, type, true);
@@ -126,13 +131,7 @@ struct DeleteWatch {
 TEST_F(GIEnvironment, AnUnchangedUpdateKeepsEveryUsesShaders) {
   const KV_UUID type = TolvekPalvioContentType(L"palvio-gi-environment");
   CUlMpxEnvironment environment(type, L"gi-environment");
-  std::unique_ptr<CUlMpxTexture> checker = NewTextureContent(uuid2DCheckerTextureType);
-  checker->SetChildSlotName(L"texture");
-  environment.AddChild(checker.release());
-  environment.SetParameter(L"blur-back-on", true);
-  environment.SetParameter(L"blur-back-sampling", 1);
-  environment.SetParameter(L"blur-back-amount", 0.0);
-  environment.SetParameter(L"blur-gi-on", false);
+  MakeBlurredBackChecker(environment);
   environment.SetParameter(L"blur-refl-on", false);
   CTolvekEnvironmentSettings settings = Settings(3);
   settings.SetEnvironment(&environment);
