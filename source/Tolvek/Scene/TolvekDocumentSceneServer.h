@@ -362,8 +362,8 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   // The document's index of the material the object renders with (the
   // default material's is 0xFFFFFFFF).
   unsigned int MaterialIndexOf(const CUlvaneObject& object) const;
-  // The active document's current environment, nil without one.
-  static KV_UUID CurrentEnvironmentId();
+  // The scene's document's current environment, nil without one.
+  KV_UUID CurrentEnvironmentId() const;
   // The older renderer's light-dome objects whose dome shows the texture
   // are read again.
   void RefreshLightDomesOf(const KV_UUID& texture);

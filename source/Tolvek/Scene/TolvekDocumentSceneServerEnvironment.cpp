@@ -78,7 +78,7 @@ void CTolvekDocumentSceneServer::QueueEnvironmentSkylightDome() {
   if (held != nullptr && UsesDocumentLights() && held->Value(CTolvekPelkDocumentData::kDirectSkyLight).AsBool() &&
       held->Value(CTolvekPelkDocumentData::kSkyLightUseEnvironment).AsBool()) {
     CTolvekPelkLightDomeData dome;
-    TolvekSkylightDomeFromPelkSettings(*held, dome);
+    TolvekSkylightDomeFromPelkSettings(*held, m_pDocument, dome);
     m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome);
   }
   UnlockPelkDocumentData();

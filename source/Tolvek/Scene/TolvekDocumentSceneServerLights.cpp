@@ -217,14 +217,14 @@ void CTolvekDocumentSceneServer::OnSunChanged(CUlvaneDoc& doc) {
 void CTolvekDocumentSceneServer::OnSkylightChanged() {
   if (!FeatureSupported(uuidFeatureSkyLight) || !UsesDocumentLights()) return;
   CTolvekPelkLightDomeData dome;
-  TolvekSkylightDomeFromDocumentSun(dome);
+  TolvekSkylightDomeFromDocumentSun(m_pDocument, dome);
   RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome); });
 }
 
 void CTolvekDocumentSceneServer::QueueDomeFromDocumentData() {
   if (!UsesDocumentLights()) return;
   CTolvekPelkLightDomeData dome;
-  TolvekSkylightDomeFromPelkSettings(*LockPelkDocumentData(), dome);
+  TolvekSkylightDomeFromPelkSettings(*LockPelkDocumentData(), m_pDocument, dome);
   UnlockPelkDocumentData();
   RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome); });
 }

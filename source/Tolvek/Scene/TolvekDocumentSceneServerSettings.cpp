@@ -4,7 +4,6 @@
 // updates on the render thread tell the materials, the lights and the
 // environment what to refresh.
 
-#include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
@@ -48,9 +47,8 @@ bool LightsDiffer(const CDisplayPipelineAttributes& a, const CDisplayPipelineAtt
 
 }  // namespace
 
-KV_UUID CTolvekDocumentSceneServer::CurrentEnvironmentId() {
-  const CUlvaneDoc* active = UlvaneApp().ActiveDoc();
-  return active ? active->CurrentContentInstanceId(L"environment") : KV_UUID();
+KV_UUID CTolvekDocumentSceneServer::CurrentEnvironmentId() const {
+  return m_pDocument ? m_pDocument->CurrentContentInstanceId(L"environment") : KV_UUID();
 }
 
 bool CTolvekDocumentSceneServer::DisplayMaterialsDiffer(const CDisplayPipelineAttributes& held,
@@ -176,7 +174,7 @@ void CTolvekDocumentSceneServer::OnPalvio2DocumentChanged() {
     // document's lights (also without display attributes).
     if (UsesDocumentLights()) {
       CTolvekPelkLightDomeData dome;
-      TolvekSkylightDomeFromPelkSettings(data, dome);
+      TolvekSkylightDomeFromPelkSettings(data, m_pDocument, dome);
       m_changeQueue.SetDomeLightChange(TolvekUuid(dome.m_uuidDome), dome);
     }
   });

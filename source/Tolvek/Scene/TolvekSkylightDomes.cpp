@@ -6,7 +6,6 @@
 #include <ulvane/MpxPlugIn.h>
 #include <ulvane/MpxTexture.h>
 #include <ulvane/MpxVariant.h>
-#include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
 #include "Scene/TolvekPelkDocumentData.h"
@@ -68,8 +67,7 @@ void SetSky(CTolvekPelkLightDomeData& dome, const CUlMpxTexture* texture, const 
 const KV_UUID& TolvekDocumentSunSkylightDomeId() { return kDocumentSunSkylight; }
 const KV_UUID& TolvekPelkSkylightDomeId() { return kPelkSkylight; }
 
-void TolvekSkylightDomeFromDocumentSun(CTolvekPelkLightDomeData& dome) {
-  const CUlvaneDoc* document = UlvaneApp().ActiveDoc();
+void TolvekSkylightDomeFromDocumentSun(const CUlvaneDoc* document, CTolvekPelkLightDomeData& dome) {
   const CUlMpxDocSun* sun = document ? &document->Sun() : nullptr;
   const bool on = sun != nullptr && sun->SkylightOn();
   dome.m_uuidDome = kDocumentSunSkylight;
@@ -89,7 +87,8 @@ void TolvekSkylightDomeFromDocumentSun(CTolvekPelkLightDomeData& dome) {
   SetSky(dome, texture, simulation.backgroundColor, simulation.backgroundProjection);
 }
 
-void TolvekSkylightDomeFromPelkSettings(const CTolvekPelkDocumentData& document, CTolvekPelkLightDomeData& dome) {
+void TolvekSkylightDomeFromPelkSettings(const CTolvekPelkDocumentData& document, const CUlvaneDoc* host,
+                                        CTolvekPelkLightDomeData& dome) {
   const bool on = document.Value(DocRow::kDirectSkyLight).AsBool();
   dome.m_uuidDome = kPelkSkylight;
   dome.Value(Row::kOn).SetValue(on);
@@ -100,7 +99,7 @@ void TolvekSkylightDomeFromPelkSettings(const CTolvekPelkDocumentData& document,
   CUlMpxColor colour = document.Value(DocRow::kSkyLightColor).AsColor();
   int projection = 1;
   if (texture == nullptr && document.Value(DocRow::kSkyLightUseEnvironment).AsBool()) {
-    if (const CUlMpxEnvironment* environment = CurrentEnvironment(UlvaneApp().ActiveDoc())) {
+    if (const CUlMpxEnvironment* environment = CurrentEnvironment(host)) {
       texture = environment->Texture();
       CUlMpxEnvironment::Simulation simulation;
       environment->SimulateEnvironment(simulation);

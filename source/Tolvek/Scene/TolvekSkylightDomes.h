@@ -8,16 +8,19 @@
 #include <ulvane/KvBasics.h>
 
 class CTolvekPelkDocumentData;
+class CUlvaneDoc;
 class CTolvekPelkLightDomeData;
 
 // The dome ids of the two sky lights.
 const KV_UUID& TolvekDocumentSunSkylightDomeId();
 const KV_UUID& TolvekPelkSkylightDomeId();
 
-// On with the active document sun's sky light; its custom sky-light
-// environment, or the document's current environment, gives the texture or
-// the background colour.
-void TolvekSkylightDomeFromDocumentSun(CTolvekPelkLightDomeData& dome);
-// On with the older renderer's sky light: its sky-light map, or the
+// On with the document sun's sky light (off without a document); its
+// custom sky-light environment, or the document's current environment,
+// gives the texture or the background colour. The document is the scene's
+// own, which need not be the active one.
+void TolvekSkylightDomeFromDocumentSun(const CUlvaneDoc* document, CTolvekPelkLightDomeData& dome);
+// On with the older renderer's sky light: its sky-light map, or the host
 // document's current environment when it asks for it, or its colour.
-void TolvekSkylightDomeFromPelkSettings(const CTolvekPelkDocumentData& document, CTolvekPelkLightDomeData& dome);
+void TolvekSkylightDomeFromPelkSettings(const CTolvekPelkDocumentData& document, const CUlvaneDoc* host,
+                                        CTolvekPelkLightDomeData& dome);

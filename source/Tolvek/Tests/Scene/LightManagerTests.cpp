@@ -465,6 +465,37 @@ TEST_F(LightManager, AnEnvironmentEventRelightsTheOlderRenderersSkyLightThatUses
   EXPECT_FLOAT_EQ(dome->ImageColor().g, 1.0f);
 }
 
+TEST_F(LightManager, BothSkyLightsReadTheScenesDocumentWhileAnotherIsActive) {
+  // The scene's document: the sun's sky light on, a blue-grey environment.
+  std::unique_ptr<CUlMpxContent> environment(UlMpxNewBasicEnvironment(CUlMpxColor(0.2f, 0.4f, 0.6f)));
+  environment->SetInstanceId(KV_CreateUuid());
+  Document()->SetCurrentContentInstanceId(L"environment", Document()->AttachContent(std::move(environment))->InstanceId());
+  Document()->Sun().m_skylight = true;
+  SetDocumentSwitch(DocRow::kDirectOn, true);
+  SetDocumentSwitch(DocRow::kDirectSkyLight, true);
+  SetDocumentSwitch(DocRow::kSkyLightUseEnvironment, true);
+  // Another document, without a sky light or an environment, is active
+  // (the user works in another window while this view renders).
+  CUlvaneDoc* other = UlvaneApp().NewDocument();
+  UlvaneApp().SetActiveDoc(other);
+  ASSERT_EQ(UlvaneApp().ActiveDoc(), other);
+
+  // The older renderer's sky light, through the scene.
+  Scene().QueueDomeFromDocumentData();
+  Scene().ApplyChanges();
+  auto* dome =
+      dynamic_cast<CTolvekPalvioLightDome*>(ContentManager::GetInstance().FindLight(TolvekUuid(TolvekPelkSkylightDomeId())));
+  ASSERT_NE(dome, nullptr);
+  EXPECT_TRUE(dome->IsActive());
+  EXPECT_FLOAT_EQ(dome->ImageColor().r, 0.2f);
+  EXPECT_FLOAT_EQ(dome->ImageColor().b, 0.6f);
+  // The sun's, as the scene builds it from its document.
+  CTolvekPelkLightDomeData sun;
+  TolvekSkylightDomeFromDocumentSun(Scene().GetDocument(), sun);
+  EXPECT_TRUE(sun.Value(CTolvekPelkLightDomeData::kOn).AsBool());
+  EXPECT_FLOAT_EQ(sun.Value(CTolvekPelkLightDomeData::kColor).AsColor().FBlue(), 0.6f);
+}
+
 TEST_F(LightManager, UnderTheDisplayModesOwnLightsNoSkyLightIsQueued) {
   CDisplayPipelineAttributes attributes;
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_custom;
@@ -479,8 +510,8 @@ TEST_F(LightManager, UnderTheDisplayModesOwnLightsNoSkyLightIsQueued) {
   EXPECT_EQ(std::find(progress.begin(), progress.end(), "Changequeue: Domelights update\n"), progress.end());
 }
 
-// The sky-light builders read the active document: its sun, its current
-// environment and the older renderer's settings.
+// The sky-light builders read the scene's document (its sun and its current
+// environment) and the older renderer's settings.
 class SkyLightDomes : public DocumentSceneTest {
  protected:
   // A basic environment of the colour, attached to the document.
@@ -504,10 +535,9 @@ class SkyLightDomes : public DocumentSceneTest {
 };
 
 TEST_F(SkyLightDomes, TheDocumentSunsSkyLightTakesItsEnvironmentsTextureOrColour) {
-  ASSERT_EQ(UlvaneApp().ActiveDoc(), Document());
   CUlMpxDocSun& sun = Document()->Sun();
   CTolvekPelkLightDomeData off;
-  TolvekSkylightDomeFromDocumentSun(off);
+  TolvekSkylightDomeFromDocumentSun(Document(), off);
   EXPECT_EQ(off.m_uuidDome, TolvekDocumentSunSkylightDomeId());
   EXPECT_FALSE(off.Value(CTolvekPelkLightDomeData::kOn).AsBool());
 
@@ -516,7 +546,7 @@ TEST_F(SkyLightDomes, TheDocumentSunsSkyLightTakesItsEnvironmentsTextureOrColour
   CUlMpxEnvironment* custom = AddEnvironment(CUlMpxColor(0.9f, 0.1f, 0.1f));
   Document()->SetCurrentContentInstanceId(L"environment", current->InstanceId());
   CTolvekPelkLightDomeData plain;
-  TolvekSkylightDomeFromDocumentSun(plain);
+  TolvekSkylightDomeFromDocumentSun(Document(), plain);
   EXPECT_TRUE(plain.Value(CTolvekPelkLightDomeData::kOn).AsBool());
   EXPECT_FALSE(plain.Value(CTolvekPelkLightDomeData::kTextureOn).AsBool());
   EXPECT_EQ(plain.Texture(), nullptr);
@@ -535,7 +565,7 @@ TEST_F(SkyLightDomes, TheDocumentSunsSkyLightTakesItsEnvironmentsTextureOrColour
   CUlMpxEnvironment::Simulation simulation;
   custom->SimulateEnvironment(simulation);
   CTolvekPelkLightDomeData textured;
-  TolvekSkylightDomeFromDocumentSun(textured);
+  TolvekSkylightDomeFromDocumentSun(Document(), textured);
   ASSERT_NE(textured.Texture(), nullptr);
   EXPECT_NE(textured.Texture(), custom->Texture()) << "a copy";
   EXPECT_FALSE(textured.Texture()->GetParameter(L"filter").AsBool());
@@ -549,7 +579,7 @@ TEST_F(SkyLightDomes, TheDocumentSunsSkyLightTakesItsEnvironmentsTextureOrColour
 TEST_F(SkyLightDomes, TheOlderRenderersSkyLightTakesItsColourOrTheCurrentEnvironment) {
   CTolvekPelkDocumentData document;
   CTolvekPelkLightDomeData off;
-  TolvekSkylightDomeFromPelkSettings(document, off);
+  TolvekSkylightDomeFromPelkSettings(document, Document(), off);
   EXPECT_EQ(off.m_uuidDome, TolvekPelkSkylightDomeId());
   EXPECT_NE(off.m_uuidDome, TolvekDocumentSunSkylightDomeId());
   EXPECT_FALSE(off.Value(CTolvekPelkLightDomeData::kOn).AsBool());
@@ -561,7 +591,7 @@ TEST_F(SkyLightDomes, TheOlderRenderersSkyLightTakesItsColourOrTheCurrentEnviron
   document.Value(DocRow::kSkyLightUseEnvironment).SetValue(false);
   Document()->SetCurrentContentInstanceId(L"environment", AddEnvironment(CUlMpxColor(0, 1, 0))->InstanceId());
   CTolvekPelkLightDomeData own;
-  TolvekSkylightDomeFromPelkSettings(document, own);
+  TolvekSkylightDomeFromPelkSettings(document, Document(), own);
   EXPECT_TRUE(own.Value(CTolvekPelkLightDomeData::kOn).AsBool());
   ExpectColour(own, CUlMpxColor(0.5f, 0.25f, 0.125f));
   EXPECT_FLOAT_EQ(own.Value(CTolvekPelkLightDomeData::kMultiplier).AsFloat(), 3.0f);
@@ -570,7 +600,7 @@ TEST_F(SkyLightDomes, TheOlderRenderersSkyLightTakesItsColourOrTheCurrentEnviron
 
   document.Value(DocRow::kSkyLightUseEnvironment).SetValue(true);
   CTolvekPelkLightDomeData fromEnvironment;
-  TolvekSkylightDomeFromPelkSettings(document, fromEnvironment);
+  TolvekSkylightDomeFromPelkSettings(document, Document(), fromEnvironment);
   ExpectColour(fromEnvironment, CUlMpxColor(0, 1, 0));
   EXPECT_FLOAT_EQ(fromEnvironment.Value(CTolvekPelkLightDomeData::kMultiplier).AsFloat(), 3.0f);
 }
