@@ -63,9 +63,14 @@ std::unique_ptr<CUlMpxTexture> UprightCopy(const CUlMpxTexture& texture) {
 CTolvekPalvioLightDome::CTolvekPalvioLightDome(ITolvekSceneServer* sceneServer) : CTolvekLightWrapper(sceneServer) {}
 
 CTolvekPalvioLightDome::~CTolvekPalvioLightDome() {
-  // The tree is given back while this class still answers for its own
-  // shaders and its integrator's.
+  ReleaseDome();
   ReleaseInstanceShader();
+}
+
+void CTolvekPalvioLightDome::ReleaseDome() {
+  // The instance's inputs are given back while this class still answers
+  // for its own shaders and its integrator's.
+  ReleaseParameterShaders(GetLightInstanceShader());
   for (IShader** owned : {&m_pDomeShadow, &m_pShadowsOffShader}) {
     ReleaseParameterShaders(*owned);
     ReleaseShader(*owned);
@@ -78,6 +83,10 @@ CTolvekPalvioLightDome::~CTolvekPalvioLightDome() {
     m_pDomeIntegrator = nullptr;
   }
   m_sampler.Shutdown();
+  // Nothing is held: switched on again, the sky is read afresh.
+  m_uImageCRC = 0;
+  m_imageColor = Color3f(-1.0f, -1.0f, -1.0f);
+  m_sourceTextureId = KV_UUID();
 }
 
 // Building -------------------------------------------------------------------
@@ -96,7 +105,13 @@ bool CTolvekPalvioLightDome::Refresh(const CTolvekPelkLightDomeData& data) {
   }
   m_bDomeOn = data.Value(Row::kOn).AsBool();
   SetActive(m_bDomeOn);
-  if (!m_bDomeOn) return true;
+  if (!m_bDomeOn) {
+    // Switched off, the dome holds what a dome created off holds: its
+    // instance alone (no "LightDome", no integrator and its sample arrays,
+    // no sky image).
+    ReleaseDome();
+    return true;
+  }
   IShader* instance = GetLightInstanceShader();
   if (instance == nullptr) return false;
   instance->SetParameter(nullptr, "m_mLightToWorld", Matrix44f());

@@ -70,6 +70,9 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
 
  private:
   enum class Rebuild { kUnchanged, kRebuilt, kFailed };
+  // Gives back everything but the instance shader: the instance's inputs,
+  // the dome's shadow shaders, its integrator and its sky image.
+  void ReleaseDome();
   Rebuild RebuildSampler(const CTolvekPelkLightDomeData& data);
   // The constant colour's image, unless the sampler holds it already.
   Rebuild RebuildConstantSampler(const Orvex::Color3f& colour);

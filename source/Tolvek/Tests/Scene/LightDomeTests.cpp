@@ -147,6 +147,8 @@ TEST_F(LightDomeTest, ASwitchedOffDomeIsInactiveAndReadsNothing) {
   data.Value(Row::kOn).SetValue(false);
   GiveTexture(data, CUlMpxColor(0, 1, 0));
   auto dome = Make(data);
+  const std::vector<int> createdOff = Holdings();
+  const std::string createdOffTree = ShaderTreeText(Tree(*dome));
   EXPECT_FALSE(dome->IsActive());
   EXPECT_EQ(dome->Sampler().GetLookupImage(), nullptr);
   EXPECT_EQ(dome->ImageCRC(), 0u);
@@ -158,9 +160,25 @@ TEST_F(LightDomeTest, ASwitchedOffDomeIsInactiveAndReadsNothing) {
   EXPECT_NE(dome->ImageCRC(), 0u);
   ExpectUniformSky(*dome, Color3f(0, 1, 0));
 
+  // Switched off again it holds what the dome created off held: no
+  // integrator (whose sample arrays live in the ray-tracing context), no
+  // sky image, no "LightDome" tree.
   data.Value(Row::kOn).SetValue(false);
   EXPECT_TRUE(dome->Refresh(data));
   EXPECT_FALSE(dome->IsActive());
+  EXPECT_EQ(dome->DomeIntegrator(), nullptr);
+  EXPECT_EQ(dome->Sampler().GetLookupImage(), nullptr);
+  EXPECT_EQ(Holdings(), createdOff);
+  EXPECT_EQ(ShaderTreeText(Tree(*dome)), createdOffTree);
+
+  // On again, with the same texture: the sky is read afresh.
+  data.Value(Row::kOn).SetValue(true);
+  ASSERT_TRUE(dome->Refresh(data));
+  EXPECT_TRUE(dome->IsActive());
+  ASSERT_NE(dome->DomeIntegrator(), nullptr);
+  EXPECT_EQ(At(Tree(*dome), "m_rLight.m_rIntegrator"), dome->DomeIntegrator()->GetIntegratorShader()->GetClassName());
+  ExpectUniformSky(*dome, Color3f(0, 1, 0));
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(LightDomeTest, AConstantSkyLivesInTheImageAndATextureSkyIsTintedByTheLight) {
