@@ -113,14 +113,19 @@ bool CTolvekBasicEnvironment::CreateEnvironment(const CTolvekEnvironmentSettings
       ok = SetBackgroundColor(BackgroundColour(settings), input);
       break;
   }
-  if (ok) return true;
-  if (console != nullptr)
-    console->Warning("%s", "CreateEnvironment: Setting environment texture failed, defaulting to constant color env\n");
-  if (!SetBackgroundColor(BackgroundColour(settings), input)) {
-    PrintError("CreateEnvironment: Failed to set environment to constant color\n");
-    return false;
+  if (!ok) {
+    if (console != nullptr)
+      console->Warning("%s", "CreateEnvironment: Setting environment texture failed, defaulting to constant color env\n");
+    if (!SetBackgroundColor(BackgroundColour(settings), input)) {
+      PrintError("CreateEnvironment: Failed to set environment to constant color\n");
+      return false;
+    }
+    m_iBackgroundKind = kColour;
   }
-  m_iBackgroundKind = kColour;
+  // What the background shows no more is given back (its texture and the
+  // image it read), as a background made afresh never reads it.
+  if (m_iBackgroundKind != kEnvironmentTexture) DeleteOverrideTexture(kBackgroundSlot);
+  if (m_iBackgroundKind != kWallpaper) m_wallpaperImage.Release();
   return true;
 }
 

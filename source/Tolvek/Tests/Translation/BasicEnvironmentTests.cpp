@@ -135,6 +135,37 @@ TEST_F(BasicEnvironment, AnEnvironmentWithoutATextureShowsItsColourAndAForeignOn
   }
 }
 
+// A background that comes to show something else gives back its reference
+// to the environment's picture (which the content manager can then
+// collect), as a background made afresh never reads it.
+TEST_F(BasicEnvironment, TheEnvironmentsPictureGoesBackWhenTheBackgroundShowsSomethingElse) {
+  const std::string path = TestImageFolder::Get().WriteBmp("sky.bmp", RampImage(8, 4));
+  std::unique_ptr<CUlMpxTexture> picture(UlMpxNewBasicTexture(KV_Widen(path).c_str()));
+  const uint32_t key = ContentManager::TextureKey(*picture);
+  std::unique_ptr<CUlMpxEnvironment> sky = Environment(std::move(picture), L"spherical");
+  CTolvekEnvironmentSettings withPicture = Settings(3);
+  withPicture.SetEnvironment(sky.get());
+  const struct {
+    const char* name;
+    CTolvekEnvironmentSettings settings;
+    const char* shown;
+  } cases[] = {{"no environment", Settings(3), "TextureConstantColor"},
+               {"colour", Settings(0), "TextureConstantColor"},
+               {"gradient", Settings(2), "TextureGradient"}};
+  for (const auto& c : cases) {
+    auto made = Make(withPicture);
+    auto* wrapper = dynamic_cast<CTolvekBasicEnvironment*>(made.get());
+    ASSERT_NE(wrapper, nullptr) << c.name;
+    ASSERT_EQ(wrapper->BackgroundKind(), CTolvekBasicEnvironment::kEnvironmentTexture) << c.name;
+    ASSERT_EQ(ContentManager::GetInstance().GetTextureCount(key), 1) << c.name;
+    ASSERT_TRUE(wrapper->Update(c.settings)) << c.name;
+    const ShaderTree surface = Surface(*wrapper);
+    EXPECT_EQ(surface.at("m_rEnvironmentTexture"), c.shown) << c.name;
+    EXPECT_EQ(SubTree(surface, "m_rReflectionTexture"), SubTree(surface, "m_rEnvironmentTexture")) << c.name;
+    EXPECT_EQ(ContentManager::GetInstance().GetTextureCount(key), 0) << c.name;
+  }
+}
+
 class Wallpaper : public BasicEnvironment {
  protected:
   // The view's wallpaper file, hidden or not, and the key the content
@@ -167,6 +198,16 @@ TEST_F(Wallpaper, TheSameFileOverUpdatesKeepsOneReferenceThatGoesBackWithTheEnvi
   EXPECT_EQ(BoundTexture(wrapper->GetBackgroundTexture(), "m_sBitmap"),
             ContentManager::GetInstance().FindTexture(key)->GetQVTexture());
   wrapper.reset();
+  EXPECT_EQ(ContentManager::GetInstance().GetTextureCount(key), 0);
+}
+
+TEST_F(Wallpaper, ItsImageGoesBackWhenTheBackgroundBecomesAColour) {
+  const std::string path = TestImageFolder::Get().WriteBmp("replaced.bmp", RampImage(8, 4));
+  const uint32_t key = SetWallpaper(path, false);
+  auto wrapper = Make(Settings(1));
+  ASSERT_EQ(ContentManager::GetInstance().GetTextureCount(key), 1);
+  ASSERT_TRUE(wrapper->Update(Settings(0)));
+  EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), "TextureConstantColor");
   EXPECT_EQ(ContentManager::GetInstance().GetTextureCount(key), 0);
 }
 
