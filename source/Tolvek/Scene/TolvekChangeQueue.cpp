@@ -2,6 +2,8 @@
 // and ApplyChanges, which runs the appliers and empties the queue.
 #include "Scene/TolvekChangeQueue.h"
 
+#include <vector>
+
 #include <ulvane/KvMaterial.h>
 #include <ulvane/KvMesh.h>
 #include <ulvane/KvTextureMapping.h>
@@ -173,6 +175,17 @@ bool CTolvekChangeQueue::HasPendingLightDeletion(const UUID& light) {
   CTolvekScopedLock lock(*this);
   CPendingLightChange* change = nullptr;
   return m_mapLightChanges.Lookup(light, change) && change && change->kind == kLightDeleted;
+}
+
+void CTolvekChangeQueue::DeletePendingLights() {
+  CTolvekScopedLock lock(*this);
+  std::vector<UUID> pending;
+  m_mapLightChanges.ForEach([&pending](const UUID& light, CPendingLightChange*) { pending.push_back(light); });
+  m_mapDomeLights.ForEach([&pending](const UUID& dome, CTolvekPelkLightDomeData*) { pending.push_back(dome); });
+  // A pending sun is still applied (the scene holds its data), and the
+  // lights step then takes it out again.
+  if (m_pSun) pending.push_back(TolvekUuid(m_pSun->Light().m_light_id));
+  for (const UUID& light : pending) SetLightChange(light, kLightDeleted, nullptr);
 }
 
 void CTolvekChangeQueue::SetDynamicLight(const UUID& light, const CTolvekPelkLightData& data) {

@@ -115,6 +115,10 @@ class CTolvekChangeQueue : public ILockable {
   void SetSunLightData(const CTolvekPelkSunLightData& data);
   // Whether a deletion of the light is pending.
   bool HasPendingLightDeletion(const UUID& light);
+  // Every light, dome and sun waiting to be added or changed is queued for
+  // deletion instead (a lighting scheme that lights otherwise takes over:
+  // what the old one queued must not reach the scene after the switch).
+  void DeletePendingLights();
   void SetPelkDocumentData(const CTolvekPelkDocumentData& data);
   void SetPelkViewData(const CTolvekPelkViewData& data);
   void SetRenderSettings(const CTolvekRenderSettings& settings);

@@ -114,11 +114,16 @@ void CTolvekDocumentSceneServer::OnDisplayAttributesChanged(const CDisplayPipeli
   if (environmentChanged && m_pDocument) OnEnvironmentChanged(*m_pDocument, CurrentEnvironmentId(), nullptr);
   if (lightsChanged) {
     RunChanges(kPlainRun, true, [&] {
-      CTolvekHashMap<UUID, CTolvekLightWrapper*> active;
-      ContentManager::GetInstance().CopyLights(active, true);
-      active.ForEach([&](const UUID& uuid, CTolvekLightWrapper*) {
+      // Everything the old scheme lit or queued goes, also what is not
+      // lit yet (a dome or light whose switch-on waits in the queue, an
+      // inactive dome): the new scheme queues what it uses, as a scene
+      // built afresh under it.
+      CTolvekHashMap<UUID, CTolvekLightWrapper*> cached;
+      ContentManager::GetInstance().CopyLights(cached, false);
+      cached.ForEach([&](const UUID& uuid, CTolvekLightWrapper*) {
         m_changeQueue.SetLightChange(uuid, CTolvekChangeQueue::kLightDeleted, nullptr);
       });
+      m_changeQueue.DeletePendingLights();
       // One entry per light: a light the new scheme queues again replaces
       // its deletion.
       if (attributes->m_LightingScheme == CDisplayPipelineAttributes::ls_document)

@@ -329,6 +329,44 @@ TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
   EXPECT_EQ(CachedLights(), 1u);
 }
 
+// Edits queued under the document's lights and not yet applied when the
+// scheme changes (the view locked, or no pass between the edits) light
+// nothing under the default light: the scene is the one built afresh.
+TEST_F(LightManager, LightsQueuedBeforeASwitchToTheDefaultLightStayOut) {
+  CDisplayPipelineAttributes attributes;
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  ContentManager& cache = ContentManager::GetInstance();
+  const UUID sky = TolvekUuid(TolvekPelkSkylightDomeId());
+  ASSERT_NE(cache.FindLight(sky), nullptr) << "built off, but built";
+
+  CUlvaneLight* documentLight = Document()->AddLight(HostLight());
+  ASSERT_NE(documentLight, nullptr);
+  const UUID id = IdOf(documentLight->Light());
+  Scene().OnLightAdded(*Document(), *documentLight, false);
+  SetDocumentSwitch(DocRow::kDirectOn, true);
+  SetDocumentSwitch(DocRow::kDirectSkyLight, true);
+  Scene().QueueDomeFromDocumentData();
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_default;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  EXPECT_EQ(cache.FindLight(id), nullptr);
+  EXPECT_EQ(cache.FindLight(sky), nullptr);
+  EXPECT_EQ(cache.GetCachedLightCount(), 0u);
+  EXPECT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
+
+  // Back to the document's lights: the light and the lit sky come back.
+  attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
+  Scene().OnDisplayAttributesChanged(&attributes);
+  Scene().ApplyChanges();
+  ASSERT_NE(cache.FindLight(id), nullptr);
+  ASSERT_NE(cache.FindLight(sky), nullptr);
+  EXPECT_TRUE(cache.FindLight(sky)->IsActive());
+  const std::vector<IShader*> slots = Elements();
+  EXPECT_NE(std::find(slots.begin(), slots.end(), cache.FindLight(sky)->GetLightInstanceShader()), slots.end());
+}
+
 TEST_F(LightManager, LightEventsOfTheDocumentReachTheSceneWithoutDisplayAttributes) {
   CUlvaneLight* documentLight = Document()->AddLight(HostLight());
   ASSERT_NE(documentLight, nullptr);
