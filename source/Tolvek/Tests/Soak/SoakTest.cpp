@@ -12,7 +12,8 @@
 //   (below);
 // - nothing is left behind: the ray-tracing context's live objects
 //   (primitives, shaders, programs, buffers, frame buffers, textures) with
-//   the soaked view settled equal those with the fresh view settled;
+//   the soaked view settled equal those with the fresh view settled, once
+//   the content manager's unused materials and bitmaps are collected;
 // - memory is bounded: the heap in use at each checkpoint stays within
 //   kHeapGrowthBound of the first checkpoint's.
 //
@@ -63,6 +64,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "Render/RenderHarness.h"
+#include "Materials/ContentManager.h"
+#include "Scene/TolvekDocumentSceneServer.h"
+#include "Scene/TolvekLockable.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekOnlineRenderer.h"
@@ -544,7 +548,17 @@ class SoakTest : public RenderTest {
     return RenderedImage::FromDib(*buffer);
   }
 
+  // The live objects with the view settled. The content manager keeps
+  // materials and bitmap textures that nothing uses any more, for a later
+  // edit to take up again, and collects them only now and then (a
+  // collection the change queue asks for runs at a chance of 1 in 100), so
+  // a count taken at once would count that cache; they are collected
+  // first, under the queue's lock as the render thread collects them.
   LiveCounts Live() const {
+    if (CTolvekDocumentSceneServer* scene = Scene()) {
+      CTolvekScopedLock lock(scene->GetChangeQueue());
+      ContentManager::GetInstance().CollectGarbage(true);
+    }
     LiveCounts c;
     CTolvekPalvio* session = TolvekPlugIn()->Session();
     auto* context = session ? static_cast<Orvex::QuarvelContextImp*>(session->GetQuarvelContext()) : nullptr;
