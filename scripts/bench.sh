@@ -6,9 +6,14 @@
 # arguments go to the benchmark (--threads N, --frames N, --rounds N, --out F).
 # Exit status: 0 when the SDK mode reaches its goal, 1 when below, 2 when nothing
 # could be measured (a failed install or build counts as that too).
+# `scripts/bench.sh --first-pass [ARGUMENTS]` measures the time to the first
+# pass of the showroom in the host instead (scripts/first-pass.sh).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$ORVEX_ROOT" || exit 2
+if [[ "${1:-}" == --first-pass ]]; then
+  exec bash scripts/first-pass.sh "${@:2}"
+fi
 
 bash scripts/setup.sh || exit 2
 

@@ -3,11 +3,17 @@
 # until the last pass and write the image and the log to build/render/.
 # Builds only what the job runs (the host driver, the older renderer's
 # stand-in, the example's textures, the plug-in and its layout), never the
-# tests.
+# tests. With --build-only first, it builds them and stops (the benchmark
+# of the time to the first pass builds so).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$ORVEX_ROOT"
 
+build_only=0
+if [[ "${1:-}" == --build-only ]]; then
+  build_only=1
+  shift
+fi
 document="${1:-examples/Showroom.uvd}"
 out="${2:-build/render}"
 name="$(basename "${document%.*}")"
@@ -26,7 +32,11 @@ plugin_in_tree() {
 # the textures the example uses, written at build time.
 targets=(ulvane Palvio ExampleTextures)
 if plugin_in_tree; then
-  echo "render: building the host (ulvane) and the plug-in (Tolvek.so), then rendering $document \"Raytraced with Vaxil\" into $out/"
+  if ((build_only)); then
+    echo "render: building the host (ulvane) and the plug-in (Tolvek.so)"
+  else
+    echo "render: building the host (ulvane) and the plug-in (Tolvek.so), then rendering $document \"Raytraced with Vaxil\" into $out/"
+  fi
   targets+=(Tolvek)
 else
   echo "render: the plug-in (Tolvek.so) cannot be loaded by the host yet (no plug-in object): the raytraced view cannot be rendered."
@@ -53,6 +63,10 @@ if plugin_in_tree; then
 fi
 echo "render: building (compiler output in $build_log)"
 cmake --build --preset release -j "$ORVEX_JOBS" --target "${targets[@]}" >>"$build_log" 2>&1 || build_failed
+if ((build_only)); then
+  if ! plugin_in_tree || [[ ! -f "$plugin" ]]; then exit 2; fi
+  exit 0
+fi
 
 # The host alone draws the document shaded into $out/$name-shaded.png.
 draw_shaded() {
