@@ -1,4 +1,4 @@
-// The ORC side: LLJIT set-up, verification and the O2 pipeline, per-program
+// The ORC side: LLJIT set-up, verification and the optimisation pipeline, per-program
 // JITDylibs, the cache by code key and the lifetime of native code.
 #include "jit/JitEngine.h"
 
@@ -68,9 +68,9 @@ const std::string& LibraryBuilds() {
 
 llvm::OptimizationLevel PipelineOf(int level) {
   switch (level) {
-    case 1: return llvm::OptimizationLevel::O1;
     case 3: return llvm::OptimizationLevel::O3;
-    default: return llvm::OptimizationLevel::O2;
+    case 2: return llvm::OptimizationLevel::O2;
+    default: return llvm::OptimizationLevel::O1;
   }
 }
 

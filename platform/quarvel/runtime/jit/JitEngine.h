@@ -42,7 +42,10 @@ struct JitCounters {
 struct JitOptions {
   std::shared_ptr<CodeCache> cache;  // null: nothing is kept on disk
   std::string cpu;                   // empty: the host's processor
-  int optimisation = 2;              // LLVM's module pipeline: 1 (O1), 2 (O2) or 3 (O3)
+  // LLVM's module pipeline: 1 (O1), 2 (O2) or 3 (O3). O1 by measurement: on
+  // the showroom it compiles faster than O2 and its passes are no slower
+  // (docs/Benchmark.md).
+  int optimisation = 1;
 };
 
 class JitEngine {

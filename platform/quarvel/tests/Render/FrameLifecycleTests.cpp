@@ -99,7 +99,7 @@ TEST_F(RenderTest, RelinkingIdenticalTextMakesNoNewNativeCode) {
   EXPECT_EQ(counters.modulesCompiled, 1);
   EXPECT_EQ(counters.codeCacheHits, 1);
   // Other text is new code.
-  UseFrameProgram("void main() { }\n// other\n");
+  UseFrameProgram("float g;\nvoid main() { g = 1.0; }\n");
   qvRenderFrame();
   ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
   EXPECT_EQ(counters.modulesCompiled, 2);
