@@ -7,6 +7,7 @@
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Intrinsics.h>
+#include <llvm/Analysis/ValueTracking.h>
 
 #include <algorithm>
 #include <cstring>
@@ -123,16 +124,18 @@ llvm::Value* Generator::Temporary(const Type& type, const char* name) {
   return slot;
 }
 
-llvm::Value* Generator::LoadScalar(llvm::Value* ptr, BaseType base) {
-  switch (base) {
-    case BaseType::Bool: return b.CreateICmpNE(b.CreateAlignedLoad(i32, ptr, llvm::Align(4)), Int(0));
-    case BaseType::Float:
-    case BaseType::Matrix: return b.CreateAlignedLoad(f32, ptr, llvm::Align(4));
-    case BaseType::Sampler2D:
-    case BaseType::Sampler3D:
-    case BaseType::SamplerCube: return b.CreateAlignedLoad(i64, ptr, llvm::Align(4));
-    default: return b.CreateAlignedLoad(i32, ptr, llvm::Align(4));
-  }
+llvm::Value* Generator::LoadScalar(llvm::Value* ptr, BaseType base, bool invariant) {
+  llvm::Type* type = i32;
+  if (base == BaseType::Float || base == BaseType::Matrix) type = f32;
+  if (base == BaseType::Sampler2D || base == BaseType::Sampler3D || base == BaseType::SamplerCube) type = i64;
+  llvm::LoadInst* load = b.CreateAlignedLoad(type, ptr, llvm::Align(4));
+  if (invariant) MarkInvariant(load);
+  if (base == BaseType::Bool) return b.CreateICmpNE(load, Int(0));
+  return load;
+}
+
+void Generator::MarkInvariant(llvm::LoadInst* load) {
+  load->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context, {}));
 }
 
 void Generator::StoreScalar(llvm::Value* ptr, llvm::Value* value, BaseType base) {
@@ -180,13 +183,17 @@ Value Generator::Load(const Place& place) {
     ptr = b.CreateSelect(InsideBlock(place), ptr, zero);
   }
   const BaseType base = type.ComponentBase();
+  // Nothing writes a uniform while an invocation runs, so reads of one may
+  // be merged and moved: a value computed from uniforms alone (a tangent, a
+  // divisor) is computed once per invocation however often it is asked for.
+  const bool invariant = place.blockData == nullptr && llvm::getUnderlyingObject(ptr) == fn.uniforms;
   std::vector<llvm::Value*> components;
   if (!place.swizzle.empty()) {
-    for (int c : place.swizzle) components.push_back(LoadScalar(Offset(ptr, 4LL * c), base));
+    for (int c : place.swizzle) components.push_back(LoadScalar(Offset(ptr, 4LL * c), base, invariant));
     return FromComponents(type, components);
   }
   const long long step = ComponentBytes(type);
-  for (int i = 0; i < type.Components(); ++i) components.push_back(LoadScalar(Offset(ptr, i * step), base));
+  for (int i = 0; i < type.Components(); ++i) components.push_back(LoadScalar(Offset(ptr, i * step), base, invariant));
   return FromComponents(type, components);
 }
 
@@ -455,8 +462,12 @@ llvm::Function* Generator::FunctionFor(const compiler::Function* definition) {
   return function;
 }
 
+// The runtime fills an invocation's pointers before the call and never
+// changes them during it: every inlined function's reads of them are one.
 llvm::Value* Generator::InvocationField(llvm::Value* invocation, size_t offset, const char* name) {
-  return b.CreateAlignedLoad(ptrType, Offset(invocation, static_cast<long long>(offset)), llvm::Align(8), name);
+  llvm::LoadInst* load = b.CreateAlignedLoad(ptrType, Offset(invocation, static_cast<long long>(offset)), llvm::Align(8), name);
+  MarkInvariant(load);
+  return load;
 }
 
 void Generator::GenerateFunction(const compiler::Function& definition) {

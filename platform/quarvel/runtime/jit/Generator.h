@@ -76,7 +76,8 @@ class Generator {
   void Copy(llvm::Value* to, llvm::Value* from, const Type& type);
   Place Materialise(const Value& value);  // a place holding a copy of the value
   Value CopyOf(const Value& value);       // aggregates: a fresh copy; registers as they are
-  llvm::Value* LoadScalar(llvm::Value* ptr, BaseType base);
+  llvm::Value* LoadScalar(llvm::Value* ptr, BaseType base, bool invariant = false);
+  void MarkInvariant(llvm::LoadInst* load);
   void StoreScalar(llvm::Value* ptr, llvm::Value* value, BaseType base);
 
   // ---- variables and places (CodeGen.cpp) ----
