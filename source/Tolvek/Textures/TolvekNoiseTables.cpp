@@ -44,6 +44,14 @@ IQVTexImage2D* CTolvekNoiseTables::Get(IQVTexImage2D*& texture, TolvekNoiseTable
   return texture;
 }
 
+int CTolvekNoiseTables::MadeCount() const {
+  int made = 0;
+  for (const IQVTexImage2D* texture : {m_sPerlinPerm, m_sValuePerm, m_sImpulseTab, m_sVCNValueTab, m_sCatrom2,
+                                       m_sANPerm, m_sANsquaredRadius})
+    made += texture != nullptr ? 1 : 0;
+  return made;
+}
+
 void CTolvekNoiseTables::Release() {
   IQVTexImage2D** const textures[] = {&m_sPerlinPerm, &m_sValuePerm, &m_sImpulseTab,     &m_sVCNValueTab,
                                       &m_sCatrom2,    &m_sANPerm,    &m_sANsquaredRadius};

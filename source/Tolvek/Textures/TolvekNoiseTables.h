@@ -35,6 +35,8 @@ class CTolvekNoiseTables {
 
   // Destroys every texture made so far through the context; all null after.
   void Release();
+  // How many of the seven are made (and held) now.
+  int MadeCount() const;
 
  private:
   IQVTexImage2D* Get(IQVTexImage2D*& texture, TolvekNoiseTable table);

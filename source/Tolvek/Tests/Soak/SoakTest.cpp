@@ -13,7 +13,8 @@
 // - nothing is left behind: the ray-tracing context's live objects
 //   (primitives, shaders, programs, buffers, frame buffers, textures) with
 //   the soaked view settled equal those with the fresh view settled, once
-//   the content manager's unused materials and bitmaps are collected;
+//   the content manager's unused materials and bitmaps are collected (the
+//   scene's noise lookup tables, kept for its life, left out);
 // - memory is bounded: the heap in use at each checkpoint stays within
 //   kHeapGrowthBound of the first checkpoint's.
 //
@@ -67,6 +68,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekLockable.h"
+#include "Textures/TolvekNoiseTables.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekOnlineRenderer.h"
@@ -548,16 +550,22 @@ class SoakTest : public RenderTest {
     return RenderedImage::FromDib(*buffer);
   }
 
-  // The live objects with the view settled. The content manager keeps
-  // materials and bitmap textures that nothing uses any more, for a later
-  // edit to take up again, and collects them only now and then (a
-  // collection the change queue asks for runs at a chance of 1 in 100), so
-  // a count taken at once would count that cache; they are collected
-  // first, under the queue's lock as the render thread collects them.
+  // The live objects with the view settled, without what the scene keeps
+  // for later on purpose:
+  // - the content manager keeps materials and bitmap textures that nothing
+  //   uses any more, for a later edit to take up again, and collects them
+  //   only now and then (a collection the change queue asks for runs at a
+  //   chance of 1 in 100); they are collected first, under the queue's
+  //   lock as the render thread collects them;
+  // - the scene's noise lookup tables (at most seven one-row textures) are
+  //   made when a noise shader first asks and kept for the scene's life;
+  //   they are left out of the textures.
   LiveCounts Live() const {
+    int noiseTables = 0;
     if (CTolvekDocumentSceneServer* scene = Scene()) {
       CTolvekScopedLock lock(scene->GetChangeQueue());
       ContentManager::GetInstance().CollectGarbage(true);
+      if (CTolvekNoiseTables* tables = scene->GetNoiseTables()) noiseTables = tables->MadeCount();
     }
     LiveCounts c;
     CTolvekPalvio* session = TolvekPlugIn()->Session();
@@ -565,6 +573,7 @@ class SoakTest : public RenderTest {
     if (context)
       for (int k = 0; k < Orvex::QuarvelContextImp::kNumCounts; ++k)
         c.n[k] = context->GetLiveCount(Orvex::QuarvelContextImp::CountKind(k));
+    c.n[Orvex::QuarvelContextImp::kTexImages2D] -= noiseTables;
     return c;
   }
 

@@ -107,14 +107,18 @@ TEST_F(NoiseTables, ATextureTheContextCannotMakeIsRetriedAndReleaseGivesAllBack)
   QuarvelTestFailNextTextureCreation();
   EXPECT_EQ(tables.GetCatrom2(), nullptr);
   EXPECT_EQ(CountLive(*Session()), start);
+  EXPECT_EQ(tables.MadeCount(), 0);
   Orvex::IQVTexImage2D* kernel = tables.GetCatrom2();
   ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(tables.MadeCount(), 1);
   EXPECT_EQ(Texels(tables, &CTolvekNoiseTables::GetCatrom2).size(), 401u);
 
   for (const TableCase& table : kTables) ASSERT_NE((tables.*table.get)(), nullptr) << table.name;
   EXPECT_EQ(CountLive(*Session()).textures, start.textures + 7);
+  EXPECT_EQ(tables.MadeCount(), 7);
   tables.Release();
   EXPECT_EQ(CountLive(*Session()), start);
+  EXPECT_EQ(tables.MadeCount(), 0);
   // Released tables are made again on request.
   EXPECT_NE(tables.GetPerlinPerm(), nullptr);
   tables.Release();
