@@ -4,6 +4,8 @@
 #include <ui/Clipboard.h>
 #include <ui/Window.h>
 
+#include "Assert/AssertText.h"
+
 namespace Orvex {
 
 namespace {
@@ -14,8 +16,6 @@ const int kFontPoints = 8;
 const DWORD kDialogStyle = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 const DWORD kMultiLineEdit = ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER;
 const DWORD kLineEdit = ES_READONLY | ES_AUTOHSCROLL | WS_BORDER;
-
-bool NotEmpty(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 void PutLittleEndian32(std::string& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));

@@ -1,5 +1,7 @@
 #include <Orvex/AssertHandlers.h>
 
+#include "Assert/AssertText.h"
+
 #include <atomic>
 #include <cctype>
 
@@ -9,8 +11,6 @@ namespace {
 
 std::atomic<IAssertHandler*> g_activeHandler{nullptr};
 std::atomic<IAssertHandler_Windows*> g_windowHandlers[2] = {{nullptr}, {nullptr}};
-
-bool NotEmpty(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 void PrintField(FILE* out, const char* name, const char* value) {
   fprintf(out, "%10s : %s\n", name, value);

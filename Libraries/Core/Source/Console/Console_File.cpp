@@ -24,7 +24,7 @@ namespace {
 
 IConsole* CreateFileConsole(IMgrConsole* manager) { return new (std::nothrow) Console_File(manager); }
 
-[[maybe_unused]] const bool g_factoryRegistered = MgrConsole::RegisterBuiltinFactory(MgrConsole::kFile, &CreateFileConsole);
+[[maybe_unused]] const bool g_fileFactoryRegistered = MgrConsole::RegisterBuiltinFactory(MgrConsole::kFile, &CreateFileConsole);
 
 // Formats the local time into a 32-character buffer; a form that does not fit
 // gives an empty text.

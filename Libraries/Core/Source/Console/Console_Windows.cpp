@@ -36,7 +36,7 @@ namespace {
 
 IConsole* CreateWindowConsole(IMgrConsole* manager) { return new (std::nothrow) Console_Windows(manager); }
 
-[[maybe_unused]] const bool g_factoryRegistered =
+[[maybe_unused]] const bool g_windowFactoryRegistered =
     MgrConsole::RegisterBuiltinFactory(MgrConsole::kWindows, &CreateWindowConsole);
 
 const UINT kSendTimeoutMs = 2000;

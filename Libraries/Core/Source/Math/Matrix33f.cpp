@@ -5,7 +5,7 @@
 namespace Orvex {
 
 namespace {
-constexpr int kStride = 3;
+constexpr int kStride33 = 3;
 }
 
 Matrix33f::Matrix33f() { IdentityMatrix(); }
@@ -28,16 +28,16 @@ void Matrix33f::IdentityMatrix() {
   for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
 }
 
-void Matrix33f::RotateX(float angle) { MatrixRows::RotateRows(m, kStride, 3, 0, angle); }
-void Matrix33f::RotateY(float angle) { MatrixRows::RotateRows(m, kStride, 3, 1, angle); }
-void Matrix33f::RotateZ(float angle) { MatrixRows::RotateRows(m, kStride, 3, 2, angle); }
+void Matrix33f::RotateX(float angle) { MatrixRows::RotateRows(m, kStride33, 3, 0, angle); }
+void Matrix33f::RotateY(float angle) { MatrixRows::RotateRows(m, kStride33, 3, 1, angle); }
+void Matrix33f::RotateZ(float angle) { MatrixRows::RotateRows(m, kStride33, 3, 2, angle); }
 
-bool Matrix33f::Parity() const { return MatrixRows::Parity(m, kStride); }
+bool Matrix33f::Parity() const { return MatrixRows::Parity(m, kStride33); }
 
-int Matrix33f::AlignToVector(const Vector3f& v) { return MatrixRows::AlignRows(m, kStride, v, -1); }
+int Matrix33f::AlignToVector(const Vector3f& v) { return MatrixRows::AlignRows(m, kStride33, v, -1); }
 
 void Matrix33f::AlignToVector(const Vector3f& v, int which) {
-  MatrixRows::AlignRows(m, kStride, v, which != 0 ? 1 : 0);
+  MatrixRows::AlignRows(m, kStride33, v, which != 0 ? 1 : 0);
 }
 
 void Matrix33f::CreateRotateAboutAxisByAngle(const Vector3f& axis, float angle) {
@@ -47,14 +47,14 @@ void Matrix33f::CreateRotateAboutAxisByAngle(const Vector3f& axis, float angle) 
 void Matrix33f::RotateAboutAxisByAngle(const Vector3f& axis, float angle) {
   float r[9];
   MatrixRows::AxisAngleRotation(axis, angle, r);
-  MatrixRows::MultiplyRows(m, kStride, 3, r);
+  MatrixRows::MultiplyRows(m, kStride33, 3, r);
 }
 
-bool Matrix33f::Invert() { return MatrixRows::Invert3(m, kStride, m); }
+bool Matrix33f::Invert() { return MatrixRows::Invert3(m, kStride33, m); }
 
-bool Matrix33f::Inverse(Matrix33f& out) const { return MatrixRows::Invert3(m, kStride, out.m); }
+bool Matrix33f::Inverse(Matrix33f& out) const { return MatrixRows::Invert3(m, kStride33, out.m); }
 
-void Matrix33f::Transpose() { MatrixRows::Transpose3(m, kStride); }
+void Matrix33f::Transpose() { MatrixRows::Transpose3(m, kStride33); }
 
 void Matrix33f::Transpose(Matrix33f& out) const {
   out = *this;

@@ -6,7 +6,7 @@ namespace Orvex {
 
 namespace {
 
-constexpr int kStride = 4;
+constexpr int kStride34 = 4;
 
 void SetFourthColumnAffine(float* m) {
   m[3] = m[7] = m[11] = 0.0f;
@@ -41,16 +41,16 @@ void Matrix34f::IdentityMatrix() {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-void Matrix34f::RotateX(float angle) { MatrixRows::RotateRows(m, kStride, 4, 0, angle); }
-void Matrix34f::RotateY(float angle) { MatrixRows::RotateRows(m, kStride, 4, 1, angle); }
-void Matrix34f::RotateZ(float angle) { MatrixRows::RotateRows(m, kStride, 4, 2, angle); }
+void Matrix34f::RotateX(float angle) { MatrixRows::RotateRows(m, kStride34, 4, 0, angle); }
+void Matrix34f::RotateY(float angle) { MatrixRows::RotateRows(m, kStride34, 4, 1, angle); }
+void Matrix34f::RotateZ(float angle) { MatrixRows::RotateRows(m, kStride34, 4, 2, angle); }
 
-bool Matrix34f::Parity() const { return MatrixRows::Parity(m, kStride); }
+bool Matrix34f::Parity() const { return MatrixRows::Parity(m, kStride34); }
 
-int Matrix34f::AlignToVector(const Vector3f& v) { return MatrixRows::AlignRows(m, kStride, v, -1); }
+int Matrix34f::AlignToVector(const Vector3f& v) { return MatrixRows::AlignRows(m, kStride34, v, -1); }
 
 void Matrix34f::AlignToVector(const Vector3f& v, int which) {
-  MatrixRows::AlignRows(m, kStride, v, which != 0 ? 1 : 0);
+  MatrixRows::AlignRows(m, kStride34, v, which != 0 ? 1 : 0);
 }
 
 void Matrix34f::CreateRotateAboutAxisByAngle(const Vector3f& axis, float angle) {
@@ -62,7 +62,7 @@ void Matrix34f::CreateRotateAboutAxisByAngle(const Vector3f& axis, float angle) 
 void Matrix34f::RotateAboutAxisByAngle(const Vector3f& axis, float angle) {
   Matrix33f rotation;
   rotation.CreateRotateAboutAxisByAngle(axis, angle);
-  MatrixRows::MultiplyRows(m, kStride, 3, rotation.m);
+  MatrixRows::MultiplyRows(m, kStride34, 3, rotation.m);
   SetFourthColumnAffine(m);
 }
 
@@ -70,7 +70,7 @@ bool Matrix34f::Invert() { return Inverse(*this); }
 
 bool Matrix34f::Inverse(Matrix34f& out) const {
   float inverse[9];
-  if (!MatrixRows::Invert3(m, kStride, inverse)) return false;
+  if (!MatrixRows::Invert3(m, kStride34, inverse)) return false;
   const Matrix33f rotation(inverse[0], inverse[1], inverse[2], inverse[3], inverse[4], inverse[5],
                            inverse[6], inverse[7], inverse[8]);
   const Vector3f translation = -rotation.TransformVector(GetTranslation());
@@ -79,7 +79,7 @@ bool Matrix34f::Inverse(Matrix34f& out) const {
   return true;
 }
 
-void Matrix34f::Transpose() { MatrixRows::Transpose3(m, kStride); }
+void Matrix34f::Transpose() { MatrixRows::Transpose3(m, kStride34); }
 
 void Matrix34f::Transpose(Matrix34f& out) const {
   out = *this;

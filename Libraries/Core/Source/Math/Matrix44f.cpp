@@ -11,7 +11,7 @@ namespace Orvex {
 
 namespace {
 
-constexpr int kStride = 4;
+constexpr int kStride44 = 4;
 
 template <typename T>
 void CopyConverted(float* m, const T* values) {
@@ -97,9 +97,9 @@ void Matrix44f::SwapRows(int a, int b) {
   SetRow(b, rowA);
 }
 
-void Matrix44f::RotateX(float angle) { MatrixRows::RotateRows(m, kStride, 4, 0, angle); }
-void Matrix44f::RotateY(float angle) { MatrixRows::RotateRows(m, kStride, 4, 1, angle); }
-void Matrix44f::RotateZ(float angle) { MatrixRows::RotateRows(m, kStride, 4, 2, angle); }
+void Matrix44f::RotateX(float angle) { MatrixRows::RotateRows(m, kStride44, 4, 0, angle); }
+void Matrix44f::RotateY(float angle) { MatrixRows::RotateRows(m, kStride44, 4, 1, angle); }
+void Matrix44f::RotateZ(float angle) { MatrixRows::RotateRows(m, kStride44, 4, 2, angle); }
 
 void Matrix44f::GetTranslation(Vector3f& out) const {
   out = Vector3f(m[12], m[13], m[14]) / m[15];
@@ -143,7 +143,7 @@ void Matrix44f::CreateRotateAboutAxisByAngle(const Vector3f& axis, float angle) 
 void Matrix44f::RotateAboutAxisByAngle(const Vector3f& axis, float angle) {
   Matrix33f rotation;
   rotation.CreateRotateAboutAxisByAngle(axis, angle);
-  MatrixRows::MultiplyRows(m, kStride, 4, rotation.m);
+  MatrixRows::MultiplyRows(m, kStride44, 4, rotation.m);
 }
 
 void Matrix44f::Translate(const Vector3f& t) {

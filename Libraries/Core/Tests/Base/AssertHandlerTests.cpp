@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/ReadAll.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,15 +16,6 @@ FILE* InputOf(const std::string& text) {
   fputs(text.c_str(), in);
   rewind(in);
   return in;
-}
-
-std::string ReadAll(FILE* file) {
-  fflush(file);
-  rewind(file);
-  std::string text;
-  int c;
-  while ((c = fgetc(file)) != EOF) text.push_back(static_cast<char>(c));
-  return text;
 }
 
 class CountingHandler : public IAssertHandler {

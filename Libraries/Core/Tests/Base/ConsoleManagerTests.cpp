@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/ReadAll.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +22,6 @@
 using namespace Orvex;
 
 namespace {
-
-std::string ReadAll(FILE* file) {
-  fflush(file);
-  rewind(file);
-  std::string text;
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  return text;
-}
 
 // Counts the instances alive so tests can see deletions.
 class CountedConsole : public IConsole {

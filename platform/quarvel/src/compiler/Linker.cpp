@@ -12,8 +12,6 @@
 namespace quarvel::compiler {
 namespace {
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
 const char* StorageName(Symbol::Storage storage) {
   switch (storage) {
     case Symbol::Storage::Uniform: return "uniform";

@@ -10,8 +10,6 @@
 namespace quarvel::compiler {
 namespace {
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
 std::string ParameterMode(const Parameter& parameter) {
   return parameter.qualifiers.parameter == "in" ? "" : parameter.qualifiers.parameter;
 }

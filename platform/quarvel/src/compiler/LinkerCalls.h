@@ -15,6 +15,9 @@ struct LinkError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A name as link messages quote it: 'name'.
+inline std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
 // Fills main, setup, definitionOf and deepestCallChainBytes of the stage
 // (units and shaderNames already set). stageName: "vertex", "ray", ...
 void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup);

@@ -152,7 +152,7 @@ void main() {
 }
 )";
 
-const char* kEnvironment = R"(
+const char* kSampleEnvironment = R"(
 void main() {
   vec3 v = vec3(3.0, 0.25 + float(qv_SampleIndex), 4.0);
   for (int k = 0; k < 4; ++k) accumulate(k, v);
@@ -160,7 +160,7 @@ void main() {
 )";
 
 TEST_F(FilmRenderTest, BlendModesCombineEverySampleAndRayOfAPixel) {
-  const QVprimitive environment = RayPrimitive(kEnvironment);
+  const QVprimitive environment = RayPrimitive(kSampleEnvironment);
   _QVprogram* frame = UseFrameProgram(kSamplesAndRays);
   qvUniformp(qvGetUniformLocation(frame, "m_hEnvironment"), environment);
   // Each mode starts from what its host clears it to.

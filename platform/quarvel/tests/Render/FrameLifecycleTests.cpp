@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kFrameProgram = "void main() { }\n";
-
 // Waits until the context has count frames in flight.
 void AwaitFramesInFlight(QVcontext context, int count) {
   QuarvelTestFrameInfo info{};
@@ -18,7 +16,7 @@ void AwaitFramesInFlight(QVcontext context, int count) {
 }
 
 TEST_F(RenderTest, AFrameProgramThatWritesNothingLeavesTheAttachmentAsItWas) {
-  UseFrameProgram(kFrameProgram);
+  UseFrameProgram(kEmptyFrameProgram);
   AttachMemory(4, 3);
   std::fill(memory_.begin(), memory_.end(), 0.5f);
   qvViewport(0, 0, 4, 3);
@@ -32,7 +30,7 @@ TEST_F(RenderTest, AFrameProgramThatWritesNothingLeavesTheAttachmentAsItWas) {
 }
 
 TEST_F(RenderTest, AStopReachesTheRunningFrameAndTheOneWaitingForItsTurn) {
-  UseFrameProgram(kFrameProgram);
+  UseFrameProgram(kEmptyFrameProgram);
   AttachMemory(2, 2);
   qvViewport(0, 0, 2, 2);
   QuarvelTestSetFrameDuration(context_, 60000);
@@ -64,7 +62,7 @@ TEST_F(RenderTest, AStopReachesTheRunningFrameAndTheOneWaitingForItsTurn) {
 }
 
 TEST_F(RenderTest, DestroyingTheContextDuringAFrameStopsItAndWaitsForIt) {
-  UseFrameProgram(kFrameProgram);
+  UseFrameProgram(kEmptyFrameProgram);
   AttachMemory(8, 8);
   qvViewport(0, 0, 8, 8);
   QuarvelTestSetFrameDuration(context_, 60000);
@@ -85,7 +83,7 @@ TEST_F(RenderTest, DestroyingTheContextDuringAFrameStopsItAndWaitsForIt) {
 }
 
 TEST_F(RenderTest, RelinkingIdenticalTextMakesNoNewNativeCode) {
-  _QVprogram* program = UseFrameProgram(kFrameProgram);
+  _QVprogram* program = UseFrameProgram(kEmptyFrameProgram);
   const char* log = nullptr;
   ASSERT_EQ(QuarvelTestCompileProgramNow(context_, program, &log), QV_TRUE) << log;
   qvLinkProgram(program);

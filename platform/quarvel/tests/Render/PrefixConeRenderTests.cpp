@@ -15,7 +15,7 @@ namespace {
 // Camera rays over [-1, 1]^2 from z = 5 down to the wall at z = 0: normal
 // rays with the decay prefix (mode 0), shadow rays towards the target with
 // it (mode 1), or rays with a cone of the given spread (mode 2).
-const char* kCamera = R"(
+const char* kConeCamera = R"(
 uniform int mode;
 uniform primitive env;
 uniform primitive decay;
@@ -65,7 +65,7 @@ void main() {
 }
 )";
 
-const char* kEnvironment = R"(
+const char* kConeEnvironment = R"(
 uniform int mode;
 void main() {
   if (mode == 2) {
@@ -89,7 +89,7 @@ class PrefixConeRenderTest : public RenderTest {
   void Build() {
     AttachMemory(8, 8);
     qvViewport(0, 0, 8, 8);
-    env_ = Primitive(QV_RAY_SHADER, kEnvironment);
+    env_ = Primitive(QV_RAY_SHADER, kConeEnvironment);
     decay_ = Primitive(QV_PREFIX_RAY_SHADER, kDecay);
     target_ = Primitive(QV_RAY_SHADER, kTarget);
     wall_ = Primitive(QV_RAY_SHADER, kWall);
@@ -100,7 +100,7 @@ class PrefixConeRenderTest : public RenderTest {
     qvBufferData(QV_ARRAY_BUFFER, sizeof corners, corners, QV_STATIC_DRAW);
     qvVertexAttribBuffer(0, 3, QV_FLOAT, 0, 12, 0);
     qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
-    frame_ = UseFrameProgram(kCamera);
+    frame_ = UseFrameProgram(kConeCamera);
     qvUniformp(Location(frame_, "env"), env_);
     qvUniformp(Location(frame_, "decay"), decay_);
     qvUniformp(Location(frame_, "target"), target_);

@@ -37,6 +37,10 @@ class DiagnosticLog {
   std::vector<Diagnostic> entries_;
 };
 
+// A frame program that does nothing, for tests of the frame's life rather
+// than of what it draws.
+constexpr const char* kEmptyFrameProgram = "void main() { }\n";
+
 class RenderTest : public QuarvelTest {
  protected:
   void SetUp() override {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kFrameProgram = "void main() { }\n";
-
 // The path of the renderer beside libQuarvel.so.
 std::string RuntimeBesideQuarvel() {
   Dl_info info{};
@@ -44,7 +42,7 @@ TEST_F(RuntimeLoadingTest, AProcessThatOnlyCompilesAndLinksNeverLoadsTheRenderer
   EXPECT_EXIT(
       {
         std::string failures;
-        UseFrameProgram(kFrameProgram);
+        UseFrameProgram(kEmptyFrameProgram);
         Link({Compile(QV_RAY_SHADER, "void main() { }\n")});
         // Frames with nothing to run need no renderer either.
         qvViewport(0, 0, 0, 0);
@@ -65,7 +63,7 @@ TEST_F(RuntimeLoadingTest, TheFirstFrameWithAFrameProgramLoadsTheRenderer) {
   EXPECT_EXIT(
       {
         std::string failures;
-        UseFrameProgram(kFrameProgram);
+        UseFrameProgram(kEmptyFrameProgram);
         AttachMemory(2, 2);
         qvViewport(0, 0, 2, 2);
         qvRenderFrame();
@@ -82,7 +80,7 @@ TEST_F(RuntimeLoadingTest, AMissingRendererFailsFramesWithOneDiagnosticAndCompil
       {
         std::string failures;
         setenv("QUARVEL_RUNTIME_LIBRARY", "/nonexistent-folder/libQuarvelRuntime.so", 1);
-        UseFrameProgram(kFrameProgram);
+        UseFrameProgram(kEmptyFrameProgram);
         AttachMemory(2, 2);
         qvViewport(0, 0, 2, 2);
         for (int frame = 0; frame < 2; ++frame) {
@@ -96,7 +94,7 @@ TEST_F(RuntimeLoadingTest, AMissingRendererFailsFramesWithOneDiagnosticAndCompil
                                  entries[0].message.find("/nonexistent-folder/") == std::string::npos))
           failures += "diagnostic: " + entries[0].message + "\n";
         const char* log = nullptr;
-        if (QuarvelTestCompileProgramNow(context_, UseFrameProgram(kFrameProgram), &log) ||
+        if (QuarvelTestCompileProgramNow(context_, UseFrameProgram(kEmptyFrameProgram), &log) ||
             std::string(log).find("/nonexistent-folder/") == std::string::npos)
           failures += "compiling now did not fail with the reason\n";
         // Compile and link still work.
@@ -114,7 +112,7 @@ TEST_F(RuntimeLoadingTest, ARelativeOverridePathIsRefused) {
       {
         std::string failures;
         setenv("QUARVEL_RUNTIME_LIBRARY", "libQuarvelRuntime.so", 1);
-        UseFrameProgram(kFrameProgram);
+        UseFrameProgram(kEmptyFrameProgram);
         qvViewport(0, 0, 2, 2);
         qvRenderFrame();
         if (qvGetError() != QV_INVALID_OPERATION) failures += "the frame did not fail\n";
