@@ -2,7 +2,8 @@
 # Times the test command (scripts/test.sh) the way a small CI machine runs
 # it: on the first N cores only, the build and ctest timed apart (wall clock
 # and the CPU time, user + system, of everything they ran), the slowest
-# tests and the test programs by their summed test time.
+# tests, the test programs by their summed test time and where the build's
+# time went (scripts/build-time.sh).
 #
 #   bash scripts/time-tests.sh [--cores N] [--cold] [--fresh] [--slowest K]
 #                              [--report FILE] [-- ctest arguments...]
@@ -134,6 +135,10 @@ print("\nTest programs by summed test time (seconds, tests):")
 for p, (n, s) in sorted(by_program.items(), key=lambda kv: -kv[1][1])[:slowest]:
     print("  %8.1f  %4d  %s" % (s, n, p))
 EOF
+# Where the build's time went (a cold build shows the compiler's times).
+if ((!testsOnly)); then
+  { echo; bash scripts/build-time.sh "$root/build/test" --top 15; } >>"$work/summary" || true
+fi
 cat "$work/summary"
 [[ -z "$report" ]] || cp "$work/summary" "$report"
 ctest_rc=0
