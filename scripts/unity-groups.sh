@@ -47,7 +47,11 @@ def clashing(key, sources, tag):
     with open(unit, "w") as f:
         f.writelines('#include "%s"\n' % os.path.relpath(s, folder) for s in sources)
     t = targets[key]
-    run = subprocess.run(t["args"] + ["-fsyntax-only", "-fmax-errors=500", unit], cwd=t["dir"], capture_output=True, text=True)
+    run = subprocess.run(t["args"] + ["-fsyntax-only", "-fmax-errors=0", unit], cwd=t["dir"], capture_output=True, text=True)
+    # Every clash has to be reported: a compile that stopped early would
+    # leave clashing sources in one group.
+    if "compilation terminated" in run.stderr or "confused by earlier errors" in run.stderr:
+        sys.exit("unity-groups: %s stopped before reporting every clash:\n%s" % (name, run.stderr[-3000:]))
     found, including = set(), None
     for line in run.stderr.splitlines():
         m = re.match(r"(?:In file included from|\s+from) (\S+?):\d+[:,]", line)
