@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Checks README.md against the checkout: every link and every repository
+# path it names exists, every script it names is there and parses, and
+# .ci/run runs the README's test command. With --run it also runs the quick
+# commands the README names (those of the SDK example, the build-time
+# report when a test build exists); the long ones (the main job, the tests,
+# the benchmark, fuzzing, the soak, the sanitizer and timing runs) are only
+# checked, not run. Not part of CI.
+#
+#   bash scripts/check-readme.sh [--run]
+#
+# Files a run writes (the SDK example's picture) go to a private temporary
+# folder, removed at exit. Once the main job has run, the files the README
+# says it writes are checked too. Exit status 1 when a check fails.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$ORVEX_ROOT"
+
+run=0
+case "${1:-}" in
+  --run) run=1 ;;
+  "") ;;
+  *) echo "usage: bash scripts/check-readme.sh [--run]" >&2; exit 2 ;;
+esac
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+python3 - README.md "$work/commands" <<'EOF'
+import os, re, subprocess, sys
+readme, commands_out = sys.argv[1], sys.argv[2]
+text = open(readme, encoding="utf-8").read()
+failures = []
+
+# Links, relative to the README's folder.
+for target in re.findall(r"\]\(([^)\s#]+)", text):
+    if not re.match(r"[a-z]+://", target) and not os.path.exists(target):
+        failures.append("link to a missing file: " + target)
+
+# Repository paths in code spans: the first word that looks like a path and
+# does not name something a run writes (build/, the user's cache) or a
+# placeholder.
+spans = re.findall(r"`([^`\n]+)`", text)
+for span in spans:
+    for word in span.split():
+        word = word.rstrip(",.;:)")
+        if "/" not in word or re.match(r"(build/|~|\$|-|https?:)", word) or "<" in word:
+            continue
+        if not re.match(r"[A-Za-z0-9_.][A-Za-z0-9_./-]*$", word):
+            continue
+        if not os.path.exists(word):
+            failures.append("path that does not exist: " + word)
+
+# Commands: indented code lines and code spans that start with a command.
+lines = [l[4:] for l in text.split("\n") if l.startswith("    ") and l.strip()]
+candidates = lines + spans
+commands = []
+for c in candidates:
+    for part in c.split(" && "):
+        part = part.strip()
+        if re.match(r"(bash scripts/|cmake |build/\S*/bin/)", part) and part not in commands:
+            commands.append(part)
+
+for c in commands:
+    m = re.match(r"bash (scripts/\S+)", c)
+    if m:
+        script = m.group(1)
+        if not os.path.isfile(script):
+            failures.append("script that does not exist: " + script)
+        elif subprocess.run(["bash", "-n", script]).returncode != 0:
+            failures.append("script that does not parse: " + script)
+
+# What the main job writes, once it has run in this checkout.
+if os.path.isfile("build/render/Showroom.png"):
+    for path in sorted(set(re.findall(r"`(build/render/[^`\s]+)`", text))):
+        if not os.path.exists(path):
+            failures.append("the main job did not write " + path)
+
+# CI runs the README's test command.
+ci = open(".ci/run", encoding="utf-8").read()
+if "bash scripts/test.sh" not in text or "bash scripts/test.sh" not in ci:
+    failures.append(".ci/run does not run the README's test command (bash scripts/test.sh)")
+
+with open(commands_out, "w") as f:
+    for c in commands:
+        f.write(c + "\n")
+print("check-readme: %d links, %d code spans, %d commands read" % (len(re.findall(r"\]\(", text)), len(spans), len(commands)))
+for failure in failures:
+    print("check-readme: " + failure)
+sys.exit(1 if failures else 0)
+EOF
+
+((run)) || exit 0
+
+# The quick commands, in the README's order. Long ones are named and skipped.
+slow='^bash scripts/(render|test|bench|fuzz|soak|tsan|time-tests|docs-picture|unity-groups|check-readme)\.sh'
+status=0
+while IFS= read -r command; do
+  if [[ "$command" =~ $slow || "$command" == *"["* ]]; then
+    echo "check-readme: not run (long, or a usage line): $command"
+    continue
+  fi
+  if [[ "$command" == "bash scripts/build-time.sh"* && ! -f build/test/.ninja_log ]]; then
+    echo "check-readme: not run (no test build yet): $command"
+    continue
+  fi
+  # A file the command writes into the working folder goes to the private one.
+  command="${command//--output /--output $work/}"
+  echo "check-readme: running: $command"
+  if ! bash -c "$command" >"$work/last.log" 2>&1; then
+    echo "check-readme: FAILED: $command (its last lines follow)"
+    tail -n 20 "$work/last.log"
+    status=1
+  fi
+done <"$work/commands"
+exit "$status"
