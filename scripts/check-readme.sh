@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks README.md against the checkout: every link and every repository
-# path it names exists, every script it names is there and parses, and
-# .ci/run runs the README's test command. With --run it also runs the quick
+# path it names exists, every script it names is there and parses, .ci/run
+# runs the README's test command and docs/README.md indexes every page. With --run it also runs the quick
 # commands the README names (those of the SDK example, the build-time
 # report when a test build exists); the long ones (the main job, the tests,
 # the benchmark, fuzzing, the soak, the sanitizer and timing runs) are only
@@ -75,6 +75,12 @@ if os.path.isfile("build/render/Showroom.png"):
     for path in sorted(set(re.findall(r"`(build/render/[^`\s]+)`", text))):
         if not os.path.exists(path):
             failures.append("the main job did not write " + path)
+
+# The documents' index names every page.
+index = open("docs/README.md", encoding="utf-8").read()
+for page in sorted(os.listdir("docs")):
+    if page.endswith(".md") and page != "README.md" and "(%s)" % page not in index:
+        failures.append("docs/README.md does not index docs/" + page)
 
 # CI runs the README's test command.
 ci = open(".ci/run", encoding="utf-8").read()
