@@ -33,6 +33,19 @@ constexpr int kOpeningPass = -5;
 
 CTolvekSceneServer* SceneBase(ITolvekSceneServer* server) { return dynamic_cast<CTolvekSceneServer*>(server); }
 
+// Counts a stop (an abort, a restart, a shutdown) as underway while the
+// render manager carries it out.
+class StopUnderway {
+ public:
+  explicit StopUnderway(std::atomic<int>& count) : m_count(count) { ++m_count; }
+  ~StopUnderway() { --m_count; }
+  StopUnderway(const StopUnderway&) = delete;
+  StopUnderway& operator=(const StopUnderway&) = delete;
+
+ private:
+  std::atomic<int>& m_count;
+};
+
 // Holds the scene server's view-data lock for a scope.
 class ViewDataLock {
  public:
@@ -66,7 +79,7 @@ CTolvekRenderer::~CTolvekRenderer() {
   if (Orvex::Render::MgrRender* manager = OpenManager()) {
     if (Orvex::Render::IFrameBuffer* frameBuffer = manager->GetFrameBuffer()) frameBuffer->Shutdown();
     manager->UnRegisterNotifyCallback(this);
-    m_bStopAsked = true;
+    StopUnderway stop(m_nStopsUnderway);
     manager->ShutdownRenderer();
     manager->SetFrameBufferDisplay(nullptr);
     manager->CloseRenderSession();
@@ -304,7 +317,7 @@ bool CTolvekRenderer::Abort() {
     m_bPaused = false;
   }
   Orvex::Render::MgrRender* manager = OpenManager();
-  m_bStopAsked = true;
+  StopUnderway stop(m_nStopsUnderway);
   return manager && manager->AbortRender();
 }
 
@@ -315,9 +328,12 @@ bool CTolvekRenderer::UpdateAndRestart(bool force) {
     m_bRestartPending = true;
     return true;
   }
-  if (IsCompleted() || force) {
+  // A running frame takes the restart at its next pass; a frame that has
+  // ended (completed, or cut short by a failed pass) takes none, so the
+  // manager starts a new one.
+  if (IsCompleted() || EndedShort() || force) {
     Orvex::Render::MgrRender* manager = OpenManager();
-    m_bStopAsked = true;
+    StopUnderway stop(m_nStopsUnderway);
     return manager && manager->UpdateAndRestartRenderer();
   }
   return true;
@@ -391,7 +407,7 @@ void CTolvekRenderer::RequestRestart() {
 }
 
 bool CTolvekRenderer::IsRestartDueAfterFrame() {
-  return m_bRestartPending && !m_bFrameRunning && !IsLocked() && IsCompleted();
+  return m_bRestartPending && !m_bFrameRunning && !IsLocked() && (IsCompleted() || EndedShort());
 }
 
 void CTolvekRenderer::RestartIfPendingAfterFrame() {
@@ -429,14 +445,18 @@ uint64_t CTolvekRenderer::GetSize() const {
 
 void CTolvekRenderer::OnPreRenderFrame() {
   m_renderThread = std::this_thread::get_id();
-  m_bStopAsked = false;
   m_bEndedShort = false;
   m_nLastPass = -1;
   m_bFrameRunning = true;
 }
 
+// The manager's abort, restart and shutdown return once the frame they
+// stop has ended, so a frame that ends while one is underway was stopped.
+// A flag set before the call and cleared when a frame begins would let a
+// frame that begins between the two (a second restart right after a first)
+// take that stop for a failed pass.
 void CTolvekRenderer::OnPostRenderFrame() {
-  m_bEndedShort = !m_bStopAsked && m_nLastPass < GetMaxPasses() - 1;
+  m_bEndedShort = m_nStopsUnderway == 0 && m_nLastPass < GetMaxPasses() - 1;
   m_bFrameRunning = false;
 }
 

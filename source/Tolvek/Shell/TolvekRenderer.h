@@ -78,10 +78,10 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   // renderers never hold them back.
   virtual bool IsRestartSuppressed() { return false; }
   virtual void RequestRestart();
-  // A restart asked for during a frame's last pass stays pending, since no
-  // later pass of that frame takes it: once the frame has ended (completed,
-  // not stopped) and the renderer is unlocked, this restarts it. Called on
-  // the UI thread.
+  // A restart asked for during a frame's last pass (or one a failed pass
+  // cut short) stays pending, since no later pass of that frame takes it:
+  // once the frame has ended (completed or cut short, not stopped) and the
+  // renderer is unlocked, this restarts it. Called on the UI thread.
   void RestartIfPendingAfterFrame();
   // Whether a restart is pending that RestartIfPendingAfterFrame would make.
   bool IsRestartDueAfterFrame();
@@ -111,9 +111,10 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   Orvex::Render::ToneMapExposure* GetExposure() const { return m_pExposure; }
   bool IsRestartPending() const { return m_bRestartPending.load(); }
   bool IsFrameRunning() const { return m_bFrameRunning.load(); }
-  // Whether the last frame ended before its last pass while nobody had
-  // stopped it through this renderer: a pass failed (its messages are on
-  // the console) and no more passes come until the next restart.
+  // Whether the last frame ended before its last pass while no stop of
+  // this renderer (abort, restart, shutdown) was underway: a pass failed
+  // (its messages are on the console) and no more passes come until the
+  // next restart.
   bool EndedShort() const { return m_bEndedShort.load(); }
   // Milliseconds of the passes since the last restart.
   double GetPassTime() const { return m_passTime; }
@@ -168,7 +169,9 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   double m_passTime = 0;
   std::atomic<bool> m_bRestartPending{true};
   std::atomic<bool> m_bFrameRunning{false};
-  std::atomic<bool> m_bStopAsked{false};
+  // Stops this renderer has asked of the render manager that have not
+  // returned yet.
+  std::atomic<int> m_nStopsUnderway{0};
   std::atomic<bool> m_bEndedShort{false};
   std::atomic<int> m_nLastPass{-1};
   bool m_bAdaptiveSampling = false;

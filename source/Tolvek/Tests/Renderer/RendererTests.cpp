@@ -297,6 +297,53 @@ TEST_F(RendererTest, RestartRequestsOnTheRenderThreadAreTakenByTheNextPass) {
   EXPECT_TRUE(r.IsCompleted());
 }
 
+// Registered ahead of the renderer, holds frames as they begin, before the
+// renderer hears of them: frame `hold` until the render control is told to
+// abort, later frames until `open` (each for a minute at most).
+class FrameStartGate : public FrameCounter {
+ public:
+  explicit FrameStartGate(Orvex::Render::IRendererControl& control) : m_control(control) {}
+  void OnPreRenderFrame() override {
+    const int frame = ++started;
+    if (frame == hold) held = true;
+    auto waiting = [&] { return frame == hold ? m_control.GetState() != State::kRenderState_Abort : frame > hold && !open; };
+    for (int i = 0; i < 6000 && waiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int hold = 0;
+  std::atomic<bool> held{false};
+  std::atomic<bool> open{false};
+
+ private:
+  Orvex::Render::IRendererControl& m_control;
+};
+
+// A restart asked for while the frame of the restart before begins: the
+// control takes it after the renderer was asked but before the frame told
+// the renderer it began, and ends that frame after its first pass. The frame
+// was stopped; no pass failed, so the view does not say it cannot render.
+TEST_F(RendererTest, AFrameStoppedAsItBeginsIsNoFailedPass) {
+  SetMaxPasses(256);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  FrameStartGate gate(*SessionView()->GetRendererControl());
+  gate.hold = 2;
+  ASSERT_TRUE(Manager().UnRegisterNotifyCallback(&r));
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&gate));
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&r));
+  ASSERT_TRUE(r.RenderFrame());
+  ASSERT_TRUE(WaitFor([&] { return r.IsFrameRunning(); }));
+
+  ASSERT_TRUE(r.UpdateAndRestart(true));
+  ASSERT_TRUE(WaitFor([&] { return gate.held.load(); }));
+  ASSERT_TRUE(r.UpdateAndRestart(true));
+  // The third frame waits at the gate: what the second left stays to see.
+  EXPECT_EQ(gate.ended, 2);
+  EXPECT_FALSE(r.EndedShort());
+  gate.open = true;
+  ASSERT_TRUE(r.Abort());
+  Manager().UnRegisterNotifyCallback(&gate);
+}
+
 // Counts frames and runs the test's work once, on the render thread, at the
 // pre-pass notification that follows pass `after`. Registered after the
 // renderer, it runs after the renderer's own pre-pass decision, so a request

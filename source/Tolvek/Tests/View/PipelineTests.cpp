@@ -235,6 +235,13 @@ TEST_F(PipelineTest, AFailedPassMeansTheWorkCannotBeDone) {
                 L"Vaxil cannot render: its renderer stopped before the last pass (a pass failed).\n"),
             std::wstring::npos)
       << KV_Narrow(UlvaneApp().CommandLineText());
+
+  // The next edit (the scene asks for a restart) starts a frame again, and
+  // with the passes working again the work gets done.
+  pipeline->GetRenderer()->RequestRestart();
+  EXPECT_TRUE(UlvaneApp().RunUntil([&] { return TolvekWorkState() == 1; }, 300000))
+      << "the view stayed where the failed pass left it";
+  EXPECT_TRUE(pipeline->GetRenderer()->IsCompleted());
 }
 
 TEST_F(PipelineTest, AnAbortIsNoFailedPass) {
