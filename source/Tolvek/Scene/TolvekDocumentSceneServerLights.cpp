@@ -153,7 +153,7 @@ void CTolvekDocumentSceneServer::QueueDisplayModeLights(const CDisplayPipelineAt
 void CTolvekDocumentSceneServer::UpdateSun() {
   if (!FeatureSupported(uuidFeatureSun) || !UsesDocumentLights()) return;
   CTolvekPelkSunLightData sun;
-  sun.ReadSun();
+  sun.ReadSun(m_pDocument);
   QueueSun(sun);
 }
 

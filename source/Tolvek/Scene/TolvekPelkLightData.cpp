@@ -55,9 +55,10 @@ const wchar_t* GeometryOf(const KV_Light& light) {
   return L"";
 }
 
+// A length of the light in the model units of its own document, whichever
+// document is active: a number without units is read as it is.
 void SetModelLength(CUlMpxVariant& value, const KV_3dVector& v) {
-  const CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
-  value.SetAsModelFloat(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), doc ? doc->Properties().ModelUnits() : UL_no_unit);
+  value.SetAsModelFloat(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), UL_no_unit);
 }
 
 bool OlderRendererIsCurrent() {
@@ -190,10 +191,9 @@ void CTolvekPelkSunLightData::GetDefault(const wchar_t* key, CUlMpxVariant& valu
   if (slash) CTolvekPelkLightData::GetDefault(slash + 1, value);
 }
 
-void CTolvekPelkSunLightData::ReadSun() { ReadSun(CTolvekPelkLink::Get()); }
+void CTolvekPelkSunLightData::ReadSun(const CUlvaneDoc* doc) { ReadSun(doc, CTolvekPelkLink::Get()); }
 
-void CTolvekPelkSunLightData::ReadSun(const CTolvekPelkLink& link) {
-  const CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
+void CTolvekPelkSunLightData::ReadSun(const CUlvaneDoc* doc, const CTolvekPelkLink& link) {
   m_light = doc ? doc->Sun().Light() : KV_Light();
   ReadKeys([&](const wchar_t* key, CUlMpxVariant& value) { link.GetDocumentParameter(key, value); });
   if (m_values[kUseSunColor].AsSmartBool(false, false)) m_values[kColor].SetValue(CUlMpxColor(m_light.m_diffuse));

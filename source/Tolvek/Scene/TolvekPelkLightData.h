@@ -11,6 +11,7 @@
 #include <ulvane/KvLight.h>
 #include <ulvane/MpxVariant.h>
 
+class CUlvaneDoc;
 class CUlvaneLight;
 class CTolvekPelkLink;
 
@@ -43,6 +44,7 @@ class CTolvekPelkLightData {
   // Reads the light as it is drawn now and every key through the process's
   // link (or the given one). While the light is dragged its cone (for point
   // focus) and its size (area and linear lights) win over stored settings.
+  // Default lengths are in the model units of the light's own document.
   virtual void Read(const CUlvaneLight& light);
   void Read(const CUlvaneLight& light, const CTolvekPelkLink& link);
   // The default of a key for the held light (first matching row); keys
@@ -104,8 +106,11 @@ class CTolvekPelkSunLightData : public CTolvekPelkLightData {
 
   // The light default of the text after the first "/"; none without one.
   void GetDefault(const wchar_t* key, CUlMpxVariant& value) const override;
-  // The active document's sun light and settings; the colour is the sun's
-  // when "use-sun-color" is on, and the enabled value the sun's switch.
-  virtual void ReadSun();
-  void ReadSun(const CTolvekPelkLink& link);
+  // The document's sun light and switch, and the older renderer's sun
+  // settings (its getter has no document to ask for: it answers for the
+  // active one); the colour is the sun's when "use-sun-color" is on, and the
+  // enabled value the sun's switch. The document is the scene's own, which
+  // need not be the active one; without one the sun is off.
+  virtual void ReadSun(const CUlvaneDoc* doc);
+  void ReadSun(const CUlvaneDoc* doc, const CTolvekPelkLink& link);
 };

@@ -280,6 +280,7 @@ bool CTolvekPropertiesLightPage::AppliesTo(const CUlvaneObject* object) const {
 void CTolvekPropertiesLightPage::UpdatePage() {
   m_aLightIndexes.clear();
   const CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
+  m_nDocumentSerial = doc ? doc->RuntimeSerialNumber() : 0;
   if (!doc) return;
   LightValues values;
   for (const CUlvaneObject* object : doc->SelectedObjects()) {
@@ -341,7 +342,9 @@ void CTolvekPropertiesLightPage::OnHScroll(int control) {
 }
 
 void CTolvekPropertiesLightPage::Apply(int control) {
-  CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
+  // The lights the page shows are those of the document it read them from,
+  // whichever window is active now; a closed document takes nothing.
+  CUlvaneDoc* doc = m_nDocumentSerial ? CUlvaneDoc::FromRuntimeSerialNumber(m_nDocumentSerial) : nullptr;
   if (!doc) return;
   int number = 0;
   // An empty ("varies") or unreadable field changes nothing.

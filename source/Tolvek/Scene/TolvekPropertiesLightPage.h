@@ -121,7 +121,8 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   void OnEditLostFocus(int control);
   void OnHScroll(int control);
 
-  // Writes the control's value to every selected light.
+  // Writes the control's value to every light the page shows (in the
+  // document it read them from).
   void Apply(int control);
 
   CTolvekPageCheckBox m_btnOn;
@@ -156,6 +157,9 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   CTolvekPageSlider* SliderOf(int control);
 
   std::vector<int> m_aLightIndexes;
+  // The document whose selected lights the page shows (its serial number,
+  // 0 for none): the one active when the page read them.
+  unsigned int m_nDocumentSerial = 0;
   int m_iUpdating = 0;
   CUlvaneUiDialogItemResizer m_resizer;
 

@@ -70,9 +70,9 @@ const OrderCase kCases[] = {
        return LightKeys(L"");
      }},
     {"Sun", 0,
-     [](CUlvaneDoc&, const CTolvekPelkLink& link) {
+     [](CUlvaneDoc& doc, const CTolvekPelkLink& link) {
        CTolvekPelkSunLightData data;
-       data.ReadSun(link);
+       data.ReadSun(&doc, link);
        return LightKeys(L"sun-settings/");
      }},
     {"LightDome", 1,

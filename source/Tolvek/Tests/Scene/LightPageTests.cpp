@@ -353,6 +353,28 @@ TEST_F(LightPageTest, TheScriptedFormSetsColourAndHardnessOfSpotLights) {
   EXPECT_EQ(page.RunScript({}), CUlvaneCommand::nothing);
 }
 
+// The user turns to another window while the page shows this document's
+// lights: an edit goes to the lights shown, not to the other document's
+// lights at the same places of its table.
+TEST_F(LightPageTest, AnEditGoesToTheShownLightsWhileAnotherDocumentIsActive) {
+  CUlvaneLight* shown = AddSelected(MakeLight(KV_Light::world_point_light, 0.5));
+  ASSERT_NE(shown, nullptr);
+  page.UpdatePage();
+  CUlvaneDoc* other = UlvaneApp().NewDocument();
+  CUlvaneLight* elsewhere = other->AddLight(MakeLight(KV_Light::world_point_light, 0.5));
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_EQ(elsewhere->LightIndex(), shown->LightIndex());
+  elsewhere->Select(true);
+  UlvaneApp().SetActiveDoc(other);
+  const int otherRecords = other->UndoRecordCount();
+
+  page.m_editIntensity.SetText(L"60");
+  page.OnEditLostFocus(Page::kIntensityEdit);
+  EXPECT_DOUBLE_EQ(LightAt(shown).m_intensity, 0.6);
+  EXPECT_DOUBLE_EQ(other->LightTable().Light(elsewhere->LightIndex())->Light().m_intensity, 0.5);
+  EXPECT_EQ(other->UndoRecordCount(), otherRecords);
+}
+
 // The page refreshes on the host's change notices, except for the changes
 // it makes itself.
 TEST_F(LightPageTest, ItsOwnChangesDoNotRefreshItTwice) {

@@ -183,7 +183,7 @@ TEST_F(PelkLightDataTest, TheSunReadsTheDocumentSunAndItsSwitch) {
   for (bool on : {false, true}) {
     doc->Sun().m_on = on;
     CTolvekPelkSunLightData stored;
-    stored.ReadSun(link);
+    stored.ReadSun(doc, link);
     EXPECT_TRUE(stored.Value(Data::kColor) == CUlMpxVariant(CUlMpxColor(0, 1, 0)));
     EXPECT_DOUBLE_EQ(stored.Value(Data::kMultiplier).AsDouble(), 3.0);
     EXPECT_EQ(stored.Value(Data::kEnabled).AsBool(), on) << "sun on " << on;
@@ -191,8 +191,33 @@ TEST_F(PelkLightDataTest, TheSunReadsTheDocumentSunAndItsSwitch) {
   }
   SetDocumentValue((prefix + Data::LightKey(Data::kUseSunColor)).c_str(), L"bool:1");
   CTolvekPelkSunLightData sunColored;
-  sunColored.ReadSun(link);
+  sunColored.ReadSun(doc, link);
   EXPECT_TRUE(sunColored.Value(Data::kColor) == sunColor);
+}
+
+// A view renders its own document while the user works in another window
+// (of other units, its sun off): the sun is the view's document's, and a
+// light's default lengths are in its own document's units.
+TEST_F(PelkLightDataTest, TheSunAndTheLengthsComeFromTheirOwnDocumentWhileAnotherIsActive) {
+  doc->Properties().m_model_units = UL_millimeters;
+  doc->Sun().m_on = true;
+  doc->Sun().m_color = KV_Color(200, 100, 50);
+  CUlvaneLight* light = doc->AddLight(RedRectangle());
+  ASSERT_NE(light, nullptr);
+  CUlvaneDoc* other = UlvaneApp().NewDocument();
+  other->Properties().m_model_units = UL_meters;
+  other->Sun().m_on = false;
+  UlvaneApp().SetActiveDoc(other);
+  ASSERT_EQ(UlvaneApp().ActiveDoc(), other);
+
+  CTolvekPelkSunLightData sun;
+  sun.ReadSun(doc);
+  EXPECT_TRUE(sun.Value(Data::kEnabled).AsBool());
+  EXPECT_TRUE(sun.Light().m_diffuse == doc->Sun().Light().m_diffuse);
+  Data data;
+  data.Read(*light);
+  EXPECT_NEAR(data.Value(Data::kAreaWidth).AsModelFloat(doc), Length(RedRectangle().m_width), 1e-9);
+  EXPECT_NEAR(data.Value(Data::kAreaLength).AsModelFloat(doc), Length(RedRectangle().m_length), 1e-9);
 }
 
 // The application's default light casts no shadow while the older renderer
