@@ -95,9 +95,10 @@ Vec3 UnitDirection(Vec3 d);
 // Runs the rules for an emission at the given depth and, when they pass,
 // allocates the record and fills its ray part (unit direction, bounds, class,
 // depth, kind, targets). The caller fills the sample, random state, cone and
-// payload and queues it. Answers null with the refusal otherwise. Inline:
-// every emission passes here.
-inline RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
+// payload and queues it. Answers null with the refusal otherwise. Always
+// inline: every emission passes here, and a call saves and restores most
+// registers around a body shorter than that.
+[[gnu::always_inline]] inline RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
                            EmissionCounters& counters) {
   Refusal refusal = Refusal::None;
   RayRecord* record = nullptr;

@@ -38,8 +38,8 @@ struct EmitterState {
 // deeper than the emitter, the inherited miss target when the request names
 // none and inherit is set, the emitter's sample and cone, a random state
 // derived from the emitter's, and a copy of the payload as it is now. Answers
-// whether the ray was queued. Inline: every emission passes here.
-inline bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
+// whether the ray was queued. Always inline: every emission passes here.
+[[gnu::always_inline]] inline bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
                  EmissionCounters& counters) {
   const int depth = emitter.frameProgram ? 1 : emitter.depth + 1;
   RayRecord* record = AdmitRay(request, depth, emitter.maxDepth, emitter.budget, arena, counters);

@@ -34,19 +34,6 @@ bool ValidCorner(const Instance& instance, uint32_t kept, int corner) {
   return geometry != nullptr && kept < geometry->TriangleCount() && corner >= 0 && corner < 3;
 }
 
-// An int offset of a float's bits, saturating, without overflow.
-float AddUlps(float value, float scaled) {
-  const float clamped = std::isnan(scaled) ? 0.0f : std::clamp(scaled, -65536.0f, 65536.0f);
-  const int32_t ulps = static_cast<int32_t>(clamped);
-  int32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const int64_t moved = int64_t{bits} + (value < 0.0f ? -int64_t{ulps} : int64_t{ulps});
-  const int32_t result = static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
-  float out;
-  std::memcpy(&out, &result, sizeof out);
-  return out;
-}
-
 }  // namespace
 
 HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin, Vec3 direction) {
@@ -133,18 +120,6 @@ bool PositionDerivatives(const VaryingSlot& slot, const Instance& instance, uint
   dPdu = u;
   dPdv = v;
   return true;
-}
-
-Vec3 OffsetRayOrigin(Vec3 p, Vec3 n) {
-  constexpr float kOrigin = 1.0f / 32.0f;
-  constexpr float kFloatScale = 1.0f / 65536.0f;
-  constexpr float kIntScale = 256.0f;
-  const float pc[3] = {p.x, p.y, p.z};
-  const float nc[3] = {n.x, n.y, n.z};
-  float out[3];
-  for (int i = 0; i < 3; ++i)
-    out[i] = std::fabs(pc[i]) < kOrigin ? pc[i] + kFloatScale * nc[i] : AddUlps(pc[i], kIntScale * nc[i]);
-  return {out[0], out[1], out[2]};
 }
 
 }  // namespace quarvel::trace

@@ -8,6 +8,12 @@
 #include "trace/VaryingLayout.h"
 #include "trace/World.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace quarvel::trace {
 
 struct HitFacts {
@@ -43,8 +49,35 @@ void VaryingAtCorner(const VaryingSlot& slot, const Instance& instance, uint32_t
 // varying of fewer than two floats or a degenerate mapping.
 bool PositionDerivatives(const VaryingSlot& slot, const Instance& instance, uint32_t kept, Vec3& dPdu, Vec3& dPdv);
 
+// value moved by scaled units in the last place (truncated, at most 65536,
+// NaN as none), towards larger values for a positive scaled: its bits as an
+// int moved by the units, saturating, without overflow.
+inline float AddUlps(float value, float scaled) {
+  const float clamped = std::isnan(scaled) ? 0.0f : std::clamp(scaled, -65536.0f, 65536.0f);
+  const int32_t ulps = static_cast<int32_t>(clamped);
+  int32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int64_t moved = int64_t{bits} + (value < 0.0f ? -int64_t{ulps} : int64_t{ulps});
+  const int32_t result = static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
+  float out;
+  std::memcpy(&out, &result, sizeof out);
+  return out;
+}
+
+// One coordinate of OffsetRayOrigin: near the origin a fixed step, elsewhere
+// a step in units in the last place.
+inline float OffsetCoordinate(float p, float n) {
+  constexpr float kOrigin = 1.0f / 32.0f;
+  constexpr float kFloatScale = 1.0f / 65536.0f;
+  constexpr float kIntScale = 256.0f;
+  return std::fabs(p) < kOrigin ? p + kFloatScale * n : AddUlps(p, kIntScale * n);
+}
+
 // p moved off a surface along n by a few units in the last place: a guard
 // against self-intersection that does not depend on the scene's scale.
-Vec3 OffsetRayOrigin(Vec3 p, Vec3 n);
+// Inline: every bounce of every path asks for it.
+inline Vec3 OffsetRayOrigin(Vec3 p, Vec3 n) {
+  return {OffsetCoordinate(p.x, n.x), OffsetCoordinate(p.y, n.y), OffsetCoordinate(p.z, n.z)};
+}
 
 }  // namespace quarvel::trace

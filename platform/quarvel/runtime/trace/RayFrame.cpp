@@ -110,6 +110,8 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   program.heldBlocks = HeldBlocks(primitive);
   program.globals = PrepareGlobals(primitive, program.uniforms);
   program.varyings = VaryingLayout::Of(*primitive.program);
+  program.readsVaryings = std::any_of(program.varyings.slots.begin(), program.varyings.slots.end(),
+                                      [](const VaryingSlot& slot) { return slot.read; });
   PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
   if (program.code->setup == nullptr) return program;
   // setup: uniforms and frame built-ins; its emissions and accumulations go nowhere.
@@ -342,15 +344,22 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
 bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
                     uint32_t primitive) {
   const RayRecord& ray = *delivery.ray;
-  globals_.assign(program.globals.begin(), program.globals.end());
-  // Every byte is written for each ray (nothing stays from the one before):
-  // interpolated at a hit, zero otherwise.
+  // The program's starting globals, copied into a buffer that only grows (a
+  // vector assign per ray costs its own checks on top of the copy).
+  const size_t globalBytes = program.globals.size();
+  if (globals_.size() < globalBytes) globals_.resize(globalBytes);
+  if (globalBytes > 0) std::memcpy(globals_.data(), program.globals.data(), globalBytes);
+  // Every byte a program may read is written for each ray (nothing stays
+  // from the one before): interpolated at a hit, zero otherwise. A program
+  // that reads no varying (accumulators, environments) gets neither.
   varyings_.resize(std::max<size_t>(program.varyings.bytes, 1));
-  if (delivered.instance != nullptr && !program.prefix && program.varyings.bytes > 0)
-    InterpolateVaryings(program.varyings, *delivered.instance, delivery.result.kept, delivery.result.u,
-                        delivery.result.v, varyings_.data());
-  else if (program.varyings.bytes > 0)  // a program without varyings reads none
-    std::memset(varyings_.data(), 0, program.varyings.bytes);
+  if (program.readsVaryings) {
+    if (delivered.instance != nullptr && !program.prefix)
+      InterpolateVaryings(program.varyings, *delivered.instance, delivery.result.kept, delivery.result.u,
+                          delivery.result.v, varyings_.data());
+    else
+      std::memset(varyings_.data(), 0, program.varyings.bytes);
+  }
   delivered.varyings = &program.varyings;
 
   QvBuiltins& b = builtins_;

@@ -30,6 +30,7 @@ struct RayProgram {
   std::vector<uint8_t> globals;  // what main starts from (after setup)
   int budget[kRayClassCount] = {1, 1, 1, 1, 1, 1, 1, 1};
   VaryingLayout varyings;
+  bool readsVaryings = false;  // main (or what it calls) reads a varying
   std::array<float, 16> matrix{}, inverse{}, inverseTranspose{};
 };
 

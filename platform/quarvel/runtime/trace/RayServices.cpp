@@ -35,7 +35,9 @@ void TakeSample(QvInvocation* invocation, RayWorker& rays) {
   rays.emitter.filmPosition[1] = builtins.samplePosition[1];
 }
 
-bool Queue(QvInvocation* invocation, const quarvel::trace::RayRequest& request, bool inherit) {
+// Always inline: the emission services are its callers, one call per emission.
+[[gnu::always_inline]] inline bool Queue(QvInvocation* invocation, const quarvel::trace::RayRequest& request,
+                                         bool inherit) {
   RayWorker* rays = Rays(invocation);
   if (rays == nullptr || !rays->canEmit) return false;
   if (invocation->worker->control != nullptr && invocation->worker->control->StopRequested()) return false;
