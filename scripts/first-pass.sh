@@ -9,9 +9,11 @@
 #   edit   in the cold run, once its last pass is done, a material is given
 #          a content of another type (the host's ChangeMaterialType): from
 #          that command to the first pass of the new picture;
-#   2 cpu  cold, the host bound to two processors (taskset) with the pool
-#          sized as on a two-processor machine (QUARVEL_THREADS=1: one
-#          worker besides the rendering thread).
+#   2 cpu  cold, the host bound to two processors (taskset: the first two
+#          this script may run on, so `taskset -c 2-7 scripts/first-pass.sh`
+#          binds it to 2 and 3) with the pool sized as on a two-processor
+#          machine (QUARVEL_THREADS=1: one worker besides the rendering
+#          thread).
 # Each figure is the median of --runs runs (default 5). It also prints the
 # median pass time of the warm runs' passes that end more than a second
 # after their first one (the rate the view keeps). The load average is
@@ -109,7 +111,25 @@ failed() {
   echo "first-pass: $name gave no first pass; its output is in $out/$name.txt" >&2
 }
 
-echo "first-pass: $runs runs each of $document; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
+# The first two processors of this process's affinity list ("2-7,9" gives 2,3).
+two_processors() {
+  local list cpus=() part
+  list=$(taskset -pc $$ | sed 's/.*: //')
+  IFS=, read -ra parts <<<"$list"
+  for part in "${parts[@]}"; do
+    if [[ "$part" =~ ^([0-9]+)-([0-9]+)$ ]]; then
+      for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2] && ${#cpus[@]} < 2; ++c)); do cpus+=("$c"); done
+    elif [[ "$part" =~ ^[0-9]+$ ]]; then
+      cpus+=("$part")
+    fi
+    ((${#cpus[@]} >= 2)) && break
+  done
+  ((${#cpus[@]} >= 2)) || return 1
+  echo "${cpus[0]},${cpus[1]}"
+}
+pair=$(two_processors) || { echo "first-pass: fewer than two processors to run on" >&2; exit 2; }
+
+echo "first-pass: $runs runs each of $document; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors, the two-processor runs on $pair"
 cold=() cold_full=() warm=() warm_full=() edited=() two=() warm_ms=()
 for ((i = 1; i <= runs; i++)); do
   cache="$work/cache-$i"
@@ -126,7 +146,7 @@ for ((i = 1; i <= runs; i++)); do
   if [[ -n "$first_full" ]]; then warm_full+=("$first_full"); fi
   rm -rf "$cache"
   mkdir -m 700 "$cache" || exit 2
-  run_host "$cache" -- env QUARVEL_THREADS=1 taskset -c 0,1 "${host[@]}"
+  run_host "$cache" -- env QUARVEL_THREADS=1 taskset -c "$pair" "${host[@]}"
   line+=", 2 cpu ${first:--} s"
   if [[ -n "$first" ]]; then two+=("$first"); else failed "two-$i"; fi
   rm -rf "$cache"

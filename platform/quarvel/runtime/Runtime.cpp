@@ -47,6 +47,9 @@ struct Runtime::ContextState {
     std::shared_ptr<const jit::CompiledProgram> code;
   };
   std::map<uint32_t, ProgramCode> programs;
+  // The link whose code is being made ahead of its frames, by program; a
+  // relink or a forgotten program drops what an older job makes.
+  std::map<uint32_t, const compiler::LinkedProgram*> prepared;
   std::set<std::pair<uint32_t, Event>> reported;
   RuntimeCounters counters;
   // Geometry and the world, and the primitives' prepared program states,
@@ -107,12 +110,12 @@ std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
   return engine != nullptr ? engine->Compile(linked, &error) : nullptr;
 }
 
-// Starts a compile on the pool; the job finishes even when no frame waits
-// for it any more and leaves its code in the engine's cache.
-std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& state,
-                                         const std::shared_ptr<const compiler::LinkedProgram>& linked) {
-  auto job = std::make_shared<CompileJob>();
-  trace::Pool::Instance().Submit([state, linked, job] {
+// Compiles on a pool thread and hands the code there to done(code, error),
+// the code null with the reason when it could not be made.
+template <typename Done>
+void CompileOnPool(const std::shared_ptr<ContextState>& state,
+                   const std::shared_ptr<const compiler::LinkedProgram>& linked, Done done) {
+  trace::Pool::Instance().Submit([state, linked, done] {
     std::string why;
     std::shared_ptr<const jit::CompiledProgram> code;
     try {
@@ -120,6 +123,16 @@ std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& st
     } catch (...) {
       why = "out of memory";
     }
+    done(std::move(code), std::move(why));
+  });
+}
+
+// Starts a compile on the pool; the job finishes even when no frame waits
+// for it any more and leaves its code in the engine's cache.
+std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& state,
+                                         const std::shared_ptr<const compiler::LinkedProgram>& linked) {
+  auto job = std::make_shared<CompileJob>();
+  CompileOnPool(state, linked, [job](std::shared_ptr<const jit::CompiledProgram> code, std::string why) {
     std::lock_guard<std::mutex> lock(job->mutex);
     job->code = std::move(code);
     job->error = std::move(why);
@@ -292,6 +305,26 @@ bool Runtime::CompileProgram(uint32_t contextId, uint32_t programId,
   return true;
 }
 
+void Runtime::PrepareProgram(uint32_t contextId, uint32_t programId,
+                             std::shared_ptr<const compiler::LinkedProgram> program) {
+  if (!program) return;
+  const std::shared_ptr<ContextState> state = State(contextId);
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->prepared[programId] = program.get();
+  }
+  // A failure is not reported here: the engine remembers it, and the first
+  // frame of the program reports it.
+  CompileOnPool(state, program, [state, programId, program](std::shared_ptr<const jit::CompiledProgram> code,
+                                                            const std::string&) {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    auto latest = state->prepared.find(programId);
+    if (latest == state->prepared.end() || latest->second != program.get()) return;
+    state->prepared.erase(latest);
+    if (code) state->programs[programId] = {program, code};
+  });
+}
+
 void Runtime::ForgetProgram(uint32_t contextId, uint32_t programId) {
   std::shared_ptr<ContextState> state;
   {
@@ -302,6 +335,7 @@ void Runtime::ForgetProgram(uint32_t contextId, uint32_t programId) {
   }
   std::lock_guard<std::mutex> lock(state->mutex);
   state->programs.erase(programId);
+  state->prepared.erase(programId);
 }
 
 void Runtime::ForgetContext(uint32_t contextId) {

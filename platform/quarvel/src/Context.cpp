@@ -143,6 +143,8 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     }
     const QVint64 threads = context->Attribute(QV_CONTEXT_THREADS);
     if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
+    context->preparePrograms = context->Attribute(QV_CONTEXT_PREPARE_PROGRAMS) == 1;
+    if (context->preparePrograms) LoadRuntimeInBackground();
     std::lock_guard<std::mutex> lock(g_registryMutex);
     Registry()[context->id] = context;
     return ToHandle<_QVcontext>(context->id);

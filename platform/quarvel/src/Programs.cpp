@@ -196,7 +196,12 @@ void qvLinkProgram(_QVprogram* handle) {
       program->uniforms.clear();
       program->attributes.clear();
       program->blocks.clear();
+      return;
     }
+    // Waits only while the runtime, started with the context, still loads.
+    std::string unused;
+    if (IRuntime* runtime = api->preparePrograms && program->code ? LoadRuntime(unused) : nullptr)
+      runtime->PrepareProgram(api->id, FromHandle(handle), program->code);
   });
 }
 

@@ -70,6 +70,10 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_CONTEXT_NO_DIFFERENTIALS 9
 #define QV_CONTEXT_FLOAT_ATTACHMENTS 10
 #define QV_CONTEXT_THREADS 11 /* the most workers its frames use; 0 = all */
+/* 1: the context will render, so the renderer loads in the background when
+ * the context is made, and each program it links has its native code made
+ * on the worker pool at once; the first frame then finds it made. */
+#define QV_CONTEXT_PREPARE_PROGRAMS 12
 
 /* Queries */
 #define QV_VIEWPORT 0x0BA2

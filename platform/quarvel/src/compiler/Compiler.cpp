@@ -10,7 +10,10 @@ namespace quarvel::compiler {
 CompileOutput CompileUnit(const std::vector<std::string>& strings, ShaderKind kind) {
   CompileOutput output;
   try {
-    const std::vector<Token> tokens = Lex(strings);
+    // One vector per thread, reused: a source of 100 KB has some 15,000
+    // tokens, and new memory for them costs more than lexing them.
+    thread_local std::vector<Token> tokens;
+    LexInto(strings, tokens);
     CheckBrackets(tokens);
     auto unit = std::make_shared<Unit>(Parse(tokens));
     Check(*unit, kind, output.declarations);

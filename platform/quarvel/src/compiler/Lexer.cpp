@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kMaxIdentifier = 1024;
 constexpr uint64_t kIntLimit = 2147483648ULL;  // only as the operand of unary minus
+constexpr size_t kCharactersPerTokenReserved = 4;
 
 const std::array<const char*, 8> kDirectives = {"define", "undef", "if", "ifdef", "ifndef", "else", "endif", "include"};
 
@@ -84,7 +85,7 @@ class Lexer {
 
   void Operator() {
     for (const char* op : kOperators) {
-      if (*op != '\0' && Starts(op)) {
+      if (*op != '\0' && *op == text_[pos_] && Starts(op)) {
         Push(Token::Kind::Punct, op);
         pos_ += std::char_traits<char>::length(op);
         return;
@@ -204,6 +205,18 @@ class Lexer {
 
 std::vector<Token> Lex(const std::vector<std::string>& strings) {
   std::vector<Token> tokens;
+  LexInto(strings, tokens);
+  return tokens;
+}
+
+void LexInto(const std::vector<std::string>& strings, std::vector<Token>& tokens) {
+  tokens.clear();
+  size_t characters = 0;
+  for (const std::string& text : strings) characters += text.size();
+  // Generated sources hold a token every eight characters or so: room for
+  // twice that many spares the copies of a growing vector (pages reserved
+  // and never written cost nothing).
+  tokens.reserve(characters / kCharactersPerTokenReserved + 1);
   Token end;
   for (size_t i = 0; i < strings.size(); ++i) {
     Lexer lexer(strings[i], static_cast<int>(i), tokens);
@@ -211,7 +224,6 @@ std::vector<Token> Lex(const std::vector<std::string>& strings) {
     end.at = lexer.End();
   }
   tokens.push_back(end);
-  return tokens;
 }
 
 void CheckBrackets(const std::vector<Token>& tokens) {

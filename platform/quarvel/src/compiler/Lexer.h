@@ -22,6 +22,10 @@ struct Token {
 // Tokens of every string in order, ending with one End token. Throws
 // CompileError on the first lexical problem.
 std::vector<Token> Lex(const std::vector<std::string>& strings);
+// The same into tokens, which it empties first; it keeps their memory, so a
+// caller that lexes one source after another into one vector writes into
+// memory already in use rather than into new pages.
+void LexInto(const std::vector<std::string>& strings, std::vector<Token>& tokens);
 
 // Throws CompileError at the first bracket that does not balance.
 void CheckBrackets(const std::vector<Token>& tokens);

@@ -16,7 +16,7 @@ struct LinkedProgram;
 struct Snapshot;
 
 // Raised whenever a type shared by both libraries changes its layout.
-inline constexpr int kRuntimeAbiVersion = 2;
+inline constexpr int kRuntimeAbiVersion = 3;
 inline constexpr const char* kRuntimeFactorySymbol = "QuarvelRuntimeCreate";
 
 // What the runtime measured in one frame; the object model adds the wall time.
@@ -71,6 +71,11 @@ class IRuntime {
   // reason in log.
   virtual bool CompileProgram(uint32_t contextId, uint32_t programId,
                               std::shared_ptr<const compiler::LinkedProgram> program, std::string& log) = 0;
+  // Starts making native code for the program's new link on the pool and
+  // returns at once; a frame of the program then uses it (or waits for it).
+  // A relink or a ForgetProgram before it is done leaves the code unused.
+  virtual void PrepareProgram(uint32_t contextId, uint32_t programId,
+                              std::shared_ptr<const compiler::LinkedProgram> program) = 0;
   // The program was deleted or relinked: its code may go once no frame uses it.
   virtual void ForgetProgram(uint32_t contextId, uint32_t programId) = 0;
   // The context is gone (no frame of it runs): everything kept for it goes.

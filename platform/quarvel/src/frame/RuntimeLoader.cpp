@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace quarvel {
 namespace {
@@ -87,6 +88,18 @@ IRuntime* LoadRuntime(std::string& error) {
   IRuntime* runtime = state.runtime.load();
   if (runtime == nullptr) error = state.error;
   return runtime;
+}
+
+void LoadRuntimeInBackground() {
+  if (LoadedRuntime() != nullptr) return;
+  try {
+    std::thread([] {
+      std::string unused;
+      LoadRuntime(unused);
+    }).detach();
+  } catch (...) {
+    // No thread to spare: the first frame loads it.
+  }
 }
 
 IRuntime* LoadedRuntime() { return State().runtime.load(); }

@@ -13,6 +13,8 @@ namespace quarvel {
 // The runtime, loading it on the first call; null when it cannot be loaded,
 // with the reason (the loader's own text) in error.
 IRuntime* LoadRuntime(std::string& error);
+// Starts loading the runtime on a thread of its own and returns at once.
+void LoadRuntimeInBackground();
 // The runtime when an earlier call loaded it; never loads.
 IRuntime* LoadedRuntime();
 

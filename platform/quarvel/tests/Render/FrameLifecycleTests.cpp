@@ -103,6 +103,45 @@ TEST_F(RenderTest, RelinkingIdenticalTextMakesNoNewNativeCode) {
   EXPECT_EQ(counters.modulesCompiled, 2);
 }
 
+// A context made with QV_CONTEXT_PREPARE_PROGRAMS has a program's native code
+// made as it is linked, before any frame; its frames use that code, and a
+// relink is rendered with the new link's code, not with the one made before.
+TEST_F(RenderTest, AContextThatPreparesProgramsCompilesAtLinkAndFramesRenderTheLatestLink) {
+  QuarvelDestroyContext(context_);
+  const QVint64 attributes[] = {QV_CONTEXT_PREPARE_PROGRAMS, 1, 0};
+  context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
+  ASSERT_NE(context_, nullptr);
+  ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+  _QVshader* first = Compile(QV_FRAME_SHADER, "void main() { accumulate(0, vec3(1.0, 2.0, 3.0)); }\n");
+  _QVprogram* program = Link({first});
+  qvBindPrimitive(QV_PRIMITIVE, 0);
+  qvUseProgram(program);
+  QuarvelTestRuntimeCounters counters{};
+  // The compile runs on the pool: wait for it (no frame asks for it).
+  for (int waited = 0; waited < 60000 && counters.modulesCompiled == 0; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
+  }
+  ASSERT_EQ(counters.modulesCompiled, 1);
+  AttachMemory(1, 1);
+  qvViewport(0, 0, 1, 1);
+  qvRenderFrame();
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_EQ(memory_, (std::vector<float>{1, 2, 3, 1}));
+  ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
+  EXPECT_EQ(counters.modulesCompiled, 1);
+
+  // Relinked with other text and rendered at once, while that code may still be made.
+  qvDetachShader(program, first);
+  qvAttachShader(program, Compile(QV_FRAME_SHADER, "void main() { accumulate(0, vec3(4.0, 5.0, 6.0)); }\n"));
+  qvLinkProgram(program);
+  qvClear(QV_COLOR_BUFFER_BIT);
+  qvRenderFrame();
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_EQ(memory_, (std::vector<float>{4, 5, 6, 1}));
+  EXPECT_TRUE(diagnostics_.Entries().empty());
+}
+
 TEST_F(RenderTest, CompilingNowNeedsALinkedProgram) {
   const char* log = nullptr;
   _QVprogram* unlinked = qvCreateProgram();
