@@ -109,6 +109,13 @@ void TileFilm::Accumulate(int point, int x, int y, float fx, float fy, const flo
   const QVenum mode = targets_->points[static_cast<size_t>(point)]->blendMode;
   float* pixel = Pixel(point, x, y);
   if (mode == QV_BLEND_ADD) {
+    if (channels == 3 || channels == 4) {  // what the accumulate service gives, written out
+      pixel[0] += value[0] * weight;
+      pixel[1] += value[1] * weight;
+      pixel[2] += value[2] * weight;
+      if (channels == 4) pixel[3] += value[3] * weight;
+      return;
+    }
     for (int c = 0; c < channels; ++c) pixel[c] += value[c] * weight;
     return;
   }

@@ -34,11 +34,11 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
   if (worker.film == nullptr || !worker.film->Writes(attachment)) return;
   channels = channels == 4 ? 4 : 3;
   const float value[4] = {r, g, b, a};
-  for (int c = 0; c < channels; ++c)
-    if (!std::isfinite(value[c])) {
-      ++worker.counts.nonFiniteDropped;
-      return;
-    }
+  // x - x is zero for a finite x and NaN otherwise: one test for the channels.
+  if (!((r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f)) {
+    ++worker.counts.nonFiniteDropped;
+    return;
+  }
   if (worker.samples == 0) {
     // The first sample starts by itself at the pixel centre.
     qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,

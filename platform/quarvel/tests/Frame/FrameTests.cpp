@@ -102,11 +102,14 @@ TEST_F(FrameTest, NonFiniteValuesAreDroppedAndReported) {
   std::vector<float>& memory = Attach(0, 2, 1);
   Viewport(0, 0, 2, 1);
   const FrameOutcome outcome = Run([](QvInvocation* invocation) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     Accumulate(invocation, 0, std::numeric_limits<float>::quiet_NaN(), 1, 1);
-    Accumulate(invocation, 0, 1, std::numeric_limits<float>::infinity(), 1);
-    Accumulate(invocation, 0, 3, 3, 3);
+    Accumulate(invocation, 0, 1, kInf, 1);
+    Accumulate(invocation, 0, 1, 1, -kInf);
+    qvrt_accumulate(invocation, 0, 1, 1, 1, kInf, 4);  // four channels: the alpha counts
+    qvrt_accumulate(invocation, 0, 3, 3, 3, kInf, 3);  // three: the alpha is not read
   });
-  EXPECT_EQ(outcome.counts.nonFiniteDropped, 4);
+  EXPECT_EQ(outcome.counts.nonFiniteDropped, 8);
   EXPECT_EQ(PixelOf(memory, 2, 1, 0), (std::vector<float>{3, 3, 3, 1}));
 }
 
