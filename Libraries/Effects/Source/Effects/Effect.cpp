@@ -26,7 +26,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "Effect";
+const char* const kEffectSource = "Effect";
 
 IMgrConsole* Console() { return GetMgrConsole(); }
 
@@ -116,7 +116,7 @@ bool Effect<V, C>::SetRoot(IShader* root) {
 
 template <class V, class C>
 bool Effect<V, C>::_InitGraph(IShader* root) {
-  ORVEX_ASSERT_AT(_pGraph == nullptr, "_pGraph == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pGraph == nullptr, "_pGraph == NULL", kEffectSource, __LINE__, nullptr);
   auto* graph = new Graph();
   if (!graph->Init(_pMgrEffects, C::kType, root, _sName)) {
     delete graph;
@@ -139,7 +139,7 @@ bool Effect<V, C>::_InitGraph(IShader* root) {
 
 template <class V, class C>
 bool Effect<V, C>::_ShutdownGraph() {
-  ORVEX_ASSERT_AT(_pGraph != nullptr, "_pGraph != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pGraph != nullptr, "_pGraph != NULL", kEffectSource, __LINE__, nullptr);
   Graph* graph = _pGraph;
   _pGraph = nullptr;
   _pReferenceGraph = nullptr;
@@ -246,9 +246,9 @@ bool Effect<V, C>::_Compile(Result* result) {
 
 template <class V, class C>
 bool Effect<V, C>::_OnCompileGraph(IReferenceGraph* reference) {
-  ORVEX_ASSERT_AT(reference->GetGraph()->IsComplete(), "pGraph->GetGraph()->IsComplete()", kSource, __LINE__,
+  ORVEX_ASSERT_AT(reference->GetGraph()->IsComplete(), "pGraph->GetGraph()->IsComplete()", kEffectSource, __LINE__,
                   nullptr);
-  ORVEX_ASSERT_AT(reference->GetGraph()->IsCompiled(), "pGraph->GetGraph()->IsCompiled()", kSource, __LINE__,
+  ORVEX_ASSERT_AT(reference->GetGraph()->IsCompiled(), "pGraph->GetGraph()->IsCompiled()", kEffectSource, __LINE__,
                   nullptr);
   // The messages go to the Update that compiles, when there is one.
   Result scratch;

@@ -12,7 +12,7 @@ namespace Orvex {
 namespace Effects {
 
 namespace {
-const char* const kSource = "ReferenceEffect";
+const char* const kReferenceEffectSource = "ReferenceEffect";
 }  // namespace
 
 ReferenceEffect::~ReferenceEffect() { Shutdown(); }
@@ -99,7 +99,7 @@ bool ReferenceEffect::_OnChangeValue(IEffect*, ActionUpdate& action) {
     return true;
   }
   if (_bFullUpdate) return true;
-  ORVEX_ASSERT_AT(_pEffect != nullptr, "_pEffect != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pEffect != nullptr, "_pEffect != NULL", kReferenceEffectSource, __LINE__, nullptr);
   _vecActions.push_back(action);
   return true;
 }

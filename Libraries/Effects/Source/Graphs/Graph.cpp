@@ -20,7 +20,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "Graph";
+const char* const kGraphSource = "Graph";
 
 void Debug(const char* line) {
   if (IMgrConsole* console = GetMgrConsole()) console->Debug("%s", line);
@@ -31,8 +31,8 @@ void Debug(const char* line) {
 Graph::~Graph() { Shutdown(); }
 
 bool Graph::Init(IMgrEffects* manager, IQVShader::Type type, IShader* root, const std::string& name) {
-  ORVEX_ASSERT_AT(root != nullptr, "pShader != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(_rKey == Key::Null(), "_rKey == Key::Null()", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(root != nullptr, "pShader != NULL", kGraphSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_rKey == Key::Null(), "_rKey == Key::Null()", kGraphSource, __LINE__, nullptr);
   _pMgrEffects = manager;
   if (manager != nullptr) _rKey = manager->CreateKey();
   _eType = type;
@@ -48,8 +48,8 @@ bool Graph::Init(IMgrEffects* manager, IQVShader::Type type, IShader* root, cons
 }
 
 bool Graph::_InitShader(IShader* shader) {
-  ORVEX_ASSERT_AT(_pShader == nullptr, "_pShader == NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(shader != nullptr, "pShader != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pShader == nullptr, "_pShader == NULL", kGraphSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(shader != nullptr, "pShader != NULL", kGraphSource, __LINE__, nullptr);
   if (shader == nullptr) return false;
   _pShader = shader;
   _pReferenceShader = shader->AcquireReference(this);
@@ -92,7 +92,7 @@ void Graph::Shutdown() {
 }
 
 bool Graph::_ShutdownShader() {
-  ORVEX_ASSERT_AT(_pShader != nullptr, "_pShader != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pShader != nullptr, "_pShader != NULL", kGraphSource, __LINE__, nullptr);
   IReferenceShader* reference = _pReferenceShader;
   reference->RemoveListenerDelete(_dOnDeleteReferenceShader);
   reference->RemoveListenerChangeStructure(_dOnChangeStructureReferenceShader);

@@ -18,7 +18,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "MgrLightShaders";
+const char kMgrLightShadersSource[] = "MgrLightShaders";
 
 // The classes whose shaders are made as elements of one array shader per class.
 const char* const kArrayNames[] = {
@@ -127,15 +127,16 @@ void MgrLightShaders::Shutdown() {
     // Elements first: whoever follows an element lets go of it when it goes.
     for (auto& [name, record] : _mapRecords) {
       for (Shader_LightShader* wrapper : record.vWrappers) {
-        ORVEX_ASSERT_AT(wrapper != nullptr, "false", kSource, __LINE__, "null shader in the records");
+        ORVEX_ASSERT_AT(wrapper != nullptr, "false", kMgrLightShadersSource, __LINE__, "null shader in the records");
         delete wrapper;
       }
       record.vWrappers.clear();
-      ORVEX_ASSERT_AT(record.pShader != nullptr, "false", kSource, __LINE__, "null shader in the records");
+      ORVEX_ASSERT_AT(record.pShader != nullptr, "false", kMgrLightShadersSource, __LINE__,
+          "null shader in the records");
     }
     for (Shader_LightShaderReceiver* receiver : _vReceivers) {
       // A receiver whose shader went elsewhere still goes, so nothing leaks.
-      ORVEX_ASSERT_AT(receiver->GetWrappedShader() != nullptr, "false", kSource, __LINE__,
+      ORVEX_ASSERT_AT(receiver->GetWrappedShader() != nullptr, "false", kMgrLightShadersSource, __LINE__,
                       "null shader in the wrapper");
       delete receiver;
     }

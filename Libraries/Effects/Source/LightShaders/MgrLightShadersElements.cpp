@@ -22,7 +22,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "MgrLightShaders";
+const char kMgrLightShadersElementsSource[] = "MgrLightShaders";
 
 // Gathers what a shader's visits hand out.
 struct Collected {
@@ -49,8 +49,8 @@ bool SizeArrays(const std::vector<Array*>& arrays, int length) {
 }  // namespace
 
 IShader* MgrLightShaders::CreateShader(const std::string& className, Result* result) {
-  ORVEX_ASSERT_AT(_pMgrEffects != nullptr, "_pMgrEffects != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(_pConsole != nullptr, "_pConsole != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pMgrEffects != nullptr, "_pMgrEffects != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pConsole != nullptr, "_pConsole != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
   if (_pMgrEffects == nullptr || _pConsole == nullptr) return nullptr;
   if (_setArrayNames.count(className) != 0) return _CreateLightShader(className, result);
   if (_setReceiverNames.count(className) != 0) return _CreateReceiver(className, result);
@@ -96,7 +96,7 @@ bool MgrLightShaders::DestroyShader(IShader* shader) {
 bool MgrLightShaders::_DestroyReceiver(Shader_LightShaderReceiver* receiver) {
   auto found = std::find(_vReceivers.begin(), _vReceivers.end(), receiver);
   if (found == _vReceivers.end()) {
-    ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "missing record");
+    ORVEX_ASSERT_AT(false, "false", kMgrLightShadersElementsSource, __LINE__, "missing record");
     return false;
   }
   _vReceivers.erase(found);
@@ -109,17 +109,18 @@ bool MgrLightShaders::_DestroyLightShader(Shader_LightShader* wrapper) {
   if (arrayShader == nullptr) return false;
   auto found = _mapRecords.find(arrayShader->GetClassName());
   if (found == _mapRecords.end()) {
-    ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "Corrupted light shader record");
+    ORVEX_ASSERT_AT(false, "false", kMgrLightShadersElementsSource, __LINE__, "Corrupted light shader record");
     return false;
   }
   Record& record = found->second;
   if (record.pShader != arrayShader) {
-    ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "The records don't match");
+    ORVEX_ASSERT_AT(false, "false", kMgrLightShadersElementsSource, __LINE__, "The records don't match");
     return false;
   }
   auto listed = std::find(record.vWrappers.begin(), record.vWrappers.end(), wrapper);
   if (listed == record.vWrappers.end()) {
-    ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "LightShaderWrapper is not in the records");
+    ORVEX_ASSERT_AT(false, "false", kMgrLightShadersElementsSource, __LINE__,
+        "LightShaderWrapper is not in the records");
     return false;
   }
   // The freed element keeps its values and the arrays their length until Update.
@@ -139,9 +140,9 @@ bool MgrLightShaders::_ResizeParameters(IShader* shader, int length) {
 }
 
 bool MgrLightShaders::_ResizeMembers(IShader* shader, int length) {
-  ORVEX_ASSERT_AT(_pMgrEffects != nullptr, "_pMgrEffects != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(_pConsole != nullptr, "_pConsole != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(shader != nullptr, "pShader != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pMgrEffects != nullptr, "_pMgrEffects != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pConsole != nullptr, "_pConsole != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(shader != nullptr, "pShader != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
   if (shader == nullptr) return false;
   Collected collected;
   IShader::VisitorMember visit(&collected, &Collected::OnMember);
@@ -153,9 +154,9 @@ bool MgrLightShaders::_ResizeMembers(IShader* shader, int length) {
 }
 
 bool MgrLightShaders::_SetNullShaders(IShader* shader) {
-  ORVEX_ASSERT_AT(_pMgrEffects != nullptr, "_pMgrEffects != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(_pConsole != nullptr, "_pConsole != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(shader != nullptr, "pShader != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pMgrEffects != nullptr, "_pMgrEffects != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pConsole != nullptr, "_pConsole != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(shader != nullptr, "pShader != NULL", kMgrLightShadersElementsSource, __LINE__, nullptr);
   if (shader == nullptr || _pConsole == nullptr) return false;
   Collected collected;
   IShader::VisitorParameter visit(&collected, &Collected::OnParameter);

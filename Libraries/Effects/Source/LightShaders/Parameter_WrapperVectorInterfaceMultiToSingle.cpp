@@ -10,7 +10,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Parameter_WrapperVectorInterfaceMultiToSingle";
+const char kParameterWrapperVectorInterfaceMultiToSingleSource[] = "Parameter_WrapperVectorInterfaceMultiToSingle";
 
 }  // namespace
 
@@ -55,7 +55,8 @@ Parameter_WrapperVectorInterfaceMultiToSingle::~Parameter_WrapperVectorInterface
   // nothing to mark.
   if (_pOwner != nullptr && _pOwner->GetWrappedShader() != nullptr && _pIndexer != nullptr && _iSubIndex >= 0) {
     const bool res = _pIndexer->Set(Vector2i(-2, -2), _iSubIndex);
-    ORVEX_ASSERT_AT(res, "res", kSource, __LINE__, "error while deleting the parameter wrapper");
+    ORVEX_ASSERT_AT(res, "res", kParameterWrapperVectorInterfaceMultiToSingleSource, __LINE__,
+        "error while deleting the parameter wrapper");
   }
   _pOwner = nullptr;
   _pParameter = nullptr;
@@ -117,7 +118,7 @@ bool Parameter_WrapperVectorInterfaceMultiToSingle::_OnTargetWrapperIndexChange(
   if (element->GetIndex() < 0) return _OnTargetWrapperDelete(element);
   Vector2i entry;
   if (_pIndexer == nullptr || !_pIndexer->Get(entry, _iSubIndex)) return false;
-  ORVEX_ASSERT_AT(entry.y == oldIndex, "vRef.y==iIndexOld", kSource, __LINE__,
+  ORVEX_ASSERT_AT(entry.y == oldIndex, "vRef.y==iIndexOld", kParameterWrapperVectorInterfaceMultiToSingleSource, __LINE__,
                   "mismatch in light shader indexer records");
   entry.y = element->GetIndex();
   return _pIndexer->Set(entry, _iSubIndex);

@@ -12,7 +12,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Shader_LightShader";
+const char kShaderLightShaderSource[] = "Shader_LightShader";
 
 }  // namespace
 
@@ -42,7 +42,7 @@ bool Shader_LightShader::_InitParameters() {
     if (input == nullptr || !input->IsArray() || remaining.count(name) == 0) continue;
     switch (input->GetClass()) {
       case IParameter::kClass_Undefined:
-        ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "don't know how to wrap kClass_Undefined");
+        ORVEX_ASSERT_AT(false, "false", kShaderLightShaderSource, __LINE__, "don't know how to wrap kClass_Undefined");
         break;
       case IParameter::kClass_Value: {
         auto* cell = new Parameter_WrapperArrayCell(this, input);
@@ -52,13 +52,15 @@ bool Shader_LightShader::_InitParameters() {
         break;
       }
       case IParameter::kClass_Coord:
-        ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "wrapping vectorized kClass_Coord param is not possible yet.");
+        ORVEX_ASSERT_AT(false, "false", kShaderLightShaderSource, __LINE__,
+            "wrapping vectorized kClass_Coord param is not possible yet.");
         return false;
       case IParameter::kClass_Interface: {
         IParameter* indexer = FindIndexer(_mapShared, name);
         if (indexer == nullptr || indexer->GetClass() != IParameter::kClass_Value) break;
         if (indexer->GetType() != "ivec2") {
-          ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "array interface input requires ivec2 indexer parameter.");
+          ORVEX_ASSERT_AT(false, "false", kShaderLightShaderSource, __LINE__,
+              "array interface input requires ivec2 indexer parameter.");
           return false;
         }
         auto* single = new Parameter_WrapperVectorInterfaceMultiToSingle(this, input, indexer);

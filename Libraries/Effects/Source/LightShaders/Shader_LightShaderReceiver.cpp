@@ -10,7 +10,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Shader_LightShaderReceiver";
+const char kShaderLightShaderReceiverSource[] = "Shader_LightShaderReceiver";
 
 }  // namespace
 
@@ -46,13 +46,15 @@ bool Shader_LightShaderReceiver::_InitParameters() {
     IParameterWrapper* wrapper = nullptr;
     if (!input->IsArray()) {
       if (indexer->GetType() != "int") {
-        ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "interface input requires int indexer parameter.");
+        ORVEX_ASSERT_AT(false, "false", kShaderLightShaderReceiverSource, __LINE__,
+            "interface input requires int indexer parameter.");
         return false;
       }
       wrapper = new Parameter_WrapperVectorInterfaceSingle(input, indexer);
     } else {
       if (indexer->GetType() != "ivec2") {
-        ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, "array interface input requires ivec2 indexer parameter.");
+        ORVEX_ASSERT_AT(false, "false", kShaderLightShaderReceiverSource, __LINE__,
+            "array interface input requires ivec2 indexer parameter.");
         return false;
       }
       wrapper = new Parameter_WrapperVectorInterfaceMulti(input, indexer);

@@ -23,7 +23,7 @@ namespace Orvex {
 namespace Effects {
 
 namespace {
-const char kSource[] = "MemberValueArraySeparate";
+const char kMemberValueArraySeparateSource[] = "MemberValueArraySeparate";
 }  // namespace
 
 MemberValueArraySeparate::~MemberValueArraySeparate() {
@@ -57,7 +57,7 @@ bool MemberValueArraySeparate::_InitLength() {
   if (const Expression* declared = _pDecl->GetType()->GetLength()) {
     // A length the member cannot read is not replaced by one of its own.
     ORVEX_ASSERT_AT(declared->GetClass() == kClass_IntConstant, "kClass_IntConstant == pExpressionLength->GetClass()",
-                    kSource, __LINE__, nullptr);
+                    kMemberValueArraySeparateSource, __LINE__, nullptr);
     if (declared->GetClass() != kClass_IntConstant) return false;
     _iLength = static_cast<const IntConstant*>(declared)->GetValue();
     _bResizable = false;
@@ -160,7 +160,7 @@ bool MemberValueArraySeparate::ApplyLength(IQVPrimitive* primitive, IQVProgram*,
 }
 
 bool MemberValueArraySeparate::_HasAccess() const {
-  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess != NULL", kMemberValueArraySeparateSource, __LINE__, nullptr);
   return _pAccess != nullptr;
 }
 

@@ -18,7 +18,7 @@ namespace Orvex {
 namespace Effects {
 
 namespace {
-const char kSource[] = "MemberValueSingleSeparate";
+const char kMemberValueSingleSeparateSource[] = "MemberValueSingleSeparate";
 }  // namespace
 
 int MemberStorageKind(const VariableDeclaration* decl) { return decl != nullptr && decl->IsConst() ? 2 : 0; }
@@ -87,7 +87,7 @@ std::string MemberValueSingleSeparate::GetType() { return MemberType(_pDecl); }
 std::string MemberValueSingleSeparate::GetName() { return MemberName(_pDecl); }
 
 bool MemberValueSingleSeparate::_HasAccess() const {
-  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess != NULL", kMemberValueSingleSeparateSource, __LINE__, nullptr);
   return _pAccess != nullptr;
 }
 

@@ -22,7 +22,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Source/ParameterInterfaceArray";
+const char kParameterInterfaceArraySource[] = "Source/ParameterInterfaceArray";
 
 }  // namespace
 
@@ -68,15 +68,16 @@ const FunctionCall* ParameterInterfaceArray::_GetInitializerFunction(bool& isArr
   isArray = false;
   const Expression* initializer = _pDecl->GetInitializer();
   ORVEX_ASSERT_AT(initializer->GetClass() == kClass_FunctionCall,
-                  "pExpressionInit->GetClass() == kClass_FunctionCall", kSource, __LINE__, nullptr);
+                  "pExpressionInit->GetClass() == kClass_FunctionCall", kParameterInterfaceArraySource, __LINE__,
+                      nullptr);
   if (initializer->GetClass() != kClass_FunctionCall) return nullptr;
   const auto* call = static_cast<const FunctionCall*>(initializer);
   const Type* type = call->GetType();
   ORVEX_ASSERT_AT(type != nullptr && type->GetClass() == kClass_UserType,
-                  "pTypeInit->GetClass() == kClass_UserType", kSource, __LINE__, nullptr);
+                  "pTypeInit->GetClass() == kClass_UserType", kParameterInterfaceArraySource, __LINE__, nullptr);
   if (type == nullptr || type->GetClass() != kClass_UserType) return nullptr;
   ORVEX_ASSERT_AT(static_cast<const UserType*>(type)->GetName() != nullptr, "pUserTypeInit->GetName() != NULL",
-                  kSource, __LINE__, nullptr);
+                  kParameterInterfaceArraySource, __LINE__, nullptr);
   if (static_cast<const UserType*>(type)->GetName() == nullptr) return nullptr;
   isArray = type->IsArray();
   return call;
@@ -124,7 +125,8 @@ bool ParameterInterfaceArray::_InitDefault(Result* result, int index, const std:
     GetMgrConsole()->Debug("ParameterInterfaceArray::_InitInitializer Default Shader Construction\n");
     return false;
   }
-  ORVEX_ASSERT_AT(_GetShader(index) == nullptr, "_pValue->Get( iParam ) == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_GetShader(index) == nullptr, "_pValue->Get( iParam ) == NULL", kParameterInterfaceArraySource, __LINE__,
+      nullptr);
   _sOwned.insert(shader);
   return _Set(shader, index);
 }

@@ -23,7 +23,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Source/ParameterInterfaceSingle";
+const char kParameterInterfaceSingleSource[] = "Source/ParameterInterfaceSingle";
 
 }  // namespace
 
@@ -48,14 +48,16 @@ bool ParameterInterfaceSingle::Init(IMgrEffects* manager, const VariableDeclarat
 bool ParameterInterfaceSingle::_InitInitializer(Result* result) {
   const Expression* initializer = _pDecl->GetInitializer();
   ORVEX_ASSERT_AT(initializer->GetClass() == kClass_FunctionCall,
-                  "_pDecl->GetInitializer()->GetClass() == kClass_FunctionCall", kSource, __LINE__, nullptr);
+                  "_pDecl->GetInitializer()->GetClass() == kClass_FunctionCall", kParameterInterfaceSingleSource, __LINE__,
+                      nullptr);
   if (initializer->GetClass() != kClass_FunctionCall) return false;
   const Type* type = static_cast<const FunctionCall*>(initializer)->GetType();
   ORVEX_ASSERT_AT(type != nullptr && type->GetClass() == kClass_UserType,
-                  "pInit->GetType()->GetClass() == kClass_UserType", kSource, __LINE__, nullptr);
+                  "pInit->GetType()->GetClass() == kClass_UserType", kParameterInterfaceSingleSource, __LINE__,
+                      nullptr);
   if (type == nullptr || type->GetClass() != kClass_UserType) return false;
   const String* typeName = static_cast<const UserType*>(type)->GetName();
-  ORVEX_ASSERT_AT(typeName != nullptr, "pType->GetName() != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(typeName != nullptr, "pType->GetName() != NULL", kParameterInterfaceSingleSource, __LINE__, nullptr);
   if (typeName == nullptr) return false;
 
   IShader* shader = _pMgrEffects->CreateShader(typeName->GetString(), result);
@@ -168,7 +170,8 @@ TypeSpecifier ParameterInterfaceSingle::GetTypeSpecifier() {
 std::string ParameterInterfaceSingle::GetType() {
   const bool userType = _pDecl != nullptr && _pDecl->GetType() != nullptr &&
                         _pDecl->GetType()->GetClass() == kClass_UserType;
-  ORVEX_ASSERT_AT(userType, "_pDecl->GetType()->GetClass() == kClass_UserType", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(userType, "_pDecl->GetType()->GetClass() == kClass_UserType", kParameterInterfaceSingleSource, __LINE__,
+      nullptr);
   return userType ? DeclaredUserTypeName(_pDecl) : std::string();
 }
 
@@ -239,7 +242,7 @@ bool ParameterInterfaceSingle::_OnChangeStructureShader(IShader*) { return _Fire
 
 bool ParameterInterfaceSingle::_OnDeleteShader(IShader* shader) {
   const bool bound = shader == _GetShader();
-  ORVEX_ASSERT_AT(bound, "pShader == _pValue->Get()", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(bound, "pShader == _pValue->Get()", kParameterInterfaceSingleSource, __LINE__, nullptr);
   // The dying shader is not asked to drop the listeners; another bound
   // shader is left as it is.
   if (_pValue == nullptr) GetMgrConsole()->Debug("Value::Set Index Out of Bounds\n");

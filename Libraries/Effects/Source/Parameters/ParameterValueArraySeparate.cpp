@@ -33,7 +33,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Source/ParameterValueArraySeparate";
+const char kParameterValueArraySeparateSource[] = "Source/ParameterValueArraySeparate";
 
 template <class Storage>
 IStorage* InitOrDelete(Storage* storage, IMgrEffects* manager, ParameterValueArray* owner, int length,
@@ -71,8 +71,9 @@ ParameterValueArraySeparate::~ParameterValueArraySeparate() { Shutdown(); }
 
 bool ParameterValueArraySeparate::Init(IMgrEffects* manager, const VariableDeclaration* decl, const std::string& name,
                                        Result* result) {
-  ORVEX_ASSERT_AT(manager != nullptr, "pMgrEffects != NULL", kSource, __LINE__, nullptr);
-  ORVEX_ASSERT_AT(decl != nullptr && decl->GetType() != nullptr, "pDecl != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(manager != nullptr, "pMgrEffects != NULL", kParameterValueArraySeparateSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(decl != nullptr && decl->GetType() != nullptr, "pDecl != NULL", kParameterValueArraySeparateSource, __LINE__,
+      nullptr);
   if (manager == nullptr || decl == nullptr || decl->GetType() == nullptr) return false;
   if (_pStorage != nullptr || _pDecl != nullptr) Shutdown();
   if (!ParameterValueArray::Init(manager)) return false;
@@ -83,7 +84,7 @@ bool ParameterValueArraySeparate::Init(IMgrEffects* manager, const VariableDecla
   _bResizable = size == nullptr;
   if (size != nullptr) {
     ORVEX_ASSERT_AT(size->GetClass() == kClass_IntConstant,
-                    "kClass_IntConstant == _pDecl->GetType()->GetLength()->GetClass()", kSource, 71, nullptr);
+                    "kClass_IntConstant == _pDecl->GetType()->GetLength()->GetClass()", kParameterValueArraySeparateSource, 71, nullptr);
     if (size->GetClass() != kClass_IntConstant) return false;
     _iLength = static_cast<const IntConstant*>(size)->GetValue();
   } else {
@@ -269,7 +270,7 @@ bool ParameterValueArraySeparate::_OnChangeValue() {
 }
 
 bool ParameterValueArraySeparate::_HasStorage(const char* expression) const {
-  ORVEX_ASSERT_AT(_pStorage != nullptr, expression, kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pStorage != nullptr, expression, kParameterValueArraySeparateSource, __LINE__, nullptr);
   return _pStorage != nullptr;
 }
 
@@ -289,7 +290,7 @@ bool ParameterValueArraySeparate::DestroyReference(IReferenceParameter* referenc
 
 bool ParameterValueArraySeparate::CollectShader(Module* module) {
   if (!_HasStorage("_pStorage != NULL")) return false;
-  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess", kParameterValueArraySeparateSource, __LINE__, nullptr);
   if (_pAccess == nullptr || module == nullptr || !_pAccess->CollectDeclaration(module)) return false;
   return _CreateDeclarationLength(module);
 }
@@ -301,7 +302,7 @@ bool ParameterValueArraySeparate::_CreateDeclarationLength(Module* module) {
 
 bool ParameterValueArraySeparate::VisitTransformations(ApplyVisitorDelegate& apply) {
   if (!_HasStorage("_pStorage != NULL")) return false;
-  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pAccess != nullptr, "_pAccess", kParameterValueArraySeparateSource, __LINE__, nullptr);
   if (_pAccess == nullptr || !_pAccess->VisitTransformations(apply)) return false;
   return _VisitTransformationsLength(apply);
 }

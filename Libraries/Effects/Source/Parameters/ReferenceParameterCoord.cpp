@@ -8,7 +8,7 @@ namespace Orvex {
 namespace Effects {
 
 namespace {
-const char kSource[] = "Source/ReferenceParameterCoord";
+const char kReferenceParameterCoordSource[] = "Source/ReferenceParameterCoord";
 }  // namespace
 
 ReferenceParameterCoord::~ReferenceParameterCoord() {
@@ -56,7 +56,7 @@ bool ReferenceParameterCoord::_SetValue(const std::string& name) {
 }
 
 bool ReferenceParameterCoord::_AcquireAttribute(const std::string& name) {
-  ORVEX_ASSERT_AT(_sValue == std::string(), "_sValue == std::string()", kSource, 141, nullptr);
+  ORVEX_ASSERT_AT(_sValue == std::string(), "_sValue == std::string()", kReferenceParameterCoordSource, 141, nullptr);
   _sValue = name;
   if (_pGraph != nullptr && _pParameter != nullptr &&
       _pGraph->AcquireAttribute(_pParameter->GetTypeSpecifier(), name, _pParameter->GetTransformation()))
@@ -66,7 +66,7 @@ bool ReferenceParameterCoord::_AcquireAttribute(const std::string& name) {
 }
 
 bool ReferenceParameterCoord::_ReleaseAttribute() {
-  ORVEX_ASSERT_AT(_sValue != std::string(), "_sValue != std::string()", kSource, 159, nullptr);
+  ORVEX_ASSERT_AT(_sValue != std::string(), "_sValue != std::string()", kReferenceParameterCoordSource, 159, nullptr);
   const std::string name = _sValue;
   _sValue.clear();
   return _pGraph != nullptr && _pGraph->ReleaseAttribute(name);

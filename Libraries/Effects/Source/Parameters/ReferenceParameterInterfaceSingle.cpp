@@ -11,7 +11,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Source/ReferenceParameterInterfaceSingle";
+const char kReferenceParameterInterfaceSingleSource[] = "Source/ReferenceParameterInterfaceSingle";
 
 }  // namespace
 
@@ -108,8 +108,8 @@ bool ReferenceParameterInterfaceSingle::_OnChangeStructure(IParameter*) {
     _Unbind();
     if (!NotifyListeners(_sListenersStructure, static_cast<IReferenceParameter*>(this))) return false;
   }
-  ORVEX_ASSERT_AT(_pReferenceShader == nullptr, "_pReferenceShader == NULL", kSource, 167, nullptr);
-  ORVEX_ASSERT_AT(_pShader == nullptr, "_pShader == NULL", kSource, 168, nullptr);
+  ORVEX_ASSERT_AT(_pReferenceShader == nullptr, "_pReferenceShader == NULL", kReferenceParameterInterfaceSingleSource, 167, nullptr);
+  ORVEX_ASSERT_AT(_pShader == nullptr, "_pShader == NULL", kReferenceParameterInterfaceSingleSource, 168, nullptr);
   if (_pParameter == nullptr || !_Bind()) return false;
   // Cleared: no second firing.
   if (_pReferenceShader == nullptr) return true;
@@ -117,7 +117,7 @@ bool ReferenceParameterInterfaceSingle::_OnChangeStructure(IParameter*) {
 }
 
 bool ReferenceParameterInterfaceSingle::_OnDeleteReferenceShader(IReferenceShader* reference) {
-  ORVEX_ASSERT_AT(_pReferenceShader == reference, "_pReferenceShader == pReferenceShader", kSource, 197, nullptr);
+  ORVEX_ASSERT_AT(_pReferenceShader == reference, "_pReferenceShader == pReferenceShader", kReferenceParameterInterfaceSingleSource, 197, nullptr);
   // The dying reference is not asked to drop the delegates or released.
   if (_pReferenceShader == reference) {
     _pReferenceShader = nullptr;

@@ -14,7 +14,7 @@ namespace Effects {
 
 namespace {
 
-const char kSource[] = "Source/ParameterInterfaceArray";
+const char kUnrollForStatementInterfaceArraySource[] = "Source/ParameterInterfaceArray";
 
 // Whether the statement holds a break or continue that leaves or repeats
 // the loop whose body it is; nested loops keep theirs.
@@ -127,10 +127,11 @@ bool PredicateUnrollForStatementInterfaceArray::_VisitVariable(const Variable* v
 
 Statement* UnrollForStatementInterfaceArray::Unroll(ForStatement* loop) {
   Statement* init = loop->GetInitialization();
-  ORVEX_ASSERT_AT(init != nullptr, "pInit", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(init != nullptr, "pInit", kUnrollForStatementInterfaceArraySource, __LINE__, nullptr);
   if (init == nullptr) return nullptr;
   ORVEX_ASSERT_AT(init->GetClass() == kClass_DeclarationStatement,
-                  "kClass_DeclarationStatement == pInit->GetClass()", kSource, __LINE__, nullptr);
+                  "kClass_DeclarationStatement == pInit->GetClass()", kUnrollForStatementInterfaceArraySource, __LINE__,
+                      nullptr);
   const VariableDeclaration* declaration =
       init->GetClass() == kClass_DeclarationStatement ? static_cast<DeclarationStatement*>(init)->GetDeclaration()
                                                       : nullptr;
@@ -159,7 +160,8 @@ Statement* UnrollForStatementInterfaceArray::Unroll(ForStatement* loop) {
 }
 
 bool BakeForStatementIteration::Bake(Statement* body, int index) {
-  ORVEX_ASSERT_AT(_pParameter->GetLength() > index, "_pParameter->GetLength() > iIndex", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pParameter->GetLength() > index, "_pParameter->GetLength() > iIndex", kUnrollForStatementInterfaceArraySource, __LINE__,
+      nullptr);
   const IShader* shader = nullptr;
   if (_pParameter->GetLength() <= index || !_pParameter->Get(shader, index) || shader == nullptr) return false;
   _iIndex = index;

@@ -20,7 +20,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "PrototypeParameterInterfaceSingle";
+const char* const kPrototypeParameterInterfaceSource = "PrototypeParameterInterfaceSingle";
 
 }  // namespace
 
@@ -59,12 +59,14 @@ bool PrototypeParameterInterfaceSingle::Init(const std::string& name, const Vari
   const Expression* initializer = declaration != nullptr ? declaration->GetInitializer() : nullptr;
   if (initializer != nullptr) {
     const bool call = initializer->GetClass() == kClass_FunctionCall;
-    ORVEX_ASSERT_AT(call, "_pDecl->GetInitializer()->GetClass() == kClass_FunctionCall", kSource, __LINE__, nullptr);
+    ORVEX_ASSERT_AT(call, "_pDecl->GetInitializer()->GetClass() == kClass_FunctionCall", kPrototypeParameterInterfaceSource, __LINE__,
+        nullptr);
     const Type* type = call ? static_cast<const FunctionCall*>(initializer)->GetType() : nullptr;
     const bool userType = type != nullptr && type->GetClass() == kClass_UserType;
-    if (call) ORVEX_ASSERT_AT(userType, "pInit->GetType()->GetClass() == kClass_UserType", kSource, __LINE__, nullptr);
+    if (call) ORVEX_ASSERT_AT(userType, "pInit->GetType()->GetClass() == kClass_UserType", kPrototypeParameterInterfaceSource, __LINE__,
+        nullptr);
     if (userType)
-      ORVEX_ASSERT_AT(static_cast<const UserType*>(type)->GetName() != nullptr, "pType->GetName() != NULL", kSource,
+      ORVEX_ASSERT_AT(static_cast<const UserType*>(type)->GetName() != nullptr, "pType->GetName() != NULL", kPrototypeParameterInterfaceSource,
                       __LINE__, nullptr);
   }
   _Init(name, declaration, interface, nullptr);

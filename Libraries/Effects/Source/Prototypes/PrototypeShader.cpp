@@ -25,7 +25,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "PrototypeShader";
+const char* const kPrototypeShaderSource = "PrototypeShader";
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void PrototypeShader::Shutdown() {
   for (IPrototypeShader* referenced : _vecStaticReferenced) referenced->RemoveListenerDelete(_dOnDeleteReferenceStatic);
   _vecStaticReferenced.clear();
   if (!_vecShaders.empty()) {
-    ORVEX_ASSERT_AT(_pDefinition != nullptr, "_pDefinition != NULL", kSource, __LINE__, nullptr);
+    ORVEX_ASSERT_AT(_pDefinition != nullptr, "_pDefinition != NULL", kPrototypeShaderSource, __LINE__, nullptr);
     if (IMgrConsole* console = GetMgrConsole())
       console->Debug("%s shut down with %i remaining shader(s)\n", GetClassName().c_str(),
                      static_cast<int>(_vecShaders.size()));

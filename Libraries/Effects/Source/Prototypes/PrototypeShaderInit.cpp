@@ -33,7 +33,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "PrototypeShader";
+const char* const kPrototypeShaderInitSource = "PrototypeShader";
 
 void Debug(const char* line) {
   if (IMgrConsole* console = GetMgrConsole()) console->Debug("%s", line);
@@ -45,7 +45,8 @@ bool IsUserType(const VariableDeclaration* decl) {
   const Type* type = decl->GetType();
   const bool builtIn = type != nullptr && type->GetClass() == kClass_Type;
   const bool user = type != nullptr && type->GetClass() == kClass_UserType;
-  ORVEX_ASSERT_AT(builtIn || user, "pMember->GetType()->GetClass() == kClass_UserType", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(builtIn || user, "pMember->GetType()->GetClass() == kClass_UserType", kPrototypeShaderInitSource, __LINE__,
+      nullptr);
   return user;
 }
 
@@ -121,7 +122,7 @@ PrototypeShader::TypePrototypes PrototypeShader::_ResolveType(const std::string&
 bool PrototypeShader::_InitInterface(Result*) {
   const std::string name = NameOf(_pDefinition->GetInterface());
   if (_pDefinition->GetInterface() == nullptr) return true;
-  ORVEX_ASSERT_AT(_pInterface == nullptr, "_pInterface == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pInterface == nullptr, "_pInterface == NULL", kPrototypeShaderInitSource, __LINE__, nullptr);
   _pInterface = _ResolveInterface(name);
   if (_pInterface != nullptr) return true;
   IMgrEffects* manager = GetMgrEffects();

@@ -30,7 +30,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "PrototypeShader";
+const char* const kPrototypeShaderStaticSource = "PrototypeShader";
 
 std::string NameOf(const String* name) { return name != nullptr ? name->GetString() : std::string(); }
 
@@ -50,7 +50,7 @@ bool PrototypeShader::_BuildCode(Result* result) {
 }
 
 bool PrototypeShader::_InitStatic(Result* result) {
-  ORVEX_ASSERT_AT(_pStatic == nullptr, "_pStatic == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pStatic == nullptr, "_pStatic == NULL", kPrototypeShaderStaticSource, __LINE__, nullptr);
   Module* module = Module::Create();
   _InitConstructorStatic(module);
   const bool built =
@@ -87,7 +87,7 @@ bool PrototypeShader::_InitStaticMethods(Module* module) {
 }
 
 bool PrototypeShader::_InitTemplate(Result* result) {
-  ORVEX_ASSERT_AT(_pTemplate == nullptr, "_pTemplate == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pTemplate == nullptr, "_pTemplate == NULL", kPrototypeShaderStaticSource, __LINE__, nullptr);
   Module* module = Module::Create();
   ClassDefinition* definition = module->CreateClassDefinition();
   definition->SetName(module->CreateString(GetClassName().c_str()));

@@ -11,14 +11,14 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "ReferenceShader";
+const char* const kReferenceShaderSource = "ReferenceShader";
 
 // The shader's own graph of the graph's type; null when it has none. A
 // graph of another type is a fault.
 IGraph* OwnGraphOfType(IShader* shader, IGraph* graph) {
   const IQVShader::Type type = graph->GetType();
   ORVEX_ASSERT_AT(type == IQVShader::kType_Ray || type == IQVShader::kType_Frame || type == IQVShader::kType_PrefixRay,
-                  "false", kSource, __LINE__, nullptr);
+                  "false", kReferenceShaderSource, __LINE__, nullptr);
   return shader->GetGraphOfType(type);
 }
 
@@ -31,7 +31,7 @@ bool ReferenceShader::Init(IShader* shader, IGraph* graph) {
   _pGraph = graph;
   if (shader == nullptr || graph == nullptr) return false;
   IGraph* own = graph->GetShader() == shader ? nullptr : OwnGraphOfType(shader, graph);
-  ORVEX_ASSERT_AT(_pImpl == nullptr, "_pImpl == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pImpl == nullptr, "_pImpl == NULL", kReferenceShaderSource, __LINE__, nullptr);
   if (own != nullptr) {
     auto* inner = new ReferenceShaderGraph();
     inner->Init(own, graph);

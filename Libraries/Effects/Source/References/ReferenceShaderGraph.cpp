@@ -11,7 +11,7 @@ namespace Orvex {
 namespace Effects {
 
 namespace {
-const char* const kSource = "ReferenceShaderGraph";
+const char* const kReferenceShaderGraphSource = "ReferenceShaderGraph";
 }  // namespace
 
 ReferenceShaderGraph::~ReferenceShaderGraph() { Shutdown(); }
@@ -54,7 +54,7 @@ void ReferenceShaderGraph::Shutdown() {
 // The inner graph belongs to the shader, which outlives its references:
 // its going first is a fault of the caller.
 bool ReferenceShaderGraph::_OnDeleteInner(IGraph*) {
-  ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(false, "false", kReferenceShaderGraphSource, __LINE__, nullptr);
   _pInner = nullptr;
   return _setListenersChangeImpl.Fire();
 }
@@ -76,7 +76,7 @@ bool ReferenceShaderGraph::_OnWithdrawValueInner(IGraph*, IGraph::DelegateApply&
 }
 
 bool ReferenceShaderGraph::_OnChangeStructureInner(IGraph*) {
-  ORVEX_ASSERT_AT(false, "false", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(false, "false", kReferenceShaderGraphSource, __LINE__, nullptr);
   return _setListenersChangeStructure.Fire(static_cast<IReferenceShader*>(this));
 }
 

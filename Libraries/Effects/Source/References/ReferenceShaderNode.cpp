@@ -14,7 +14,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "ReferenceShaderNode";
+const char* const kReferenceShaderNodeSource = "ReferenceShaderNode";
 
 }  // namespace
 
@@ -82,7 +82,7 @@ bool ReferenceShaderNode::_AddListenerCreateGraph() {
     case IQVShader::kType_Frame:
       return _pShader->AddListenerCreateGraphFrame(_dOnCreateGraph);
     default:
-      ORVEX_ASSERT_AT(_pGraph->GetType() == IQVShader::kType_PrefixRay, "eType == IQVShader::kType_PrefixRay", kSource,
+      ORVEX_ASSERT_AT(_pGraph->GetType() == IQVShader::kType_PrefixRay, "eType == IQVShader::kType_PrefixRay", kReferenceShaderNodeSource,
                       __LINE__, nullptr);
       return _pShader->AddListenerCreateGraphPrefixRay(_dOnCreateGraph);
   }
@@ -128,7 +128,7 @@ void ReferenceShaderNode::Shutdown() {
     record->Release();
   }
   if (_bRegistered) {
-    ORVEX_ASSERT_AT(_pGraph != nullptr, "_pGraph != NULL", kSource, __LINE__, nullptr);
+    ORVEX_ASSERT_AT(_pGraph != nullptr, "_pGraph != NULL", kReferenceShaderNodeSource, __LINE__, nullptr);
     _pGraph->RemoveDelegateCollectShader(_dCollectShader);
     _pShader->RemoveListenerChangeStructure(_dOnChangeStructureShader);
     _RemoveListenerCreateGraph();

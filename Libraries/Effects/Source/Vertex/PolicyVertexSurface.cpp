@@ -14,7 +14,7 @@ namespace Effects {
 
 namespace {
 
-const char* const kSource = "PolicyVertexSurface";
+const char* const kPolicyVertexSurfaceSource = "PolicyVertexSurface";
 
 }  // namespace
 
@@ -25,7 +25,7 @@ PolicyVertexSurface::~PolicyVertexSurface() {
 
 bool PolicyVertexSurface::Init(IEffect* owner, IQVProgram* program) {
   _pEffect = owner;
-  ORVEX_ASSERT_AT(_pVertex == nullptr, "_pVertex == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pVertex == nullptr, "_pVertex == NULL", kPolicyVertexSurfaceSource, __LINE__, nullptr);
   if (_pVertex != nullptr) return false;
   _pVertex = new ShaderVertex();
   if (owner == nullptr || program == nullptr || !_pVertex->Init(owner->GetMgrEffects(), program)) return false;
@@ -49,7 +49,7 @@ bool PolicyVertexSurface::InitGraph(IGraph* graph) {
 }
 
 bool PolicyVertexSurface::_AttachGraph(IGraph* graph) {
-  ORVEX_ASSERT_AT(_pGraph == nullptr, "_pGraph == NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pGraph == nullptr, "_pGraph == NULL", kPolicyVertexSurfaceSource, __LINE__, nullptr);
   _pGraph = graph;
   // Listening comes first: a graph kept must tell its deletion even when
   // one of its attributes was refused.
@@ -60,7 +60,7 @@ bool PolicyVertexSurface::_AttachGraph(IGraph* graph) {
 }
 
 bool PolicyVertexSurface::_DetachGraph() {
-  ORVEX_ASSERT_AT(_pGraph != nullptr, "_pGraph != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pGraph != nullptr, "_pGraph != NULL", kPolicyVertexSurfaceSource, __LINE__, nullptr);
   if (_pGraph == nullptr) return false;
   _pGraph->RemoveListenerDelete(_dOnDelete);
   _pGraph->RemoveListenerAddAttribute(_dOnAcquire);
@@ -80,7 +80,7 @@ bool PolicyVertexSurface::_OnAcquireAttribute(IGraph::Attribute attribute) {
 }
 
 bool PolicyVertexSurface::_OnReleaseAttribute(IGraph::Attribute attribute) {
-  ORVEX_ASSERT_AT(_pVertex != nullptr, "_pVertex != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pVertex != nullptr, "_pVertex != NULL", kPolicyVertexSurfaceSource, __LINE__, nullptr);
   if (_pVertex == nullptr) return false;
   if (_setAcquired.erase(attribute.name) == 0) return true;
   if (!_pVertex->ReleaseAttribute(attribute.name)) return false;
@@ -95,7 +95,7 @@ bool PolicyVertexSurface::_OnDeleteGraph(IGraph* graph) {
 }
 
 bool PolicyVertexSurface::Compile(Result* result) {
-  ORVEX_ASSERT_AT(_pEffect != nullptr, "_pEffect != NULL", kSource, __LINE__, nullptr);
+  ORVEX_ASSERT_AT(_pEffect != nullptr, "_pEffect != NULL", kPolicyVertexSurfaceSource, __LINE__, nullptr);
   if (_pEffect == nullptr || _pVertex == nullptr) return false;
   IMgrEffects* manager = _pEffect->GetMgrEffects();
   ProfilerScope scope(manager != nullptr ? manager->GetProfiler() : nullptr, "Effect::_CompileShaderVertex");
