@@ -109,5 +109,12 @@ function(_orvex_unity_target target)
       math(EXPR index "${index} + 1")
     endwhile()
   endforeach()
+  # GCC warns of a class whose base or member has a type of an anonymous
+  # namespace when the class is not in the main file, as for a header; a
+  # test fixture in a source's anonymous namespace is such a base here,
+  # where the source is included by its batch file.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${files} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-Wno-subobject-linkage")
+  endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${files})
 endfunction()
