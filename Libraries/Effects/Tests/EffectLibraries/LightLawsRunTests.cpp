@@ -19,7 +19,7 @@ namespace {
 // Case kinds, as the entry tells them apart.
 enum Kind { kInverse, kInvSquare, kCone, kCylinder, kRectArea, kDiscArea, kIndex };
 
-struct Case {
+struct LightCase {
   Kind kind;
   float x, y, z;  // distance, or the point in light space
   double expected;
@@ -51,7 +51,7 @@ double SmoothStep(double e0, double e1, double x) {
 }
 
 // A point at distance 2 below the light whose angle to -z has this cosine.
-Case ConeAt(double cosine) {
+LightCase ConeAt(double cosine) {
   const double sine = std::sqrt(1.0 - cosine * cosine);
   return {kCone, float(2.0 * sine), 0.0f, float(-2.0 * cosine), SmoothStep(0.8, 0.9, cosine)};
 }
@@ -72,10 +72,10 @@ class LightLaws : public StandInRun {
         kEntry);
   }
   // Renders the cases, then the index cases (base, k); answers the results.
-  std::vector<float> Run(const std::vector<Case>& cases, const std::vector<std::array<int, 2>>& indices = {}) {
+  std::vector<float> Run(const std::vector<LightCase>& cases, const std::vector<std::array<int, 2>>& indices = {}) {
     std::vector<std::array<float, 4>> q;
     std::vector<std::vector<int>> n;
-    for (const Case& c : cases) {
+    for (const LightCase& c : cases) {
       q.push_back({c.x, c.y, c.z, 0.0f});
       n.push_back({c.kind});
     }
@@ -87,7 +87,7 @@ class LightLaws : public StandInRun {
     for (const auto& pixel : RunCases(q, n)) results.push_back(pixel[0]);
     return results;
   }
-  void Expect(const std::vector<Case>& cases) {
+  void Expect(const std::vector<LightCase>& cases) {
     const std::vector<float> results = Run(cases);
     for (size_t i = 0; i < cases.size(); ++i)
       EXPECT_NEAR(results[i], cases[i].expected, 1e-5 * std::max(1.0, std::abs(cases[i].expected)))
@@ -134,7 +134,7 @@ TEST_F(LightLaws, DefaultsGiveThePlainLawsAndShapes) {
 TEST_F(LightLaws, InverseSquareIsThePhysicalFallOff) {
   Set("LightDecayInvSquare_m_fLimit", 1.0e30f);
   Set("LightDecayInverse_m_fLimit", 1.0e30f);
-  std::vector<Case> cases;
+  std::vector<LightCase> cases;
   for (double d : {0.01, 0.3, 1.0, 1.7, 3.0, 25.0}) {
     cases.push_back({kInvSquare, float(d), 0, 0, 1.0 / (float(d) * float(d))});
     cases.push_back({kInverse, float(d), 0, 0, 1.0 / float(d)});
@@ -162,7 +162,7 @@ TEST_F(LightLaws, DecaysStayAtTheLimitNearAndInsideTheStart) {
 
 // The cone is monotone from its falloff to its hotspot cosine.
 TEST_F(LightLaws, ConeIsMonotoneBetweenFalloffAndHotspot) {
-  std::vector<Case> sweep;
+  std::vector<LightCase> sweep;
   for (int i = 0; i <= 40; ++i) sweep.push_back(ConeAt(0.76 + 0.005 * i));
   const std::vector<float> results = Run(sweep);
   EXPECT_EQ(results.front(), 0.0f);

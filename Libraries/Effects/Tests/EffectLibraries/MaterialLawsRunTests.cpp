@@ -84,7 +84,7 @@ double Fresnel(double cosine, double ior, bool inside = false) {
   return 0.5 * (rs * rs + rp * rp);
 }
 
-struct Case {
+struct MaterialCase {
   int kind;
   float cosine;  // of the view, or the distance for absorptions
   bool front;
@@ -95,10 +95,10 @@ std::array<double, 3> Grey(double v) { return {v, v, v}; }
 
 class LawsRun : public StandInRun {
  protected:
-  void Expect(const std::vector<Case>& cases, double tolerance = 1e-5) {
+  void Expect(const std::vector<MaterialCase>& cases, double tolerance = 1e-5) {
     std::vector<std::array<float, 4>> q;
     std::vector<std::vector<int>> n;
-    for (const Case& c : cases) {
+    for (const MaterialCase& c : cases) {
       q.push_back({c.cosine, 0.0f, 0.0f, 0.0f});
       n.push_back({c.kind, c.front ? 1 : 0});
     }

@@ -42,7 +42,7 @@ void main() {
 }
 )";
 
-struct Case {
+struct CoordinateCase {
   Kind kind;
   std::array<float, 3> v;
   std::array<double, 3> expected;
@@ -60,10 +60,10 @@ class TextureCoordinates : public StandInRun {
          {"UtilityShading", "SetHit"}},
         kEntry);
   }
-  void Expect(const std::vector<Case>& cases) {
+  void Expect(const std::vector<CoordinateCase>& cases) {
     std::vector<std::array<float, 4>> q;
     std::vector<std::vector<int>> n;
-    for (const Case& c : cases) {
+    for (const CoordinateCase& c : cases) {
       q.push_back({c.v[0], c.v[1], c.v[2], 0.0f});
       n.push_back({c.kind});
     }
