@@ -71,14 +71,14 @@ set(ORVEX_UNITY_GROUP_2
   TolvekShell:source/Tolvek/Scene/TolvekSpecialBlocks.cpp
   TolvekShell:source/Tolvek/Shell/LibLoader.cpp
   TolvekShell:source/Tolvek/Shell/TolvekCameraFrame.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekColorConversions.cpp
+  TolvekBase:source/Tolvek/Base/TolvekColorConversions.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDibOps.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDocOptionsDialogPage.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDocument.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDocumentData.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDocumentEventWatcher.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekMPXDisplayMaterial.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekModule.cpp
+  TolvekBase:source/Tolvek/Base/TolvekMPXDisplayMaterial.cpp
+  TolvekBase:source/Tolvek/Base/TolvekModule.cpp
   TolvekShell:source/Tolvek/Shell/TolvekOnlineRenderer.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/StringTests.cpp
   Ulvane:platform/ulvane/src/MpxProjection.cpp

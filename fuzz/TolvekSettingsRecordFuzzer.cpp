@@ -11,7 +11,7 @@
 #include <ui/TestControl.h>
 #include <ulvane/KvArchive.h>
 
-#include "Shell/TolvekEntityUserData.h"
+#include "Base/TolvekEntityUserData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A record of a newer release tells the user through a message box: answer

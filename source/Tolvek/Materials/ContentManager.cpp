@@ -7,14 +7,14 @@
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/IQuarvelContext.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekVispundLink.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialWrapper.h"
-#include "Scene/ITolvekSceneServer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekVispundLink.h"
 #include "Utilities/QFTServices.h"
 
 ContentManager& ContentManager::GetInstance() {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "Scene/TolvekHashMap.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CTolvekLightWrapper;
 class CTolvekMaterialWrapper;

@@ -9,12 +9,12 @@
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/IQuarvelContext.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekTextureRows.h"
 #include "Materials/ContentManager.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekTextureRows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekViewBasedLight.h"
-#include "Shell/TolvekUuid.h"
+#include "Base/TolvekUuid.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {

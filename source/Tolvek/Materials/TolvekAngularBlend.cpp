@@ -4,9 +4,9 @@
 
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/TolvekCustomCurveTexture.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
+#include "Textures/TolvekCustomCurveTexture.h"
 
 using Orvex::Effects::IParameter;
 

@@ -5,18 +5,18 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekTestFlags.h"
 #include "Materials/TolvekBasicHighlightComponent.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekTestFlags.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"
 #include "Utilities/QFTServices.h"

@@ -5,11 +5,11 @@
 
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekBumpCoordinates.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureTypes.h"
 #include "Utilities/QFTString.h"

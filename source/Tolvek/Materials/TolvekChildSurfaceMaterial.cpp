@@ -6,12 +6,12 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
 
 using Orvex::Vector3f;
 using Orvex::Effects::IParameter;

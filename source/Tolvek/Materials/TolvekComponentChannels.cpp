@@ -9,12 +9,12 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/ITolvekMaterialComponent.h"
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTextureChannels.h"
 
 using Orvex::Vector3f;

@@ -4,9 +4,9 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/TolvekMPXDisplayMaterial.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Shell/TolvekMPXDisplayMaterial.h"
 
 using Orvex::Effects::IParameter;
 

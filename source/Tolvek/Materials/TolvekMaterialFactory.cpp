@@ -21,9 +21,9 @@
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
 #include "Materials/TolvekMaterialWrapper.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
 
 CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITolvekSceneServer* sceneServer,
                                               CTolvekMaterialWrapper* owner) {

@@ -5,7 +5,7 @@
 #include <palvio/Palvio.h>
 #include <ulvane/MpxContent.h>
 
-#include "Shell/TolvekMPXDisplayMaterial.h"
+#include "Base/TolvekMPXDisplayMaterial.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Utilities/QFTString.h"
 

@@ -10,18 +10,18 @@
 #include <Orvex/Entities/IMeshPrimitiveServer.h>
 #include <Orvex/Entities/IPrimitiveInstance.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekSceneCRC.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/ITolvekMaterialComponent.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialFactory.h"
-#include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/ITolvekSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekSceneCRC.h"
-#include "Shell/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"

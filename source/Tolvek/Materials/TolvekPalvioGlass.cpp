@@ -8,6 +8,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekHighlightComponent.h"
@@ -16,9 +19,6 @@
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Materials/TolvekSubNodeChannel.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekGeometryConversions.h"
-#include "Shell/TolvekShaders.h"
 #include "Textures/TolvekTexture.h"
 
 using Orvex::Vector3f;

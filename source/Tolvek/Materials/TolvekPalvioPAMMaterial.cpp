@@ -10,9 +10,9 @@
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekHighlightComponent.h"
-#include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekRootComponent.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"
 

@@ -5,11 +5,11 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekVelvetBRDFComponent.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekShaders.h"
 
 using Orvex::Effects::IParameter;
 using Orvex::Effects::IShader;

@@ -5,13 +5,13 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekHighlightComponent.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekShaders.h"
 
 using Orvex::Vector3f;
 using Orvex::Effects::IParameter;

@@ -8,10 +8,10 @@
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
 #include "Textures/TolvekTexture.h"
 #include "Utilities/QFTString.h"
 

@@ -9,11 +9,11 @@
 #include <Orvex/Effects/PrintResult.h>
 #include <Orvex/Entities/PrefixPrimitive.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Utilities/QFTServices.h"
 #include "Utilities/QFTString.h"
 

@@ -5,9 +5,9 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/ITolvekSceneServer.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Utilities/QFTServices.h"
 
 using Orvex::Vector3f;

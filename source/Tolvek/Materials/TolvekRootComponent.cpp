@@ -8,12 +8,12 @@
 #include <Orvex/Render/IMgrIntegrators.h>
 #include <Orvex/Vector.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderSettings.h"
+#include "Base/TolvekShaders.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Scene/TolvekRenderSettings.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekShaders.h"
 #include "Utilities/QFTServices.h"
 
 using Orvex::Vector3f;

@@ -5,9 +5,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"
 

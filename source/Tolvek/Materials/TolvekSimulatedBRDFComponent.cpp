@@ -9,7 +9,7 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialHelpers.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 using Orvex::Vector3f;
 using Orvex::Vector4f;

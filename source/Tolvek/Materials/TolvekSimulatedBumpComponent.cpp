@@ -8,10 +8,10 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Utilities/QFTString.h"
 

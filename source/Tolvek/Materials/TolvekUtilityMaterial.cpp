@@ -8,14 +8,14 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Materials/TolvekUtilitySubNodes.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
 #include "Textures/TolvekTexture.h"
 
 using Orvex::Vector3f;

@@ -4,10 +4,10 @@
 
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
+#include "Base/ITolvekSceneServer.h"
 #include "Materials/TolvekSubNodeChannel.h"
 #include "Materials/TolvekUtilityMaterial.h"
-#include "Scene/ITolvekSceneServer.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 bool TolvekResetUtilitySubNodes(CTolvekUtilityMaterial& material, const CUlMpxContent&,
                                 Orvex::Effects::IParameter* parameter) {

@@ -4,7 +4,7 @@
 
 #include <Orvex/Matrix.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 
 void TolvekPlaceLightFromCamera(ITolvekSceneServer& sceneServer, const Orvex::Vector3f& cameraDirection,
                                 KV_Light& light) {

@@ -12,19 +12,19 @@
 
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderSettings.h"
+#include "Base/TolvekSceneCRC.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkViewData.h"
-#include "Scene/TolvekRenderSettings.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekSceneCRC.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekUuid.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <ulvane/KvXform.h>
 
 #include "Scene/TolvekGroundPlaneRecord.h"
-#include "Scene/TolvekHashMap.h"
 #include "Scene/TolvekInstancePath.h"
 #include "Scene/TolvekLockable.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CTolvekDocument;
 class CTolvekDocumentSceneServer;

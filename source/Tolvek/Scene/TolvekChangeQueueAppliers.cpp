@@ -9,6 +9,7 @@
 
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/TolvekDocumentSceneServer.h"
@@ -16,7 +17,6 @@
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekRenderer.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTUuid.h"

@@ -3,12 +3,12 @@
 // slots when a step left them out of date.
 #include "Scene/TolvekChangeQueue.h"
 
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkLightDomeData.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTServices.h"
 
 namespace {

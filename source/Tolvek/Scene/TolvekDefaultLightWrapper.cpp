@@ -1,6 +1,6 @@
 #include "Scene/TolvekDefaultLightWrapper.h"
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 #include "Scene/TolvekCameraRelativeLight.h"
 
 CTolvekDefaultLightWrapper::CTolvekDefaultLightWrapper(ITolvekSceneServer* sceneServer)

@@ -7,7 +7,7 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneObject.h>
 
-#include "Shell/TolvekMPXDisplayMaterial.h"
+#include "Base/TolvekMPXDisplayMaterial.h"
 
 namespace {
 

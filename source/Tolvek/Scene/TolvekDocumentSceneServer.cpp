@@ -5,8 +5,8 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekRenderer.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Textures/TolvekSamplePatternCache.h"

@@ -37,17 +37,17 @@
 #include <ulvane/KvViewport.h>
 #include <ulvane/KvXform.h>
 
+#include "Base/TolvekEventSink.h"
+#include "Base/TolvekRenderSettings.h"
 #include "Scene/TolvekChangeQueue.h"
-#include "Scene/TolvekHashMap.h"
 #include "Scene/TolvekLightSlots.h"
 #include "Scene/TolvekNullLight.h"
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkViewData.h"
-#include "Scene/TolvekRenderSettings.h"
 #include "Scene/TolvekSceneServer.h"
-#include "Shell/TolvekEventSink.h"
 #include "Shell/TolvekViewEventWatcher.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CUlvaneDoc;
 class CTolvekDocument;

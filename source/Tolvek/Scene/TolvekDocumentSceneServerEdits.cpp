@@ -16,6 +16,12 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekSceneCRC.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekTextureBaking.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
@@ -23,13 +29,7 @@
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekSceneCRC.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekTextureBaking.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTString.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <ulvane/MpxPlugIn.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekGroundPlane.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekSkylightDomes.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekRenderer.h"
-#include "Shell/TolvekUuid.h"
 #include "Textures/TolvekEnvironmentFactory.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Textures/TolvekEnvironmentWrapper.h"

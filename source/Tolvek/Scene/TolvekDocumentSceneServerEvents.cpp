@@ -19,6 +19,7 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekHistoryCommands.h"
 #include "Scene/TolvekSpecialBlocks.h"
@@ -27,7 +28,6 @@
 #include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderer.h"
-#include "Shell/TolvekUuid.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // next record builds a new one) and at shutdown.
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekGroundPlane.h"
-#include "Shell/TolvekPalvio.h"
 
 bool CTolvekDocumentSceneServer::UpdateGroundPlane(const CTolvekGroundPlaneRecord& record) {
   if (m_pGroundPlaneObject == nullptr) m_pGroundPlaneObject = new CTolvekGroundPlane(this);

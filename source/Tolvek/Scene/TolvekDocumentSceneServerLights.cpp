@@ -16,15 +16,15 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDefaultLightWrapper.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekSkylightDomes.h"
 #include "Scene/TolvekSpecialBlocks.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTUuid.h"
 
 using Orvex::Effects::IParameter;

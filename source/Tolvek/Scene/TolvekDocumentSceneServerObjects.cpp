@@ -17,6 +17,11 @@
 #include <ulvane/MpxPlugIn.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekTextureBaking.h"
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekDisplayModeMaterial.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
@@ -24,12 +29,7 @@
 #include "Scene/TolvekPlanePrimitiveMesh.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekTextureBaking.h"
-#include "Shell/TolvekUuid.h"
 
 namespace {
 

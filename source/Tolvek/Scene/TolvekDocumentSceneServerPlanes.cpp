@@ -6,13 +6,13 @@
 
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekPlanePrimitiveMesh.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekUuid.h"
 
 void CTolvekDocumentSceneServer::AddPlanePrimitive(const CUlvaneInstanceObject& instance) {
   if (!instance.InstanceDefinition()) return;

@@ -7,6 +7,8 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekSceneCRC.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekGroundPlane.h"
@@ -14,8 +16,6 @@
 #include "Scene/TolvekPelkDocumentChanges.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekSkylightDomes.h"
-#include "Shell/TolvekSceneCRC.h"
-#include "Shell/TolvekUuid.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
 #include "Utilities/QFTString.h"
 

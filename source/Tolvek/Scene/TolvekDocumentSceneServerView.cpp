@@ -3,9 +3,9 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekViewCompare.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Shell/TolvekRenderer.h"
-#include "Shell/TolvekViewCompare.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {

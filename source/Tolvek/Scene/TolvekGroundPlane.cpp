@@ -13,6 +13,7 @@
 
 #include <Orvex/Entities/MeshPrimitive.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekShadowMatte.h"
 #include "Scene/TolvekGroundPlaneRecord.h"
@@ -21,7 +22,6 @@
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
 #include "Utilities/QFTServices.h"
 #include "Utilities/QFTUuid.h"
 

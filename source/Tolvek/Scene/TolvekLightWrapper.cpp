@@ -15,13 +15,13 @@
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekGeometryConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 using Orvex::Matrix34f;
 using Orvex::Matrix44f;

@@ -7,8 +7,8 @@
 #include <Orvex/Effects/ILocalParameter.h>
 #include <Orvex/Effects/IReferenceEffect.h>
 
+#include "Base/TolvekGeometryConversions.h"
 #include "Materials/TolvekMaterialWrapper.h"
-#include "Shell/TolvekGeometryConversions.h"
 
 namespace {
 

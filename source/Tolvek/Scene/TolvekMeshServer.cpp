@@ -4,8 +4,8 @@
 
 #include <ulvane/KvMesh.h>
 
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekQuadSplit.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <ulvane/MpxVariant.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "Base/TolvekSceneCRC.h"
+#include "Base/TolvekUuid.h"
 #include "Shell/TolvekPelkLink.h"
-#include "Shell/TolvekSceneCRC.h"
-#include "Shell/TolvekUuid.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekTextureRows.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekTextureRows.h"
 
 using Orvex::Color3f;
 using Orvex::Matrix33f;

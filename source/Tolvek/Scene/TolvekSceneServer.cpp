@@ -8,13 +8,13 @@
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/IMgrIntegrators.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
 
 namespace {
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 #include "Scene/TolvekLockable.h"
 
 class CTolvekInstancePath;

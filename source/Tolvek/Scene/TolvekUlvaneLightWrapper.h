@@ -7,7 +7,7 @@
 
 #include <ulvane/KvLight.h>
 
-#include "Shell/TolvekEntityUserData.h"
+#include "Base/TolvekEntityUserData.h"
 #include "Utilities/QFTUlLightWrapper.h"
 #include "Utilities/QFTVariant.h"
 

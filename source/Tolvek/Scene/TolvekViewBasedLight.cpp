@@ -1,6 +1,6 @@
 #include "Scene/TolvekViewBasedLight.h"
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 #include "Scene/TolvekCameraRelativeLight.h"
 
 CTolvekViewBasedLight::CTolvekViewBasedLight(ITolvekSceneServer* sceneServer) : CTolvekLightWrapper(sceneServer) {}

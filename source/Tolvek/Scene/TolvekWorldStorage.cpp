@@ -5,12 +5,12 @@
 #include <Orvex/Entities/IMeshPrimitive.h>
 #include <Orvex/Entities/IPrimitiveInstance.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekMaterialWrapper.h"
-#include "Scene/ITolvekSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
-#include "Shell/TolvekShaders.h"
 #include "Utilities/QFTUuid.h"
 
 using Orvex::Entities::IMeshPrimitive;

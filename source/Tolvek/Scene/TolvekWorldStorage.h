@@ -14,7 +14,7 @@
 
 #include <Orvex/Entities/WorldStorageBase.h>
 
-#include "Scene/TolvekHashMap.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CTolvekInstancePath;
 class ITolvekSceneServer;

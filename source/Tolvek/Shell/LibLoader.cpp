@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <iostream>
 
-#include "Shell/TolvekModule.h"
+#include "Base/TolvekModule.h"
 
 namespace Orvex {
 

@@ -7,8 +7,8 @@
 #include <ulvane/UlvanePipeline.h>
 #include <ulvane/UlvaneView.h>
 
+#include "Base/TolvekVispundLink.h"
 #include "Shell/TolvekDibOps.h"
-#include "Shell/TolvekVispundLink.h"
 
 namespace {
 

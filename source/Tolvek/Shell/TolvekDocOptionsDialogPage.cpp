@@ -5,9 +5,9 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekDocumentUndoRecord.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 namespace {
 

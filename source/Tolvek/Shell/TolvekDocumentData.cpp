@@ -1,8 +1,8 @@
 #include "Shell/TolvekDocumentData.h"
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 const CQFTString& TolvekDocumentUndoName() {
   static const CQFTString name = CQFTString(TolvekPlugInName()) + L"_document";

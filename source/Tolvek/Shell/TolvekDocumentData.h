@@ -4,7 +4,7 @@
 // temporary location stands for any other record; the shared wrapper and its
 // references hand out access with snapshots and undo (Utilities/QFTUlDocumentData.h).
 
-#include "Shell/TolvekEntityUserData.h"
+#include "Base/TolvekEntityUserData.h"
 #include "Utilities/QFTUlDocumentData.h"
 
 class CTolvekDocument;

@@ -2,8 +2,8 @@
 
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekLinearWorkflow.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekLinearWorkflow.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
 

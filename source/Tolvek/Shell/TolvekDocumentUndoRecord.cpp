@@ -3,7 +3,7 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 #include "Utilities/QFTString.h"
 
 CTolvekDocumentUndoRecord::CTolvekDocumentUndoRecord() : m_doc(UlvaneApp().ActiveDoc()) {

@@ -5,7 +5,7 @@
 // event ends; one added during a dispatch receives that same event. Runs on
 // the host's UI thread only and takes no lock.
 
-#include "Shell/TolvekEventSink.h"
+#include "Base/TolvekEventSink.h"
 
 class CTolvekEventMachine {
  public:

@@ -11,12 +11,12 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekLinearWorkflow.h"
+#include "Base/TolvekUuid.h"
 #include "Shell/TolvekEventMachine.h"
-#include "Shell/TolvekLinearWorkflow.h"
 #include "Shell/TolvekPalvioClient.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTServices.h"
 
 namespace {

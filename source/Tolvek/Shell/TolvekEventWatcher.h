@@ -15,7 +15,7 @@
 
 #include <ulvane/UlvaneEvents.h>
 
-#include "Scene/TolvekHashMap.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CUlvaneDoc;
 class CUlvaneObject;

@@ -2,7 +2,7 @@
 
 #include <ulvane/UlvanePlugIn.h>
 
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekWorkState.h"
 
 extern "C" {

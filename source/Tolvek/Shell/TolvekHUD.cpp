@@ -10,11 +10,11 @@
 #include <ulvane/UlvaneView.h>
 #include <ulvane/UlvaneViewWindow.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekDocumentUndoRecord.h"
 #include "Shell/TolvekEditMaxPass.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Utilities/QFTServices.h"
 
 namespace {

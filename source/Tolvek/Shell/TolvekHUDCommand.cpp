@@ -1,8 +1,8 @@
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekHUD.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 CCommandVaxilOverlay::CCommandVaxilOverlay() : m_name(CQFTString(TolvekPlugInName()) + L"HUD") {}
 

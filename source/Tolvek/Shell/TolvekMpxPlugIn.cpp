@@ -4,8 +4,8 @@
 
 #include <ulvane/MpxContent.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 void* CTolvekMpxPlugIn::EVF(const wchar_t* functionName, void* data) {
   if (functionName && data && std::wcscmp(functionName, L"IsCompatibleWithContent") == 0 &&

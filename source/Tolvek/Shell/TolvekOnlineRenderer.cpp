@@ -10,7 +10,7 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneView.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Shell/TolvekPlugIn.h"
 

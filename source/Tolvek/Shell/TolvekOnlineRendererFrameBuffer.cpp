@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Shell/TolvekViewCompare.h"
+#include "Base/TolvekViewCompare.h"
 
 void* CTolvekOnlineRendererFrameBuffer::LockForWrite(const KV_Viewport& viewport, int width, int height) {
   m_lock.Lock();

@@ -12,14 +12,14 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Render/MgrRender.h>
 
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekSceneCRC.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Shell/TolvekCameraFrame.h"
 #include "Shell/TolvekOnlineRenderer.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPipelineState.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekProgress.h"
-#include "Shell/TolvekSceneCRC.h"
 #include "Shell/TolvekThreadedProgress.h"
 #include "Utilities/QFTHostCRC.h"
 

@@ -6,9 +6,9 @@
 #include <ulvane/MpxVariant.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 namespace {
 using DocumentHandler = void (*)();

@@ -9,20 +9,20 @@
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekLinearWorkflow.h"
+#include "Base/TolvekModule.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekPlugInInfo.h"
+#include "Base/TolvekTestFlags.h"
 #include "Materials/ContentManager.h"
 #include "Shell/LibLoader.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
 #include "Shell/TolvekEventMachine.h"
-#include "Shell/TolvekLinearWorkflow.h"
-#include "Shell/TolvekModule.h"
 #include "Shell/TolvekMpxPlugIn.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPalvioClient.h"
 #include "Shell/TolvekPelkLink.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
-#include "Shell/TolvekTestFlags.h"
 
 namespace {
 CTolvekPlugIn* g_plugIn = nullptr;

@@ -19,8 +19,8 @@
 #include <ulvane/KvBasics.h>
 #include <ulvane/UlvanePlugIn.h>
 
-#include "Scene/TolvekHashMap.h"
 #include "Shell/TolvekEventWatcher.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CTolvekMpxPlugIn;
 class CTolvekEventMachine;

@@ -6,10 +6,10 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneCommand.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekCommandNames.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 bool CTolvekPlugIn::ReadRenderEngine() {
   const KV_UUID engine = UlvaneApp().GetDefaultRenderApp();

@@ -4,9 +4,9 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneProfile.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/VaxilDisplayAttributes.h"
 #include "Utilities/QFTPath.h"
 

@@ -1,10 +1,10 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekPalvioClient.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 // A picked option has flipped its value already; Enter applies.
 bool TolvekAskOptionsUntilEnter(CUlvaneGetOption& get) {

@@ -15,16 +15,16 @@
 #include <ulvane/KvViewport.h>
 #include <ulvane/MpxVariant.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekVispundLink.h"
 #include "Scene/TolvekCamera.h"
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekGeometryConversions.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekVispundLink.h"
 
 namespace {
 

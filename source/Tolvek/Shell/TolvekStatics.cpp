@@ -34,15 +34,15 @@
 #include <ui/Messages.h>
 #include <ulvane/MpxPlugIn.h>
 
+#include "Base/TolvekMpxEntryPoints.h"
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekApp.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekDocumentData.h"
 #include "Shell/TolvekEndFrameTimer.h"
 #include "Shell/TolvekEventWatcher.h"
-#include "Shell/TolvekMpxEntryPoints.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Utilities/QFTFixAlloc.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <ulvane/UlvaneApp.h>
 
+#include "Base/TolvekTestFlags.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekTestFlags.h"
 
 namespace {
 // Flips a test setting and prints the text of its new state.

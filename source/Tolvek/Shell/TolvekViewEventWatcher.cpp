@@ -9,12 +9,12 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneView.h>
 
+#include "Base/TolvekUuid.h"
+#include "Base/TolvekViewCompare.h"
 #include "Shell/TolvekCommandNames.h"
 #include "Shell/TolvekEndFrameTimer.h"
 #include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekUuid.h"
-#include "Shell/TolvekViewCompare.h"
 #include "Utilities/QFTHostCRC.h"
 #include "Utilities/QFTServices.h"
 

@@ -19,7 +19,7 @@
 #include <ulvane/UlvaneEvents.h>
 #include <ulvane/UlvanePipeline.h>
 
-#include "Scene/TolvekHashMap.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CUlvaneDoc;
 class CUlvaneLight;

@@ -3,10 +3,10 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneView.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 namespace {
 enum Reason { kNone, kNoSession, kNoRenderer, kPassFailed };

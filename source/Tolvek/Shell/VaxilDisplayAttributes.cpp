@@ -1,7 +1,7 @@
 #include "Shell/VaxilDisplayAttributes.h"
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 IMPLEMENT_DYNCREATE(CVaxilDisplayAttributes, CDisplayPipelineAttributes)
 

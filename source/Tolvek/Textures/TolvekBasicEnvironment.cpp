@@ -11,12 +11,12 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekVispundLink.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekVispundLink.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Textures/TolvekTexture.h"
 

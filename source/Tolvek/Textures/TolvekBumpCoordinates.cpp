@@ -3,7 +3,7 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 
 void TolvekBindBumpCoordinates(Orvex::Effects::IShader* shader, bool differentials) {
   if (shader == nullptr || differentials) return;

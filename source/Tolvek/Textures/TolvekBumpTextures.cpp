@@ -5,10 +5,10 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekBumpCoordinates.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTextureTypes.h"
 
 namespace {

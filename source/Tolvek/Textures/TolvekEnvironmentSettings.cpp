@@ -7,7 +7,7 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 #include "Scene/TolvekPelkDocumentData.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <Orvex/Vector.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekShaders.h"
 #include "Scene/TolvekSceneServer.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekGeometryConversions.h"
 #include "Shell/TolvekRenderer.h"
-#include "Shell/TolvekShaders.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 

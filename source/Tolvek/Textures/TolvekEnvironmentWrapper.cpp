@@ -9,11 +9,11 @@
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Entities/DefaultPrimitive.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekVispundLink.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureFactory.h"

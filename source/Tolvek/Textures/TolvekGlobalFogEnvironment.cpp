@@ -6,12 +6,12 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekVispundLink.h"
 #include "Materials/TolvekMaterialTypes.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekGeometryConversions.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {

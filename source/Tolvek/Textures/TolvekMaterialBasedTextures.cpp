@@ -6,12 +6,12 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekCustomCurveTexture.h"
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
+#include "Textures/TolvekCustomCurveTexture.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTextureChannels.h"
 #include "Textures/TolvekTextureTypes.h"
 

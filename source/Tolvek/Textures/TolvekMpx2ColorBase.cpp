@@ -6,11 +6,11 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Scene/ITolvekSceneServer.h"
+#include "Base/ITolvekSceneServer.h"
 
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Textures/TolvekTextureChannels.h"
 

@@ -7,8 +7,8 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 using Orvex::Effects::IParameter;
 using Orvex::Effects::IShader;

@@ -13,8 +13,8 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekSamplePatternCache.h"
 #include "Utilities/QFTMersenneTwister.h"
 #include "Utilities/QFTSamplePattern.h"

@@ -6,8 +6,8 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <Orvex/Vector.h>
 
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekRenderKitHelpers.h"
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekRenderKitHelpers.h"
 #include "Textures/TolvekMpxBlend.h"
 #include "Textures/TolvekMpxCompositeRecipes.h"
 #include "Textures/TolvekMpxSourceTextures.h"

@@ -6,8 +6,8 @@
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/TolvekCustomCurveTexture.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
+#include "Textures/TolvekCustomCurveTexture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Utilities/QFTString.h"
 

@@ -9,9 +9,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekMpxBitmap.h"
 #include "Textures/TolvekTextureTypes.h"
 #include "Utilities/QFTServices.h"

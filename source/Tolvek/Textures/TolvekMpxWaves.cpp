@@ -5,9 +5,9 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/IQuarvelContext.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
 
 using Orvex::IQVTexImage;
 using Orvex::IQVTexImage2D;

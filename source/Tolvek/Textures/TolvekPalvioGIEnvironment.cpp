@@ -14,11 +14,11 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekVispundLink.h"
 #include "Materials/TolvekMaterialTypes.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekEnvironmentSettings.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekColorConversions.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekVispundLink.h"
 #include "Materials/TolvekMaterialTypes.h"
-#include "Shell/TolvekColorConversions.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekVispundLink.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 CTolvekPalvioGradientEnvironment::CTolvekPalvioGradientEnvironment(ITolvekSceneServer* sceneServer, int stopCount)

@@ -13,10 +13,10 @@
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Render/PhysicalSky.h>
 
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekMaterialTypes.h"
-#include "Shell/TolvekGeometryConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTSun.h"
 

@@ -5,7 +5,7 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekShaders.h"
 
 using Orvex::Effects::IParameter;
 using Orvex::Effects::IShader;

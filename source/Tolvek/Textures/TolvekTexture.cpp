@@ -8,11 +8,11 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekGeometryConversions.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekMpxAdjustment.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTextureTypes.h"

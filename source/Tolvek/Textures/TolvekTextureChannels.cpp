@@ -8,10 +8,10 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Scene/TolvekHashMap.h"
 #include "Utilities/QFTMersenneTwister.h"
+#include "Utilities/TolvekHashMap.h"
 
 struct QFT2dPoint {
   double x;

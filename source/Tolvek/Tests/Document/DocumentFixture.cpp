@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Support/LoadedPlugIn.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekEventSink.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekEventSink.h"
 
 struct SettingsChange {
   CTolvekDocumentRenderSettings before;

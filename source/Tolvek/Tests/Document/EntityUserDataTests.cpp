@@ -4,8 +4,8 @@
 
 #include <ui/TestControl.h>
 
-#include "Shell/TolvekEntityUserData.h"
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekEntityUserData.h"
+#include "Base/TolvekPlugInInfo.h"
 
 namespace {
 

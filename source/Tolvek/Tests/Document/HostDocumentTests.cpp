@@ -4,10 +4,10 @@
 #include <ui/TestControl.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "DocumentFixture.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "../Support/NamedTestCommand.h"
 #include "../Support/RecordingSink.h"
+#include "Base/TolvekUuid.h"
 #include "Shell/TolvekEventWatcher.h"
 #include "Shell/TolvekPalvioClient.h"
-#include "Shell/TolvekUuid.h"
 
 namespace {
 

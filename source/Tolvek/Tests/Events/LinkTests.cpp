@@ -15,11 +15,11 @@
 #include <ulvane/UlvaneView.h>
 #include <vispund/VispundTestControl.h>
 
+#include "Base/TolvekPlugInInfo.h"
+#include "Base/TolvekVispundLink.h"
 #include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPelkLink.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
-#include "Shell/TolvekVispundLink.h"
 
 namespace {
 

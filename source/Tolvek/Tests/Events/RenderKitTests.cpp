@@ -7,10 +7,10 @@
 
 #include <ulvane/MpxContent.h>
 
-#include "Shell/TolvekMPXDisplayMaterial.h"
+#include "Base/TolvekMPXDisplayMaterial.h"
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekMpxPlugIn.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 namespace {
 

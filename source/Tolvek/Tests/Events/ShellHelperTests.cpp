@@ -16,8 +16,8 @@
 
 #include "Shell/TolvekCommandNames.h"
 #include "../Support/NamedTestCommand.h"
-#include "Shell/TolvekLinearWorkflow.h"
-#include "Shell/TolvekMpxEntryPoints.h"
+#include "Base/TolvekLinearWorkflow.h"
+#include "Base/TolvekMpxEntryPoints.h"
 #include "Shell/TolvekPipelineState.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"

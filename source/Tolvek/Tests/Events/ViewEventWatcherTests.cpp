@@ -11,8 +11,8 @@
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../Support/NamedTestCommand.h"
 #include "../Support/RecordingSink.h"
+#include "Base/TolvekUuid.h"
 #include "Shell/TolvekEndFrameTimer.h"
-#include "Shell/TolvekUuid.h"
 #include "Shell/TolvekViewEventWatcher.h"
 
 namespace {

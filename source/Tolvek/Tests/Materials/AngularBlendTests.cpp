@@ -19,9 +19,9 @@
 
 #include "ChildSurfaceFixture.h"
 #include "Materials/TolvekAngularBlend.h"
-#include "Materials/TolvekCustomCurveTexture.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "TextureReadback.h"
+#include "Textures/TolvekCustomCurveTexture.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekTestFlags.h"
 #include "Materials/TolvekBasicMaterial.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekSimulatedMaterial.h"
-#include "Shell/TolvekTestFlags.h"
 #include "TestBitmaps.h"
 #include "TranslatorFixture.h"
 

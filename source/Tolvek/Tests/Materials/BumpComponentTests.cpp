@@ -16,11 +16,11 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekPalvio.h"
 #include "ComponentFixture.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekSimulatedBumpComponent.h"
-#include "Shell/TolvekPalvio.h"
 #include "TestBitmaps.h"
 #include "TextureReadback.h"
 #include "Textures/TolvekTextureFactory.h"

@@ -13,6 +13,7 @@
 
 #include <ulvane/MpxContent.h>
 
+#include "Base/TolvekMPXDisplayMaterial.h"
 #include "ChildSurfaceFixture.h"
 #include "Materials/TolvekAngularBlend.h"
 #include "Materials/TolvekBrightness.h"
@@ -21,7 +22,6 @@
 #include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekPalvioBlend.h"
 #include "Materials/TolvekShellac.h"
-#include "Shell/TolvekMPXDisplayMaterial.h"
 #include "Textures/TolvekShaderDefaults.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekMpxEntryPoints.h"
 #include "MaterialFixture.h"
-#include "Shell/TolvekMpxEntryPoints.h"
 #include <cstdlib>
 
 class ComponentTest : public MaterialTest {

@@ -11,6 +11,7 @@
 
 #include <Orvex/Render/MgrIntegrators.h>
 
+#include "Base/TolvekPalvio.h"
 #include "ComponentFixture.h"
 #include "Materials/TolvekBRDFComponent.h"
 #include "Materials/TolvekBasicHighlightComponent.h"
@@ -19,7 +20,6 @@
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekSimulatedBRDFComponent.h"
 #include "Materials/TolvekVelvetBRDFComponent.h"
-#include "Shell/TolvekPalvio.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <palvio/Palvio.h>
 #include <ulvane/MpxContent.h>
 
+#include "Base/TolvekMPXDisplayMaterial.h"
 #include "MaterialFixture.h"
 #include "Materials/TolvekMaterialFactory.h"
-#include "Shell/TolvekMPXDisplayMaterial.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekShaders.h"
 #include "MaterialFixture.h"
 #include "Materials/TolvekMaterialTypes.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Shell/TolvekShaders.h"
 
 namespace {
 

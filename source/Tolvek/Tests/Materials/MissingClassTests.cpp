@@ -13,9 +13,9 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "Base/TolvekPalvio.h"
 #include "Materials/TolvekHighlightComponent.h"
 #include "Materials/TolvekRefractionComponent.h"
-#include "Shell/TolvekPalvio.h"
 #include "TestSceneServer.h"
 #include "TranslationSession.h"
 

@@ -11,9 +11,9 @@
 #include <Orvex/IQuarvelContext.h>
 
 #include "../../../../Libraries/Entities/Tests/Support/InstanceDouble.h"
+#include "Base/TolvekPalvio.h"
 #include "MaterialFixture.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Shell/TolvekPalvio.h"
 
 namespace {
 

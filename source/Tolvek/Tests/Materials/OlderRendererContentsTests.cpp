@@ -15,6 +15,7 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekPalvioChrome.h"
 #include "Materials/TolvekPalvioGlass.h"
@@ -26,7 +27,6 @@
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "TranslatorFixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <Orvex/Render/IIntegrator.h>
 #include <Orvex/Render/MgrIntegrators.h>
 
+#include "Base/TolvekPalvio.h"
 #include "ComponentFixture.h"
 #include "Materials/TolvekReflectionComponent.h"
-#include "Shell/TolvekPalvio.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <ulvane/MpxContent.h>
 
+#include "Base/TolvekRenderSettings.h"
 #include "MaterialFixture.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Scene/TolvekPelkDocumentData.h"
-#include "Scene/TolvekRenderSettings.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <ulvane/MpxContent.h>
 
+#include "Base/TolvekMPXDisplayMaterial.h"
 #include "ChildSurfaceFixture.h"
 #include "Materials/TolvekDoubleSided.h"
 #include "Materials/TolvekFresnelBlend.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialTypes.h"
-#include "Shell/TolvekMPXDisplayMaterial.h"
 
 namespace {
 

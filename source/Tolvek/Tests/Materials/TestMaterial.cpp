@@ -5,9 +5,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 
 CTestShaderComponent::CTestShaderComponent(ITolvekSceneServer* sceneServer, const char* className)
     : m_pSceneServer(sceneServer), m_className(className) {}

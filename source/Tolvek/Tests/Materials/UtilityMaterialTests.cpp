@@ -11,10 +11,10 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekShaders.h"
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
 #include "OlderRendererContent.h"
-#include "Shell/TolvekShaders.h"
 #include "TranslatorFixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
+#include "Base/TolvekLinearWorkflow.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekPlugInInfo.h"
 #include "PlugInFixture.h"
-#include "Shell/TolvekLinearWorkflow.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
 
 namespace {

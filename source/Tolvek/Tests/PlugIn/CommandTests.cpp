@@ -4,9 +4,9 @@
 
 #include <Orvex/IQuarvelContext.h>
 
+#include "Base/TolvekPalvio.h"
 #include "PlugInFixture.h"
 #include "Shell/TolvekCommands.h"
-#include "Shell/TolvekPalvio.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvanePipeline.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "PlugInFixture.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/VaxilDisplayAttributes.h"
 
 namespace {

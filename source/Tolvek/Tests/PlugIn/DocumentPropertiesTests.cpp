@@ -9,8 +9,8 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "../Support/RecordingSink.h"
+#include "Base/TolvekMpxEntryPoints.h"
 #include "PlugInFixture.h"
-#include "Shell/TolvekMpxEntryPoints.h"
 
 namespace {
 

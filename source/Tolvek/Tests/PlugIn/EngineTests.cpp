@@ -9,8 +9,8 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "PlugInFixture.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 namespace {
 

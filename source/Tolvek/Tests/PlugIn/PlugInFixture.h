@@ -21,10 +21,10 @@
 #include <Orvex/IMgrConsole.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "Base/TolvekTestFlags.h"
 #include "Shell/LibLoader.h"
 #include "Shell/TolvekPalvioClient.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekTestFlags.h"
 
 // The loader the plug-in objects of these tests ask for.
 Orvex::ILibLoader*& TestLibLoader();

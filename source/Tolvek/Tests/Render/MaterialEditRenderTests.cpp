@@ -18,8 +18,8 @@
 #include <ulvane/UlvaneImage.h>
 
 #include "../Translation/TestImages.h"
+#include "Base/TolvekLinearWorkflow.h"
 #include "RenderHarness.h"
-#include "Shell/TolvekLinearWorkflow.h"
 
 namespace {
 

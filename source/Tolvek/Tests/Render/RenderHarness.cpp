@@ -13,12 +13,12 @@
 #include <ulvane/UlvaneFiles.h>
 #include <ulvane/UlvanePipeline.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/TolvekWorkState.h"
 
 namespace {

@@ -27,9 +27,9 @@
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneDib.h>
 
+#include "Base/TolvekPalvio.h"
 #include "RendererFixture.h"
 #include "SceneShapes.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureFactory.h"

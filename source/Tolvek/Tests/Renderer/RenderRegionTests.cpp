@@ -7,8 +7,8 @@
 
 #include <ulvane/UlvaneCommand.h>
 
+#include "Base/TolvekPalvio.h"
 #include "RendererFixture.h"
-#include "Shell/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {

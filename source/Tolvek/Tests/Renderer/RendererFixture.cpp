@@ -1,9 +1,9 @@
 #include "RendererFixture.h"
 
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 #include "Support/LoadedPlugIn.h"
-#include "../Helpers/TrackerEnvironment.h"
+#include "../Base/TrackerEnvironment.h"
 
 namespace {
 

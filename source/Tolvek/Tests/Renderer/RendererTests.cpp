@@ -20,7 +20,7 @@
 #include "RendererFixture.h"
 #include "Scene/TolvekCamera.h"
 #include "Shell/TolvekDocument.h"
-#include "../Helpers/TrackerEnvironment.h"
+#include "../Base/TrackerEnvironment.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <ulvane/MpxPlugIn.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekEntityUserData.h"
 #include "DocumentSceneFixture.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekEntityUserData.h"
 #include "Shell/TolvekRenderer.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTUuid.h"

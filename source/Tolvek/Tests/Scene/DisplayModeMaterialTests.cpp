@@ -14,8 +14,8 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "Base/TolvekMPXDisplayMaterial.h"
 #include "Scene/TolvekDisplayModeMaterial.h"
-#include "Shell/TolvekMPXDisplayMaterial.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <Orvex/QuarvelContextImp.h>
 #include <Orvex/Render/MgrIntegrators.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekMeshPrimitive.h"
-#include "Shell/TolvekPalvio.h"
 #include "TranslationSession.h"
 #include "Utilities/QFTUuid.h"
 

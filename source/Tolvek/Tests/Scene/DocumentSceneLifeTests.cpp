@@ -18,8 +18,8 @@
 
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekPalvio.h"
 #include "DocumentSceneFixture.h"
-#include "Shell/TolvekPalvio.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Textures/TolvekSamplePatternCache.h"
 #include "Utilities/QFTUuid.h"

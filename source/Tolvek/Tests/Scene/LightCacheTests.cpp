@@ -9,11 +9,11 @@
 
 #include <Orvex/IConsole.h>
 
+#include "Base/TolvekUuid.h"
 #include "LightFixture.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekViewBasedLight.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Render/IIntegrator.h>
 
+#include "Base/TolvekUuid.h"
 #include "LightFixture.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekPelkLightDomeData.h"
-#include "Shell/TolvekUuid.h"
 
 namespace {
 

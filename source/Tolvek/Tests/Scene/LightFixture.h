@@ -16,10 +16,10 @@
 #include <Orvex/Render/IMgrIntegrators.h>
 #include <Orvex/Render/MgrIntegrators.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "ShaderTree.h"
-#include "Shell/TolvekPalvio.h"
 #include "TranslationFixture.h"
 
 class LightTest : public TranslationTest {

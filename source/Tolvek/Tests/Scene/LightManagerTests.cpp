@@ -37,7 +37,7 @@
 #include "Scene/TolvekViewBasedLight.h"
 #include "Textures/TolvekSamplePatternCache.h"
 #include "ShaderTree.h"
-#include "Shell/TolvekUuid.h"
+#include "Base/TolvekUuid.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <ulvane/KvMesh.h>
 
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekQuadSplit.h"
-#include "Shell/TolvekUuid.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/TolvekSceneCRC.h"
+#include "Base/TolvekUuid.h"
 #include "OlderRendererFixture.h"
 #include "Scene/TolvekHistoryCommands.h"
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekSpecialBlocks.h"
-#include "Shell/TolvekSceneCRC.h"
-#include "Shell/TolvekUuid.h"
 
 namespace {
 

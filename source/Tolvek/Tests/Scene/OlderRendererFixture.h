@@ -16,9 +16,9 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekPelkLink.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 // The value a snapshot's row takes when the older renderer gives none
 // (null: the key has no default).

@@ -9,7 +9,7 @@
 
 #include <ulvane/UlvaneObject.h>
 
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 
 #include "OlderRendererFixture.h"
 #include "Scene/TolvekPelkLightData.h"

@@ -22,14 +22,14 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 #include "Shell/TolvekRenderer.h"
-#include "Shell/TolvekUuid.h"
 #include "TranslationSession.h"
 
 // Records what the scene asks of its renderer, in order: "begin" (a run of

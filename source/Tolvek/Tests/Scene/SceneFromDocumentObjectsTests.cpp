@@ -23,8 +23,8 @@
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekPelkLightDomeData.h"
-#include "Shell/TolvekMpxEntryPoints.h"
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekMpxEntryPoints.h"
+#include "Base/TolvekPlugInInfo.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <Orvex/QuarvelContextImp.h>
 
+#include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
 #include "SceneFromDocumentFixture.h"
-#include "Shell/TolvekPalvio.h"
 
 namespace {
 

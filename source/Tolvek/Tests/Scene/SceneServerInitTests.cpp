@@ -13,7 +13,7 @@
 
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 #include "DocumentSceneFixture.h"
 #include "TranslationFixture.h"
 

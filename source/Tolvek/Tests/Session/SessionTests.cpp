@@ -29,9 +29,9 @@
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
-#include "Shell/TolvekTestFlags.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
+#include "Base/TolvekTestFlags.h"
 
 namespace fs = std::filesystem;
 

@@ -20,8 +20,8 @@
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../../../Libraries/Effects/Tests/EffectLibraries/EffectLibraryFiles.h"
-#include "Shell/TolvekModule.h"
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekModule.h"
+#include "Base/TolvekPlugInInfo.h"
 
 extern char** environ;
 

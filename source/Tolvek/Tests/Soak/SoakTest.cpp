@@ -73,7 +73,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekWorkState.h"
 #include "SoakOptions.h"

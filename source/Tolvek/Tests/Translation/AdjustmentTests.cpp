@@ -11,8 +11,8 @@
 #include <ulvane/MpxTexture.h>
 
 #include "BenchTexture.h"
-#include "Materials/TolvekMaterialHelpers.h"
 #include "ShaderTree.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekMpxAdjustment.h"
 #include "TranslationFixture.h"
 

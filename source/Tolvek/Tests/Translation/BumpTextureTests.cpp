@@ -17,7 +17,7 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "ShaderTree.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 #include "TranslationFixture.h"
 #include "Textures/TolvekBumpCoordinates.h"
 #include "Textures/TolvekBumpTextures.h"

@@ -14,9 +14,9 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
-#include "Materials/TolvekMaterialHelpers.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 #include "TestSceneServer.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"
 #include "TranslationFixture.h"

@@ -15,8 +15,8 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "BenchTexture.h"
-#include "Materials/TolvekMaterialHelpers.h"
 #include "ShaderTree.h"
+#include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"
 #include "Textures/TolvekTextureTypes.h"

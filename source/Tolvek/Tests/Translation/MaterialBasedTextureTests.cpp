@@ -15,9 +15,9 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekMpxEntryPoints.h"
 #include "ProceduralBench.h"
 #include "ShaderTree.h"
-#include "Shell/TolvekMpxEntryPoints.h"
 #include "Textures/TolvekMaterialBasedTextures.h"
 #include "Textures/TolvekTextureTypes.h"
 #include "TranslationFixture.h"

@@ -10,9 +10,9 @@
 
 #include <ulvane/KvViewport.h>
 
+#include "Base/TolvekRenderSettings.h"
 #include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkViewData.h"
-#include "Scene/TolvekRenderSettings.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Textures/TolvekNoiseTables.h"
 

@@ -16,9 +16,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekGeometryConversions.h"
 #include "BenchTexture.h"
 #include "ShaderTree.h"
-#include "Shell/TolvekGeometryConversions.h"
 #include "Textures/TolvekTextureTypes.h"
 #include "TranslationFixture.h"
 

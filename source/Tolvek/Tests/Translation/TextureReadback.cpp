@@ -5,7 +5,7 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 
 bool ReadTexture(CTolvekPalvio& session, Orvex::IQVTexImage2D& texture, TextureReadback& out) {
   return ReadTexture(session, texture.GetQVTexture(), out);

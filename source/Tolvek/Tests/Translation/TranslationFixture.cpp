@@ -6,8 +6,8 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 
 void TranslationTest::SetUp() {
   m_session = TranslationSession();

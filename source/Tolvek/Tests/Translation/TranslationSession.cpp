@@ -14,7 +14,7 @@
 #include <Orvex/Effects/MgrEffectsImpl.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 
 namespace {
 

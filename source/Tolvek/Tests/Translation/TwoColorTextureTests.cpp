@@ -17,9 +17,9 @@
 
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekMpxEntryPoints.h"
 #include "ProceduralBench.h"
 #include "ShaderTree.h"
-#include "Shell/TolvekMpxEntryPoints.h"
 #include "Textures/TolvekMpxChecker.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "Scene/TolvekHashMap.h"
 #include "Utilities/QFTMersenneTwister.h"
 #include "Utilities/QFTSamplePattern.h"
+#include "Utilities/TolvekHashMap.h"
 
 namespace {
 

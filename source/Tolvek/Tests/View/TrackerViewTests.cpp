@@ -8,7 +8,7 @@
 
 #include <ulvane/UlvaneDib.h>
 
-#include "../Helpers/TrackerEnvironment.h"
+#include "../Base/TrackerEnvironment.h"
 #include "Shell/TolvekCameraFrame.h"
 #include "Shell/TolvekDibOps.h"
 #include "Shell/TolvekDocument.h"

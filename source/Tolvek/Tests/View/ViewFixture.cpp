@@ -6,11 +6,11 @@
 #include <ulvane/UlvanePipeline.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekPlugInInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekShaders.h"
 
 #include <ui/Messages.h>
 
@@ -6,7 +6,7 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 
 bool SetToShader(Orvex::Effects::IMgrEffects& manager, const CTolvekPalvio& session, Orvex::Effects::IShader*& shader,
                  const CQFTString& className) {

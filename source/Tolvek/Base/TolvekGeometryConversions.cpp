@@ -1,4 +1,4 @@
-#include "Shell/TolvekGeometryConversions.h"
+#include "Base/TolvekGeometryConversions.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneApp.h>
 
-#include "Shell/TolvekTextureBaking.h"
+#include "Base/TolvekTextureBaking.h"
 #include "HostObjects.h"
 #include "TrackerEnvironment.h"
 

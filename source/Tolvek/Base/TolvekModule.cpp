@@ -1,11 +1,11 @@
-#include "Shell/TolvekModule.h"
+#include "Base/TolvekModule.h"
 
 #include <dlfcn.h>
 
 #include <ui/CommonDialogs.h>
 #include <ulvane/UlvaneApp.h>
 
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 
 std::string TolvekModuleFolder() {
   Dl_info info{};

@@ -1,10 +1,10 @@
-#include "Shell/TolvekVispundLink.h"
+#include "Base/TolvekVispundLink.h"
 
 #include <ui/Module.h>
 #include <ulvane/MpxVariant.h>
 #include <ulvane/UlvanePlugIn.h>
 
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 
 CTolvekVispundLink& CTolvekVispundLink::Get() {
   static CTolvekVispundLink link;

@@ -1,4 +1,4 @@
-#include "Shell/TolvekTestFlags.h"
+#include "Base/TolvekTestFlags.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Scene/TolvekRenderSettings.h"
+#include "Base/TolvekRenderSettings.h"
 
 #include <ulvane/UlvaneDisplayAttrs.h>
 

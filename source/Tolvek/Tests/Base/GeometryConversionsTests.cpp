@@ -5,7 +5,7 @@
 
 #include <ulvane/KvXform.h>
 
-#include "Shell/TolvekGeometryConversions.h"
+#include "Base/TolvekGeometryConversions.h"
 
 namespace {
 

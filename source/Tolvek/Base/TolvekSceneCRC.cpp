@@ -1,4 +1,4 @@
-#include "Shell/TolvekSceneCRC.h"
+#include "Base/TolvekSceneCRC.h"
 
 #include <memory>
 

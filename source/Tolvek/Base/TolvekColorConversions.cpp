@@ -1,8 +1,8 @@
-#include "Shell/TolvekColorConversions.h"
+#include "Base/TolvekColorConversions.h"
 
 #include <ulvane/MpxVariant.h>
 
-#include "Shell/TolvekLinearWorkflow.h"
+#include "Base/TolvekLinearWorkflow.h"
 
 namespace {
 

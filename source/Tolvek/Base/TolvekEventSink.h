@@ -6,7 +6,7 @@
 
 #include <ulvane/KvBasics.h>
 
-#include "Scene/TolvekHashMap.h"
+#include "Utilities/TolvekHashMap.h"
 
 class CUlvaneDoc;
 class CUlvaneObject;

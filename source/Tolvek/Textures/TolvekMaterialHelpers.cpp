@@ -1,4 +1,4 @@
-#include "Materials/TolvekMaterialHelpers.h"
+#include "Textures/TolvekMaterialHelpers.h"
 
 #include <memory>
 #include <string>
@@ -11,9 +11,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureChannels.h"

@@ -1,4 +1,4 @@
-#include "Materials/TolvekCustomCurveTexture.h"
+#include "Textures/TolvekCustomCurveTexture.h"
 
 #include <algorithm>
 #include <string>
@@ -11,8 +11,8 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Effects/IParameter.h>
 
-#include "Scene/ITolvekSceneServer.h"
-#include "Shell/TolvekPalvio.h"
+#include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekPalvio.h"
 
 using Orvex::IQVTexImage;
 using Orvex::Effects::IParameter;

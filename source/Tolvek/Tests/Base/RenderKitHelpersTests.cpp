@@ -11,7 +11,7 @@
 #include <ulvane/MpxContentFactories.h>
 #include <ulvane/MpxTexture.h>
 
-#include "Shell/TolvekRenderKitHelpers.h"
+#include "Base/TolvekRenderKitHelpers.h"
 #include "Utilities/QFTVariant.h"
 
 namespace {

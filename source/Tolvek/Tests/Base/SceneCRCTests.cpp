@@ -16,8 +16,8 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "Base/TolvekSceneCRC.h"
 #include "HostObjects.h"
-#include "Shell/TolvekSceneCRC.h"
 #include "Utilities/QFTCRCAccumulator.h"
 #include "Utilities/QFTHostCRC.h"
 

@@ -9,9 +9,9 @@
 #include <ulvane/KvViewport.h>
 #include <ulvane/UlvaneApp.h>
 
+#include "Base/TolvekTestFlags.h"
+#include "Base/TolvekViewCompare.h"
 #include "HostObjects.h"
-#include "Shell/TolvekTestFlags.h"
-#include "Shell/TolvekViewCompare.h"
 #include "TrackerEnvironment.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <ulvane/UlvanePlugIn.h>
 #include <vispund/VispundTestControl.h>
 
-#include "Shell/TolvekMpxEntryPoints.h"
+#include "Base/TolvekMpxEntryPoints.h"
 
 class TrackerEnvironment : public ::testing::Environment {
  public:

@@ -1,8 +1,8 @@
-#include "Shell/TolvekMPXDisplayMaterial.h"
+#include "Base/TolvekMPXDisplayMaterial.h"
 
 #include <cwchar>
 
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 
 const KV_UUID& TolvekDisplayMaterialTypeUuid() {
   static const KV_UUID id = KV_UuidFromString(L"6B1F3C2A-94D7-4E58-A0C3-7D2E91B4F610");

@@ -1,9 +1,9 @@
-#include "Shell/TolvekEntityUserData.h"
+#include "Base/TolvekEntityUserData.h"
 
 #include <ui/CommonDialogs.h>
 
-#include "Shell/TolvekModule.h"
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekModule.h"
+#include "Base/TolvekPlugInInfo.h"
 #include "Utilities/QFTString.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "../../../../Libraries/Effects/Tests/Support/FakeShader.h"
 #include "../../../../Libraries/Effects/Tests/Support/NullMgrEffects.h"
-#include "Shell/TolvekPalvio.h"
-#include "Shell/TolvekShaders.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekShaders.h"
 
 namespace {
 

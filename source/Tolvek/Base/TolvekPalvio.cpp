@@ -1,4 +1,4 @@
-#include "Shell/TolvekPalvio.h"
+#include "Base/TolvekPalvio.h"
 
 #include <stdlib.h>
 
@@ -19,9 +19,9 @@
 #include <Orvex/Effects/PrintResult.h>
 #include <Orvex/Render/MgrRender.h>
 
-#include "Shell/TolvekModule.h"
-#include "Shell/TolvekPlugInInfo.h"
-#include "Shell/TolvekTestFlags.h"
+#include "Base/TolvekModule.h"
+#include "Base/TolvekPlugInInfo.h"
+#include "Base/TolvekTestFlags.h"
 
 namespace {
 

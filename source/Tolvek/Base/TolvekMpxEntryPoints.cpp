@@ -1,4 +1,4 @@
-#include "Shell/TolvekMpxEntryPoints.h"
+#include "Base/TolvekMpxEntryPoints.h"
 
 #include <ui/Module.h>
 

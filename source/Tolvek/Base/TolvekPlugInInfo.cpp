@@ -1,4 +1,4 @@
-#include "Shell/TolvekPlugInInfo.h"
+#include "Base/TolvekPlugInInfo.h"
 
 #include <palvio/Palvio.h>
 #include <vispund/Vispund.h>

@@ -9,8 +9,8 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekColorConversions.h"
 #include "HostObjects.h"
-#include "Shell/TolvekColorConversions.h"
 #include "TrackerEnvironment.h"
 
 namespace {

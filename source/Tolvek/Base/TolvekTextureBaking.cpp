@@ -1,4 +1,4 @@
-#include "Shell/TolvekTextureBaking.h"
+#include "Base/TolvekTextureBaking.h"
 
 #include <memory>
 
@@ -6,9 +6,9 @@
 #include <ulvane/MpxObjectData.h>
 #include <ulvane/MpxTexture.h>
 
-#include "Shell/TolvekMpxEntryPoints.h"
-#include "Shell/TolvekRenderKitHelpers.h"
-#include "Shell/TolvekSceneCRC.h"
+#include "Base/TolvekMpxEntryPoints.h"
+#include "Base/TolvekRenderKitHelpers.h"
+#include "Base/TolvekSceneCRC.h"
 
 bool TolvekNeedsTextureBaking(const TolvekMpxEntryPointTable* entryPoints, const CUlvaneObject* object,
                               const CUlMpxContent* material) {

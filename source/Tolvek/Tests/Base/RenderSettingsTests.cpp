@@ -5,7 +5,7 @@
 
 #include <ulvane/UlvaneDisplayAttrs.h>
 
-#include "Scene/TolvekRenderSettings.h"
+#include "Base/TolvekRenderSettings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Shell/TolvekLinearWorkflow.h"
+#include "Base/TolvekLinearWorkflow.h"
 
-#include "Shell/TolvekMpxEntryPoints.h"
+#include "Base/TolvekMpxEntryPoints.h"
 
 void TolvekLinearWorkflowInfo(bool& on, double& gamma) {
   if (const MPX_LinearWorkflowInfoProc info = TolvekMpxEntryPoints().linearWorkflowInfo) {

@@ -1,9 +1,9 @@
-#include "Shell/TolvekViewCompare.h"
+#include "Base/TolvekViewCompare.h"
 
 #include <ulvane/KvViewport.h>
 
-#include "Shell/TolvekTestFlags.h"
-#include "Shell/TolvekVispundLink.h"
+#include "Base/TolvekTestFlags.h"
+#include "Base/TolvekVispundLink.h"
 #include "Utilities/QFTGeometryCompare.h"
 #include "Utilities/QFTServices.h"
 

@@ -1,4 +1,4 @@
-#include "Shell/TolvekRenderKitHelpers.h"
+#include "Base/TolvekRenderKitHelpers.h"
 
 #include <memory>
 
