@@ -1,18 +1,17 @@
 # Groups of the batched build (cmake/OrvexUnity.cmake), written by
 # scripts/unity-groups.sh: a source named in group N is batched only with the
 # other sources of its target in group N; every other source is in group 0.
-# The sources of one group share no file-local name within a target (a
-# constant, a helper function or a fixture class of the same name in an
-# anonymous namespace): group N holds the sources that clash with group N-1
-# when every source of a target is compiled as one unit. A new clash shows
-# as a redefinition in a build/test/.../unity/ file: make the names
+# Two sources of a target whose file-local names clash (a constant, a helper
+# function or a fixture class of the same name in an anonymous namespace)
+# are in different groups, and every batch of a group compiles. A new clash
+# shows as a redefinition in a build/test/.../unity/ file: make the names
 # distinct, or run the script again. Entries are <target>:<path from the
 # checkout's root>.
-set(ORVEX_UNITY_GROUPS 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23)
+set(ORVEX_UNITY_GROUPS 1 2 3 4 5 6 7 8 9 10 11 12)
 set(ORVEX_UNITY_GROUP_1
   OrvexCore:Libraries/Core/Source/Console/Console_Remote.cpp
   OrvexCore:Libraries/Core/Source/Files/MgrFiles.cpp
-  OrvexEffects:Libraries/Effects/Source/Effects/ReferenceEffect.cpp
+  OrvexEffects:Libraries/Effects/Source/Graphs/Graph.cpp
   OrvexEffects:Libraries/Effects/Source/Scanner/QvslScanner.cpp
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/LayeredSurfacesRunTests.cpp
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/ProbeRaysRunTests.cpp
@@ -26,6 +25,7 @@ set(ORVEX_UNITY_GROUP_1
   OrvexRender:Libraries/Render/Source/PhysicalSkyImportanceSampler.cpp
   OrvexRender:Libraries/Render/Source/ViewSettings.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/BumpTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeShadingTests.cpp
   Quarvel:platform/quarvel/src/compiler/Lexer.cpp
   QuarvelRuntime:platform/quarvel/runtime/trace/World.cpp
   TolvekDocumentTests:source/Tolvek/Tests/Document/OptionsPageTests.cpp
@@ -34,13 +34,20 @@ set(ORVEX_UNITY_GROUP_1
   TolvekRenderTests:source/Tolvek/Tests/Render/LightRenderTests.cpp
   TolvekRenderTests:source/Tolvek/Tests/Render/ObjectRenderTests.cpp
   TolvekRenderTests:source/Tolvek/Tests/Render/OlderRendererMaterialRenderTests.cpp
+  TolvekSceneTests:source/Tolvek/Tests/Scene/ChangeQueueTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightDomeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightSlotsTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDataTests.cpp
   TolvekShell:source/Tolvek/Materials/TolvekProbeComponent.cpp
   TolvekShell:source/Tolvek/Materials/TolvekReflectionComponent.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekLightWrapper.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerObjects.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightData.cpp
+  TolvekShell:source/Tolvek/Shell/TolvekDocument.cpp
+  TolvekBase:source/Tolvek/Base/TolvekViewCompare.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekNoiseTables.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekTextureChannels.cpp
   TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/ServicesTests.cpp
   TolvekViewTests:source/Tolvek/Tests/View/PipelineTests.cpp
@@ -52,154 +59,85 @@ set(ORVEX_UNITY_GROUP_1
   UlvaneRenderKitTests:platform/ulvane/tests/RenderKit/ImageEvaluatorTests.cpp
 )
 set(ORVEX_UNITY_GROUP_2
-  OrvexEffects:Libraries/Effects/Source/Graphs/Graph.cpp
-  OrvexEffects:Libraries/Effects/Source/Text/NameTables.cpp
+  OrvexEffects:Libraries/Effects/Source/Graphs/GraphCompile.cpp
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/LensRunTests.cpp
   OrvexEffectsEffectsTests:Libraries/Effects/Tests/Effects/SurfaceEffectTests.cpp
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/CoordParameterTests.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceArrayTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceDispatchTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/ChannelBlendTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DomeLightTests.cpp
   TolvekRenderTests:source/Tolvek/Tests/Render/PrintRenderTests.cpp
+  TolvekSceneTests:source/Tolvek/Tests/Scene/DocumentSceneLifeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightShaderTreeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDomeDataTests.cpp
-  TolvekShell:source/Tolvek/Materials/ContentManager.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerObjects.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightDomeData.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPlanePrimitiveMesh.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPropertiesLightPage.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekSpecialBlocks.cpp
-  TolvekShell:source/Tolvek/Shell/LibLoader.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekCameraFrame.cpp
-  TolvekBase:source/Tolvek/Base/TolvekColorConversions.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekDibOps.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekDocOptionsDialogPage.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekDocument.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekDocumentData.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekDocumentEventWatcher.cpp
-  TolvekBase:source/Tolvek/Base/TolvekMPXDisplayMaterial.cpp
-  TolvekBase:source/Tolvek/Base/TolvekModule.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekOnlineRenderer.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekSkylightDomes.cpp
+  TolvekShell:source/Tolvek/Shell/TolvekPelkLink.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxAdjustment.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxChecker.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/StringTests.cpp
   Ulvane:platform/ulvane/src/MpxProjection.cpp
 )
 set(ORVEX_UNITY_GROUP_3
-  OrvexEffects:Libraries/Effects/Source/Graphs/GraphCompile.cpp
-  OrvexEffects:Libraries/Effects/Source/LightShaders/MgrLightShaders.cpp
+  OrvexEffects:Libraries/Effects/Source/Prototypes/PrototypeShaderInit.cpp
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/LightLawsRunTests.cpp
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/LightSamplingRunTests.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceDispatchTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceRecordTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/CheckerTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/MirrorTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/CameraRelativeLightTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/ChangeQueueApplierTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensEdgeTests.cpp
+  TolvekSceneTests:source/Tolvek/Tests/Scene/InstancePathTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/SceneFromDocumentEditsTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/SceneServerInitTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Translation/TextureReadback.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Translation/TranslationFixture.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Translation/TranslationSession.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPelkViewData.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekSkylightDomes.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxFbm.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/TimerSunPathTests.cpp
   Ulvane:platform/ulvane/src/MpxSun.cpp
 )
 set(ORVEX_UNITY_GROUP_4
-  OrvexEffects:Libraries/Effects/Source/LightShaders/MgrLightShadersElements.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/MaterialLawsRunTests.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceRecordTests.cpp
+  OrvexEffects:Libraries/Effects/Source/Vertex/ShaderVertex.cpp
+  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/ShadowTargetsRunTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceSingleTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DielectricTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/ChangeQueueTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/HorizonTests.cpp
+  TolvekSceneTests:source/Tolvek/Tests/Scene/WorldStorageTests.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxGradient.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/UserDataTests.cpp
   Ulvane:platform/ulvane/src/MpxTexture.cpp
 )
 set(ORVEX_UNITY_GROUP_5
-  OrvexEffects:Libraries/Effects/Source/LightShaders/Parameter_WrapperVectorInterfaceMultiToSingle.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/LobeEnergyRunTests.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/NoiseShaderTests.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/ProceduralHelperTests.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/ProceduralShaderTests.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/TwoColourShaderTests.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceSingleTests.cpp
+  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/TextureCoordinatesRunTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberRecordTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DirectLightTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/DocumentSceneLifeTests.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxNoise.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/VariantTests.cpp
   Ulvane:platform/ulvane/src/UlvaneDocumentFile.cpp
 )
 set(ORVEX_UNITY_GROUP_6
-  OrvexEffects:Libraries/Effects/Source/LightShaders/Shader_LightShader.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/ShadowTargetsRunTests.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberRecordTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeShadingTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/InstancePathTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeTests.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxPerlinMarble.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/XmlTests.cpp
 )
 set(ORVEX_UNITY_GROUP_7
-  OrvexEffects:Libraries/Effects/Source/LightShaders/Shader_LightShaderReceiver.cpp
-  OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/TextureCoordinatesRunTests.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/MeshServerTests.cpp
-  TolvekSceneTests:source/Tolvek/Tests/Scene/WorldStorageTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/SingleValueParameterTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/FurnaceTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensTests.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxTile.cpp
 )
 set(ORVEX_UNITY_GROUP_8
-  OrvexEffects:Libraries/Effects/Source/Parameters/MemberValueArraySeparate.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/SingleValueParameterTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DomeLightTests.cpp
+  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/SingleValueRecordTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LayeredMaterialTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/PassTests.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekMpxWaves.cpp
 )
 set(ORVEX_UNITY_GROUP_9
-  OrvexEffects:Libraries/Effects/Source/Parameters/MemberValueSingleSeparate.cpp
-  OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/SingleValueRecordTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/FurnaceTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/HorizonTests.cpp
+  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LightArrayTests.cpp
+  TolvekShell:source/Tolvek/Textures/TolvekTextureFactory.cpp
 )
 set(ORVEX_UNITY_GROUP_10
-  OrvexEffects:Libraries/Effects/Source/Parameters/ParameterInterfaceArray.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LayeredMaterialTests.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensEdgeTests.cpp
-)
-set(ORVEX_UNITY_GROUP_11
-  OrvexEffects:Libraries/Effects/Source/Parameters/ParameterInterfaceSingle.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensTests.cpp
-)
-set(ORVEX_UNITY_GROUP_12
-  OrvexEffects:Libraries/Effects/Source/Parameters/ParameterValueArraySeparate.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LightArrayTests.cpp
-)
-set(ORVEX_UNITY_GROUP_13
-  OrvexEffects:Libraries/Effects/Source/Parameters/ReferenceParameterCoord.cpp
-  OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/PassTests.cpp
-)
-set(ORVEX_UNITY_GROUP_14
-  OrvexEffects:Libraries/Effects/Source/Parameters/ReferenceParameterInterfaceSingle.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/PenumbraTests.cpp
 )
-set(ORVEX_UNITY_GROUP_15
-  OrvexEffects:Libraries/Effects/Source/Parameters/UnrollForStatementInterfaceArray.cpp
+set(ORVEX_UNITY_GROUP_11
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/PhotometricLightTests.cpp
 )
-set(ORVEX_UNITY_GROUP_16
-  OrvexEffects:Libraries/Effects/Source/Prototypes/PrototypeParameterInterface.cpp
+set(ORVEX_UNITY_GROUP_12
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/VertexColourTests.cpp
-)
-set(ORVEX_UNITY_GROUP_17
-  OrvexEffects:Libraries/Effects/Source/Prototypes/PrototypeShader.cpp
-)
-set(ORVEX_UNITY_GROUP_18
-  OrvexEffects:Libraries/Effects/Source/Prototypes/PrototypeShaderInit.cpp
-)
-set(ORVEX_UNITY_GROUP_19
-  OrvexEffects:Libraries/Effects/Source/Prototypes/PrototypeShaderStatic.cpp
-  OrvexEffects:Libraries/Effects/Source/Vertex/ShaderVertex.cpp
-)
-set(ORVEX_UNITY_GROUP_20
-  OrvexEffects:Libraries/Effects/Source/References/ReferenceShader.cpp
-)
-set(ORVEX_UNITY_GROUP_21
-  OrvexEffects:Libraries/Effects/Source/References/ReferenceShaderGraph.cpp
-)
-set(ORVEX_UNITY_GROUP_22
-  OrvexEffects:Libraries/Effects/Source/References/ReferenceShaderNode.cpp
-)
-set(ORVEX_UNITY_GROUP_23
-  OrvexEffects:Libraries/Effects/Source/Vertex/PolicyVertexSurface.cpp
 )
