@@ -90,16 +90,31 @@ IRuntime* LoadRuntime(std::string& error) {
   return runtime;
 }
 
+// The thread that loads the runtime in the background. It is joined when the
+// process exits (or libQuarvel.so is unloaded), before the loaded libraries'
+// destructors run: a process that ends while the runtime's constructors still
+// run must not tear down what they use.
+struct BackgroundLoad {
+  std::once_flag once;
+  std::thread thread;
+  ~BackgroundLoad() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
 void LoadRuntimeInBackground() {
   if (LoadedRuntime() != nullptr) return;
-  try {
-    std::thread([] {
-      std::string unused;
-      LoadRuntime(unused);
-    }).detach();
-  } catch (...) {
-    // No thread to spare: the first frame loads it.
-  }
+  static BackgroundLoad background;
+  std::call_once(background.once, [] {
+    try {
+      background.thread = std::thread([] {
+        std::string unused;
+        LoadRuntime(unused);
+      });
+    } catch (...) {
+      // No thread to spare: the first frame loads it.
+    }
+  });
 }
 
 IRuntime* LoadedRuntime() { return State().runtime.load(); }
