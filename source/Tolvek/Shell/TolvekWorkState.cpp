@@ -26,18 +26,20 @@ int TolvekWorkState() {
   if (!plugIn->Session()) return CannotRender(kNoSession, L"its rendering session could not be started again.");
   if (CTolvekOnlineRendererPipeline::FramesWithoutRenderer() >= CTolvekOnlineRendererPipeline::kFramesWithoutRendererLimit)
     return CannotRender(kNoRenderer, L"the view got no renderer in 20 frames in a row.");
-  g_reported = kNone;
   auto* pipeline = dynamic_cast<CTolvekOnlineRendererPipeline*>(plugIn->TopClient());
-  if (!pipeline) return 0;
   // Done once the last pass is in the view and its frame has ended on the
   // render thread (so the pass's status line has been posted too), unless
   // a change that came during that pass still waits to restart it.
-  if (pipeline->GetRenderer() && pipeline->IsCompletedPassShown() && !pipeline->GetRenderer()->IsFrameRunning() &&
-      !pipeline->GetRenderer()->IsRestartDueAfterFrame())
-    return 1;
-  // A failed pass ends the frame: nothing more comes until something restarts it.
-  if (pipeline->GetRenderer() && pipeline->GetRenderer()->EndedShort() && !pipeline->GetRenderer()->IsFrameRunning())
+  const bool done = pipeline && pipeline->GetRenderer() && pipeline->IsCompletedPassShown() &&
+                    !pipeline->GetRenderer()->IsFrameRunning() && !pipeline->GetRenderer()->IsRestartDueAfterFrame();
+  // A failed pass ends the frame: nothing more comes until something
+  // restarts it. Said once however often the host asks.
+  if (!done && pipeline && pipeline->GetRenderer() && pipeline->GetRenderer()->EndedShort() &&
+      !pipeline->GetRenderer()->IsFrameRunning())
     return CannotRender(kPassFailed, L"its renderer stopped before the last pass (a pass failed).");
+  g_reported = kNone;
+  if (done) return 1;
+  if (!pipeline) return 0;
   // The view draws again when the last pass is there but not yet shown, and
   // when it has no renderer (each frame tries to start one).
   const bool drawAgain = pipeline->GetRenderer() ? pipeline->GetRenderer()->IsCompleted() : !pipeline->IsDisabled();

@@ -235,6 +235,10 @@ TEST_F(PipelineTest, AFailedPassMeansTheWorkCannotBeDone) {
                 L"Vaxil cannot render: its renderer stopped before the last pass (a pass failed).\n"),
             std::wstring::npos)
       << KV_Narrow(UlvaneApp().CommandLineText());
+  // Said once, however often the host asks.
+  UlvaneApp().ClearCommandLine();
+  EXPECT_EQ(TolvekWorkState(), -1);
+  EXPECT_EQ(UlvaneApp().CommandLineText(), L"");
 
   // The next edit (the scene asks for a restart) starts a frame again, and
   // with the passes working again the work gets done.
