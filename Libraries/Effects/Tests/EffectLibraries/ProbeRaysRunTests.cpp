@@ -72,11 +72,6 @@ constexpr int kGlossySamples = 16;
 
 using Direction = std::array<double, 3>;
 
-Direction Normalized(Direction d) {
-  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  return {d[0] / length, d[1] / length, d[2] / length};
-}
-
 // A camera direction at the angle (radians) from the plane's normal, coming
 // from above (down) or from below.
 Direction Incoming(double angle, bool fromAbove) {

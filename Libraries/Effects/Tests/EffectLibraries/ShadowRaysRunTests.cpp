@@ -340,9 +340,10 @@ TEST_F(ShadowMatte, ShowsTheBackgroundTimesTheUnblockedShareOfTheLight) {
   UseMatte();
   Lights({{{0.0f, 0.0f, 4.0f}, {10.0f, 10.0f, 10.0f}}});
   auto seen = Matte();
-  for (int i = 0; i < kReceivers; ++i)
-    if (X(i) != 0.0f)
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], X(i) < 0.0f ? 0.0f : kBackground[c], 1e-5f) << "x " << X(i);
+  for (int i = 0; i < kReceivers; ++i) {
+    if (X(i) == 0.0f) continue;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], X(i) < 0.0f ? 0.0f : kBackground[c], 1e-5f) << "x " << X(i);
+  }
 
   Lights({{{0.0f, 0.0f, 4.0f}, {10.0f, 10.0f, 10.0f}}, {{40.0f, 0.0f, 4.0f}, {3000.0f, 1000.0f, 0.0f}}});
   seen = Matte();
