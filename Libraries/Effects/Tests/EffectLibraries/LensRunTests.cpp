@@ -2,7 +2,8 @@
 // the libraries' own code: a point at the edge of the field of view (or the
 // ortho window) lands on the image edge, the fisheye crops to its circle,
 // and each environment mapping reaches every direction from exactly one
-// film point.
+// film point. Each lens is prepared once, in the frame program's setup, as
+// the renderers do: what Prepare keeps must reach every pixel.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@ enum Lens { kPerspective, kOrthographic, kSpherical, kPano, kEnvMapper };
 enum Output { kDirection, kOrigin, kHasRay };
 
 constexpr const char* kEntry = R"(
+void setup() {
+  LensPerspective_Prepare();
+  LensOrthographic_Prepare();
+  LensSpherical_Prepare();
+  LensPanoProjection_Prepare();
+  LensEnvMapper_Prepare();
+}
 uniform vec4 q[64];
 uniform ivec4 n[64];
 void main() {
@@ -55,13 +63,10 @@ class LensRun : public StandInRun {
   void SetUp() override {
     StandInRun::SetUp();
     ClassProgram code({}, {});
-    Use(code,
-        {{"LensPerspective", "GenerateRay"},
-         {"LensOrthographic", "GenerateRay"},
-         {"LensSpherical", "GenerateRay"},
-         {"LensPanoProjection", "GenerateRay"},
-         {"LensEnvMapper", "GenerateRay"}},
-        kEntry);
+    std::vector<std::pair<std::string, std::string>> methods;
+    for (const char* lens : {"LensPerspective", "LensOrthographic", "LensSpherical", "LensPanoProjection", "LensEnvMapper"})
+      for (const char* method : {"Prepare", "GenerateRay"}) methods.push_back({lens, method});
+    Use(code, methods, kEntry);
   }
   // What the lens gives for each film point, 64 points per frame.
   std::vector<Vec3> Run(Lens lens, Output output, const std::vector<Film>& films) {
