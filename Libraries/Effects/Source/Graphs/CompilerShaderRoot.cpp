@@ -72,8 +72,17 @@ bool CompilerShaderRootBase::_CollectSetup(Module* module, int countsRay) {
     for (int index = countsRay > 0 ? 0 : -1; index < countsRay; ++index)
       if (!_CollectGetRayCount(module, body, function.c_str(), index)) return false;
   }
+  // After Init, as main ran them before: what Init left in a member with an
+  // initialiser is reset all the same.
+  if (_GetGraph()->ConstructorsIndependentOfInvocation()) _CollectConstructorCalls(module, body);
   _AddFunction(module, "setup", body);
   return true;
+}
+
+void CompilerShaderRootBase::_CollectConstructorCalls(Module* module, CompoundStatement* body) {
+  IGraph* graph = _GetGraph();
+  if (graph->HasConstructorStatic()) AddStatement(module, body, Call(module, graph->GetConstructorStatic()));
+  if (graph->HasConstructor()) AddStatement(module, body, Call(module, graph->GetConstructor()));
 }
 
 bool CompilerShaderRootBase::_CollectGetRayCount(Module* module, CompoundStatement* body, const char* function,
@@ -90,13 +99,14 @@ bool CompilerShaderRootBase::_CollectGetRayCount(Module* module, CompoundStateme
 
 // Every root runs the graph's constructors before its entry; without them
 // the members of the shaders under a renderer would stay uninitialised.
+// Every invocation starts from the globals setup leaves, so constructors
+// that read nothing of the invocation run once there (see _CollectSetup);
+// the others run at the start of every main.
 bool CompilerShaderRootBase::_CollectMain(Module* module, const char* entry) {
   IReferenceShader* root = _GetRoot();
   if (!root->HasMethod(entry)) return false;
-  IGraph* graph = _GetGraph();
   CompoundStatement* body = module->CreateCompoundStatement();
-  if (graph->HasConstructorStatic()) AddStatement(module, body, Call(module, graph->GetConstructorStatic()));
-  if (graph->HasConstructor()) AddStatement(module, body, Call(module, graph->GetConstructor()));
+  if (!_GetGraph()->ConstructorsIndependentOfInvocation()) _CollectConstructorCalls(module, body);
   AddStatement(module, body, Call(module, root->GetMethodMangled(entry)));
   _AddFunction(module, "main", body);
   return true;

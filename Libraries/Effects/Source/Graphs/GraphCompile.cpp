@@ -18,6 +18,7 @@
 #include <Orvex/Effects/Statements.h>
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
+#include <Orvex/Effects/InvocationIndependence.h>
 #include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
 #include <Orvex/Effects/VisitorPrintQvsl.h>
 #include <Orvex/IMgrConsole.h>
@@ -124,6 +125,7 @@ bool Graph::_CompileModule(Module* module, Result* result) {
   if (_eType == IQVShader::kType_Ray && !_CollectVertexAttributeDeclarations(module)) return false;
   if (!_CollectConstructorStatic(module) || !_CollectConstructor(module)) return false;
   if (!_setDelegatesCollectShader.Fire(module)) return false;
+  _bConstructorsIndependent = IndependentOfInvocation(module, {GetConstructorStatic(), GetConstructor()});
   AddForwardDeclarations(module);
   if (!OptimizationsDisabled()) {
     VisitorFindEmptyAndNeverCalledFunctions pass(this);

@@ -34,7 +34,9 @@ const char kRoots[] =
     "  void Init() { g_rayMinContrib = 0.125; }\n"
     "  int GetRayCount(int i) { return i + 1; }\n"
     "  void Shade() { color = vec3(uv, 1.0); } }\n"
-    "class Nothing { input float step = 1.0; float F() { return step; } }\n";
+    "class Nothing { input float step = 1.0; float F() { return step; } }\n"
+    // A member's initialiser: run by the instance constructor.
+    "class Scaled { float twice = 2.0; void Shade() { color = vec3(twice); } }\n";
 
 // The ray attributes every root declares, in the manager's order.
 const char kRayAttributes[] =
@@ -112,7 +114,7 @@ class CompilerRoot : public GraphFixture {
   std::string key, shaderKey;
 };
 
-TEST_F(CompilerRoot, ARendererRootRunsInitCountsRaysAndRendersAfterTheConstructors) {
+TEST_F(CompilerRoot, ARendererRootRunsInitCountsRaysAndTheConstructorsInSetupAndRendersInMain) {
   ASSERT_TRUE(Prepare("Film", IQVShader::kType_Frame));
   CompilerShaderRootFrame compiler(&manager, reference, shader);
   Result result;
@@ -125,9 +127,10 @@ TEST_F(CompilerRoot, ARendererRootRunsInitCountsRaysAndRendersAfterTheConstructo
                                       "void _ctor_instance$g();\n"
                                       "void _ctor_static$g();\n"
                                       "\n"
-                                      "void main()\n{\n\t_ctor_static$g();\n\t_ctor_instance$g();\n\tFilm_Render$s();\n}\n"
+                                      "void main()\n{\n\tFilm_Render$s();\n}\n"
                                       "\n"
-                                      "void setup()\n{\n\tFilm_Init$s();\n\tqv_OutputRayCount = Film_GetRayCount$s();\n}\n"
+                                      "void setup()\n{\n\tFilm_Init$s();\n\tqv_OutputRayCount = Film_GetRayCount$s();\n"
+                                      "\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n"
                                       "\n"));
   EXPECT_EQ(shader->GetName(), "Init" + key + "_root");
   EXPECT_TRUE(Link()) << compiler.GetText() << graph->GetSourceLast();
@@ -150,10 +153,10 @@ TEST_F(CompilerRoot, APrefixRootFillsTheEightRayCounts) {
                   "void _ctor_instance$g();\n"
                   "void _ctor_static$g();\n"
                   "\n"
-                  "void main()\n{\n\t_ctor_static$g();\n\t_ctor_instance$g();\n\tFilter_Shade$s();\n}\n"
+                  "void main()\n{\n\tFilter_Shade$s();\n}\n"
                   "\n"
                   "void setup()\n{\n\tFilter_Init$s();\n" +
-                  counts + "}\n\n"));
+                  counts + "\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n\n"));
   EXPECT_TRUE(Link()) << compiler.GetText() << graph->GetSourceLast();
 }
 
@@ -180,20 +183,39 @@ TEST_F(CompilerRoot, ASurfaceRootDeclaresTheVertexVaryingsAndFillsTheEightRayCou
                   "void _ctor_instance$g();\n"
                   "void _ctor_static$g();\n"
                   "\n"
-                  "void main()\n{\n\t_ctor_static$g();\n\t_ctor_instance$g();\n\tSurf_Shade$s();\n}\n"
+                  "void main()\n{\n\tSurf_Shade$s();\n}\n"
                   "\n"
                   "void setup()\n{\n\tSurf_Init$s();\n" +
-                  counts + "}\n\n"));
+                  counts + "\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n\n"));
   EXPECT_EQ(shader->GetName(), "Init" + key + "_root");
   EXPECT_TRUE(Link(vertex.GetQVShader())) << compiler.GetText() << graph->GetSourceLast() << vertex.GetText();
 }
 
-TEST_F(CompilerRoot, ARootWithoutInitAndRayCountHasAnEmptySetup) {
+// Every invocation starts from the globals setup leaves, so constructors
+// that read nothing of the invocation (InvocationIndependenceTests) run once
+// there, after Init as main ran them: here one that sets a member.
+TEST_F(CompilerRoot, ConstructorsThatSetMembersRunInSetup) {
+  ASSERT_TRUE(Prepare("Scaled", IQVShader::kType_PrefixRay));
+  EXPECT_TRUE(graph->ConstructorsIndependentOfInvocation());
+  EXPECT_NE(graph->GetSourceLast().find(" = 2.0;"), std::string::npos) << graph->GetSourceLast();
+  CompilerShaderRootPrefixRay compiler(&manager, reference, shader);
+  Result result;
+  ASSERT_TRUE(compiler.Compile(&result)) << result.ToString();
+  const std::string& text = compiler.GetText();
+  EXPECT_NE(text.find(Keyed("void main()\n{\n\tScaled_Shade$s();\n}\n")), std::string::npos) << text;
+  EXPECT_NE(text.find(Keyed("void setup()\n{\n\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n")), std::string::npos)
+      << text;
+  EXPECT_TRUE(Link()) << text << graph->GetSourceLast();
+}
+
+TEST_F(CompilerRoot, ARootWithoutInitAndRayCountSetsUpOnlyItsConstructors) {
   ASSERT_TRUE(Prepare("Bare", IQVShader::kType_PrefixRay));
   CompilerShaderRootPrefixRay compiler(&manager, reference, shader);
   Result result;
   ASSERT_TRUE(compiler.Compile(&result)) << result.ToString();
-  EXPECT_NE(compiler.GetText().find("void setup()\n{\n}\n"), std::string::npos) << compiler.GetText();
+  EXPECT_NE(compiler.GetText().find(Keyed("void setup()\n{\n\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n")),
+            std::string::npos)
+      << compiler.GetText();
   EXPECT_TRUE(Link()) << compiler.GetText() << graph->GetSourceLast();
 }
 

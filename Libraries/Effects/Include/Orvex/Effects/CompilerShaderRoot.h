@@ -54,13 +54,16 @@ class CompilerShaderRootBase {
   bool _CollectRayAttributes(Module* module);
   bool _CollectVariablesGlobal(Module* module);
   // "void setup()": Init when the root has it; with GetRayCount, the scalar
-  // count (countsRay 0) or one count per entry.
+  // count (countsRay 0) or one count per entry; then the graph's
+  // constructors when they are independent of the invocation.
   bool _CollectSetup(Module* module, int countsRay);
+  // Calls of the graph's static and instance constructors.
+  void _CollectConstructorCalls(Module* module, CompoundStatement* body);
   // "qv_OutputRayCount = F();" for an index below 0, otherwise
   // "qv_OutputRayCount[i] = F(i);".
   bool _CollectGetRayCount(Module* module, CompoundStatement* body, const char* function, int index);
-  // "void main()": the graph's static and instance constructors, then the
-  // entry method.
+  // "void main()": the graph's static and instance constructors (unless
+  // setup runs them), then the entry method.
   bool _CollectMain(Module* module, const char* entry);
   // The constructors' declarations.
   bool _CollectConstructorDeclarations(Module* module);

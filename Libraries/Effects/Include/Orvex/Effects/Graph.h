@@ -96,6 +96,7 @@ class Graph : public IGraph {
   bool HasConstructor() const override { return true; }
   std::string GetConstructor() const override;
   bool CollectDeclarationConstructor(Module* module) const override;
+  bool ConstructorsIndependentOfInvocation() const override { return _bConstructorsIndependent; }
 
   bool AttachShaders(IQVProgram* program, Result* result) override;
   bool AddDelegateAttach(DelegateAttach& attach) override;
@@ -165,6 +166,7 @@ class Graph : public IGraph {
   IQVShader* _pQVShader = nullptr;
   bool _bInitialised = false;
   bool _bCompiled = false;
+  bool _bConstructorsIndependent = false;  // found by the last compile
   uint32_t _uCountCompiles = 0;
   ListenerSet<Listener> _setListenersDelete;
   IShader* _pShader = nullptr;

@@ -121,6 +121,12 @@ class IGraph {
   virtual bool HasConstructor() const = 0;
   virtual std::string GetConstructor() const = 0;
   virtual bool CollectDeclarationConstructor(Module* module) const = 0;
+  // Whether the last compile found that both constructors read and write
+  // only uniforms, globals and constants (nothing of an invocation: no
+  // built-in, varying or ray attribute, no service, no other graph's code).
+  // Their globals are then the same for every invocation, and the root runs
+  // them once in setup instead of at the start of every main.
+  virtual bool ConstructorsIndependentOfInvocation() const { return false; }
 
   // Attaches the API shader of the last compile to the program (again, when
   // it was attached), then runs every attach delegate; false at the first
