@@ -52,6 +52,8 @@ struct Runtime::ContextState {
   std::map<uint32_t, const compiler::LinkedProgram*> prepared;
   std::set<std::pair<uint32_t, Event>> reported;
   RuntimeCounters counters;
+  // The context's compile jobs on the pool: dropped or waited for when the context goes.
+  std::shared_ptr<trace::Pool::Group> compiles = std::make_shared<trace::Pool::Group>();
   // Geometry and the world, and the primitives' prepared program states,
   // kept between frames (frames of a context run one at a time).
   trace::Scene scene;
@@ -111,7 +113,8 @@ std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
 }
 
 // Compiles on a pool thread and hands the code there to done(code, error),
-// the code null with the reason when it could not be made.
+// the code null with the reason when it could not be made. A job of a
+// context that goes before it starts never runs (nor calls done).
 template <typename Done>
 void CompileOnPool(const std::shared_ptr<ContextState>& state,
                    const std::shared_ptr<const compiler::LinkedProgram>& linked, Done done) {
@@ -124,7 +127,7 @@ void CompileOnPool(const std::shared_ptr<ContextState>& state,
       why = "out of memory";
     }
     done(std::move(code), std::move(why));
-  });
+  }, state->compiles);
 }
 
 // Starts a compile on the pool; the job finishes even when no frame waits
@@ -202,6 +205,18 @@ int TeamSize(const Snapshot& snapshot) {
 Runtime& Runtime::Instance() {
   static auto* runtime = new Runtime();  // lives as long as the process; never unloaded
   return *runtime;
+}
+
+Runtime::Runtime() {
+  // LLVM keeps some of what it makes on first use (the code generator's type
+  // tables, the library-function tables) in statics that the process destroys
+  // at exit, in the reverse order of their making. A compile still running
+  // then crashes or hangs in them. So LLVM makes them here first, and the
+  // pool that runs compiles is made after them: it is torn down before them,
+  // dropping the jobs not started and waiting for the running ones while
+  // everything LLVM uses is still there.
+  jit::JitEngine::MakeLazyStatics();
+  trace::Pool::Instance();
 }
 
 std::shared_ptr<Runtime::ContextState> Runtime::State(uint32_t contextId) {
@@ -347,7 +362,10 @@ void Runtime::ForgetContext(uint32_t contextId) {
     state = std::move(found->second);
     contexts_.erase(found);
   }
-  // Compile jobs still running hold their own reference; the engine goes with the last one.
+  // Its compiles not started yet are dropped and the running ones waited
+  // for, so no job of it outlives it: its native code and its engine go here,
+  // on this thread, with the last reference (no frame of it runs any more).
+  trace::Pool::Instance().Cancel(state->compiles);
 }
 
 RuntimeCounters Runtime::Counters(uint32_t contextId) const {

@@ -26,7 +26,7 @@ class Runtime final : public IRuntime {
   struct ContextState;
 
  private:
-  Runtime() = default;
+  Runtime();
   std::shared_ptr<ContextState> State(uint32_t contextId);
 
   mutable std::mutex mutex_;

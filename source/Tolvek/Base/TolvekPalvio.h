@@ -24,7 +24,9 @@ class MgrRender;
 }  // namespace Orvex
 
 // The ray-tracing context attributes the session asks for: key/value pairs
-// (2, 1), (6, 1), (10, 1), then (8, 1) with force-CPU and (9, 1) with the differentials off, ended by a
+// (2, 1), (6, 1), (10, 1), (12, 1) (programs get their native code as they
+// are linked, so the first pass does not wait for every compile), then
+// (8, 1) with force-CPU and (9, 1) with the differentials off, ended by a
 // single 0.
 std::vector<int64_t> TolvekContextAttributes(bool forceCpu, bool differentialsOff);
 

@@ -12,6 +12,7 @@
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/ThreadSafeModule.h>
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -184,15 +185,22 @@ struct JitEngine::State {
         return false;
       }
     }
-    if (!Optimise(*ir, error)) return false;
+    std::unique_ptr<llvm::MemoryBuffer> object = ToObject(*ir, error);
+    if (!object) return false;
+    if (options.cache) options.cache->Store(entryKey, std::string_view(object->getBufferStart(), object->getBufferSize()));
+    return Link(program, module, std::move(object), number, error);
+  }
+
+  // The module optimised and compiled to an object; null with the reason.
+  std::unique_ptr<llvm::MemoryBuffer> ToObject(llvm::Module& ir, std::string* error) {
+    if (!Optimise(ir, error)) return nullptr;
     llvm::orc::ConcurrentIRCompiler compile(machine);
-    llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> object = compile(*ir);
+    llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> object = compile(ir);
     if (!object) {
       *error = Describe(object.takeError());
-      return false;
+      return nullptr;
     }
-    if (options.cache) options.cache->Store(entryKey, std::string_view((*object)->getBufferStart(), (*object)->getBufferSize()));
-    return Link(program, module, std::move(*object), number, error);
+    return std::move(*object);
   }
 
   // Adds the object to a new JITDylib of the module and looks up its entry points.
@@ -362,6 +370,73 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
   if (!module->loaded) ++state.counters.modulesCompiled;
   state.compiled.notify_all();
   return state.Handle(state_, module);
+}
+
+void JitEngine::MakeLazyStatics() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string ignored;
+    std::unique_ptr<JitEngine> engine = Create(SymbolRegistry(), &ignored);
+    if (!engine) return;
+    State& state = *engine->state_;
+    // A small function with what programs have: a loop, scalar and vector
+    // float arithmetic (a three-wide vector and its comparison among them),
+    // an intrinsic, a select; optimised, compiled, linked and looked up.
+    llvm::LLVMContext context;
+    auto ir = std::make_unique<llvm::Module>("qv.statics", context);
+    ir->setDataLayout(state.jit->getDataLayout());
+    ir->setTargetTriple(state.jit->getTargetTriple().str());
+    llvm::IRBuilder<> build(context);
+    llvm::Type* f32 = build.getFloatTy();
+    llvm::Type* i32 = build.getInt32Ty();
+    auto* vec3 = llvm::FixedVectorType::get(f32, 3);
+    auto* vec4 = llvm::FixedVectorType::get(f32, 4);
+    llvm::Function* function = llvm::Function::Create(llvm::FunctionType::get(f32, {build.getPtrTy(), i32}, false),
+                                                      llvm::Function::ExternalLinkage, "qv_statics", *ir);
+    llvm::Value* values = function->getArg(0);
+    llvm::Value* count = function->getArg(1);
+    auto* entry = llvm::BasicBlock::Create(context, "entry", function);
+    auto* loop = llvm::BasicBlock::Create(context, "loop", function);
+    auto* done = llvm::BasicBlock::Create(context, "done", function);
+    build.SetInsertPoint(entry);
+    build.CreateCondBr(build.CreateICmpSGT(count, build.getInt32(0)), loop, done);
+    build.SetInsertPoint(loop);
+    llvm::PHINode* index = build.CreatePHI(i32, 2);
+    llvm::PHINode* sum = build.CreatePHI(vec4, 2);
+    llvm::PHINode* colour = build.CreatePHI(vec3, 2);
+    index->addIncoming(build.getInt32(0), entry);
+    sum->addIncoming(llvm::Constant::getNullValue(vec4), entry);
+    colour->addIncoming(llvm::Constant::getNullValue(vec3), entry);
+    llvm::Value* value = build.CreateLoad(f32, build.CreateGEP(f32, values, index));
+    llvm::Value* root = build.CreateUnaryIntrinsic(llvm::Intrinsic::sqrt, build.CreateFMul(value, value));
+    llvm::Value* wide = build.CreateFAdd(sum, build.CreateVectorSplat(4, root));
+    llvm::Value* three = build.CreateFMul(colour, build.CreateVectorSplat(3, value));
+    llvm::Value* low = build.CreateFCmpOLT(three, llvm::ConstantFP::get(vec3, 0.5));
+    llvm::Value* next = build.CreateSelect(low, build.CreateFAdd(three, llvm::ConstantFP::get(vec3, 1.0)), three);
+    llvm::Value* after = build.CreateAdd(index, build.getInt32(1));
+    index->addIncoming(after, loop);
+    sum->addIncoming(wide, loop);
+    colour->addIncoming(next, loop);
+    build.CreateCondBr(build.CreateICmpSLT(after, count), loop, done);
+    build.SetInsertPoint(done);
+    llvm::PHINode* total = build.CreatePHI(vec4, 2);
+    total->addIncoming(llvm::Constant::getNullValue(vec4), entry);
+    total->addIncoming(wide, loop);
+    llvm::PHINode* last = build.CreatePHI(vec3, 2);
+    last->addIncoming(llvm::Constant::getNullValue(vec3), entry);
+    last->addIncoming(next, loop);
+    build.CreateRet(build.CreateFAdd(build.CreateExtractElement(total, uint64_t{0}),
+                                     build.CreateExtractElement(last, uint64_t{2})));
+    if (llvm::verifyModule(*ir, nullptr)) return;
+    std::unique_ptr<llvm::MemoryBuffer> object = state.ToObject(*ir, &ignored);
+    if (!object) return;
+    llvm::Expected<llvm::orc::JITDylib&> dylib = state.jit->createJITDylib("statics");
+    if (!dylib) return llvm::consumeError(dylib.takeError());
+    if (llvm::Error added = state.jit->addObjectFile(*dylib, std::move(object)))
+      return llvm::consumeError(std::move(added));
+    llvm::Expected<llvm::orc::ExecutorAddr> address = state.jit->lookup(*dylib, "qv_statics");
+    if (!address) return llvm::consumeError(address.takeError());
+  });
 }
 
 const std::string& JitEngine::CodeIdentity() const { return state_->identity; }

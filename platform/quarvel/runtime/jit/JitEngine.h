@@ -58,6 +58,13 @@ class JitEngine {
   static std::unique_ptr<JitEngine> Create(const SymbolRegistry& symbols, std::string* error,
                                            const JitOptions& options = {});
 
+  // Has LLVM make, once per process, what it keeps in statics made on first
+  // use (by optimising, compiling, linking and looking up a small function
+  // as programs are). The process destroys statics at exit in the reverse
+  // order of their making, so what must outlive them (threads that may still
+  // compile) is to be made after this call.
+  static void MakeLazyStatics();
+
   // What besides the program decides its code (LLVM version, target, CPU
   // and features, options, the build of the runtime and compiler
   // libraries); the code cache's key starts with it.

@@ -23,23 +23,35 @@ struct Team {
 }  // namespace
 
 struct Pool::State {
+  struct Queued {
+    std::function<void()> job;
+    std::shared_ptr<Group> group;
+  };
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::function<void()>> jobs;
+  std::condition_variable groupFinished;  // some group's last unfinished job finished
+  std::deque<Queued> jobs;
   bool quitting = false;
   std::vector<std::thread> threads;
 
   void Work() {
     for (;;) {
-      std::function<void()> job;
+      Queued queued;
       {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return quitting || !jobs.empty(); });
         if (quitting) return;  // jobs still queued at process exit are dropped
-        job = std::move(jobs.front());
+        queued = std::move(jobs.front());
         jobs.pop_front();
       }
-      job();
+      queued.job();
+      // The function goes before its group hears of it: what it held (a
+      // context's code, say) is gone when the group's waiter returns.
+      queued.job = nullptr;
+      if (queued.group) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--queued.group->unfinished == 0) groupFinished.notify_all();
+      }
     }
   }
 };
@@ -65,12 +77,32 @@ Pool::~Pool() {
 
 int Pool::ThreadCount() const { return static_cast<int>(state_->threads.size()); }
 
-void Pool::Submit(std::function<void()> job) {
+void Pool::Submit(std::function<void()> job, std::shared_ptr<Group> group) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->jobs.push_back(std::move(job));
+    if (group) ++group->unfinished;
+    state_->jobs.push_back({std::move(job), std::move(group)});
   }
   state_->wake.notify_one();
+}
+
+void Pool::Cancel(const std::shared_ptr<Group>& group) {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    for (auto it = state_->jobs.begin(); it != state_->jobs.end();) {
+      if (it->group != group) {
+        ++it;
+        continue;
+      }
+      dropped.push_back(std::move(it->job));
+      --group->unfinished;
+      it = state_->jobs.erase(it);
+    }
+  }
+  dropped.clear();  // what they held goes here, on the caller's thread, outside the lock
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->groupFinished.wait(lock, [&] { return group->unfinished == 0; });
 }
 
 void Pool::RunTeam(int members, const std::function<void(int)>& member) {

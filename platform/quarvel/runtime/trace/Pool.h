@@ -1,7 +1,8 @@
 // The process's worker threads: one fewer than the processor count, at least
 // one (or the environment variable QUARVEL_THREADS), started on first use, parked while
-// there is no work, joined when the process ends. Frames run teams of
-// workers on it; compile jobs run on it in the background.
+// there is no work, joined when the process ends (jobs not started by then
+// are dropped, running ones finish first). Frames run teams of workers on it;
+// compile jobs run on it in the background.
 #pragma once
 
 #include <functional>
@@ -27,9 +28,20 @@ class Pool {
   // through a counter, not owned by a member index.
   void RunTeam(int members, const std::function<void(int)>& member);
 
-  // Runs job on a pool thread some time later. A job must not wait for
-  // another job or for a team.
-  void Submit(std::function<void()> job);
+  // Jobs submitted together that can be dropped and waited for as one, such
+  // as a context's compiles.
+  struct Group {
+    int unfinished = 0;  // submitted and neither finished nor dropped (under the pool's lock)
+  };
+
+  // Runs job on a pool thread some time later, as one of the group's jobs
+  // when group is not null. A job must not wait for another job or for a team.
+  void Submit(std::function<void()> job, std::shared_ptr<Group> group = nullptr);
+
+  // Drops the group's jobs that have not started and waits until every one
+  // that started has finished, its function destroyed with what it held.
+  // Not to be called from a job.
+  void Cancel(const std::shared_ptr<Group>& group);
 
  private:
   explicit Pool(int threads);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -90,29 +91,67 @@ IRuntime* LoadRuntime(std::string& error) {
   return runtime;
 }
 
-// The thread that loads the runtime in the background. It is joined when the
-// process exits (or libQuarvel.so is unloaded), before the loaded libraries'
-// destructors run: a process that ends while the runtime's constructors still
-// run must not tear down what they use.
+// Whether the thread that loads the runtime in the background still runs.
+// Never destroyed, like the state above.
 struct BackgroundLoad {
   std::once_flag once;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool running = false;
+
+  void AwaitEnd() {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return !running; });
+  }
+};
+
+BackgroundLoad& Background() {
+  static auto* background = new BackgroundLoad();
+  return *background;
+}
+
+// The loading thread, joined when libQuarvel.so is unloaded or the process
+// ends, if nothing waited for it before.
+struct LoadingThread {
   std::thread thread;
-  ~BackgroundLoad() {
+  ~LoadingThread() {
     if (thread.joinable()) thread.join();
   }
 };
 
+// Held by each thread that started a background load: when that thread ends,
+// it waits for the load to finish. When it ends because it called exit() (or
+// returned from main), the C library runs its thread_local destructors
+// before any static's, so the runtime, and what LLVM makes as the runtime
+// starts, are complete before the process tears statics down, not destroyed
+// under the loading thread.
+struct LoadWaiter {
+  ~LoadWaiter() { Background().AwaitEnd(); }
+};
+
 void LoadRuntimeInBackground() {
   if (LoadedRuntime() != nullptr) return;
-  static BackgroundLoad background;
-  std::call_once(background.once, [] {
+  static thread_local LoadWaiter waiter;
+  (void)waiter;
+  static LoadingThread loading;
+  BackgroundLoad& background = Background();
+  std::call_once(background.once, [&background] {
+    {
+      std::lock_guard<std::mutex> lock(background.mutex);
+      background.running = true;
+    }
     try {
-      background.thread = std::thread([] {
+      loading.thread = std::thread([&background] {
         std::string unused;
         LoadRuntime(unused);
+        std::lock_guard<std::mutex> lock(background.mutex);
+        background.running = false;
+        background.finished.notify_all();
       });
     } catch (...) {
       // No thread to spare: the first frame loads it.
+      std::lock_guard<std::mutex> lock(background.mutex);
+      background.running = false;
     }
   });
 }

@@ -1,12 +1,18 @@
-// When the renderer library is loaded, and what happens when it cannot be.
-// Each case runs in a fresh process (the library stays loaded once loaded).
+// When the renderer library is loaded, what happens when it cannot be, and
+// a process that ends while native code is still being made. Each case runs
+// in a fresh process (the library stays loaded once loaded).
 #include "RenderFixture.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -123,6 +129,102 @@ TEST_F(RuntimeLoadingTest, ARelativeOverridePathIsRefused) {
         Finish(failures);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A frame program that keeps the code generator busy for a while; n makes
+// each one's text, and so its native code, different.
+std::string BusyFrameProgram(int n) {
+  const std::string k = std::to_string(n + 2) + ".5";
+  return "float Wave(float x) {\n"
+         "  float s = 0.0;\n"
+         "  for (int i = 0; i < 24; ++i) { s += sin(x * float(i) + " + k + ") * cos(x - float(i)); }\n"
+         "  return s;\n"
+         "}\n"
+         "vec3 Mix(vec3 a, vec3 b, float t) { return normalize(a * (1.0 - t) + b * t + vec3(" + k + ")); }\n"
+         "void main() {\n"
+         "  vec3 c = Mix(vec3(Wave(1.0), Wave(2.0), Wave(" + k + ")), vec3(pow(" + k + ", 0.3)), Wave(0.5));\n"
+         "  for (int j = 0; j < 3; ++j) { c = Mix(c, c.zxy, 0.25 * float(j)); }\n"
+         "  bvec3 low = lessThan(c, vec3(0.5));\n"
+         "  if (any(low) && !all(not(low))) { c = c.yzx * 2.0; }\n"
+         "  ivec3 q = ivec3(c * 7.0) + ivec3(" + std::to_string(n) + ");\n"
+         "  c += vec3(q % 5) + vec3(greaterThan(q, ivec3(3)));\n"
+         "  accumulate(0, c);\n"
+         "}\n";
+}
+
+// How a child process with a context that makes programs' native code as
+// they are linked ends, with exit() (exit handlers and all).
+enum class Ending {
+  WhileTheRuntimeLoads,  // at once: the runtime still loads on its thread
+  ContextDestroyedFirst,  // its compiles not started are dropped, the running ones waited for
+  ContextStillAlive,      // the pool drops what is queued and waits for what runs
+};
+
+class PendingCompilesTest : public RuntimeLoadingTest {
+ protected:
+  [[noreturn]] void EndWithCompilesPending(Ending ending) {
+    alarm(240);  // a teardown that hangs ends the child, and the case fails, rather than waiting for ever
+    setenv("QUARVEL_CODE_CACHE", "off", 1);  // every program compiled, none loaded from disk
+    QuarvelDestroyContext(context_);
+    const QVint64 attributes[] = {QV_CONTEXT_PREPARE_PROGRAMS, 1, 0};
+    context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
+    if (context_ == nullptr || !QuarvelSetCurrentContext(context_)) Finish("no context\n");
+    if (ending == Ending::WhileTheRuntimeLoads) std::exit(0);
+    std::vector<_QVshader*> shaders;
+    for (int n = 0; n < 17; ++n) shaders.push_back(Compile(QV_FRAME_SHADER, BusyFrameProgram(n)));
+    auto link = [](_QVshader* shader) {
+      _QVprogram* program = qvCreateProgram();
+      qvAttachShader(program, shader);
+      qvLinkProgram(program);
+      QVint linked = 0;
+      qvGetProgramiv(program, QV_LINK_STATUS, &linked);
+      if (linked != 1) Finish("a program did not link\n");
+    };
+    // One program's code made to the end first, so that whatever LLVM makes
+    // on first use exists (and would be torn down at exit) ...
+    link(shaders[0]);
+    QuarvelTestRuntimeCounters counters{};
+    while (counters.modulesCompiled == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!QuarvelTestGetRuntimeCounters(context_, &counters)) Finish("no counters\n");
+    }
+    // ... then the others linked one after another, so that many compiles are under way at the exit.
+    for (size_t n = 1; n < shaders.size(); ++n) link(shaders[n]);
+    if (ending == Ending::ContextDestroyedFirst) QuarvelDestroyContext(context_);
+    std::exit(0);
+  }
+};
+
+// Sets an environment variable for the child processes of one test and puts
+// back what was there before.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Each way the process ends with its own status, not a crash or a hang in
+// LLVM's teardown under a compile or a load still running.
+TEST_F(PendingCompilesTest, AProcessEndsCleanlyWithNativeCompilesStillPending) {
+  // Freed memory is overwritten in the children (by the C library's
+  // allocator, or the address sanitizer's), so that a compile that reads what
+  // the exit has already destroyed fails at once instead of now and then.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ScopedVariable perturb("MALLOC_PERTURB_", "165");
+  ScopedVariable asanFill("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                               ":max_free_fill_size=1048576:free_fill_byte=165");
+  for (const Ending ending : {Ending::WhileTheRuntimeLoads, Ending::ContextDestroyedFirst, Ending::ContextStillAlive})
+    EXPECT_EXIT(EndWithCompilesPending(ending), ::testing::ExitedWithCode(0), "") << static_cast<int>(ending);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The worker pool's groups of jobs: dropping those not started, waiting for
+// those running.
+#include "trace/Pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quarvel::trace {
+namespace {
+
+// A gate that pool jobs wait at until the test opens it, counting who arrived.
+struct PoolGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int arrived = 0;
+  bool open = false;
+
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++arrived;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+  }
+  void AwaitArrivals(int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return arrived >= count; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+// Every pool thread is held at a gate, one of them by a job of the group;
+// more jobs of the group wait in the queue behind them. Cancelling the group
+// drops the queued ones (what they held goes at once, and they never run)
+// and returns only after the group's running job has finished and its
+// function, with what it held, is gone; jobs of no group are left alone.
+TEST(PoolGroupTest, CancelDropsTheQueuedJobsAndWaitsForTheRunningOne) {
+  Pool& pool = Pool::Instance();
+  const int threads = pool.ThreadCount();
+  auto group = std::make_shared<Pool::Group>();
+  PoolGate gate;
+  std::atomic<bool> groupJobFinished{false};
+  std::atomic<int> othersFinished{0};
+  auto runningHeld = std::make_shared<int>(0);
+  std::weak_ptr<int> running = runningHeld;
+  pool.Submit([&gate, &groupJobFinished, held = std::move(runningHeld)] {
+    gate.Wait();
+    groupJobFinished = true;
+  }, group);
+  for (int i = 1; i < threads; ++i)
+    pool.Submit([&gate, &othersFinished] {
+      gate.Wait();
+      ++othersFinished;
+    });
+  gate.AwaitArrivals(threads);  // no pool thread is free now
+
+  std::atomic<int> queuedRan{0};
+  std::vector<std::weak_ptr<int>> queued;
+  for (int i = 0; i < 4; ++i) {
+    auto held = std::make_shared<int>(i);
+    queued.push_back(held);
+    pool.Submit([&queuedRan, held = std::move(held)] { ++queuedRan; }, group);
+  }
+
+  std::atomic<bool> cancelled{false};
+  bool finishedBeforeReturn = false;
+  bool heldBeforeReturn = true;
+  std::thread canceller([&] {
+    pool.Cancel(group);
+    finishedBeforeReturn = groupJobFinished;
+    heldBeforeReturn = !running.expired();
+    cancelled = true;
+  });
+  // The queued jobs' functions go before the running job is let go.
+  for (const std::weak_ptr<int>& held : queued)
+    while (!held.expired()) std::this_thread::yield();
+  EXPECT_FALSE(cancelled);
+  gate.Open();
+  canceller.join();
+  EXPECT_TRUE(finishedBeforeReturn);
+  EXPECT_FALSE(heldBeforeReturn);
+  EXPECT_EQ(group->unfinished, 0);
+  EXPECT_EQ(queuedRan, 0);
+  // The jobs of no group were not waited for, but they do run to their end.
+  while (othersFinished < threads - 1) std::this_thread::yield();
+}
+
+}  // namespace
+}  // namespace quarvel::trace
