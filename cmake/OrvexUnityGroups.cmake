@@ -45,9 +45,9 @@ set(ORVEX_UNITY_GROUP_1
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightData.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDocument.cpp
   TolvekBase:source/Tolvek/Base/TolvekViewCompare.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekNoiseTables.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekTextureChannels.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekNoiseTables.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekTextureChannels.cpp
   TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/ServicesTests.cpp
   TolvekViewTests:source/Tolvek/Tests/View/PipelineTests.cpp
@@ -72,9 +72,9 @@ set(ORVEX_UNITY_GROUP_2
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDomeDataTests.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightDomeData.cpp
   TolvekShell:source/Tolvek/Scene/TolvekSkylightDomes.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekPelkLink.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxAdjustment.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxChecker.cpp
+  TolvekBase:source/Tolvek/Base/TolvekPelkLink.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxAdjustment.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxChecker.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/StringTests.cpp
   Ulvane:platform/ulvane/src/MpxProjection.cpp
 )
@@ -87,7 +87,7 @@ set(ORVEX_UNITY_GROUP_3
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensEdgeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/InstancePathTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/SceneFromDocumentEditsTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxFbm.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxFbm.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/TimerSunPathTests.cpp
   Ulvane:platform/ulvane/src/MpxSun.cpp
 )
@@ -98,7 +98,7 @@ set(ORVEX_UNITY_GROUP_4
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DielectricTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/HorizonTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/WorldStorageTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxGradient.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxGradient.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/UserDataTests.cpp
   Ulvane:platform/ulvane/src/MpxTexture.cpp
 )
@@ -106,31 +106,31 @@ set(ORVEX_UNITY_GROUP_5
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/TextureCoordinatesRunTests.cpp
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberRecordTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DirectLightTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxNoise.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxNoise.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/VariantTests.cpp
   Ulvane:platform/ulvane/src/UlvaneDocumentFile.cpp
 )
 set(ORVEX_UNITY_GROUP_6
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxPerlinMarble.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxPerlinMarble.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/XmlTests.cpp
 )
 set(ORVEX_UNITY_GROUP_7
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/SingleValueParameterTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/FurnaceTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxTile.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxTile.cpp
 )
 set(ORVEX_UNITY_GROUP_8
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/SingleValueRecordTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LayeredMaterialTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/PassTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekMpxWaves.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekMpxWaves.cpp
 )
 set(ORVEX_UNITY_GROUP_9
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LightArrayTests.cpp
-  TolvekShell:source/Tolvek/Textures/TolvekTextureFactory.cpp
+  TolvekTextures:source/Tolvek/Textures/TolvekTextureFactory.cpp
 )
 set(ORVEX_UNITY_GROUP_10
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/PenumbraTests.cpp

@@ -8,6 +8,7 @@
 #include <ulvane/KvBasics.h>
 
 class KV_3dmView;
+class KV_Xform;
 class CTolvekPalvio;
 class CTolvekPelkViewData;
 class CTolvekPelkDocumentData;
@@ -54,6 +55,9 @@ class ITolvekSceneServer {
   virtual Orvex::Effects::IShader* GetLightManager() = 0;
   virtual Orvex::Render::IIntegrator* GetGIIntegrator() = 0;
   virtual Orvex::Effects::IShader* Atmosphere() = 0;
+  // The transform the view's renderer places the display mode's background
+  // with; false without a renderer or without such a transform.
+  virtual bool GetCaptureTransform(KV_Xform& xform) = 0;
   virtual bool CreateLights() = 0;
   virtual bool AddAllObjects() = 0;
 };

@@ -22,7 +22,9 @@ ContentManager& ContentManager::GetInstance() {
   return manager;
 }
 
-ContentManager::ContentManager() : m_createMaterial(CreateMaterialWrapper), m_chance(QFTChance) {}
+ContentManager::ContentManager() : m_createMaterial(CreateMaterialWrapper), m_chance(QFTChance) {
+  TolvekSetBitmapTextures(this);
+}
 
 void ContentManager::SetMaterialCreatorForTests(MaterialCreator creator) {
   m_createMaterial = creator ? creator : CreateMaterialWrapper;

@@ -9,12 +9,15 @@
 //
 // One scene server at a time provides the session (console, effects,
 // ray-tracing context) and the world storage that materials are registered
-// with. The manager takes no lock: the scene's change thread uses it.
+// with. The manager takes no lock: the scene's change thread uses it. It
+// registers itself, when made, as the cache of the texture translators'
+// shared bitmaps (Textures/TolvekSharedBitmap.h).
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Textures/TolvekSharedBitmap.h"
 #include "Utilities/TolvekHashMap.h"
 
 class CTolvekLightWrapper;
@@ -31,7 +34,7 @@ namespace Orvex {
 class IQVTexImage2D;
 }
 
-class ContentManager {
+class ContentManager : public ITolvekBitmapTextures {
  public:
   // Makes the (not yet created) material of a content.
   using MaterialCreator = CTolvekMaterialWrapper* (*)(const CUlMpxContent& content, ITolvekSceneServer* sceneServer,
@@ -73,9 +76,9 @@ class ContentManager {
   // Translators read copies of the document's content, which have no
   // material above them: they say whether the use is a bump use (decided on
   // the document's content). Without it, the content itself decides.
-  Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content, bool bump);
+  Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content, bool bump) override;
   Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content);
-  void ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture);
+  void ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture) override;
   void ReleaseBitmapTexture(uint32_t key);
   void ReleaseAllBitmapTextures();
   // The render CRC continued over one byte: 1 for a bump use, 0 otherwise.

@@ -4,7 +4,7 @@
 
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Textures/TolvekCustomCurveTexture.h"
 

@@ -6,13 +6,13 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekTestFlags.h"
 #include "Materials/TolvekBasicHighlightComponent.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekRootComponent.h"

@@ -5,7 +5,7 @@
 #include <Orvex/Effects/IParameter.h>
 
 #include "Base/TolvekMPXDisplayMaterial.h"
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 
 using Orvex::Effects::IParameter;

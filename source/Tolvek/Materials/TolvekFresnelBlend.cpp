@@ -4,8 +4,8 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 
 using Orvex::Vector3f;

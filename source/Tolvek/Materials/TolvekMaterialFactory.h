@@ -2,7 +2,7 @@
 // Makes the translator of a host material content and keeps the child
 // materials of blend-like materials in step with their contents.
 
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 
 class CTolvekMaterialWrapper;
 class CUlMpxContent;

@@ -12,6 +12,7 @@
 
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekSceneCRC.h"
 #include "Base/TolvekShaders.h"
 #include "Materials/ITolvekMaterialComponent.h"
@@ -20,7 +21,6 @@
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Scene/TolvekMeshPrimitive.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"

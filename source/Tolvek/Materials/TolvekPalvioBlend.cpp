@@ -5,8 +5,8 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Textures/TolvekTexture.h"
 

@@ -4,9 +4,9 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekHighlightComponent.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRootComponent.h"
 

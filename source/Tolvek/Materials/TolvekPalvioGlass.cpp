@@ -10,11 +10,11 @@
 
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekShaders.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekHighlightComponent.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekRootComponent.h"

@@ -4,9 +4,9 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekBRDFComponent.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Textures/TolvekMultipliedTexture.h"

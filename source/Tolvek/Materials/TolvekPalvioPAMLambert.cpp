@@ -2,8 +2,8 @@
 
 #include <Orvex/Effects/IParameter.h>
 
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekBRDFComponent.h"
-#include "Materials/TolvekMaterialTypes.h"
 
 using Orvex::Effects::IParameter;
 

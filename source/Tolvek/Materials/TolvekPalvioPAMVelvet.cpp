@@ -6,8 +6,8 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekShaders.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRefractionComponent.h"
 #include "Materials/TolvekVelvetBRDFComponent.h"
 

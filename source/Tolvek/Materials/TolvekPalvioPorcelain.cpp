@@ -6,10 +6,10 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekShaders.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekHighlightComponent.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRootComponent.h"
 

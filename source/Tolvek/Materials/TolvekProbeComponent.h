@@ -11,8 +11,8 @@
 
 #include <Orvex/Vector.h>
 
+#include "Base/TolvekPelkDocumentData.h"
 #include "Materials/ITolvekMaterialComponent.h"
-#include "Scene/TolvekPelkDocumentData.h"
 
 class CTolvekTexture;
 class KV_Color;

@@ -10,9 +10,9 @@
 
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderSettings.h"
 #include "Base/TolvekShaders.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Textures/TolvekMaterialHelpers.h"
 
 namespace {

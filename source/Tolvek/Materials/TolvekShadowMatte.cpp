@@ -6,9 +6,9 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekReflectionComponent.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Utilities/QFTServices.h"

@@ -5,7 +5,7 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekTexture.h"

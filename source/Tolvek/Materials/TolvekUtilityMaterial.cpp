@@ -9,11 +9,11 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekShaders.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialFactory.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekRootComponent.h"
 #include "Materials/TolvekUtilitySubNodes.h"
 #include "Textures/TolvekTexture.h"

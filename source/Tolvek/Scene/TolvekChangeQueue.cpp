@@ -13,13 +13,13 @@
 #include <Orvex/IMgrConsole.h>
 
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderSettings.h"
 #include "Base/TolvekSceneCRC.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkViewData.h"

@@ -38,11 +38,11 @@
 #include <ulvane/KvXform.h>
 
 #include "Base/TolvekEventSink.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderSettings.h"
 #include "Scene/TolvekChangeQueue.h"
 #include "Scene/TolvekLightSlots.h"
 #include "Scene/TolvekNullLight.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"

@@ -19,8 +19,8 @@
 #include "Base/TolvekColorConversions.h"
 #include "Base/TolvekGeometryConversions.h"
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekShaders.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Textures/TolvekMaterialHelpers.h"
 
 using Orvex::Matrix34f;

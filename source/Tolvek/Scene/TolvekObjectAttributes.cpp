@@ -3,9 +3,9 @@
 #include <ulvane/MpxVariant.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "Base/TolvekPelkLink.h"
 #include "Base/TolvekSceneCRC.h"
 #include "Base/TolvekUuid.h"
-#include "Shell/TolvekPelkLink.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekColorConversions.h"
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderKitHelpers.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekTextureRows.h"
-#include "Scene/TolvekPelkDocumentData.h"
 
 using Orvex::Color3f;
 using Orvex::Matrix33f;

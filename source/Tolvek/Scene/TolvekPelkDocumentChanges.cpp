@@ -4,7 +4,7 @@
 
 #include <ulvane/MpxTexture.h>
 
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneObject.h>
 
-#include "Scene/TolvekPelkKeys.h"
-#include "Shell/TolvekPelkLink.h"
+#include "Base/TolvekPelkKeys.h"
+#include "Base/TolvekPelkLink.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Utilities/QFTGeometryCompare.h"
 #include "Utilities/QFTServices.h"

@@ -6,8 +6,8 @@
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneObject.h>
 
-#include "Scene/TolvekPelkKeys.h"
-#include "Shell/TolvekPelkLink.h"
+#include "Base/TolvekPelkKeys.h"
+#include "Base/TolvekPelkLink.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "Shell/TolvekPelkLink.h"
+#include "Base/TolvekPelkLink.h"
 
 namespace {
 

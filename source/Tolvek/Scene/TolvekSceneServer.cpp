@@ -15,6 +15,7 @@
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekWorldStorage.h"
+#include "Shell/TolvekRenderer.h"
 
 namespace {
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -56,6 +57,12 @@ bool CTolvekSceneServer::Init() {
   if (!CreateLights()) return false;
   if (!CreateAtmosphere()) return false;
   return AddAllObjects();
+}
+
+bool CTolvekSceneServer::GetCaptureTransform(KV_Xform& xform) {
+  CTolvekRenderer* renderer = GetRenderer();
+  static_assert(sizeof(KV_Xform) == 128, "a capture transform is 4 x 4 doubles");
+  return renderer != nullptr && renderer->GetCaptureData(&xform);
 }
 
 void CTolvekSceneServer::Shutdown() {

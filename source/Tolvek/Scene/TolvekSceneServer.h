@@ -50,6 +50,8 @@ class CTolvekSceneServer : public ITolvekSceneServer {
   Orvex::Effects::IShader* GetLightManager() override { return m_pLightManager; }
   Orvex::Render::IIntegrator* GetGIIntegrator() override { return m_pGIIntegrator; }
   Orvex::Effects::IShader* Atmosphere() override { return m_pAtmosphere; }
+  // Asks the renderer (GetCaptureData).
+  bool GetCaptureTransform(KV_Xform& xform) override;
 
   // The renderer is set by its Open on the UI thread and read by the change
   // runs of both threads; a renderer being destroyed forgets itself here

@@ -8,7 +8,7 @@
 #include <ulvane/MpxVariant.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 
 using Row = CTolvekPelkLightDomeData::Row;

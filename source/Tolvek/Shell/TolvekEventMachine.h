@@ -3,14 +3,16 @@
 // in registration order, while the machine is enabled. A receiver removed
 // during a dispatch leaves a null entry that is skipped and dropped when the
 // event ends; one added during a dispatch receives that same event. Runs on
-// the host's UI thread only and takes no lock.
+// the host's UI thread only and takes no lock. The machine is a receiver
+// itself, so that the layers below the shell hand it events through the
+// plug-in's interface (Base/ITolvekPlugIn.h).
 
 #include "Base/TolvekEventSink.h"
 
-class CTolvekEventMachine {
+class CTolvekEventMachine : public CTolvekEventSinkBase {
  public:
   CTolvekEventMachine() = default;
-  virtual ~CTolvekEventMachine() = default;
+  ~CTolvekEventMachine() override = default;
   CTolvekEventMachine(const CTolvekEventMachine&) = delete;
   CTolvekEventMachine& operator=(const CTolvekEventMachine&) = delete;
 
@@ -22,32 +24,32 @@ class CTolvekEventMachine {
   void RemoveSink(CTolvekEventSinkBase* sink);
   const CTolvekEventSinkBaseArray& Sinks() const { return m_sinks; }
 
-  virtual void OnObjectModified(CUlvaneDoc& doc, CUlvaneObject& object);
-  virtual void OnObjectAdded(CUlvaneDoc& doc, CUlvaneObject& object);
-  virtual void OnObjectDeleted(CUlvaneDoc& doc, CUlvaneObject& object);
-  virtual void OnLightAdded(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent);
-  virtual void OnLightDeleted(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent);
-  virtual void OnLightModified(CUlvaneDoc& doc, const CUlvaneLight& light);
-  virtual void OnSunChanged(CUlvaneDoc& doc);
-  virtual void OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMaterialIndexMap& changed);
-  virtual void OnTextureMappingModified(const KV_TextureMapping& mapping);
-  virtual void OnInstanceDefinitionModified(CUlvaneDoc& doc, const CUlvaneInstanceDefinition* definition,
-                                            const KV_InstanceDefinition* oldDefinition);
-  virtual void OnInstanceDefinitionDeleted(CUlvaneDoc& doc, const CUlvaneInstanceDefinition* definition);
-  virtual void OnRestartRequested();
-  virtual void OnGroundPlaneChanged(CUlvaneDoc& doc, const CUlMpxGroundPlane& groundPlane);
-  virtual void OnEnvironmentChanged(CUlvaneDoc& doc, const KV_UUID& environmentInstance);
-  virtual void OnObjectAttributesChanged(CUlvaneDoc& doc, CUlvaneObject& object, const CUlvaneObjectAttributes& before);
-  virtual void OnCommandEnded(const CUlvaneCommand& command);
-  virtual void OnContentChanged(const CUlMpxContent& content, int changeContext);
-  virtual void OnEndFrame();
-  virtual void OnDocumentDataChanged(const CTolvekDocument& before, const CTolvekDocument& after);
-  virtual void OnUndo(const CUlvaneCommand* command);
-  virtual void OnPalvio2DocumentChanged();
-  virtual void OnPalvio2ViewChanged(const KV_Viewport* viewport);
-  virtual void OnPalvio2LightDomeChanged(const CUlvaneObject& lightDome);
-  virtual void OnLinearWorkflowChanged(double gamma);
-  virtual void OnSkylightChanged();
+  void OnObjectModified(CUlvaneDoc& doc, CUlvaneObject& object) override;
+  void OnObjectAdded(CUlvaneDoc& doc, CUlvaneObject& object) override;
+  void OnObjectDeleted(CUlvaneDoc& doc, CUlvaneObject& object) override;
+  void OnLightAdded(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent) override;
+  void OnLightDeleted(CUlvaneDoc& doc, const CUlvaneLight& light, bool fromObjectEvent) override;
+  void OnLightModified(CUlvaneDoc& doc, const CUlvaneLight& light) override;
+  void OnSunChanged(CUlvaneDoc& doc) override;
+  void OnMaterialsChanged(CUlvaneDoc& doc, CTolvekMaterialIndexMap& changed) override;
+  void OnTextureMappingModified(const KV_TextureMapping& mapping) override;
+  void OnInstanceDefinitionModified(CUlvaneDoc& doc, const CUlvaneInstanceDefinition* definition,
+                                    const KV_InstanceDefinition* oldDefinition) override;
+  void OnInstanceDefinitionDeleted(CUlvaneDoc& doc, const CUlvaneInstanceDefinition* definition) override;
+  void OnRestartRequested() override;
+  void OnGroundPlaneChanged(CUlvaneDoc& doc, const CUlMpxGroundPlane& groundPlane) override;
+  void OnEnvironmentChanged(CUlvaneDoc& doc, const KV_UUID& environmentInstance) override;
+  void OnObjectAttributesChanged(CUlvaneDoc& doc, CUlvaneObject& object, const CUlvaneObjectAttributes& before) override;
+  void OnCommandEnded(const CUlvaneCommand& command) override;
+  void OnContentChanged(const CUlMpxContent& content, int changeContext) override;
+  void OnEndFrame() override;
+  void OnDocumentDataChanged(const CTolvekDocument& before, const CTolvekDocument& after) override;
+  void OnUndo(const CUlvaneCommand* command) override;
+  void OnPalvio2DocumentChanged() override;
+  void OnPalvio2ViewChanged(const KV_Viewport* viewport) override;
+  void OnPalvio2LightDomeChanged(const CUlvaneObject& lightDome) override;
+  void OnLinearWorkflowChanged(double gamma) override;
+  void OnSkylightChanged() override;
 
  private:
   // Calls the event on every receiver (when enabled), then drops the null

@@ -12,6 +12,7 @@
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekModule.h"
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Base/TolvekTestFlags.h"
 #include "Materials/ContentManager.h"
@@ -21,7 +22,6 @@
 #include "Shell/TolvekMpxPlugIn.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPalvioClient.h"
-#include "Shell/TolvekPelkLink.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
 
 namespace {
@@ -33,7 +33,10 @@ void UnregisterPipelineClass() { UnregisterDisplayPipeline(RUNTIME_CLASS(CTolvek
 CTolvekPlugIn* TolvekPlugIn() { return g_plugIn; }
 
 CTolvekPlugIn::CTolvekPlugIn() : m_version(KV_Widen(TolvekVersionText())), m_renderEngine(TolvekUnknownEngineUuid()) {
-  if (!g_plugIn) g_plugIn = this;
+  if (!g_plugIn) {
+    g_plugIn = this;
+    TolvekSetPlugInInterface(this);
+  }
 }
 
 CTolvekPlugIn::~CTolvekPlugIn() {
@@ -43,7 +46,10 @@ CTolvekPlugIn::~CTolvekPlugIn() {
   delete m_pDocumentEventWatcher;
   DropDocumentDataLocation();
   delete m_pEventMachine;
-  if (g_plugIn == this) g_plugIn = nullptr;
+  if (g_plugIn == this) {
+    g_plugIn = nullptr;
+    TolvekSetPlugInInterface(nullptr);
+  }
 }
 
 KV_UUID CTolvekPlugIn::PlugInID() const { return TolvekPlugInUuid(); }

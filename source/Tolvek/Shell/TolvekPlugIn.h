@@ -19,11 +19,12 @@
 #include <ulvane/KvBasics.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/ITolvekPlugIn.h"
+#include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekEventWatcher.h"
 #include "Utilities/TolvekHashMap.h"
 
 class CTolvekMpxPlugIn;
-class CTolvekEventMachine;
 class CTolvekDocumentEventWatcher;
 class CTolvekDocumentDataLocation;
 class CTolvekPalvio;
@@ -34,7 +35,7 @@ namespace Orvex {
 class ILibLoader;
 }
 
-class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
+class CTolvekPlugIn : public CUlvaneUtilityPlugIn, public ITolvekPlugIn {
  public:
   CTolvekPlugIn();
   ~CTolvekPlugIn() override;
@@ -67,7 +68,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
   CTolvekPalvio* Session() const { return m_pSession; }
 
   // Made on first use, enabled.
-  CTolvekEventMachine* EventMachine();
+  CTolvekEventMachine* EventMachine() override;
   CTolvekDocumentEventWatcher* DocumentEventWatcher() const { return m_pDocumentEventWatcher; }
   // The active document's settings record, made on first use.
   CTolvekDocumentDataLocation* DocumentDataLocation();
@@ -76,8 +77,8 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
 
   // The engine record. The getters answer for the engine as last read; the
   // first question on the creator thread reads it.
-  bool RenderEngineIsPalvio2();
-  bool RenderEngineSupportsFeature(const KV_UUID& feature);
+  bool RenderEngineIsPalvio2() override;
+  bool RenderEngineSupportsFeature(const KV_UUID& feature) override;
   // Reads the host's current engine; with restartIfChanged (and a
   // document) restarts the session when a known engine changed. Answers the
   // restart's result, else true.
@@ -108,7 +109,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn {
   void ReleaseDisplayMode();
 
   // Filled by the host event watcher, drained at the end of a frame.
-  CTolvekHashMap<unsigned int, unsigned int>& ChangedMaterialIndices() { return m_changedMaterials; }
+  CTolvekHashMap<unsigned int, unsigned int>& ChangedMaterialIndices() override { return m_changedMaterials; }
   CTolvekHashMap<UUID, unsigned int>& ChangedRenderContents() { return m_changedContents; }
   uint32_t CreatorThreadId() const { return m_creatorThread; }
 

@@ -4,7 +4,7 @@
 
 #include <vispund/Vispund.h>
 
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Textures/TolvekBasicEnvironment.h"
 #include "Textures/TolvekGlobalFogEnvironment.h"
 #include "Textures/TolvekPalvioGIEnvironment.h"

@@ -8,7 +8,7 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "Base/ITolvekSceneServer.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 namespace {
 

@@ -9,11 +9,10 @@
 #include <Orvex/Vector.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekColorConversions.h"
 #include "Base/TolvekGeometryConversions.h"
 #include "Base/TolvekShaders.h"
-#include "Scene/TolvekSceneServer.h"
-#include "Shell/TolvekRenderer.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
 #include "Textures/TolvekMaterialHelpers.h"
@@ -33,10 +32,7 @@ void LinearColour(const CUlMpxColor& colour, float out[3]) {
 }  // namespace
 
 bool CTolvekEnvironmentWrapper::GetCaptureTransform(KV_Xform& xform) const {
-  auto* scene = dynamic_cast<CTolvekSceneServer*>(m_pSceneServer);
-  CTolvekRenderer* renderer = scene != nullptr ? scene->GetRenderer() : nullptr;
-  static_assert(sizeof(KV_Xform) == 128, "a capture transform is 4 x 4 doubles");
-  return renderer != nullptr && renderer->GetCaptureData(&xform);
+  return m_pSceneServer != nullptr && m_pSceneServer->GetCaptureTransform(xform);
 }
 
 bool CTolvekEnvironmentWrapper::SetColourShader(IShader*& shader, const float colour[3]) {

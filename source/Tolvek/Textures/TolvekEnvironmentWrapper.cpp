@@ -11,9 +11,9 @@
 
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekVispundLink.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
 #include "Textures/TolvekTextureFactory.h"

@@ -9,9 +9,9 @@
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekColorConversions.h"
 #include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekVispundLink.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekVispundLink.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Textures/TolvekMaterialHelpers.h"
 

@@ -10,9 +10,9 @@
 #include <Orvex/Effects/IShader.h>
 
 #include "Base/TolvekColorConversions.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekVispundLink.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 CTolvekPalvioGradientEnvironment::CTolvekPalvioGradientEnvironment(ITolvekSceneServer* sceneServer, int stopCount)

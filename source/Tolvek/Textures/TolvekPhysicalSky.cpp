@@ -14,9 +14,9 @@
 #include <Orvex/Render/PhysicalSky.h>
 
 #include "Base/TolvekGeometryConversions.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekShaders.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTSun.h"
 

@@ -3,11 +3,18 @@
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/Effects/IParameter.h>
 
-#include "Materials/ContentManager.h"
+namespace {
+// Set once, when the content manager is made.
+ITolvekBitmapTextures* g_bitmapTextures = nullptr;
+}  // namespace
+
+ITolvekBitmapTextures* TolvekBitmapTextures() { return g_bitmapTextures; }
+
+void TolvekSetBitmapTextures(ITolvekBitmapTextures* textures) { g_bitmapTextures = textures; }
 
 bool CTolvekSharedBitmap::Acquire(const CUlMpxTexture& content, bool bump) {
-  ContentManager& manager = ContentManager::GetInstance();
-  Orvex::IQVTexImage2D* texture = manager.GetBitmapTexture(&content, bump);
+  ITolvekBitmapTextures* manager = TolvekBitmapTextures();
+  Orvex::IQVTexImage2D* texture = manager != nullptr ? manager->GetBitmapTexture(&content, bump) : nullptr;
   if (texture == nullptr) return false;
   // The old reference goes back before the new texture is used; the same
   // texture again only gives back the reference just taken.
@@ -15,7 +22,7 @@ bool CTolvekSharedBitmap::Acquire(const CUlMpxTexture& content, bool bump) {
     Release();
     m_pTexture = texture;
   } else {
-    manager.ReleaseBitmapTexture(texture);
+    manager->ReleaseBitmapTexture(texture);
   }
   return true;
 }
@@ -27,6 +34,6 @@ bool CTolvekSharedBitmap::Bind(const CUlMpxTexture& content, bool bump, Orvex::E
 
 void CTolvekSharedBitmap::Release() {
   if (m_pTexture == nullptr) return;
-  ContentManager::GetInstance().ReleaseBitmapTexture(m_pTexture);
+  if (ITolvekBitmapTextures* manager = TolvekBitmapTextures()) manager->ReleaseBitmapTexture(m_pTexture);
   m_pTexture = nullptr;
 }

@@ -5,6 +5,9 @@
 // same texture handed out again gives the extra reference back at once, and
 // a failed request leaves the held texture as it is. The reference goes back
 // with the holder.
+//
+// The manager lives in the layer above (Materials/ContentManager.h): it
+// implements ITolvekBitmapTextures and registers itself when it is made.
 
 class CUlMpxTexture;
 namespace Orvex {
@@ -13,6 +16,24 @@ namespace Effects {
 class IParameter;
 }
 }  // namespace Orvex
+
+// The cache the shared bitmaps come from (the content manager's bitmap
+// textures), on the thread that applies the scene's changes.
+class ITolvekBitmapTextures {
+ public:
+  // The shared texture of a bitmap content with one more reference, or null.
+  virtual Orvex::IQVTexImage2D* GetBitmapTexture(const CUlMpxTexture* content, bool bump) = 0;
+  // Gives one reference back.
+  virtual void ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture) = 0;
+
+ protected:
+  ~ITolvekBitmapTextures() = default;
+};
+
+// The registered cache, or null before the content manager is made (no
+// manager: no scene server, so no texture either).
+ITolvekBitmapTextures* TolvekBitmapTextures();
+void TolvekSetBitmapTextures(ITolvekBitmapTextures* textures);
 
 class CTolvekSharedBitmap {
  public:

@@ -15,10 +15,10 @@
 #include <ulvane/UlvaneView.h>
 #include <vispund/VispundTestControl.h>
 
+#include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Base/TolvekVispundLink.h"
 #include "Shell/TolvekEventMachine.h"
-#include "Shell/TolvekPelkLink.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <Orvex/IQVTexImage2D.h>
 
 #include "ChildSurfaceFixture.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekAngularBlend.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "TextureReadback.h"
 #include "Textures/TolvekCustomCurveTexture.h"
 

@@ -11,8 +11,8 @@
 #include <ulvane/MpxContent.h>
 
 #include "ChildSurfaceFixture.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekMaterialFactory.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekPalvioBlend.h"
 #include "Textures/TolvekShaderDefaults.h"
 

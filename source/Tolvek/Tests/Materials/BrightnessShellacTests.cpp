@@ -10,8 +10,8 @@
 #include <ulvane/MpxContent.h>
 
 #include "ChildSurfaceFixture.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekBrightness.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekShellac.h"
 
 namespace {

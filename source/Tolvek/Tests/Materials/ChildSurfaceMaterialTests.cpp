@@ -15,11 +15,11 @@
 
 #include "Base/TolvekMPXDisplayMaterial.h"
 #include "ChildSurfaceFixture.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekAngularBlend.h"
 #include "Materials/TolvekBrightness.h"
 #include "Materials/TolvekDoubleSided.h"
 #include "Materials/TolvekFresnelBlend.h"
-#include "Materials/TolvekMaterialTypes.h"
 #include "Materials/TolvekPalvioBlend.h"
 #include "Materials/TolvekShellac.h"
 #include "Textures/TolvekShaderDefaults.h"

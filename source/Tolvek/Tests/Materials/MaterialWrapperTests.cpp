@@ -15,8 +15,8 @@
 
 #include "Base/TolvekShaders.h"
 #include "MaterialFixture.h"
-#include "Materials/TolvekMaterialTypes.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekMaterialTypes.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "../../../../Libraries/Entities/Tests/Support/InstanceDouble.h"
 #include "Base/TolvekPalvio.h"
 #include "MaterialFixture.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 namespace {
 

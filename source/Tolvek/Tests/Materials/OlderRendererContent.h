@@ -9,7 +9,7 @@
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
 
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "TranslationFixture.h"
 
 class OlderRendererContent : public CUlMpxMaterial {

@@ -12,8 +12,8 @@
 
 #include "Base/TolvekRenderSettings.h"
 #include "MaterialFixture.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/TolvekPelkDocumentData.h"
 
 namespace {
 

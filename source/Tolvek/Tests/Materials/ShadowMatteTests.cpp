@@ -11,9 +11,9 @@
 #include <ulvane/MpxContent.h>
 
 #include "ChildSurfaceFixture.h"
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Materials/TolvekShadowMatte.h"
-#include "Scene/TolvekPelkDocumentData.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "Base/TolvekMPXDisplayMaterial.h"
 #include "ChildSurfaceFixture.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Materials/TolvekDoubleSided.h"
 #include "Materials/TolvekFresnelBlend.h"
 #include "Materials/TolvekMaterialFactory.h"
-#include "Materials/TolvekMaterialTypes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ComponentFixture.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 template <class Material>
 class TranslatorTest : public ComponentTest {

@@ -11,7 +11,7 @@
 #include <ulvane/UlvaneObject.h>
 
 #include "OlderRendererFixture.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 

@@ -17,7 +17,7 @@
 #include <Orvex/Render/MgrIntegrators.h>
 
 #include "Base/TolvekPalvio.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "ShaderTree.h"
 #include "TranslationFixture.h"

@@ -16,8 +16,8 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekPelkLink.h"
 #include "Shell/TolvekPlugIn.h"
 
 // The value a snapshot's row takes when the older renderer gives none

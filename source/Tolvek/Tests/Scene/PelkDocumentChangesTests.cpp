@@ -7,8 +7,8 @@
 #include <ulvane/MpxTexture.h>
 
 #include "OlderRendererFixture.h"
+#include "Base/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkDocumentChanges.h"
-#include "Scene/TolvekPelkDocumentData.h"
 
 namespace {
 

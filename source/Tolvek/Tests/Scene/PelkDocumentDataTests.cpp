@@ -12,7 +12,7 @@
 #include <ulvane/MpxTexture.h>
 
 #include "OlderRendererFixture.h"
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <ulvane/KvViewport.h>
 
+#include "Base/TolvekPelkLink.h"
 #include "Scene/TolvekPelkViewData.h"
-#include "Shell/TolvekPelkLink.h"
 
 namespace {
 

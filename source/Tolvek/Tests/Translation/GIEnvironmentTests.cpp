@@ -15,7 +15,7 @@
 
 #include "EnvironmentFixture.h"
 #include "TextureReadback.h"
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Textures/TolvekBasicEnvironment.h"
 #include "Textures/TolvekPalvioGIEnvironment.h"
 

@@ -14,7 +14,7 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "EnvironmentFixture.h"
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Textures/TolvekGlobalFogEnvironment.h"
 
 namespace {

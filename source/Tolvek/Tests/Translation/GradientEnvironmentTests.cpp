@@ -10,7 +10,7 @@
 #include <ulvane/MpxContent.h>
 
 #include "EnvironmentFixture.h"
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Textures/TolvekBasicEnvironment.h"
 #include "Textures/TolvekPalvioGradientEnvironment.h"
 

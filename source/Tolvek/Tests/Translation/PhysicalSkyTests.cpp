@@ -11,7 +11,7 @@
 #include <ulvane/MpxContent.h>
 
 #include "EnvironmentFixture.h"
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 #include "Textures/TolvekPhysicalSky.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <ulvane/KvViewport.h>
 
+#include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderSettings.h"
-#include "Scene/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"
 #include "Textures/TolvekNoiseTables.h"

@@ -1,12 +1,12 @@
-#include "Materials/TolvekMaterialTypes.h"
+#include "Base/TolvekMaterialTypes.h"
 
 #include <string>
 
 #include <palvio/Palvio.h>
 #include <ulvane/MpxContent.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekMPXDisplayMaterial.h"
-#include "Shell/TolvekPlugIn.h"
 #include "Utilities/QFTString.h"
 
 namespace {
@@ -90,6 +90,6 @@ TolvekMaterialClass TolvekMaterialClassFor(const CUlMpxContent& content, bool ol
 }
 
 bool TolvekOlderRendererCurrent() {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   return plugIn != nullptr && plugIn->RenderEngineIsPalvio2();
 }

@@ -1,4 +1,4 @@
-#include "Shell/TolvekPelkLink.h"
+#include "Base/TolvekPelkLink.h"
 
 #include <cstdlib>
 
@@ -6,9 +6,8 @@
 #include <ulvane/MpxVariant.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekEventMachine.h"
-#include "Shell/TolvekPlugIn.h"
 
 namespace {
 using DocumentHandler = void (*)();
@@ -27,7 +26,7 @@ Proc Find(HMODULE module, const char* name) {
 }
 
 bool OlderRendererIsCurrent() {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   return plugIn && plugIn->RenderEngineIsPalvio2();
 }
 
@@ -114,9 +113,9 @@ void CTolvekPelkLink::GetViewParameter(const KV_Viewport& viewport, const wchar_
 }
 
 void CTolvekPelkLink::OnDocumentChanged() {
-  if (OlderRendererIsCurrent()) TolvekPlugIn()->EventMachine()->OnPalvio2DocumentChanged();
+  if (OlderRendererIsCurrent()) TolvekPlugInInterface()->EventMachine()->OnPalvio2DocumentChanged();
 }
 
 void CTolvekPelkLink::OnViewChanged(const KV_Viewport* viewport) {
-  if (viewport && OlderRendererIsCurrent()) TolvekPlugIn()->EventMachine()->OnPalvio2ViewChanged(viewport);
+  if (viewport && OlderRendererIsCurrent()) TolvekPlugInInterface()->EventMachine()->OnPalvio2ViewChanged(viewport);
 }

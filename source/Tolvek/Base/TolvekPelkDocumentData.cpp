@@ -1,10 +1,10 @@
-#include "Scene/TolvekPelkDocumentData.h"
+#include "Base/TolvekPelkDocumentData.h"
 
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
 
-#include "Scene/TolvekPelkKeys.h"
-#include "Shell/TolvekPelkLink.h"
+#include "Base/TolvekPelkKeys.h"
+#include "Base/TolvekPelkLink.h"
 
 namespace {
 

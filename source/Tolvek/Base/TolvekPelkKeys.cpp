@@ -1,4 +1,4 @@
-#include "Scene/TolvekPelkKeys.h"
+#include "Base/TolvekPelkKeys.h"
 
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
