@@ -53,6 +53,7 @@ bool MgrIntegrators::Init(IQuarvelContext* context, Effects::IMgrEffects* effect
   m_effects = effects;
   m_console = context != nullptr ? context->GetConsole() : nullptr;
   m_table.clear();
+  m_utilityInputs = UtilityInputs();
   if (_ReadSequences()) return true;
   if (m_console != nullptr)
     m_console->Error(
@@ -155,7 +156,11 @@ bool MgrIntegrators::ReleaseIntegrator(IIntegrator* integrator) {
   }
   auto record = _FindRecord(handle->GetIntegrator());
   if (record == m_records.end()) return false;
+  const bool ownedBudget = handle->GetNumSamplesRequested() >= m_totalBudget;
   delete handle;  // it leaves the handed-out list itself
+  // The budget is the largest request of the handles still held, as a
+  // manager that never saw the released one would have it.
+  if (ownedBudget) _RecomputeBudget(m_totalBudget);
   if (record->second.useCount <= 0) {
     if (m_console != nullptr) m_console->Error("Master integrator record use count mismatch\n");
     return false;
@@ -240,7 +245,15 @@ bool MgrIntegrators::Update(int passIndex, int maxNumPasses, int samplesPerPass)
   if (passIndex <= 0 && m_initialPassesDone) return true;
   m_fillLength = buffer > m_sequenceLength ? m_sequenceLength : wanted;
 
-  if (!m_dirty.empty()) {
+  // The sample index layout follows what is filled now, also when no
+  // integrator is regenerated: the integrators that were generated for the
+  // initial passes (one pass's samples) may have been released since, and
+  // a layout left at their length would give every later pass the first
+  // pass's samples. The integrators still held were filled at least this
+  // long (a shrunken budget wants a prefix of what they hold). Before any
+  // integrator was generated nothing reads the layout.
+  const UtilityInputs inputs{m_totalBudget, m_fillLength, m_numSequences};
+  if (!m_dirty.empty() || (m_utilityInputs.IsKnown() && inputs != m_utilityInputs)) {
     for (IIntegrator* integrator : m_dirty) integrator->Generate();
     Result result;
     Effects::IPrototypeShader* utility =
@@ -249,10 +262,11 @@ bool MgrIntegrators::Update(int passIndex, int maxNumPasses, int samplesPerPass)
       Effects::PrintResult(result, m_console);
       return false;
     }
-    if (!utility->SetParameter("m_iTotalBudget", m_totalBudget) ||
-        !utility->SetParameter("m_iSequenceLength", m_fillLength) ||
-        !utility->SetParameter("m_iNumSequences", m_numSequences))
+    if (!utility->SetParameter("m_iTotalBudget", inputs.budget) ||
+        !utility->SetParameter("m_iSequenceLength", inputs.length) ||
+        !utility->SetParameter("m_iNumSequences", inputs.sequences))
       return false;
+    m_utilityInputs = inputs;
   }
   if (passIndex > 0)
     m_dirty.clear();

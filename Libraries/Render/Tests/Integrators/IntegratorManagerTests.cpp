@@ -255,3 +255,43 @@ TEST_P(IntegratorBudget, BufferAndFillLengthsFollowThePasses) {
 
 INSTANTIATE_TEST_SUITE_P(Passes, IntegratorBudget, ::testing::ValuesIn(kBudgetCases),
                          [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+
+namespace {
+class IntegratorLayout : public IntegratorFixture {};
+}  // namespace
+
+// A light dome's integrator invalidated for a frame's initial passes is
+// generated with one pass's samples, and the index layout with it; when the
+// dome goes before the frame's second pass (its lights switched off), that
+// pass must still lay the indices out over every pass, or each pass draws
+// the first pass's samples (the soak's edges, one sample deep, after a
+// switch of the lighting scheme).
+TEST_F(IntegratorLayout, ALaterPassLaysOutEveryPassAfterTheInitialPassesIntegratorIsGone) {
+  WriteSamples(2, 1, 4096, Ramp(4096));
+  ASSERT_TRUE(integrators.Init(Context(), &effects));
+  IIntegrator* aa = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Rect);
+  integrators.RequestNumSamplesPerPass(aa, 1);
+  for (int pass : {0, 1, 2}) ASSERT_TRUE(integrators.Update(pass, 3, 1)) << pass;
+  ASSERT_EQ(StaticInt("m_iSequenceLength"), 3);
+
+  IIntegrator* dome = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_DirColor);
+  ASSERT_TRUE(dome->Invalidate());
+  ASSERT_TRUE(integrators.Update(0, 3, 1));
+  EXPECT_EQ(StaticInt("m_iSequenceLength"), 1) << "the initial passes take one pass's samples";
+  integrators.ReleaseIntegrator(dome);
+  ASSERT_EQ(integrators.GetNumDirty(), 0);
+  ASSERT_TRUE(integrators.Update(1, 3, 1));
+  EXPECT_EQ(StaticInt("m_iSequenceLength"), 3);
+  EXPECT_EQ(StaticInt("m_iTotalBudget"), 1);
+
+  // A budget that shrinks without regeneration lays out what it wants now.
+  IIntegrator* area = integrators.AcquireIntegrator(IMgrIntegrators::kIntegrator_Disc);
+  integrators.RequestNumSamplesPerPass(area, 4);
+  for (int pass : {0, 1}) ASSERT_TRUE(integrators.Update(pass, 3, 1)) << pass;
+  EXPECT_EQ(StaticInt("m_iSequenceLength"), 12);
+  integrators.ReleaseIntegrator(area);
+  ASSERT_TRUE(integrators.Update(1, 3, 1));
+  EXPECT_EQ(StaticInt("m_iTotalBudget"), 1);
+  EXPECT_EQ(StaticInt("m_iSequenceLength"), 3);
+  integrators.ReleaseIntegrator(aa);
+}

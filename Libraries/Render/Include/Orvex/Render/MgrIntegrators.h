@@ -64,6 +64,16 @@ class MgrIntegrators final : public IMgrIntegrators {
   // The handle handed out at that address, or null (nothing is dereferenced).
   IntegratorInstance* _FindHandle(const IIntegrator* integrator) const;
   std::multimap<IntegratorType, MasterRecord>::iterator _FindRecord(const IIntegrator* integrator);
+  // What UtilityIntegrators' static inputs hold (the index layout of the
+  // samples); unknown (-1) until an Update sets them.
+  struct UtilityInputs {
+    int budget = -1, length = -1, sequences = -1;
+    bool IsKnown() const { return length >= 0; }
+    bool operator!=(const UtilityInputs& o) const {
+      return budget != o.budget || length != o.length || sequences != o.sequences;
+    }
+  };
+
   void _MarkAllDirty();
   void _RecomputeBudget(int budgetBefore);
 
@@ -85,6 +95,7 @@ class MgrIntegrators final : public IMgrIntegrators {
   int m_previousBufferLength = 0;
   int m_fillLength = 0;
   int m_totalBudget = 0;
+  UtilityInputs m_utilityInputs;
   std::string m_budgetOwner;
 };
 
