@@ -47,12 +47,14 @@ void Replace(CTolvekHashMap<Key, Value*>& map, const Key& key, Value* value) {
   map.SetAt(key, value);
 }
 
+// False when the key held nothing.
 template <typename Key, typename Value>
-void DeleteEntry(CTolvekHashMap<Key, Value*>& map, const Key& key) {
+bool DeleteEntry(CTolvekHashMap<Key, Value*>& map, const Key& key) {
   Value* held = nullptr;
-  if (!map.Lookup(key, held)) return;
+  if (!map.Lookup(key, held)) return false;
   delete held;
   map.RemoveKey(key);
+  return true;
 }
 
 }  // namespace
@@ -105,6 +107,7 @@ void CTolvekChangeQueue::DropInstancesOfObject(const UUID& object) {
     if (QFTUuidIsEqual(pending->path.GetLast(), object)) dropped.Append(key);
   });
   for (uint32_t key : dropped) DeleteEntry(m_mapInstancesAdded, key);
+  if (dropped.Count() > 0) m_bInstancesTakenBack = true;
 }
 
 void CTolvekChangeQueue::SetMeshDeleted(const UUID& object) {
@@ -137,7 +140,7 @@ void CTolvekChangeQueue::SetMeshInstanceAdded(const CTolvekInstancePath& path, c
 
 void CTolvekChangeQueue::SetMeshInstanceDeleted(const CTolvekInstancePath& path) {
   CTolvekScopedLock lock(*this);
-  DeleteEntry(m_mapInstancesAdded, path.GetKey());
+  if (DeleteEntry(m_mapInstancesAdded, path.GetKey())) m_bInstancesTakenBack = true;
   Replace(m_mapInstancesDeleted, path.GetKey(), new CTolvekInstancePath(path));
 }
 
@@ -328,6 +331,12 @@ void CTolvekChangeQueue::ApplyChanges(bool apply) {
     ApplyMeshes();
     ApplyMeshInstances();
     ApplyGroundPlaneChanges();
+    // A mesh whose instances were queued and taken back before this
+    // application (a block added and deleted, or hidden, while the view was
+    // locked) was made without any: nothing would ever collect it.
+    if (m_bInstancesTakenBack)
+      if (CTolvekWorldStorage* storage = m_pSceneServer ? m_pSceneServer->GetWorldStorage() : nullptr)
+        storage->CollectNewPrimitivesLeftWithoutInstances();
   }
   Clear();
   if (apply) {
@@ -359,6 +368,7 @@ void CTolvekChangeQueue::Clear() {
   m_pPelkViewData.reset();
   m_pRenderSettings.reset();
   m_bLightIndexesDirty = false;
+  m_bInstancesTakenBack = false;
 }
 
 void CTolvekChangeQueue::PrintProgress(const char* text) const {

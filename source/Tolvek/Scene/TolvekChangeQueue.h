@@ -196,6 +196,9 @@ class CTolvekChangeQueue : public ILockable {
   std::unique_ptr<CTolvekPelkViewData> m_pPelkViewData;
   std::unique_ptr<CTolvekRenderSettings> m_pRenderSettings;
   bool m_bLightIndexesDirty = false;
+  // A pending instance addition was taken back (its object's meshes may
+  // have been queued for it alone).
+  bool m_bInstancesTakenBack = false;
   bool m_bViewChanged = false;
   std::unique_ptr<CTolvekGroundPlaneRecord> m_pGroundPlane;
   std::unique_ptr<CTolvekEnvironmentSettings> m_pEnvironmentSettings;

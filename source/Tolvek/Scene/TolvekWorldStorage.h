@@ -3,8 +3,10 @@
 // indexes of its own. One finds the mesh primitives of a host object by the
 // object's uuid and the mesh's index within the object; the other finds the
 // primitive instance of an instance path by the path's key. A mesh primitive
-// that loses its last instance is deleted later, by CollectGarbage, which
-// the change queue runs after each application of changes.
+// that loses its last instance, or is added and given none (its instances
+// queued and taken back within one application), is deleted later, by
+// CollectGarbage, which the change queue runs after each application of
+// changes.
 //
 // The indexes do not own: the base storage's lists own every primitive and
 // instance. Console lines print only on the session's creator thread.
@@ -52,6 +54,9 @@ class CTolvekWorldStorage : public Orvex::Entities::WorldStorageBase {
   virtual void CollectGarbage();
 
   bool IsGarbagePending() const { return m_bCollectGarbage; }
+  // The next CollectGarbage looks at every primitive: one that an
+  // application of changes added without any instance goes too.
+  void CollectNewPrimitivesLeftWithoutInstances() { m_bCollectGarbage = true; }
   // Removes and deletes every stored instance that draws the primitive.
   void DestroyInstancesOf(Orvex::Entities::IMeshPrimitive* primitive);
 

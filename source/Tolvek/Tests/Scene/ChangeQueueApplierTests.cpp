@@ -94,6 +94,22 @@ TEST_F(Appliers, EmptyEntriesOfAMeshListBecomePlaceholders) {
   }
 }
 
+// A block added and deleted again while the view is locked: the definition
+// object's meshes are queued with the block's instance, and the deletion
+// takes back only the instance. The primitive that the application still
+// makes is drawn by nothing and must not stay (a mesh's buffers each time).
+TEST_F(Appliers, AMeshWhoseInstancesWereTakenBackBeforeTheApplicationIsNotKept) {
+  const CTolvekInstancePath inBlock = PathOf({kBlock, kObject}, 0);
+  Queue().SetMeshAdded(kObject, Square(), 0);
+  Queue().SetMeshInstanceAdded(inBlock, Queue().CacheMaterial(KV_Material()), KV_Xform::Identity(), true, true, true,
+                               true, true, true);
+  Queue().SetMeshInstanceDeleted(inBlock);
+  Scene().ApplyChanges();
+  EXPECT_EQ(StoredInstances(), 0);
+  EXPECT_EQ(Storage().GetMeshPrimitive(kObject, 0), nullptr);
+  EXPECT_EQ(StoredPrimitives(kObject), 0);
+}
+
 TEST_F(Appliers, NewMeshDataReplacesOldByItsKind) {
   const struct {
     const char* name;

@@ -85,11 +85,12 @@ const RecordCase kRecordCases[] = {
        AddInstance(q, kInBlock, crc);
        AddInstance(q, kOtherDirect, crc);
        q.SetMeshDeleted(kObject);
-       // New meshes after the deletion get no instance of before it.
+       // New meshes after the deletion get no instance of before it; with
+       // the instances taken back, kObject's is left with none and goes.
        q.SetMeshAdded(kObject, DocumentSceneTest::Square(), 0);
        q.SetMeshAdded(kOther, DocumentSceneTest::Square(), 0);
      },
-     1, {kOtherDirect}, {kDirect, kInBlock}, nullptr},
+     0, {kOtherDirect}, {kDirect, kInBlock}, nullptr},
     {"an instance of an uncached material is refused",
      [](CTolvekChangeQueue& q, uint32_t crc) {
        q.SetMeshAdded(kObject, DocumentSceneTest::Square(), 0);
