@@ -447,6 +447,8 @@ void CTolvekRenderer::OnPreRenderFrame() {
   m_renderThread = std::this_thread::get_id();
   m_bEndedShort = false;
   m_nLastPass = -1;
+  // Not completed until this frame's last pass is in the frame.
+  m_bCompleted = false;
   m_bFrameRunning = true;
 }
 

@@ -344,6 +344,32 @@ TEST_F(RendererTest, AFrameStoppedAsItBeginsIsNoFailedPass) {
   Manager().UnRegisterNotifyCallback(&gate);
 }
 
+// A frame that begins after a completed one is not completed until its own
+// last pass: held at its start, the renderer says it is running and not
+// completed (a capture waiting for the picture, or the view's "done",
+// would otherwise take the last frame's picture for this one's).
+TEST_F(RendererTest, ABeginningFrameIsNotCompletedUntilItsLastPass) {
+  SetMaxPasses(2);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  FrameStartGate gate(*SessionView()->GetRendererControl());
+  gate.open = true;
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&gate));
+  ASSERT_TRUE(r.RenderFrame());
+  ASSERT_TRUE(WaitFor([&] { return gate.ended == 1 && ControlState() == State::kRenderState_Done; }));
+  ASSERT_TRUE(r.IsCompleted());
+
+  gate.open = false;
+  ASSERT_TRUE(r.UpdateAndRestart(true));
+  ASSERT_TRUE(WaitFor([&] { return gate.started == 2; }));
+  EXPECT_TRUE(r.IsFrameRunning());
+  EXPECT_FALSE(r.IsCompleted());
+  gate.open = true;
+  ASSERT_TRUE(WaitFor([&] { return gate.ended == 2 && ControlState() == State::kRenderState_Done; }));
+  EXPECT_TRUE(r.IsCompleted());
+  Manager().UnRegisterNotifyCallback(&gate);
+}
+
 // Counts frames and runs the test's work once, on the render thread, at the
 // pre-pass notification that follows pass `after`. Registered after the
 // renderer, it runs after the renderer's own pre-pass decision, so a request
