@@ -9,6 +9,7 @@
 
 class KV_3dmView;
 class KV_Xform;
+class CUlvaneDoc;
 class CTolvekPalvio;
 class CTolvekPelkViewData;
 class CTolvekPelkDocumentData;
@@ -34,6 +35,9 @@ class ITolvekSceneServer {
   // objects; false fails the scene's creation.
   virtual bool Init() = 0;
   virtual void Shutdown() = 0;
+  // The document the scene shows, whose model units its lengths are in;
+  // null for a scene of no document.
+  virtual CUlvaneDoc* GetDocument() const { return nullptr; }
   // The scene's copy of the host view.
   virtual KV_3dmView* GetView() = 0;
   virtual CTolvekPelkViewData* LockPelkViewData() = 0;

@@ -214,7 +214,7 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
 
   CTolvekViewEventWatcher* ViewEventWatcher() const { return m_pViewWatcher.get(); }
   const CDisplayPipelineAttributes* GetDisplayAttributes() const { return m_pDisplayAttributes.get(); }
-  CUlvaneDoc* GetDocument() const { return m_pDocument; }
+  CUlvaneDoc* GetDocument() const override { return m_pDocument; }
   CTolvekChangeQueue& GetChangeQueue() { return m_changeQueue; }
 
   // Objects, meshes and instances (...Objects.cpp, ...Planes.cpp): each

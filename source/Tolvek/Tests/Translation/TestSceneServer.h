@@ -32,6 +32,7 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   KV_BoundingBox GetSceneBoundingBox() override { return m_bounds; }
   CTolvekNoiseTables* GetNoiseTables() override { return m_bNoiseTables ? &m_noiseTables : nullptr; }
   Orvex::Effects::IShader* GetEnvironmentTexture() override { return m_pEnvironmentTexture; }
+  CUlvaneDoc* GetDocument() const override { return m_pDocument; }
   bool CreateLights() override { return true; }
   bool AddAllObjects() override { return true; }
   bool QueueEnvironmentUpdate() override { return m_bQueueEnvironment; }
@@ -47,11 +48,14 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   // Neither is owned.
   void SetEnvironmentTexture(Orvex::Effects::IShader* texture) { m_pEnvironmentTexture = texture; }
   void SetEnvironmentPrimitive(Orvex::Entities::DefaultPrimitive* primitive) { m_pEnvironmentPrimitive = primitive; }
+  // The document the scene answers (none at first; not owned).
+  void SetDocument(CUlvaneDoc* document) { m_pDocument = document; }
   // A scene without noise tables answers none.
   void SetHasNoiseTables(bool has) { m_bNoiseTables = has; }
 
  private:
   CTolvekPelkDocumentData m_documentData;
+  CUlvaneDoc* m_pDocument = nullptr;
   CTolvekPelkViewData m_viewData;
   CTolvekRenderSettings m_renderSettings;
   KV_3dmView m_view;
