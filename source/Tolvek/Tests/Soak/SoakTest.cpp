@@ -68,6 +68,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekLockable.h"
+#include "Scene/TolvekWorldStorage.h"
+#include "Base/TolvekUuid.h"
+#include "Utilities/QFTUuid.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Shell/TolvekCommands.h"
 #include "Shell/TolvekDocument.h"
@@ -577,6 +580,47 @@ class SoakTest : public RenderTest {
     return c;
   }
 
+  // The scene's primitive instances by what they draw (the object's name,
+  // or its uuid when the document has no such object), sorted: printed
+  // when the live objects differ, to name what was left or lost.
+  std::vector<std::string> Instances() const {
+    struct Collector {
+      std::vector<std::string> sources;
+      bool Visit(Orvex::Entities::IPrimitiveInstance* instance) {
+        sources.push_back(instance->GetSourceName(0));
+        return true;
+      }
+    } collector;
+    CTolvekDocumentSceneServer* scene = Scene();
+    CTolvekWorldStorage* storage = scene ? scene->GetWorldStorage() : nullptr;
+    if (!storage) return {};
+    {
+      CTolvekScopedLock lock(scene->GetChangeQueue());
+      Orvex::Entities::EntityDelegate<Orvex::Entities::IPrimitiveInstance> visit(&collector, &Collector::Visit);
+      storage->VisitPrimitiveInstances(visit);
+    }
+    auto nameOf = [&](const std::string& source) -> std::string {
+      auto named = [&](const CUlvaneObject& o) {
+        return QFTUuidToString(TolvekUuid(o.Id())).AsMBCSString() == source;
+      };
+      const std::string tag = " [" + source.substr(0, 8) + "]";
+      if (const CUlvaneObject* live = doc->LookupObject(TolvekKvUuid(QFTUuidFromString(KV_Widen(source).c_str()))))
+        return KV_Narrow(live->Attributes().m_name.Array()) + tag + (live->IsVisible() ? "" : " (hidden)");
+      for (const auto& o : doc->AllObjects())
+        if (named(*o)) return KV_Narrow(o->Attributes().m_name.Array()) + tag + " (deleted)";
+      for (int i = 0; i < doc->InstanceDefinitionCount(); ++i)
+        if (const CUlvaneInstanceDefinition* definition = doc->InstanceDefinition(i))
+          for (const auto& o : definition->m_objects)
+            if (named(*o))
+              return KV_Narrow(definition->m_name.Array()) + "/" + KV_Narrow(o->Attributes().m_name.Array()) + tag;
+      return source;
+    };
+    std::vector<std::string> names;
+    for (const std::string& source : collector.sources) names.push_back(nameOf(source));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   // Opens a document file and keeps its first view (at its saved size) as
   // the view to edit; the document's other views are closed.
   bool Open(const std::string& path) {
@@ -614,6 +658,7 @@ class SoakTest : public RenderTest {
     const RenderedImage soaked = Settle();
     const double settled = Now();
     const LiveCounts soakedCounts = Live();
+    const std::vector<std::string> soakedInstances = Instances();
     ASSERT_FALSE(soaked.IsEmpty());
     CheckConsole();
     ASSERT_TRUE(Reopen()) << Where();
@@ -645,6 +690,16 @@ class SoakTest : public RenderTest {
     EXPECT_LE(d.changedPixels, allowedPixels) << "the picture does not follow the document " << Where();
     EXPECT_LE(d.mean, allowedMean) << "the picture does not follow the document " << Where();
     EXPECT_EQ(Describe(soakedCounts), Describe(freshCounts)) << "live objects differ from a fresh render's " << Where();
+    const std::vector<std::string> freshInstances = Instances();
+    if (Describe(soakedCounts) != Describe(freshCounts)) {
+      auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+        return text;
+      };
+      std::printf("TolvekSoak: the soaked scene's instances: %s\nTolvekSoak: the fresh scene's instances: %s\n",
+                  list(soakedInstances).c_str(), list(freshInstances).c_str());
+    }
     m_lastCounts = freshCounts;
 
     const size_t heap = HeapInUse();
