@@ -28,7 +28,10 @@ set(ORVEX_UNITY_GROUP_1
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeShadingTests.cpp
   Quarvel:platform/quarvel/src/compiler/Lexer.cpp
   QuarvelRuntime:platform/quarvel/runtime/trace/World.cpp
+  TolvekBase:source/Tolvek/Base/TolvekViewCompare.cpp
   TolvekDocumentTests:source/Tolvek/Tests/Document/OptionsPageTests.cpp
+  TolvekMaterials:source/Tolvek/Materials/TolvekProbeComponent.cpp
+  TolvekMaterials:source/Tolvek/Materials/TolvekReflectionComponent.cpp
   TolvekMaterialsTests:source/Tolvek/Tests/Materials/PrimInstanceTests.cpp
   TolvekPlugInTests:source/Tolvek/Tests/PlugIn/LoadTests.cpp
   TolvekRenderTests:source/Tolvek/Tests/Render/LightRenderTests.cpp
@@ -38,17 +41,14 @@ set(ORVEX_UNITY_GROUP_1
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightDomeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightSlotsTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDataTests.cpp
-  TolvekShell:source/Tolvek/Materials/TolvekProbeComponent.cpp
-  TolvekShell:source/Tolvek/Materials/TolvekReflectionComponent.cpp
   TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerObjects.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightData.cpp
   TolvekShell:source/Tolvek/Shell/TolvekDocument.cpp
-  TolvekBase:source/Tolvek/Base/TolvekViewCompare.cpp
+  TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekNoiseTables.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekTextureChannels.cpp
-  TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/ServicesTests.cpp
   TolvekViewTests:source/Tolvek/Tests/View/PipelineTests.cpp
   Ulvane:platform/ulvane/src/KvTextureMapping.cpp
@@ -66,13 +66,13 @@ set(ORVEX_UNITY_GROUP_2
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/InterfaceDispatchTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/ChannelBlendTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DomeLightTests.cpp
+  TolvekBase:source/Tolvek/Base/TolvekPelkLink.cpp
   TolvekRenderTests:source/Tolvek/Tests/Render/PrintRenderTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/DocumentSceneLifeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightShaderTreeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDomeDataTests.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightDomeData.cpp
   TolvekShell:source/Tolvek/Scene/TolvekSkylightDomes.cpp
-  TolvekBase:source/Tolvek/Base/TolvekPelkLink.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxAdjustment.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxChecker.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/StringTests.cpp
@@ -87,6 +87,7 @@ set(ORVEX_UNITY_GROUP_3
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensEdgeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/InstancePathTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/SceneFromDocumentEditsTests.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerEdits.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxFbm.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/TimerSunPathTests.cpp
   Ulvane:platform/ulvane/src/MpxSun.cpp
@@ -98,6 +99,7 @@ set(ORVEX_UNITY_GROUP_4
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DielectricTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/HorizonTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/WorldStorageTests.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerLights.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxGradient.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/UserDataTests.cpp
   Ulvane:platform/ulvane/src/MpxTexture.cpp
@@ -106,6 +108,7 @@ set(ORVEX_UNITY_GROUP_5
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/TextureCoordinatesRunTests.cpp
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberRecordTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DirectLightTests.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerSettings.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxNoise.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/VariantTests.cpp
   Ulvane:platform/ulvane/src/UlvaneDocumentFile.cpp
@@ -113,6 +116,7 @@ set(ORVEX_UNITY_GROUP_5
 set(ORVEX_UNITY_GROUP_6
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeTests.cpp
+  TolvekShell:source/Tolvek/Scene/TolvekLightWrapper.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxPerlinMarble.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/XmlTests.cpp
 )

@@ -6,6 +6,7 @@
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/IQuarvelContext.h>
+#include <Orvex/Entities/WorldStorageBase.h>
 
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekPalvio.h"
@@ -14,7 +15,6 @@
 #include "Base/TolvekVispundLink.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialWrapper.h"
-#include "Scene/TolvekWorldStorage.h"
 #include "Utilities/QFTServices.h"
 
 ContentManager& ContentManager::GetInstance() {

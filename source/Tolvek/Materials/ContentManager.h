@@ -25,14 +25,16 @@ class CTolvekMaterialWrapper;
 class CTolvekPalvioLightDome;
 class CTolvekPelkLightData;
 class CTolvekPelkLightDomeData;
-class CTolvekWorldStorage;
 class CUlMpxContent;
 class CUlMpxTexture;
 class CUlMpxTextureEvaluator;
 class ITolvekSceneServer;
 namespace Orvex {
 class IQVTexImage2D;
+namespace Entities {
+class WorldStorageBase;
 }
+}  // namespace Orvex
 
 class ContentManager : public ITolvekBitmapTextures {
  public:
@@ -52,8 +54,10 @@ class ContentManager : public ITolvekBitmapTextures {
   // Only the registered server unregisters, together with the world storage.
   void ReleaseSceneServer(ITolvekSceneServer* sceneServer);
   ITolvekSceneServer* GetSceneServer() const { return m_pSceneServer; }
-  void SetWorldStorage(CTolvekWorldStorage* worldStorage) { m_pWorldStorage = worldStorage; }
-  CTolvekWorldStorage* GetWorldStorage() const { return m_pWorldStorage; }
+  // The scene's world storage (Scene/TolvekWorldStorage.h) as the SDK's
+  // storage: the manager only adds and removes its materials there.
+  void SetWorldStorage(Orvex::Entities::WorldStorageBase* worldStorage) { m_pWorldStorage = worldStorage; }
+  Orvex::Entities::WorldStorageBase* GetWorldStorage() const { return m_pWorldStorage; }
   // Forgets the scene server and the world storage; the caches stay.
   void Reset();
 
@@ -106,6 +110,8 @@ class ContentManager : public ITolvekBitmapTextures {
   bool ReadUlMpxTextureEvaluatorToOrvexColor(bool linearWorkflow, const CUlMpxTextureEvaluator& evaluator, int& width,
                                              int& height, std::unique_ptr<uint8_t[]>& texels);
 
+  // The light cache, defined with the lights in the scene's layer
+  // (Scene/ContentManagerLights.cpp).
   // The cached wrapper of the data's light, or a new one (view-based when
   // the data says so) built from the data; null when the build fails.
   CTolvekLightWrapper* GetLight(const CTolvekPelkLightData& data);
@@ -157,7 +163,7 @@ class ContentManager : public ITolvekBitmapTextures {
   CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
   CTolvekHashMap<uint32_t, int32_t> m_materialCounts;
   CTolvekHashMap<UUID, CTolvekLightWrapper*> m_lights;
-  CTolvekWorldStorage* m_pWorldStorage = nullptr;
+  Orvex::Entities::WorldStorageBase* m_pWorldStorage = nullptr;
   MaterialCreator m_createMaterial;
   ChanceSource m_chance;
 };

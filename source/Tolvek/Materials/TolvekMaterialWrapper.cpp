@@ -16,11 +16,11 @@
 #include "Base/TolvekSceneCRC.h"
 #include "Base/TolvekShaders.h"
 #include "Materials/ITolvekMaterialComponent.h"
+#include "Materials/ITolvekShadowCaster.h"
 #include "Materials/TolvekBumpComponent.h"
 #include "Materials/TolvekComponentChannels.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekRootComponent.h"
-#include "Scene/TolvekMeshPrimitive.h"
 #include "Textures/TolvekMaterialHelpers.h"
 #include "Textures/TolvekShaderDefaults.h"
 #include "Textures/TolvekTexture.h"
@@ -189,7 +189,7 @@ bool CTolvekMaterialWrapper::HasBump() {
 bool CTolvekMaterialWrapper::UpdateOccluder(Orvex::Entities::IPrimitiveInstance* instance, int) {
   if (instance == nullptr) return true;
   // An instance that casts no shadow stays no occluder.
-  const auto* mesh = dynamic_cast<const CTolvekMeshPrimitiveInstance*>(instance);
+  const auto* mesh = dynamic_cast<const ITolvekShadowCaster*>(instance);
   instance->SetIsOccluder(!IsRefractive() && (mesh == nullptr || mesh->CastsShadows()), 0);
   return true;
 }

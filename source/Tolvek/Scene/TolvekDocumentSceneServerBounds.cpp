@@ -1,11 +1,12 @@
 // The document scene server's scene bounds and what follows them: the
 // ground plane's size, the sun's distance, the infinite planes' extent and
 // the display mode's own lights, which stand relative to the scene.
+#include <ulvane/MpxPlugIn.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Scene/TolvekDocumentSceneServer.h"
-#include "Shell/TolvekPlugIn.h"
 
 void CTolvekDocumentSceneServer::UpdateBoundsAndSun(const KV_BoundingBox& box) {
   // The bounds lock is a leaf: the box grows under it alone, and the
@@ -19,7 +20,7 @@ void CTolvekDocumentSceneServer::UpdateBoundsAndSun(const KV_BoundingBox& box) {
   const bool ownLights = attributes && attributes->m_LightingScheme == CDisplayPipelineAttributes::ls_custom;
   auto follow = [&] {
     // As the ground-plane event: only an engine with the feature shows one.
-    CTolvekPlugIn* plugIn = TolvekPlugIn();
+    ITolvekPlugIn* plugIn = TolvekPlugInInterface();
     if (plugIn && plugIn->RenderEngineSupportsFeature(uuidFeatureGroundPlane)) m_changeQueue.SetGroundPlane();
     m_changeQueue.SetViewChanged();
     if (m_pDocument && m_pDocument->Sun().On()) UpdateSun();

@@ -16,6 +16,7 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekRenderKitHelpers.h"
 #include "Base/TolvekSceneCRC.h"
@@ -29,7 +30,6 @@
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPlugIn.h"
 #include "Utilities/QFTString.h"
 
 namespace {
@@ -115,7 +115,7 @@ void CTolvekDocumentSceneServer::OnObjectAttributesChanged(CUlvaneDoc& doc, CUlv
   // The object's colour shows through the display mode: its material is
   // queued again when the next frame has been drawn.
   const CDisplayPipelineAttributes* attributes = m_pDisplayAttributes.get();
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (attributes && plugIn &&
       (SideTakesObjectColor(attributes->m_FrontMaterial) ||
        (attributes->m_bUseSeparateBack && SideTakesObjectColor(attributes->m_BackMaterial))))
@@ -200,7 +200,7 @@ void CTolvekDocumentSceneServer::OnContentChanged(const CUlMpxContent& content, 
   if (top->IsKind(L"environment") && inUse.CompareNoCase(L"selected") == 0 && id == selected)
     OnEnvironmentChanged(*m_pDocument, id, nullptr);
   if (!top->IsKind(L"texture") || KV_UuidIsNil(id)) return;
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (plugIn && plugIn->RenderEngineIsPalvio2()) RefreshLightDomesOf(id);
   // The older renderer's settings hold copies of these textures: they are
   // read again.
@@ -303,7 +303,7 @@ void CTolvekDocumentSceneServer::UpdateCustomRenderMeshes() {
   CUlvaneObjectIterator it(*m_pDocument, 3, 1);
   for (CUlvaneObject* object = it.First(); object; object = it.Next()) CollectInstanceLeafUuids(*object, leaves);
 
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   const KV_UUID plugInId = plugIn ? plugIn->PlugInID() : KV_UUID();
   // The run ends after the queue's lock is left, so the restart it asks
   // for never waits under that lock.

@@ -19,14 +19,13 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekHistoryCommands.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekDocument.h"
-#include "Shell/TolvekEventMachine.h"
-#include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderer.h"
 
 namespace {
@@ -137,7 +136,7 @@ void CTolvekDocumentSceneServer::ReplaceObject(CUlvaneObject& object) {
 
 void CTolvekDocumentSceneServer::OnGroundPlaneChanged(CUlvaneDoc& doc, const CUlMpxGroundPlane& groundPlane) {
   (void)doc, (void)groundPlane;
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (!plugIn || !plugIn->RenderEngineSupportsFeature(uuidFeatureGroundPlane)) return;
   RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetGroundPlane(); });
 }
@@ -156,7 +155,7 @@ void CTolvekDocumentSceneServer::OnLinearWorkflowChanged(double gamma) {
 
 void CTolvekDocumentSceneServer::OnEndFrame() {
   if (m_bCustomMeshesDirty) UpdateCustomRenderMeshes();
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (plugIn && plugIn->ChangedMaterialIndices().GetCount() > 0) {
     if (CUlvaneDoc* active = UlvaneApp().ActiveDoc())
       plugIn->EventMachine()->OnMaterialsChanged(*active, plugIn->ChangedMaterialIndices());

@@ -2,6 +2,7 @@
 // Which lights count follows the display attributes' lighting scheme: the
 // document's own (its light table and the sun) without attributes or with
 // scheme 2, the display mode's own lights with scheme 3.
+#include "Base/ITolvekPlugIn.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekSkylightDomes.h"
 #include "Scene/TolvekSpecialBlocks.h"
-#include "Shell/TolvekPlugIn.h"
 #include "Utilities/QFTUuid.h"
 
 using Orvex::Effects::IParameter;
@@ -49,7 +49,7 @@ const UUID kDisplayModeLights[CDisplayPipelineAttributes::kMaxLights] = {
 const KV_UUID kDocumentSun = KV_UuidFromString(L"5B0E1A30-7C1D-4E52-9A61-3D0C8E2F4A10");
 
 bool FeatureSupported(const KV_UUID& feature) {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   return plugIn != nullptr && plugIn->RenderEngineSupportsFeature(feature);
 }
 
@@ -230,7 +230,7 @@ void CTolvekDocumentSceneServer::QueueDomeFromDocumentData() {
 }
 
 void CTolvekDocumentSceneServer::OnLightDomeObjectChanged(const CUlvaneObject& object) {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (plugIn == nullptr || !plugIn->RenderEngineIsPalvio2() || !UsesDocumentLights()) return;
   CTolvekPelkLightDomeData dome;
   dome.Read(object);

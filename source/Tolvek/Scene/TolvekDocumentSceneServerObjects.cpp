@@ -17,6 +17,7 @@
 #include <ulvane/MpxPlugIn.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekRenderKitHelpers.h"
 #include "Base/TolvekShaders.h"
@@ -29,7 +30,6 @@
 #include "Scene/TolvekPlanePrimitiveMesh.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPlugIn.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ bool CTolvekDocumentSceneServer::AddAllObjects() {
     for (CUlvaneObject* object = it.First(); object; object = it.Next()) AddObject(*object);
   }
   // As a ground-plane event: only an engine with the feature shows one.
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (plugIn && plugIn->RenderEngineSupportsFeature(uuidFeatureGroundPlane)) m_changeQueue.SetGroundPlane();
   return true;
 }
@@ -164,7 +164,7 @@ int CTolvekDocumentSceneServer::AddObjectMeshes(CUlvaneObject& object, bool addI
   std::vector<KV_Mesh> meshes;
   meshes.reserve(10);
   CUlMpxCustomRenderMeshes custom;
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   const KV_UUID plugInId = plugIn ? plugIn->PlugInID() : KV_UUID();
   if (UlMpxCustomRenderMeshManager().GetCustomMeshes(m_view, object, plugInId, custom)) {
     if (record) record->m_bHasCustomMeshes = true;

@@ -6,17 +6,17 @@
 
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekRenderKitHelpers.h"
 #include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekPlanePrimitiveMesh.h"
 #include "Scene/TolvekSpecialBlocks.h"
-#include "Shell/TolvekPlugIn.h"
 
 void CTolvekDocumentSceneServer::AddPlanePrimitive(const CUlvaneInstanceObject& instance) {
   if (!instance.InstanceDefinition()) return;
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   const bool infinite = TolvekBlockKindOf(instance) == TolvekBlockKind::kInfinitePlane && plugIn &&
                         plugIn->RenderEngineIsPalvio2();
   std::unique_ptr<KV_Mesh> mesh = TolvekMakePlanePrimitiveMesh(instance.InstanceXform(), infinite, GetSceneBoundingBox());

@@ -13,13 +13,14 @@
 #include <Orvex/Entities/PrimitiveInstance.h>
 #include <Orvex/Entities/PrimitiveInstanceServerBase.h>
 
+#include "Materials/ITolvekShadowCaster.h"
 #include "Scene/TolvekInstancePath.h"
 
 class CTolvekMaterialWrapper;
 
 class CTolvekMeshPrimitive : public Orvex::Entities::MeshPrimitive {};
 
-class CTolvekMeshPrimitiveInstance : public Orvex::Entities::PrimitiveInstance {
+class CTolvekMeshPrimitiveInstance : public Orvex::Entities::PrimitiveInstance, public ITolvekShadowCaster {
  public:
   // The ray class of shadow rays: an instance without it casts no shadow.
   static constexpr int kShadowRayBit = 1 << 3;
@@ -36,7 +37,7 @@ class CTolvekMeshPrimitiveInstance : public Orvex::Entities::PrimitiveInstance {
   }
   int GetRayClassMask() const { return m_iRayClassMask; }
   bool ReceivesShadows() const { return m_bReceivesShadows; }
-  bool CastsShadows() const { return (m_iRayClassMask & kShadowRayBit) != 0; }
+  bool CastsShadows() const override { return (m_iRayClassMask & kShadowRayBit) != 0; }
   // The material's own values of the instance (the root shader's
   // "m_bReceiveShadows" and "m_iRayClassVisMask") and partition 0's
   // occluder flag: it occludes when it casts shadows and the material does

@@ -7,9 +7,9 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneObject.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/TolvekPelkKeys.h"
 #include "Base/TolvekPelkLink.h"
-#include "Shell/TolvekPlugIn.h"
 #include "Utilities/QFTGeometryCompare.h"
 #include "Utilities/QFTServices.h"
 
@@ -62,7 +62,7 @@ void SetModelLength(CUlMpxVariant& value, const KV_3dVector& v) {
 }
 
 bool OlderRendererIsCurrent() {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   return plugIn && plugIn->RenderEngineIsPalvio2();
 }
 

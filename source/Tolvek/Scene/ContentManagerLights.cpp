@@ -1,14 +1,15 @@
 // The content manager's light cache: one wrapper per host light, added and
-// removed explicitly (no counts).
+// removed explicitly (no counts). It is built with the scene's lights it
+// holds (this layer); the translators below never call it.
 
 #include "Materials/ContentManager.h"
 
+#include "Base/TolvekUuid.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekViewBasedLight.h"
-#include "Base/TolvekUuid.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {
