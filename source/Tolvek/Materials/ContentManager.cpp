@@ -1,5 +1,7 @@
 #include "Materials/ContentManager.h"
 
+#include <algorithm>
+
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
 
@@ -168,6 +170,18 @@ void ContentManager::ReleaseAllMaterials() {
   CollectGarbage(true);
   m_materials.RemoveAll();
   m_materialCounts.RemoveAll();
+}
+
+std::vector<std::string> ContentManager::DescribeMaterials() {
+  std::vector<std::string> names;
+  m_materials.ForEach([&](uint32_t key, CTolvekMaterialWrapper* material) {
+    int32_t uses = 0;
+    m_materialCounts.Lookup(key, uses);
+    const std::string name = material ? material->GetName().AsMBCSString() : "(none)";
+    names.push_back(name + " (uses " + std::to_string(uses) + ")");
+  });
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 template <class Action>

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Textures/TolvekSharedBitmap.h"
@@ -75,6 +76,9 @@ class ContentManager : public ITolvekBitmapTextures {
   // The references of a cached key; -1 when the key is not cached.
   int GetMaterialCount(uint32_t key) const;
   uint64_t GetCachedMaterialCount() const { return m_materials.GetCount(); }
+  // The cached materials as "name (uses N)", sorted: what a check prints to
+  // name a material that something still holds.
+  std::vector<std::string> DescribeMaterials();
 
   // The shared texture of a bitmap content with one more reference, or null.
   // Translators read copies of the document's content, which have no

@@ -659,6 +659,7 @@ class SoakTest : public RenderTest {
     const double settled = Now();
     const LiveCounts soakedCounts = Live();
     const std::vector<std::string> soakedInstances = Instances();
+    const std::vector<std::string> soakedMaterials = ContentManager::GetInstance().DescribeMaterials();
     ASSERT_FALSE(soaked.IsEmpty());
     CheckConsole();
     ASSERT_TRUE(Reopen()) << Where();
@@ -691,6 +692,7 @@ class SoakTest : public RenderTest {
     EXPECT_LE(d.mean, allowedMean) << "the picture does not follow the document " << Where();
     EXPECT_EQ(Describe(soakedCounts), Describe(freshCounts)) << "live objects differ from a fresh render's " << Where();
     const std::vector<std::string> freshInstances = Instances();
+    const std::vector<std::string> freshMaterials = ContentManager::GetInstance().DescribeMaterials();
     if (Describe(soakedCounts) != Describe(freshCounts)) {
       auto list = [](const std::vector<std::string>& names) {
         std::string text;
@@ -699,6 +701,8 @@ class SoakTest : public RenderTest {
       };
       std::printf("TolvekSoak: the soaked scene's instances: %s\nTolvekSoak: the fresh scene's instances: %s\n",
                   list(soakedInstances).c_str(), list(freshInstances).c_str());
+      std::printf("TolvekSoak: the soaked scene's materials: %s\nTolvekSoak: the fresh scene's materials: %s\n",
+                  list(soakedMaterials).c_str(), list(freshMaterials).c_str());
     }
     m_lastCounts = freshCounts;
 
