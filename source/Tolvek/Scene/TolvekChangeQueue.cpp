@@ -155,6 +155,12 @@ void CTolvekChangeQueue::SetMaterialChange(const CTolvekInstancePath& path, cons
     PrintError("SetMaterialChange:: Material CRC was not found\n");
     return;
   }
+  // An instance still waiting to be added is made with the new material:
+  // material changes are applied before additions and would find no
+  // instance to change, so the addition would keep the old material (an
+  // object copied and its material edited while the view is locked).
+  CPendingInstance* pending = nullptr;
+  if (m_mapInstancesAdded.Lookup(path.GetKey(), pending) && pending) pending->materialCRC = materialCRC;
   Replace(m_mapMaterialChanges, path.GetKey(), new CPendingMaterialChange{path, materialCRC});
 }
 

@@ -263,6 +263,23 @@ TEST_F(Appliers, AMaterialChangeReassignsAndGivesTheOldMaterialBackAfterwards) {
   EXPECT_EQ(Count(ContentCRC(255, 0, 0)), -1);  // given back and collected
 }
 
+// An object copied and its material's colour changed while the view is
+// locked: both wait in one application, the change for an instance that
+// does not exist yet. The new instance shows the new colour and holds no
+// material of the old one.
+TEST_F(Appliers, AnInstanceAddedInTheSameApplicationAsAMaterialChangeTakesTheNewMaterial) {
+  const uint32_t red = CacheBasic(255, 0, 0);
+  Queue().SetMeshAdded(kObject, Square(), 0);
+  Queue().SetMeshInstanceAdded(Direct(), red, KV_Xform::Identity(), true, true, true, true, true, true);
+  Queue().SetMaterialChange(Direct(), CacheBasic(0, 255, 0));
+  Scene().ApplyChanges();
+  CTolvekMaterialWrapper* material = MaterialOf(Storage().FindPrimitiveInstance(Direct()));
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetCRC(), ContentCRC(0, 255, 0));
+  EXPECT_EQ(Count(ContentCRC(0, 255, 0)), 1);
+  EXPECT_EQ(Count(ContentCRC(255, 0, 0)), -1);
+}
+
 TEST_F(Appliers, AMaterialChangeKeepsTheInstancesRayClassesAndShadows) {
   const struct {
     const char* name;
