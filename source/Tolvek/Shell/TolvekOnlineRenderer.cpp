@@ -94,8 +94,10 @@ void CTolvekOnlineRenderer::OnPostRenderPass(int pass, double renderMs, double p
     const bool ok = server->GetBytes(GetToneMap(), GetGamma(), bits,
                                      Orvex::Render::IDisplayDataServer::ByteFormat(kBgraByteFormat), kRowAlignment);
     if (ok) m_frameBuffer.TurnWrittenRowsUpright();
-    m_bCompleted = pass >= GetMaxPasses() - 1;
+    // The pass count first: whoever sees the frame completed then reads the
+    // pass it completed at.
     if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->SetPassCount(pass);
+    m_bCompleted = pass >= GetMaxPasses() - 1;
     m_frameBuffer.Unlock();
     if (ok) m_bRedraw = true;
     UlvaneApp().PostStatusLine(StatusLine(pass, GetMaxPasses(), passMs, SecondsSinceStart()).c_str());

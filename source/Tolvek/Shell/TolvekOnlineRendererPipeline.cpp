@@ -1,5 +1,6 @@
 #include "Shell/TolvekOnlineRendererPipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -311,9 +312,12 @@ std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRe
   if (m_pRenderer->IsPaused()) return L"the rendering is paused";
   if (m_pRenderer->IsLocked()) return L"the view is locked";
   // A completed frame gets no further pass (nor a frame of another view).
-  if (m_pRenderer->IsCompleted())
+  // The pass read before may be older than the completion: read it again.
+  if (m_pRenderer->IsCompleted()) {
+    pass = std::max(pass, CurrentPass());
     return recordedPass >= 0 && pass < recordedPass ? L"the rendering completed at pass " + std::to_wstring(pass + 1)
                                                      : L"the rendering completed without a frame of this view";
+  }
   if (timedOut) return L"no frame came in " + std::to_wstring(kCaptureWaitSeconds) + L" seconds";
   return L"";
 }
