@@ -6,6 +6,7 @@
 // the block until the matching Unlock....
 
 #include <ulvane/KvBasics.h>
+#include <ulvane/MpxVariant.h>
 
 class KV_3dmView;
 class KV_Xform;
@@ -65,3 +66,10 @@ class ITolvekSceneServer {
   virtual bool CreateLights() = 0;
   virtual bool AddAllObjects() = 0;
 };
+
+// A length the older renderer stores with units, in the model units of the
+// scene's own document (of the active one for a scene of no document), so a
+// view keeps its sizes while the user works in a document of other units.
+inline double TolvekModelLength(const CUlMpxVariant& length, const ITolvekSceneServer* scene) {
+  return length.AsModelFloat(scene ? scene->GetDocument() : nullptr);
+}

@@ -124,8 +124,8 @@ bool CTolvekPalvioGlass::SetAbsorptionInputs(const CUlMpxContent& content, IShad
                                TolvekFieldColor4(content, L"refraction-absorb-color"), &m_pAbsorptionColorTexture,
                                &colour))
     return false;
-  const double end = std::min(content.GetParameter(L"refraction-end").AsModelFloat(), kLongestAbsorption);
-  const double start = std::max(content.GetParameter(L"refraction-start").AsModelFloat(), 0.0);
+  const double end = std::min(TolvekModelLength(content.GetParameter(L"refraction-end"), SceneServer()), kLongestAbsorption);
+  const double start = std::max(TolvekModelLength(content.GetParameter(L"refraction-start"), SceneServer()), 0.0);
   const double scale = TolvekInverseSpan(start, end);
   absorption->SetParameter(nullptr, "m_rColor", colour);
   absorption->SetParameter(nullptr, "m_fTStart", static_cast<float>(start));

@@ -62,7 +62,7 @@ bool CTolvekReflectionComponent::ParameterVisitor(const std::string& name, IPara
     return true;
   }
   if (name == "m_fMaxDistance") {
-    parameter->Set(static_cast<float>(content->GetParameter(GetDecayEndName()).AsModelFloat()));
+    parameter->Set(static_cast<float>(TolvekModelLength(content->GetParameter(GetDecayEndName()), SceneServer())));
     return true;
   }
   if (name == "m_hDecayPrefixPrim") return SetDecayPrefixPrimitive(*content, parameter);
@@ -79,7 +79,8 @@ void CTolvekReflectionComponent::SetDecayTarget(const CUlMpxContent& content) {
   CTolvekPalvio* session = SceneServer()->GetSession();
   Orvex::Result result;
   bool set = m_pDecayShader->SetParameter(
-      &result, "m_fMaxDistance", static_cast<float>(content.GetParameter(GetDecayEndName()).AsModelFloat()));
+      &result, "m_fMaxDistance",
+      static_cast<float>(TolvekModelLength(content.GetParameter(GetDecayEndName()), SceneServer())));
   IShader* environment = nullptr;
   if (MatchesName(content.GetParameter(GetDecayModeName()).AsSmartString(), GetDecayEnvironmentName()))
     environment = SceneServer()->GetEnvironmentTexture();

@@ -308,9 +308,7 @@ bool CTolvekLightWrapper::Flag(Row row) const { return m_pCurrentData->Value(row
 float CTolvekLightWrapper::Number(Row row) const { return m_pCurrentData->Value(row).AsFloat(); }
 
 float CTolvekLightWrapper::Length(Row row) const {
-  // In the units of the scene's own document, not of whichever is active.
-  const CUlvaneDoc* document = m_pSceneServer ? m_pSceneServer->GetDocument() : nullptr;
-  return static_cast<float>(m_pCurrentData->Value(row).AsModelFloat(document));
+  return static_cast<float>(TolvekModelLength(m_pCurrentData->Value(row), m_pSceneServer));
 }
 
 std::wstring CTolvekLightWrapper::Text(Row row) const {

@@ -48,16 +48,16 @@ bool CTolvekGlobalFogEnvironment::VisitAtmosphereParameter(const std::string& na
   const CUlMpxEnvironment* environment = CurrentSettings() != nullptr ? CurrentSettings()->Environment() : nullptr;
   if (environment == nullptr || parameter == nullptr) return false;
   const auto value = [environment](const wchar_t* key) { return environment->GetParameter(key); };
+  const auto length = [&](const wchar_t* key) { return TolvekModelLength(value(key), SceneServer()); };
   if (name == "m_vFogColor") return parameter->Set(LinearColour(*environment, L"fog-color"));
   if (name == "m_fNearPct") return parameter->Set(value(L"near-percent").AsFloat());
   if (name == "m_fFarPct") return parameter->Set(value(L"far-percent").AsFloat());
   if (name == "m_fFarMinusNearPct")
     return parameter->Set(value(L"far-percent").AsFloat() - value(L"near-percent").AsFloat());
-  if (name == "m_fNearDist") return parameter->Set(static_cast<float>(value(L"near-range").AsModelFloat()));
-  if (name == "m_fFarDist") return parameter->Set(static_cast<float>(value(L"far-range").AsModelFloat()));
+  if (name == "m_fNearDist") return parameter->Set(static_cast<float>(length(L"near-range")));
+  if (name == "m_fFarDist") return parameter->Set(static_cast<float>(length(L"far-range")));
   if (name == "m_fFarMinusNearDistInv")
-    return parameter->Set(static_cast<float>(
-        TolvekInverseSpan(value(L"near-range").AsModelFloat(), value(L"far-range").AsModelFloat())));
+    return parameter->Set(static_cast<float>(TolvekInverseSpan(length(L"near-range"), length(L"far-range"))));
   if (name == "m_iDoExponential") return parameter->Set(0);
   PrintError("Global Fog: Unknown shader parameter: " + name + "\n");
   return false;

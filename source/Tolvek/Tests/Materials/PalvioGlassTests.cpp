@@ -106,18 +106,15 @@ TEST_F(GlassMaterial, AbsorptionDistancesAreLimitedAndTheScaleStaysFinite) {
   }
 }
 
-TEST_F(GlassMaterial, AbsorptionDistancesAreLengthsInTheActiveDocumentsUnits) {
-  CUlvaneDoc* doc = UlvaneApp().NewDocument();
-  ASSERT_NE(doc, nullptr);
-  UlvaneApp().SetActiveDoc(doc);
-  doc->Properties().m_model_units = UL_centimeters;
+// In the units of the scene's own document, whichever document is active.
+TEST_F(GlassMaterial, AbsorptionDistancesAreLengthsInTheScenesDocumentsUnits) {
+  const CTolvekOtherDocumentActive documents(Server(), UL_centimeters, UL_meters);
   CUlMpxVariant start, end;
   start.SetAsModelFloat(50.0, UL_millimeters);
   end.SetAsModelFloat(0.25, UL_meters);
   m_glass.Set(L"refraction-start", start);
   m_glass.Set(L"refraction-end", end);
   const ShaderTree tree = DumpShaderTree(Make(m_glass)->GetSurfaceShader());
-  UlvaneApp().Reset();
   // 5 cm to 25 cm.
   EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTStart"), 5.0f, 1e-5);
   EXPECT_NEAR(FloatAt(tree, "m_rAbsorptionFunc.m_fTScale"), 0.05f, 1e-7);

@@ -147,6 +147,23 @@ TEST_F(Reflection, EveryVariantReadsItsOwnFields) {
   }
 }
 
+// The decay's end is a length in the units of the scene's own document,
+// whichever document is active: 0.25 m in a document of centimetres.
+TEST_F(Reflection, TheDecayEndIsALengthInTheScenesDocumentsUnits) {
+  const CTolvekOtherDocumentActive documents(Server(), UL_centimeters, UL_meters);
+  AllowGlossyReflections();
+  CUlMpxVariant end;
+  end.SetAsModelFloat(0.25, UL_meters);
+  Set(L"reflection-decay-on", CUlMpxVariant(true));
+  Set(L"reflection-decay-end", end);
+  CTolvekPAMReflectionComponent component(&Server());
+  ASSERT_TRUE(component.Create(Content()));
+  ASSERT_TRUE(component.Update(Content()));
+  component.ApplyRenderSettings();
+  EXPECT_NEAR(FloatAt(DumpShaderTree(component.GetShader()), "m_fMaxDistance"), 25.0f, 1e-4);
+  EXPECT_NEAR(FloatAt(DumpShaderTree(component.GetDecayShader()), "m_fMaxDistance"), 25.0f, 1e-4);
+}
+
 // The mode is compared without regard to case; the environment texture
 // reaches the decay shader through its texture input, and a mode of any
 // other text fades to the decay colour.

@@ -207,22 +207,12 @@ TEST_F(LightShaderTree, ASpotLightCarriesItsColourConeDecayAndShadowValues) {
 // A length the older renderer stores with units is measured in the units of
 // the scene's own document, whichever document is active while it renders.
 TEST_F(LightShaderTree, ALengthIsInItsOwnDocumentsUnitsWhileAnotherIsActive) {
-  CUlvaneDoc* own = UlvaneApp().NewDocument();
-  CUlvaneDoc* other = UlvaneApp().NewDocument();
-  own->Properties().m_model_units = UL_millimeters;
-  other->Properties().m_model_units = UL_meters;
-  UlvaneApp().SetActiveDoc(other);
-  Server().SetDocument(own);
-
+  const CTolvekOtherDocumentActive documents(Server(), UL_millimeters, UL_meters);
   CTolvekPelkLightData data = LightData(KV_Light::world_spot_light);
   for (Row on : {Row::kFeatureDecay, Row::kDecayOn, Row::kDecayLimit}) SetFlag(data, on, true);
   data.Value(Row::kDecayStart).SetAsModelFloat(0.25, UL_meters);
   auto light = Make(data);
   EXPECT_EQ(At(Tree(*light), "m_rLight.m_rShaderDecay.m_fStart"), "250");
-  light.reset();
-  Server().SetDocument(nullptr);
-  UlvaneApp().CloseDocument(other);
-  UlvaneApp().CloseDocument(own);
 }
 
 TEST_F(LightShaderTree, AreaShadowsTakeTheirSizeAndIntegratorFromTheShape) {

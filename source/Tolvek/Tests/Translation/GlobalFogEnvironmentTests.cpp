@@ -74,11 +74,9 @@ TEST_F(GlobalFog, TheInverseSpanIsFiniteForEqualRangesAndSignedForReversedOnes) 
   }
 }
 
-TEST_F(GlobalFog, RangesArriveInTheDocumentsModelUnits) {
-  CUlvaneDoc* doc = UlvaneApp().NewDocument();
-  ASSERT_NE(doc, nullptr);
-  UlvaneApp().SetActiveDoc(doc);
-  doc->Properties().m_model_units = UL_centimeters;
+// In the units of the scene's own document, whichever document is active.
+TEST_F(GlobalFog, RangesArriveInTheScenesDocumentsModelUnits) {
+  const CTolvekOtherDocumentActive documents(Server(), UL_centimeters, UL_meters);
   CUlMpxVariant nearRange, farRange;
   nearRange.SetAsModelFloat(50.0, UL_millimeters);
   farRange.SetAsModelFloat(0.25, UL_meters);
@@ -86,7 +84,6 @@ TEST_F(GlobalFog, RangesArriveInTheDocumentsModelUnits) {
   m_fog.SetParameter(L"far-range", farRange);
   auto wrapper = MakeFog();
   const ShaderTree fog = DumpShaderTree(wrapper->GetAtmosphere());
-  UlvaneApp().Reset();
   // 5 cm to 25 cm.
   EXPECT_NEAR(FloatOf(fog, "m_fNearDist"), 5.0f, 1e-5);
   EXPECT_NEAR(FloatOf(fog, "m_fFarDist"), 25.0f, 1e-5);

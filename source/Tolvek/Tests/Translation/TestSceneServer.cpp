@@ -1,5 +1,7 @@
 #include "TestSceneServer.h"
 
+#include <ulvane/UlvaneApp.h>
+
 CTolvekTestSceneServer::CTolvekTestSceneServer(CTolvekPalvio* session) : CTolvekSceneServer(session) {
   for (int row = 0; row < CTolvekPelkDocumentData::kRowCount; ++row) {
     const auto r = static_cast<CTolvekPelkDocumentData::Row>(row);
@@ -15,4 +17,19 @@ CTolvekTestSceneServer::CTolvekTestSceneServer(CTolvekPalvio* session) : CTolvek
 CTolvekTestSceneServer::~CTolvekTestSceneServer() {
   m_noiseTables.Release();
   Shutdown();
+}
+
+CTolvekOtherDocumentActive::CTolvekOtherDocumentActive(CTolvekTestSceneServer& server, UlvaneUnitSystem own,
+                                                       UlvaneUnitSystem active)
+    : m_server(server), m_pOwn(UlvaneApp().NewDocument()), m_pActive(UlvaneApp().NewDocument()) {
+  m_pOwn->Properties().m_model_units = own;
+  m_pActive->Properties().m_model_units = active;
+  UlvaneApp().SetActiveDoc(m_pActive);
+  m_server.SetDocument(m_pOwn);
+}
+
+CTolvekOtherDocumentActive::~CTolvekOtherDocumentActive() {
+  m_server.SetDocument(nullptr);
+  UlvaneApp().CloseDocument(m_pActive);
+  UlvaneApp().CloseDocument(m_pOwn);
 }

@@ -9,6 +9,7 @@
 // (none until made).
 
 #include <ulvane/KvViewport.h>
+#include <ulvane/UlvaneDoc.h>
 
 #include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderSettings.h"
@@ -65,4 +66,19 @@ class CTolvekTestSceneServer : public CTolvekSceneServer {
   CTolvekNoiseTables m_noiseTables{this};
   bool m_bNoiseTables = true;
   bool m_bQueueEnvironment = true;
+};
+
+// For as long as it lives, the server's document has the units `own` while
+// another document, of the units `active`, is the active one.
+class CTolvekOtherDocumentActive {
+ public:
+  CTolvekOtherDocumentActive(CTolvekTestSceneServer& server, UlvaneUnitSystem own, UlvaneUnitSystem active);
+  ~CTolvekOtherDocumentActive();
+  CTolvekOtherDocumentActive(const CTolvekOtherDocumentActive&) = delete;
+  CTolvekOtherDocumentActive& operator=(const CTolvekOtherDocumentActive&) = delete;
+
+ private:
+  CTolvekTestSceneServer& m_server;
+  CUlvaneDoc* m_pOwn;
+  CUlvaneDoc* m_pActive;
 };
