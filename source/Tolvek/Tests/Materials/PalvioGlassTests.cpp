@@ -39,8 +39,9 @@ class GlassMaterial : public TranslatorTest<CTolvekPalvioGlass> {
     IShader* absorption = nullptr;
     IShader* colour = nullptr;
     EXPECT_TRUE(material.GetSurfaceShader()->GetParameter("m_rAbsorptionFunc")->Get(absorption));
-    if (absorption != nullptr && absorption->GetParameter("m_rColor") != nullptr)
+    if (absorption != nullptr && absorption->GetParameter("m_rColor") != nullptr) {
       EXPECT_TRUE(absorption->GetParameter("m_rColor")->Get(colour));
+    }
     return {absorption, colour};
   }
   OlderRendererContent m_glass{L"palvio-glass"};

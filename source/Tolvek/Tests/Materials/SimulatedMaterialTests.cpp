@@ -97,7 +97,9 @@ TEST_F(SimulatedMaterial, SurfaceInputsComeFromTheRecordOrTheContentsOwnValues) 
     const std::string constant = fresnel ? "m_rReflectColor.m_rColor" : "m_rReflectColor";
     EXPECT_EQ(tree.at(constant), "TextureConstantColor") << c.name;
     EXPECT_FLOATS_NEAR(FloatsOf(tree.at(constant + ".m_vColor")), Repeated(c.shownReflectivity, 3), c.name);
-    if (fresnel) EXPECT_NEAR(FloatAt(tree, "m_rReflectColor.m_fFresnelIOR"), 1.52, 1e-6) << c.name;
+    if (fresnel) {
+      EXPECT_NEAR(FloatAt(tree, "m_rReflectColor.m_fFresnelIOR"), 1.52, 1e-6) << c.name;
+    }
     EXPECT_EQ(IntAt(tree, "m_iDoBackfaceReflect"), c.backface) << c.name;
     EXPECT_EQ(IntAt(tree, "m_iDoLighting"), c.lighting) << c.name;
     EXPECT_EQ(material->IsReflective(), c.reflective) << c.name;

@@ -83,7 +83,9 @@ void RenderHarnessEnvironment::SetUp() {
   // The driver loads the render kit's module from the host library's folder
   // when it was built.
   const std::string renderKit = UlvaneRenderKitModulePath();
-  if (UlvaneFileExists(renderKit)) ASSERT_TRUE(UlvaneLoadRenderKitModule()) << renderKit;
+  if (UlvaneFileExists(renderKit)) {
+    ASSERT_TRUE(UlvaneLoadRenderKitModule()) << renderKit;
+  }
   // The module registers its pipeline class with its static objects; here
   // the plug-in is part of the program, so the harness does it.
   ASSERT_TRUE(RegisterDisplayPipeline(RUNTIME_CLASS(CTolvekOnlineRendererPipeline), TolvekPipelineUuid(), L"Vaxil", true, true));

@@ -269,7 +269,9 @@ TEST_F(LightManager, UnderTheDisplayModesOwnLightsAtMostEightCountAndDocumentEdi
   for (int i = 0; i < 8; ++i) {
     CTolvekLightWrapper* light = cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i));
     EXPECT_EQ(light != nullptr, i != 3) << i;
-    if (light) EXPECT_NE(dynamic_cast<CTolvekViewBasedLight*>(light), nullptr) << i;
+    if (light) {
+      EXPECT_NE(dynamic_cast<CTolvekViewBasedLight*>(light), nullptr) << i;
+    }
   }
   EXPECT_EQ(Elements().size(), 7u);
 

@@ -91,11 +91,11 @@ TEST_F(BumpTextures, TheSourceIsTheMapTextureOnlyWhileItIsSwitchedOnAndTranslata
       EXPECT_EQ(tree.count("m_rCoordGen"), 0u) << name;
       const bool translated = std::string(c.sourceClass) != "TextureBlack";
       EXPECT_EQ(source != nullptr, translated) << name;
-      if (translated) EXPECT_EQ(source->GetRootShader(), [&] {
-          IShader* held = nullptr;
-          texture->GetUnadjustedRootShader()->GetParameter("m_rSource")->Get(held);
-          return held;
-        }()) << name;
+      if (translated) {
+        IShader* held = nullptr;
+        texture->GetUnadjustedRootShader()->GetParameter("m_rSource")->Get(held);
+        EXPECT_EQ(source->GetRootShader(), held) << name;
+      }
       // Only the texture that fails reports it.
       EXPECT_EQ(Warnings().size(), c.sourceType == &uuidBasicTextureType ? 1u : 0u) << name;
       ClearLines();

@@ -33,7 +33,9 @@ class EnvironmentTest : public TranslationTest {
     std::unique_ptr<CTolvekEnvironmentWrapper> wrapper(
         CreateEnvironmentWrapper(type, &Server(), olderRendererCurrent));
     EXPECT_NE(wrapper, nullptr);
-    if (wrapper != nullptr) EXPECT_TRUE(wrapper->Init(settings));
+    if (wrapper != nullptr) {
+      EXPECT_TRUE(wrapper->Init(settings));
+    }
     return wrapper;
   }
   static ShaderTree Surface(const CTolvekEnvironmentWrapper& wrapper) { return DumpShaderTree(wrapper.GetSurfaceShader()); }

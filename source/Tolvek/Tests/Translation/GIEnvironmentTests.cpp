@@ -143,9 +143,9 @@ TEST_F(GIEnvironment, AnUnchangedUpdateKeepsEveryUsesShaders) {
     Orvex::Effects::IShader* (CTolvekEnvironmentWrapper::*get)();
     Orvex::Effects::IShader* shader = nullptr;
     DeleteWatch watch;
-  } uses[] = {{"background", &CTolvekEnvironmentWrapper::GetBackgroundTexture},
-              {"reflection", &CTolvekEnvironmentWrapper::GetReflectionTexture},
-              {"GI", &CTolvekEnvironmentWrapper::GetGITexture}};
+  } uses[] = {{"background", &CTolvekEnvironmentWrapper::GetBackgroundTexture, nullptr, {}},
+              {"reflection", &CTolvekEnvironmentWrapper::GetReflectionTexture, nullptr, {}},
+              {"GI", &CTolvekEnvironmentWrapper::GetGITexture, nullptr, {}}};
   std::vector<Orvex::Effects::IShader::Listener> listeners;
   listeners.reserve(std::size(uses));
   for (Use& use : uses) {
