@@ -68,6 +68,8 @@ struct Runtime::ContextState {
       trace::RegisterTextureServices(symbols);
       jit::JitOptions options;
       options.cache = jit::CodeCache::FromEnvironment();
+      // Every invocation starts from the globals setup left; none is read after main.
+      options.privateMainGlobals = true;
       engine = jit::JitEngine::Create(symbols, &engineError, options);
       if (!engine && engineError.empty()) engineError = "the native code generator could not be set up";
     }

@@ -444,7 +444,8 @@ const compiler::Function* Generator::DefinitionOf(const compiler::Function* call
 llvm::Function* Generator::FunctionFor(const compiler::Function* definition) {
   auto found = functions.find(definition);
   if (found != functions.end()) return found->second;
-  std::vector<llvm::Type*> parameters{ptrType};
+  // The invocation, then the globals the function reads and writes.
+  std::vector<llvm::Type*> parameters{ptrType, ptrType};
   const bool aggregateResult = IsAggregate(definition->returnType);
   if (aggregateResult) parameters.push_back(ptrType);
   for (size_t i = 0; i < definition->parameters.size(); ++i) {
@@ -480,7 +481,7 @@ void Generator::GenerateFunction(const compiler::Function& definition) {
   b.SetInsertPoint(fn.entry);
   auto argument = function->arg_begin();
   fn.invocation = &*argument++;
-  fn.globals = InvocationField(fn.invocation, offsetof(QvInvocation, globals), "globals");
+  fn.globals = &*argument++;
   fn.uniforms = InvocationField(fn.invocation, offsetof(QvInvocation, uniforms), "uniforms");
   fn.varyings = InvocationField(fn.invocation, offsetof(QvInvocation, varyings), "varyings");
   fn.payload = InvocationField(fn.invocation, offsetof(QvInvocation, payload), "payload");
@@ -531,17 +532,32 @@ void Generator::GenerateStage(const compiler::LinkedStage& linked, bool vertex, 
   functions.clear();
   pending.clear();
   auto* entryType = llvm::FunctionType::get(b.getVoidTy(), {ptrType}, false);
-  auto entry = [&](const char* name, const compiler::Function* function) {
+  auto entry = [&](const char* name, const compiler::Function* function, bool keepsGlobals) {
     if (name == nullptr || function == nullptr) return;
     llvm::Function* body = FunctionFor(DefinitionOf(function));
     auto* wrapper = llvm::Function::Create(entryType, llvm::Function::ExternalLinkage, name, module);
     wrapper->addFnAttr(llvm::Attribute::NoUnwind);
     llvm::IRBuilder<> builder(llvm::BasicBlock::Create(context, "entry", wrapper));
-    builder.CreateCall(body, {&*wrapper->arg_begin()});
+    llvm::Value* invocation = &*wrapper->arg_begin();
+    llvm::LoadInst* globals = builder.CreateAlignedLoad(
+        ptrType, builder.CreateConstInBoundsGEP1_64(i8, invocation, offsetof(QvInvocation, globals)), llvm::Align(8),
+        "globals");
+    MarkInvariant(globals);
+    llvm::Value* own = globals;
+    // A main on a private copy: its stores to globals are dead at its end,
+    // so the optimiser keeps globals in registers and drops the stores.
+    if (privateMainGlobals && !keepsGlobals && linked.globalBytes > 0) {
+      const auto bytes = static_cast<uint64_t>(linked.globalBytes);
+      auto* copy = builder.CreateAlloca(llvm::ArrayType::get(i8, bytes), nullptr, "own.globals");
+      copy->setAlignment(llvm::Align(8));
+      builder.CreateMemCpy(copy, llvm::Align(8), globals, llvm::Align(8), bytes);
+      own = copy;
+    }
+    builder.CreateCall(body, {invocation, own});
     builder.CreateRetVoid();
   };
-  entry(mainName, linked.main);
-  entry(setupName, linked.setup);
+  entry(mainName, linked.main, false);
+  entry(setupName, linked.setup, true);
   while (!pending.empty()) {
     const compiler::Function* next = pending.back();
     pending.pop_back();
@@ -696,10 +712,11 @@ llvm::Function* Generator::LibraryFunction(const std::string& name, int argument
 }  // namespace detail
 
 std::unique_ptr<llvm::Module> GenerateModule(const compiler::LinkedProgram& program, llvm::LLVMContext& context,
-                                             std::string* error) {
+                                             std::string* error, bool privateMainGlobals) {
   auto module = std::make_unique<llvm::Module>("program", context);
   try {
     detail::Generator generator(program, context, *module);
+    generator.privateMainGlobals = privateMainGlobals;
     generator.Run();
   } catch (const detail::GenerationError& failure) {
     *error = failure.what();

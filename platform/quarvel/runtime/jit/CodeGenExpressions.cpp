@@ -301,7 +301,7 @@ Value Generator::CallFunction(const Expr& call) {
   const compiler::Function* definition = DefinitionOf(call.function);
   if (definition == nullptr) throw GenerationError("'" + call.name + "' has no definition");
   llvm::Function* function = FunctionFor(definition);
-  std::vector<llvm::Value*> arguments{fn.invocation};
+  std::vector<llvm::Value*> arguments{fn.invocation, fn.globals};
   llvm::Value* result = nullptr;
   if (IsAggregate(definition->returnType)) {
     result = Temporary(definition->returnType, "result");

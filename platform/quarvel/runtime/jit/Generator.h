@@ -118,6 +118,9 @@ class Generator {
   llvm::Type* i64;
   llvm::Type* f32;
 
+  // Mains copy the globals on entry and work on the copy (GenerateModule).
+  bool privateMainGlobals = false;
+
   // The stage being generated.
   const compiler::LinkedStage* stage = nullptr;
   bool vertexStage = false;

@@ -168,7 +168,7 @@ struct JitEngine::State {
       }
     }
     auto context = std::make_unique<llvm::LLVMContext>();
-    std::unique_ptr<llvm::Module> ir = GenerateModule(program, *context, error);
+    std::unique_ptr<llvm::Module> ir = GenerateModule(program, *context, error, options.privateMainGlobals);
     if (!ir) return false;
     ir->setDataLayout(jit->getDataLayout());
     ir->setTargetTriple(jit->getTargetTriple().str());
@@ -294,7 +294,8 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
   state->options = options;
   state->identity = std::string("llvm " LLVM_VERSION_STRING "\ntriple ") + machine->getTargetTriple().str() +
                     "\ncpu " + machine->getCPU() + "\nfeatures " + machine->getFeatures().getString() +
-                    "\npipeline O" + std::to_string(options.optimisation) + ", code generation default\nbuilds " +
+                    "\npipeline O" + std::to_string(options.optimisation) + ", code generation default\nmain globals " +
+                    (options.privateMainGlobals ? "private" : "shared") + "\nbuilds " +
                     LibraryBuilds();
   llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit = llvm::orc::LLJITBuilder()
                                                               .setJITTargetMachineBuilder(std::move(*machine))

@@ -46,6 +46,11 @@ struct JitOptions {
   // the showroom it compiles faster than O2 and its passes are no slower
   // (docs/Benchmark.md).
   int optimisation = 1;
+  // Mains leave the invocation's globals as they found them and work on a
+  // private copy, which lets the optimiser keep globals in registers: for a
+  // runtime that starts every invocation from the same globals and never
+  // reads them after main. Off: main's writes stay in the globals.
+  bool privateMainGlobals = false;
 };
 
 class JitEngine {

@@ -188,5 +188,54 @@ TEST_F(StorageTest, VertexStageWritesPositionAndTheVertexRecordFromAttributes) {
   EXPECT_EQ(written[4], 0.75f);
 }
 
+// An engine with private main globals (as the runtime makes them) leaves the
+// invocation's globals as setup left them: a main run twice on the same
+// globals computes the same, while the plain engine's second run starts from
+// what the first one wrote.
+TEST_F(StorageTest, PrivateMainGlobalsLeaveTheGlobalsAsSetupLeftThem) {
+  auto program = Link(compiler::ShaderKind::Ray,
+                      "uniform int k; float scale = 2.0; int hits; float table[4]; vec3 tint = vec3(1.0, 0.5, 0.25);\n"
+                      "void Note(int i) { table[i] += scale; hits += 1; }\n"
+                      "void setup() { scale = 3.0; }\n"
+                      "void main() { Note(k); Note(k + 1); tint *= scale;\n"
+                      "  accumulate(0, vec4(tint, table[k] + table[k + 1] + float(hits))); }\n");
+  ASSERT_TRUE(program);
+  std::string error;
+  JitOptions options;
+  options.privateMainGlobals = true;
+  std::unique_ptr<JitEngine> privateEngine = JitEngine::Create(TestSymbols(), &error, options);
+  ASSERT_NE(privateEngine, nullptr) << error;
+  auto privateCode = privateEngine->Compile(program, &error);
+  ASSERT_TRUE(privateCode && privateCode->setup) << error;
+  auto sharedCode = Compile(program);
+  ASSERT_TRUE(sharedCode && sharedCode->setup);
+
+  struct Case {
+    const CompiledProgram* code;
+    bool globalsKept;
+    float secondTint;
+    float secondSum;
+  } cases[] = {{privateCode.get(), true, 3.0f, 8.0f}, {sharedCode.get(), false, 9.0f, 16.0f}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.globalsKept ? "private" : "shared");
+    Invocation invocation(*program);
+    invocation.SetUniform<int32_t>(*program, "k", {1});
+    test.code->setup(invocation.Prepare());
+    const std::vector<uint8_t> afterSetup = invocation.globals;
+    EXPECT_EQ(invocation.Global<float>(*program, "scale"), 3.0f);
+    Run(*test.code, invocation);
+    ASSERT_EQ(Services().accumulations.size(), 1u);
+    EXPECT_EQ(Services().accumulations[0].value[0], 3.0f);
+    EXPECT_EQ(Services().accumulations[0].value[3], 8.0f);  // 3 + 3 + 2 hits
+    EXPECT_EQ(invocation.globals == afterSetup, test.globalsKept);
+    Run(*test.code, invocation);
+    ASSERT_EQ(Services().accumulations.size(), 1u);
+    EXPECT_EQ(Services().accumulations[0].value[0], test.secondTint);
+    EXPECT_EQ(Services().accumulations[0].value[3], test.secondSum);
+  }
+  // The two kinds of code are kept apart in a cache.
+  EXPECT_NE(privateEngine->CodeIdentity(), engine->CodeIdentity());
+}
+
 }  // namespace
 }  // namespace quarvel::jit::testing
