@@ -17,7 +17,7 @@ namespace Testing {
 namespace {
 
 // Case kinds, as the entry tells them apart.
-enum Kind { kInverse, kInvSquare, kCone, kCylinder, kRectArea, kDiscArea, kIndex };
+enum Kind { kInverse, kInvSquare, kCone, kCylinder, kRectArea, kDiscArea, kIndex, kSequence };
 
 struct LightCase {
   Kind kind;
@@ -41,6 +41,7 @@ void main() {
   if (k == 4) r = LightFocusRectArea_Focus(p);
   if (k == 5) r = LightFocusDiscArea_Focus(p);
   if (k == 6) r = float(UtilityIntegrators_Index(n[i].y, n[i].z));
+  if (k == 7) r = float(UtilityIntegrators_Sequence(n[i].y, n[i].z));
   accumulate(0, vec3(r, 0.0, 0.0));
 }
 )";
@@ -68,11 +69,14 @@ class LightLaws : public StandInRun {
          {"LightFocusCylinder", "Focus"},
          {"LightFocusRectArea", "Focus"},
          {"LightFocusDiscArea", "Focus"},
-         {"UtilityIntegrators", "Index"}},
+         {"UtilityIntegrators", "Index"},
+         {"UtilityIntegrators", "Sequence"}},
         kEntry);
   }
-  // Renders the cases, then the index cases (base, k); answers the results.
-  std::vector<float> Run(const std::vector<LightCase>& cases, const std::vector<std::array<int, 2>>& indices = {}) {
+  // Renders the cases, then the integer cases (base and k of an index, or
+  // sequence and dimension of a sequence); answers the results.
+  std::vector<float> Run(const std::vector<LightCase>& cases, const std::vector<std::array<int, 2>>& indices = {},
+                         Kind integerKind = kIndex) {
     std::vector<std::array<float, 4>> q;
     std::vector<std::vector<int>> n;
     for (const LightCase& c : cases) {
@@ -81,7 +85,7 @@ class LightLaws : public StandInRun {
     }
     for (const auto& index : indices) {
       q.push_back({0.0f, 0.0f, 0.0f, 0.0f});
-      n.push_back({kIndex, index[0], index[1]});
+      n.push_back({integerKind, index[0], index[1]});
     }
     std::vector<float> results;
     for (const auto& pixel : RunCases(q, n)) results.push_back(pixel[0]);
@@ -171,19 +175,39 @@ TEST_F(LightLaws, ConeIsMonotoneBetweenFalloffAndHotspot) {
 }
 
 // Sample k of a shade is (base x budget + k) mod length with k clamped to the
-// budget, and stays inside the sequence however large the base grows.
+// budget, and stays inside the sequence however large the base grows: with
+// the budget below, above and at the length (so that k, the base and their
+// sum each reach the length somewhere) and at the longest length.
 TEST_F(LightLaws, SampleIndicesClampToTheBudgetAndStayInTheSequence) {
-  const int budget = 4, length = 16;
-  Set("UtilityIntegrators_m_iTotalBudget", budget);
-  Set("UtilityIntegrators_m_iSequenceLength", length);
-  const std::vector<std::array<int, 2>> indices = {{0, 0}, {0, 3}, {0, 7}, {0, 1000}, {0, -2}, {1, 2},
-                                                  {5, 1}, {1 << 30, 2}, {2147483647, 3}, {123456789, 9}};
-  const std::vector<float> results = Run({}, indices);
-  for (size_t i = 0; i < indices.size(); ++i) {
-    const int64_t base = indices[i][0];
-    const int64_t k = std::clamp<int64_t>(indices[i][1], 0, budget - 1);
-    EXPECT_EQ(results[i], float((base * budget + k) % length)) << "base " << base << " k " << indices[i][1];
+  const struct {
+    int budget, length;
+  } layouts[] = {{4, 16}, {20, 6}, {16, 16}, {3, 46340}};
+  const std::vector<std::array<int, 2>> indices = {{0, 0},  {0, 3},   {0, 7},       {0, 1000},      {0, -2},
+                                                  {1, 2},  {5, 1},   {15, 3},      {1 << 30, 2},   {2147483647, 3},
+                                                  {123456789, 9}, {46339, 2}, {46340, 19}};
+  for (const auto& layout : layouts) {
+    Set("UtilityIntegrators_m_iTotalBudget", layout.budget);
+    Set("UtilityIntegrators_m_iSequenceLength", layout.length);
+    const std::vector<float> results = Run({}, indices);
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const int64_t base = indices[i][0];
+      const int64_t k = std::clamp<int64_t>(indices[i][1], 0, layout.budget - 1);
+      EXPECT_EQ(results[i], float((base * layout.budget + k) % layout.length))
+          << "budget " << layout.budget << " length " << layout.length << " base " << base << " k " << indices[i][1];
+    }
   }
+}
+
+// The sequence of a dimension is (sequence + 1237 x dimension) mod the
+// number of sequences, below and beyond that number.
+TEST_F(LightLaws, SequencesOfDimensionsStayAmongTheSequences) {
+  const int sequences = 128;
+  Set("UtilityIntegrators_m_iNumSequences", sequences);
+  const std::vector<std::array<int, 2>> cases = {{0, 0}, {5, 0}, {127, 0}, {0, 1}, {100, 2}, {4095, 35}, {127, 8}};
+  const std::vector<float> results = Run({}, cases, kSequence);
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(results[i], float((cases[i][0] + 1237 * cases[i][1]) % sequences))
+        << "sequence " << cases[i][0] << " dimension " << cases[i][1];
 }
 
 }  // namespace
