@@ -186,6 +186,8 @@ QVboolean QuarvelSetCurrentContext(QVcontext handle) {
   }
   std::shared_ptr<Context> context = FindContext(handle);
   if (!context) return QV_FALSE;
+  // A thread that renders may be the one that ends the process.
+  AwaitBackgroundLoadAtThreadEnd();
   t_current = std::move(context);
   return QV_TRUE;
 }

@@ -75,22 +75,6 @@ IRuntime* Load(std::string& error) {
   return runtime;
 }
 
-}  // namespace
-
-IRuntime* LoadRuntime(std::string& error) {
-  LoadState& state = State();
-  std::call_once(state.once, [&] {
-    try {
-      state.runtime.store(Load(state.error));
-    } catch (...) {
-      state.error = "out of memory while loading the runtime";
-    }
-  });
-  IRuntime* runtime = state.runtime.load();
-  if (runtime == nullptr) error = state.error;
-  return runtime;
-}
-
 // Whether the thread that loads the runtime in the background still runs.
 // Never destroyed, like the state above.
 struct BackgroundLoad {
@@ -119,20 +103,49 @@ struct LoadingThread {
   }
 };
 
-// Held by each thread that started a background load: when that thread ends,
-// it waits for the load to finish. When it ends because it called exit() (or
-// returned from main), the C library runs its thread_local destructors
-// before any static's, so the runtime, and what LLVM makes as the runtime
-// starts, are complete before the process tears statics down, not destroyed
-// under the loading thread.
+}  // namespace
+
+IRuntime* LoadRuntime(std::string& error) {
+  LoadState& state = State();
+  std::call_once(state.once, [&] {
+    try {
+      state.runtime.store(Load(state.error));
+    } catch (...) {
+      state.error = "out of memory while loading the runtime";
+    }
+  });
+  IRuntime* runtime = state.runtime.load();
+  if (runtime == nullptr) error = state.error;
+  return runtime;
+}
+
+namespace {
+
+// Held by each thread that may end the process while the runtime loads in
+// the background: when that thread ends, it waits for the load to finish.
+// When it ends because it called exit() (or returned from main), the C
+// library runs its thread_local destructors before any static's, so the
+// runtime, and what LLVM makes as the runtime starts, are complete before
+// the process tears statics down, not destroyed under the loading thread.
 struct LoadWaiter {
   ~LoadWaiter() { Background().AwaitEnd(); }
 };
 
-void LoadRuntimeInBackground() {
-  if (LoadedRuntime() != nullptr) return;
+// The thread that loads this library (the main thread of nearly every
+// process) holds one from the start: it is the one that usually calls
+// exit, also while another thread's context has the runtime loading.
+const bool g_loadingThreadWaits = (AwaitBackgroundLoadAtThreadEnd(), true);
+
+}  // namespace
+
+void AwaitBackgroundLoadAtThreadEnd() {
   static thread_local LoadWaiter waiter;
   (void)waiter;
+}
+
+void LoadRuntimeInBackground() {
+  if (LoadedRuntime() != nullptr) return;
+  AwaitBackgroundLoadAtThreadEnd();
   static LoadingThread loading;
   BackgroundLoad& background = Background();
   std::call_once(background.once, [&background] {

@@ -14,7 +14,12 @@ namespace quarvel {
 // with the reason (the loader's own text) in error.
 IRuntime* LoadRuntime(std::string& error);
 // Starts loading the runtime on a thread of its own and returns at once.
+// The calling thread waits for that load when it ends.
 void LoadRuntimeInBackground();
+// Makes the calling thread wait, when it ends (also by calling exit), for a
+// background load still under way: a process must not tear down its
+// statics while the load makes LLVM's.
+void AwaitBackgroundLoadAtThreadEnd();
 // The runtime when an earlier call loaded it; never loads.
 IRuntime* LoadedRuntime();
 

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,7 @@ std::string BusyFrameProgram(int n) {
 // they are linked ends, with exit() (exit handlers and all).
 enum class Ending {
   WhileTheRuntimeLoads,  // at once: the runtime still loads on its thread
+  OtherThreadWhileTheRuntimeLoads,  // at once, by the main thread, while the thread that made the context lives on
   ContextDestroyedFirst,  // its compiles not started are dropped, the running ones waited for
   ContextStillAlive,      // the pool drops what is queued and waits for what runs
 };
@@ -167,6 +169,21 @@ class PendingCompilesTest : public RuntimeLoadingTest {
     setenv("QUARVEL_CODE_CACHE", "off", 1);  // every program compiled, none loaded from disk
     QuarvelDestroyContext(context_);
     const QVint64 attributes[] = {QV_CONTEXT_PREPARE_PROGRAMS, 1, 0};
+    if (ending == Ending::OtherThreadWhileTheRuntimeLoads) {
+      // The thread that makes the context (and so starts the load) is still
+      // there when the main thread ends the process.
+      std::atomic<bool> made{false};
+      std::thread maker([&] {
+        if (QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_) == nullptr) Finish("no context\n");
+        made = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      });
+      maker.detach();
+      // The exit comes as the library is mapped, while the runtime it makes
+      // has LLVM build its first code.
+      while (!made || !RuntimeMapped()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::exit(0);
+    }
     context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
     if (context_ == nullptr || !QuarvelSetCurrentContext(context_)) Finish("no context\n");
     if (ending == Ending::WhileTheRuntimeLoads) std::exit(0);
@@ -223,7 +240,8 @@ TEST_F(PendingCompilesTest, AProcessEndsCleanlyWithNativeCompilesStillPending) {
   ScopedVariable perturb("MALLOC_PERTURB_", "165");
   ScopedVariable asanFill("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
                                                ":max_free_fill_size=1048576:free_fill_byte=165");
-  for (const Ending ending : {Ending::WhileTheRuntimeLoads, Ending::ContextDestroyedFirst, Ending::ContextStillAlive})
+  for (const Ending ending : {Ending::WhileTheRuntimeLoads, Ending::OtherThreadWhileTheRuntimeLoads,
+                              Ending::ContextDestroyedFirst, Ending::ContextStillAlive})
     EXPECT_EXIT(EndWithCompilesPending(ending), ::testing::ExitedWithCode(0), "") << static_cast<int>(ending);
 }
 
