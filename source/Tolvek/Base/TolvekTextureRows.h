@@ -33,7 +33,9 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
   CUlMpxColor probe;
   if (!evaluator.GetColor(KV_3dPoint(0, 0, 0), zero, zero, probe)) return TolvekTextureRowsResult::kEvaluationFailed;
   const size_t stride = static_cast<size_t>(width) * kChannels;
-  texels.reset(new (std::nothrow) Texel[stride * static_cast<size_t>(height)]());
+  // Not zeroed: every row is written whole (or the buffer dropped), and the
+  // threads that write the rows are the first to touch their pages.
+  texels.reset(new (std::nothrow) Texel[stride * static_cast<size_t>(height)]);
   if (!texels) return TolvekTextureRowsResult::kOutOfMemory;
   std::atomic<bool> failed{false};
   const int w = width, h = height;

@@ -241,7 +241,10 @@ void ContentManager::CollectGarbage(bool force) {
                         static_cast<unsigned long>(key)));
     Orvex::IQVTexImage2D* texture = nullptr;
     m_textures.Lookup(key, texture);
-    if (texture) context->DestroyTexImage2D(texture);
+    if (texture) {
+      context->DestroyTexImage2D(texture);
+      m_textureTexels.erase(texture);
+    }
     m_textures.RemoveKey(key);
   }
   for (uint32_t key : keys) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Textures/TolvekSharedBitmap.h"
@@ -104,8 +105,8 @@ class ContentManager : public ITolvekBitmapTextures {
   void UpdateMaterialsBackground();
   void UpdateMaterialsAtmosphere();
 
-  // Reads the evaluator's colours into a zeroed buffer of width x height
-  // texels, rows bottom-up, rows in parallel; the size is first clamped to
+  // Reads the evaluator's colours into a buffer of width x height texels,
+  // rows bottom-up, rows in parallel (each row written whole); the size is first clamped to
   // 1..4096 (written back). Null when the evaluator fails or the buffer
   // cannot be had. The float form writes four floats per texel, the byte
   // form four bytes; the flag switches the linear-workflow conversion.
@@ -151,7 +152,10 @@ class ContentManager : public ITolvekBitmapTextures {
   template <class Action>
   void ForEachMaterial(Action action);
   // Reads the content's image into the texture (made when null, and
-  // destroyed again when the read fails); false when the read fails.
+  // destroyed again when the read fails); false when the read fails. The
+  // texture keeps the read texels as its own memory (client storage): they
+  // are held in m_textureTexels until the texture is destroyed or given
+  // other texels.
   bool ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::IQVTexImage2D*& texture);
   template <class Texel, class Convert>
   bool ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height, std::unique_ptr<Texel[]>& texels,
@@ -164,6 +168,12 @@ class ContentManager : public ITolvekBitmapTextures {
   CTolvekHashMap<uint32_t, Orvex::IQVTexImage2D*> m_textures;
   CTolvekHashMap<uint32_t, int32_t> m_textureCounts;
   CTolvekHashMap<uint32_t, uint32_t> m_textureStamps;
+  // The texels each bitmap texture reads its image from. Textures are made,
+  // given new texels and destroyed only while no frame reads them: by the
+  // change run on the render thread between its passes, or once the
+  // renderer and its render thread are gone (docs/TolvekThreads.md). A texture
+  // that cannot be destroyed (no context) keeps its texels.
+  std::unordered_map<const Orvex::IQVTexImage2D*, std::shared_ptr<void>> m_textureTexels;
   CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
   CTolvekHashMap<uint32_t, int32_t> m_materialCounts;
   CTolvekHashMap<UUID, CTolvekLightWrapper*> m_lights;

@@ -87,26 +87,32 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
   if (!evaluator) return false;
 
   Orvex::IQVTexImage::TextureFormat format;
-  std::unique_ptr<float[]> floats;
-  std::unique_ptr<uint8_t[]> bytes;
-  void* texels = nullptr;
+  std::shared_ptr<void> texels;
   if (texture_copy->IsHDRCapable()) {
     format = Orvex::IQVTexImage::kTF_RGBAFloat;
-    if (ReadUlMpxTextureEvaluatorToOrvexColor(false, *evaluator, width, height, floats)) texels = floats.get();
+    std::unique_ptr<float[]> floats;
+    if (ReadUlMpxTextureEvaluatorToOrvexColor(false, *evaluator, width, height, floats)) texels = std::move(floats);
   } else {
     format = Orvex::IQVTexImage::kTF_RGBA8;
-    if (ReadUlMpxTextureEvaluatorToOrvexColor(bump, *evaluator, width, height, bytes)) texels = bytes.get();
+    std::unique_ptr<uint8_t[]> bytes;
+    if (ReadUlMpxTextureEvaluatorToOrvexColor(bump, *evaluator, width, height, bytes)) texels = std::move(bytes);
   }
   evaluator.reset();
   copy.reset();
   if (!texels) return false;
 
+  // The texels are handed over, not copied: a copy of a 1024 x 1024 float
+  // image is 16 MB of new pages, which cost more than reading the image.
   const bool made = texture == nullptr;
   if (made) texture = context->CreateTexImage2D();
   const bool set = texture && texture->SetImage(width, height, format, kWrapRepeat, kFilterLinearMipmapLinear,
-                                                kFilterLinear, texels, false);
-  if (!set && made && texture) {
+                                                kFilterLinear, texels.get(), true);
+  if (set) {
+    // The texture now reads the new texels; the old ones go.
+    m_textureTexels[texture] = std::move(texels);
+  } else if (made && texture) {
     context->DestroyTexImage2D(texture);
+    m_textureTexels.erase(texture);
     texture = nullptr;
   }
   return set;

@@ -1,7 +1,7 @@
 // The content manager's bitmap textures: the read of a host texture into
 // texels (clamped size, rows bottom-up, rows in parallel), the shared API
-// texture per content and use with its counts, and video frames read again
-// into the same texture.
+// texture per content and use with its counts, video frames read again
+// into the same texture, and the texels the texture reads as its own.
 
 #include <atomic>
 #include <memory>
@@ -20,6 +20,7 @@
 #include <Orvex/IQVTexImage2D.h>
 
 #include "Materials/ContentManager.h"
+#include "TextureReadback.h"
 #include "TranslationFixture.h"
 
 namespace {
@@ -35,15 +36,16 @@ struct TextureControl {
   double failFromV = 2.0;
   bool video = false;
   uint32_t frame = 0;
+  float blue = 0.25f;
 };
 
-// The colour at (u, v) is (u, v, 0.25, 1).
+// The colour at (u, v) is (u, v, blue, 1).
 class TestEvaluator : public CUlMpxTextureEvaluator {
  public:
   explicit TestEvaluator(const TextureControl& control) : m_control(control) {}
   bool GetColor(const KV_3dPoint& uvw, const KV_3dVector&, const KV_3dVector&, CUlMpxColor& out) const override {
     if (m_control.failProbe || uvw.y >= m_control.failFromV) return false;
-    out = CUlMpxColor(static_cast<float>(uvw.x), static_cast<float>(uvw.y), 0.25f, 1.0f);
+    out = CUlMpxColor(static_cast<float>(uvw.x), static_cast<float>(uvw.y), m_control.blue, 1.0f);
     return true;
   }
 
@@ -250,6 +252,43 @@ TEST_F(BitmapCache, ANewVideoFrameIsReadIntoTheSameTexture) {
   EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
   EXPECT_EQ(m_control.evaluators, 4);
   EXPECT_EQ(Manager().GetTextureCount(key), 4);
+}
+
+// The texture's memory is the content manager's read (no copy): a new
+// frame's texels are in place before the old ones go, and a collected
+// texture leaves the context before its texels do. Under the address
+// sanitizer a read of texels already freed fails here.
+TEST_F(BitmapCache, ATextureReadsItsOwnTexelsUntilNewOnesOrItsDeletion) {
+  m_control.video = true;
+  auto content = Texture(4, 2, true);
+  const uint32_t key = ContentManager::TextureKey(*content);
+  Orvex::IQVTexImage2D* texture = Manager().GetBitmapTexture(content.get());
+  ASSERT_NE(texture, nullptr);
+  _QVtexture* handle = texture->GetQVTexture();
+  for (float blue : {0.25f, 0.75f}) {
+    if (blue != m_control.blue) {
+      m_control.blue = blue;
+      ++m_control.frame;
+      ASSERT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+    }
+    TextureReadback read;
+    ASSERT_TRUE(ReadTexture(*Session(), handle, read)) << blue;
+    EXPECT_TRUE(read.info.clientStorage) << blue;
+    ASSERT_EQ(read.texels.size(), 4u * 2 * 4) << blue;
+    for (int row = 0; row < 2; ++row)
+      for (int column = 0; column < 4; ++column) {
+        float expected[4];
+        ExpectedTexel(column, row, 4, 2, expected);
+        expected[2] = blue;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(read.At(column, row, k), expected[k]) << blue << " " << row << " " << column;
+      }
+  }
+  Manager().ReleaseBitmapTexture(key);
+  Manager().ReleaseBitmapTexture(key);
+  Manager().CollectGarbage(true);
+  EXPECT_EQ(Manager().FindTexture(key), nullptr);
+  TextureReadback gone;
+  EXPECT_FALSE(ReadTexture(*Session(), handle, gone));
 }
 
 }  // namespace
