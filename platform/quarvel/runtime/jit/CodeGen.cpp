@@ -192,15 +192,32 @@ Value Generator::Load(const Place& place) {
     for (int c : place.swizzle) components.push_back(LoadScalar(Offset(ptr, 4LL * c), base, invariant));
     return FromComponents(type, components);
   }
+  // A whole int or float vector is one load: it stays one value through
+  // the optimiser (and one register when it is spilled).
+  if (WholeVector(type) && place.blockData == nullptr) {
+    llvm::LoadInst* load = b.CreateAlignedLoad(RegisterType(type), ptr, llvm::Align(4));
+    if (invariant) MarkInvariant(load);
+    return {load, type};
+  }
   const long long step = ComponentBytes(type);
   for (int i = 0; i < type.Components(); ++i) components.push_back(LoadScalar(Offset(ptr, i * step), base, invariant));
   return FromComponents(type, components);
+}
+
+bool Generator::WholeVector(const Type& type) {
+  if (type.IsMatrix() || type.size < 2) return false;
+  const BaseType base = type.ComponentBase();
+  return base == BaseType::Float || base == BaseType::Int;
 }
 
 void Generator::Store(const Place& place, const Value& value) {
   const Type& type = place.type;
   if (IsAggregate(type)) {
     Copy(place.ptr, value.v, type);
+    return;
+  }
+  if (place.swizzle.empty() && WholeVector(type) && value.v->getType() == RegisterType(type)) {
+    b.CreateAlignedStore(value.v, place.ptr, llvm::Align(4));
     return;
   }
   const BaseType base = type.ComponentBase();

@@ -79,6 +79,7 @@ class Generator {
   llvm::Value* LoadScalar(llvm::Value* ptr, BaseType base, bool invariant = false);
   void MarkInvariant(llvm::LoadInst* load);
   void StoreScalar(llvm::Value* ptr, llvm::Value* value, BaseType base);
+  static bool WholeVector(const Type& type);  // an int or float vector, stored packed
 
   // ---- variables and places (CodeGen.cpp) ----
   Place VariablePlace(const Expr& name);
