@@ -44,7 +44,7 @@ set(ORVEX_UNITY_GROUP_1
   TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerObjects.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
   TolvekShell:source/Tolvek/Scene/TolvekPelkLightData.cpp
-  TolvekShell:source/Tolvek/Shell/TolvekDocument.cpp
+  TolvekBase:source/Tolvek/Base/TolvekDocument.cpp
   TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekNoiseTables.cpp

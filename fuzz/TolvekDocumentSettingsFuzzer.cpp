@@ -12,7 +12,7 @@
 #include <ui/TestControl.h>
 #include <ulvane/KvArchive.h>
 
-#include "Shell/TolvekDocument.h"
+#include "Base/TolvekDocument.h"
 
 namespace {
 

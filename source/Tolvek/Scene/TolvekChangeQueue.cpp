@@ -12,6 +12,7 @@
 
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekPelkDocumentData.h"
 #include "Base/TolvekRenderSettings.h"
@@ -24,7 +25,6 @@
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekDocument.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {

@@ -9,15 +9,15 @@
 
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
+#include "Scene/TolvekRenderer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekDocument.h"
-#include "Shell/TolvekRenderer.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTUuid.h"
 

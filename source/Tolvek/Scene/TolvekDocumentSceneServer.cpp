@@ -7,7 +7,7 @@
 
 #include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
-#include "Shell/TolvekRenderer.h"
+#include "Scene/TolvekRenderer.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Textures/TolvekSamplePatternCache.h"
 

@@ -46,7 +46,7 @@
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"
-#include "Shell/TolvekViewEventWatcher.h"
+#include "Scene/TolvekViewEventWatcher.h"
 #include "Utilities/TolvekHashMap.h"
 
 class CUlvaneDoc;

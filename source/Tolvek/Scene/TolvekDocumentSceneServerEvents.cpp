@@ -20,13 +20,13 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "Base/ITolvekPlugIn.h"
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekHistoryCommands.h"
+#include "Scene/TolvekRenderer.h"
 #include "Scene/TolvekSpecialBlocks.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekDocument.h"
-#include "Shell/TolvekRenderer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Base/TolvekViewCompare.h"
 #include "Scene/TolvekDocumentSceneServer.h"
-#include "Shell/TolvekRenderer.h"
+#include "Scene/TolvekRenderer.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
+#include "Scene/TolvekRenderer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekRenderer.h"
 
 namespace {
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -5,8 +5,8 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekDocumentUndoRecord.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekLinearWorkflow.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
 

@@ -11,9 +11,9 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekEventMachine.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekUuid.h"
-#include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPalvioClient.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"

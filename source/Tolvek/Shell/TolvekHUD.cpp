@@ -10,8 +10,8 @@
 #include <ulvane/UlvaneView.h>
 #include <ulvane/UlvaneViewWindow.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekDocumentUndoRecord.h"
 #include "Shell/TolvekEditMaxPass.h"
 #include "Shell/TolvekPlugIn.h"

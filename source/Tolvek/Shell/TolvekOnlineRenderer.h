@@ -16,8 +16,8 @@
 
 #include <ulvane/KvViewport.h>
 
+#include "Scene/TolvekRenderer.h"
 #include "Shell/TolvekOnlineRendererFrameBuffer.h"
-#include "Shell/TolvekRenderer.h"
 #include "Utilities/QFTTimer.h"
 
 class CUlvaneView;

@@ -9,6 +9,7 @@
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 
+#include "Base/TolvekEventMachine.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekModule.h"
 #include "Base/TolvekPalvio.h"
@@ -18,7 +19,6 @@
 #include "Materials/ContentManager.h"
 #include "Shell/LibLoader.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
-#include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekMpxPlugIn.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPalvioClient.h"

@@ -20,7 +20,7 @@
 #include <ulvane/UlvanePlugIn.h>
 
 #include "Base/ITolvekPlugIn.h"
-#include "Shell/TolvekEventMachine.h"
+#include "Base/TolvekEventMachine.h"
 #include "Shell/TolvekEventWatcher.h"
 #include "Utilities/TolvekHashMap.h"
 
@@ -71,7 +71,8 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn, public ITolvekPlugIn {
   CTolvekEventMachine* EventMachine() override;
   CTolvekDocumentEventWatcher* DocumentEventWatcher() const { return m_pDocumentEventWatcher; }
   // The active document's settings record, made on first use.
-  CTolvekDocumentDataLocation* DocumentDataLocation();
+  CTolvekDocumentDataLocation* DocumentDataLocation() override;
+  void MarkDocumentDataChanged() override;
   CTolvekEventWatcher& HostEventWatcher() { return m_hostEventWatcher; }
   CTolvekMpxPlugIn* MpxPlugIn() const { return m_pMpxPlugIn; }
 
@@ -95,7 +96,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn, public ITolvekPlugIn {
   // The last pass whose image reached the view (-1 before any; -5 while a
   // render session opens).
   int GetPassCount() const;
-  void SetPassCount(int pass);
+  void SetPassCount(int pass) override;
 
   // Begin and end of host commands (the document event watcher forwards
   // them): saves, prints and view captures mark the pipeline's state.
@@ -110,7 +111,7 @@ class CTolvekPlugIn : public CUlvaneUtilityPlugIn, public ITolvekPlugIn {
 
   // Filled by the host event watcher, drained at the end of a frame.
   CTolvekHashMap<unsigned int, unsigned int>& ChangedMaterialIndices() override { return m_changedMaterials; }
-  CTolvekHashMap<UUID, unsigned int>& ChangedRenderContents() { return m_changedContents; }
+  CTolvekHashMap<UUID, unsigned int>& ChangedRenderContents() override { return m_changedContents; }
   uint32_t CreatorThreadId() const { return m_creatorThread; }
 
   // Where the plug-in's layout lies ("bin/", "Resources/", "resources/")

@@ -5,29 +5,18 @@
 #include <ui/AfxThread.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekDocument.h"
 #include "Shell/TolvekDocOptionsDialogPage.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
-#include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
-
-CTolvekDocumentDataLocation* TolvekDocumentDataLocation() {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
-  return plugIn != nullptr ? plugIn->DocumentDataLocation() : nullptr;
-}
-
-CTolvekDocumentEventWatcher* TolvekDocumentEventWatcher() {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
-  return plugIn != nullptr ? plugIn->DocumentEventWatcher() : nullptr;
-}
-
-void TolvekAnnounceDocumentDataChanged(const CTolvekDocument& old, const CTolvekDocument& now) {
-  if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->EventMachine()->OnDocumentDataChanged(old, now);
-}
 
 CTolvekDocumentDataLocation* CTolvekPlugIn::DocumentDataLocation() {
   if (m_pDocumentDataLocation == nullptr) m_pDocumentDataLocation = new CTolvekDocumentDataLocation();
   return m_pDocumentDataLocation;
+}
+
+void CTolvekPlugIn::MarkDocumentDataChanged() {
+  if (m_pDocumentEventWatcher != nullptr) m_pDocumentEventWatcher->MarkChanged();
 }
 
 void CTolvekPlugIn::DropDocumentDataLocation() {

@@ -7,7 +7,7 @@
 #include <ulvane/UlvaneCommand.h>
 
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekCommandNames.h"
+#include "Scene/TolvekCommandNames.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
 

@@ -34,12 +34,12 @@
 #include <ui/Messages.h>
 #include <ulvane/MpxPlugIn.h>
 
+#include "Base/TolvekDocumentData.h"
 #include "Base/TolvekMpxEntryPoints.h"
 #include "Base/TolvekPlugInInfo.h"
+#include "Scene/TolvekEndFrameTimer.h"
 #include "Shell/TolvekApp.h"
 #include "Shell/TolvekCommands.h"
-#include "Shell/TolvekDocumentData.h"
-#include "Shell/TolvekEndFrameTimer.h"
 #include "Shell/TolvekEventWatcher.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"

@@ -11,8 +11,8 @@
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekEventSink.h"
-#include "Shell/TolvekDocument.h"
 
 struct SettingsChange {
   CTolvekDocumentRenderSettings before;

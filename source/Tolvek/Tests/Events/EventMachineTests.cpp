@@ -16,7 +16,7 @@
 #include <ulvane/UlvaneDoc.h>
 
 #include "../Support/NamedTestCommand.h"
-#include "Shell/TolvekEventMachine.h"
+#include "Base/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <ulvane/UlvaneView.h>
 #include <vispund/VispundTestControl.h>
 
+#include "Base/TolvekEventMachine.h"
 #include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Base/TolvekVispundLink.h"
-#include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "Shell/TolvekCommandNames.h"
 #include "../Support/NamedTestCommand.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekMpxEntryPoints.h"
+#include "Scene/TolvekCommandNames.h"
 #include "Shell/TolvekPipelineState.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"

@@ -12,8 +12,8 @@
 #include "../Support/NamedTestCommand.h"
 #include "../Support/RecordingSink.h"
 #include "Base/TolvekUuid.h"
-#include "Shell/TolvekEndFrameTimer.h"
-#include "Shell/TolvekViewEventWatcher.h"
+#include "Scene/TolvekEndFrameTimer.h"
+#include "Scene/TolvekViewEventWatcher.h"
 
 namespace {
 

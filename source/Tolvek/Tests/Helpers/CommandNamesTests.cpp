@@ -5,7 +5,7 @@
 
 #include <ulvane/UlvaneCommand.h>
 
-#include "Shell/TolvekCommandNames.h"
+#include "Scene/TolvekCommandNames.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <ulvane/UlvanePipeline.h>
 
 #include "../Support/NamedTestCommand.h"
+#include "Base/TolvekEventMachine.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "PlugInFixture.h"
 #include "Shell/TolvekDocumentEventWatcher.h"
-#include "Shell/TolvekEventMachine.h"
 #include "Shell/TolvekMpxPlugIn.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPipelineState.h"

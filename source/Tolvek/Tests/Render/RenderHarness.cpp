@@ -13,8 +13,8 @@
 #include <ulvane/UlvaneFiles.h>
 #include <ulvane/UlvanePipeline.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"

@@ -17,10 +17,10 @@
 #include <Orvex/Render/ToneMapDenoise.h>
 #include <Orvex/Render/ToneMapExposure.h>
 
+#include "../Base/TrackerEnvironment.h"
+#include "Base/TolvekDocument.h"
 #include "RendererFixture.h"
 #include "Scene/TolvekCamera.h"
-#include "Shell/TolvekDocument.h"
-#include "../Base/TrackerEnvironment.h"
 #include "Shell/TolvekPlugIn.h"
 
 namespace {

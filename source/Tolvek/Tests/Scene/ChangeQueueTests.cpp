@@ -15,12 +15,12 @@
 #include <ulvane/MpxPlugIn.h>
 #include <ulvane/UlvaneDoc.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekEntityUserData.h"
 #include "DocumentSceneFixture.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekPelkLightDomeData.h"
-#include "Shell/TolvekDocument.h"
-#include "Shell/TolvekRenderer.h"
+#include "Scene/TolvekRenderer.h"
 #include "Textures/TolvekEnvironmentSettings.h"
 #include "Utilities/QFTUuid.h"
 

@@ -27,9 +27,9 @@
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
+#include "Scene/TolvekRenderer.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Shell/TolvekRenderer.h"
 #include "TranslationSession.h"
 
 // Records what the scene asks of its renderer, in order: "begin" (a run of

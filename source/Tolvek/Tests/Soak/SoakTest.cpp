@@ -64,22 +64,22 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <ulvane/UlvaneImage.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
-#include "Render/RenderHarness.h"
+#include "Base/TolvekDocument.h"
+#include "Base/TolvekPalvio.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
+#include "Render/RenderHarness.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekLockable.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Base/TolvekUuid.h"
-#include "Utilities/QFTUuid.h"
-#include "Textures/TolvekNoiseTables.h"
 #include "Shell/TolvekCommands.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
-#include "Base/TolvekPalvio.h"
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekWorkState.h"
 #include "SoakOptions.h"
+#include "Textures/TolvekNoiseTables.h"
+#include "Utilities/QFTUuid.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "Shell/TolvekEventMachine.h"
+#include "Base/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
 
 using EventLog = std::vector<std::string>;

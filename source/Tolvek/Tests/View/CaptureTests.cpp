@@ -19,8 +19,8 @@
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../Support/ProgressWatch.h"
+#include "Base/TolvekDocument.h"
 #include "Scene/TolvekDocumentSceneServer.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPipelineState.h"

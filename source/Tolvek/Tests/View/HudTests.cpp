@@ -11,8 +11,8 @@
 #include <ui/Keyboard.h>
 #include <ui/TestControl.h>
 
+#include "Base/TolvekDocument.h"
 #include "Shell/TolvekCommands.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekPlugIn.h"
 #include "ViewFixture.h"

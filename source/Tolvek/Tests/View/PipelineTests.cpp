@@ -11,8 +11,8 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvaneMouse.h>
 
+#include "Base/TolvekDocument.h"
 #include "Scene/TolvekDocumentSceneServer.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"

@@ -9,9 +9,9 @@
 #include <ulvane/UlvaneDib.h>
 
 #include "../Base/TrackerEnvironment.h"
+#include "Base/TolvekDocument.h"
 #include "Shell/TolvekCameraFrame.h"
 #include "Shell/TolvekDibOps.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"

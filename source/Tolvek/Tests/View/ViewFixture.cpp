@@ -6,8 +6,8 @@
 #include <ulvane/UlvanePipeline.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekDocument.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"

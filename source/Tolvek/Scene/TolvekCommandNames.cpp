@@ -1,4 +1,4 @@
-#include "Shell/TolvekCommandNames.h"
+#include "Scene/TolvekCommandNames.h"
 
 #include <cstddef>
 

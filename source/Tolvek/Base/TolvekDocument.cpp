@@ -1,4 +1,4 @@
-#include "Shell/TolvekDocument.h"
+#include "Base/TolvekDocument.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Shell/TolvekRenderer.h"
+#include "Scene/TolvekRenderer.h"
 
 #include <cmath>
 #include <ctime>
@@ -15,7 +15,9 @@
 #include <ulvane/KvViewport.h>
 #include <ulvane/MpxVariant.h>
 
+#include "Base/ITolvekPlugIn.h"
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekGeometryConversions.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekShaders.h"
@@ -23,8 +25,6 @@
 #include "Scene/TolvekCamera.h"
 #include "Scene/TolvekPelkViewData.h"
 #include "Scene/TolvekSceneServer.h"
-#include "Shell/TolvekDocument.h"
-#include "Shell/TolvekPlugIn.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void CTolvekRenderer::OnDisplayDestroyed() {
 }
 
 bool CTolvekRenderer::Open() {
-  if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->SetPassCount(kOpeningPass);
+  if (ITolvekPlugIn* plugIn = TolvekPlugInInterface()) plugIn->SetPassCount(kOpeningPass);
   // The chain exists before the session opens, so that the session runs it
   // and the frame copy shows what it made of the pixels.
   SetupToneMaps();

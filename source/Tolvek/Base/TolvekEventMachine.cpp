@@ -1,6 +1,6 @@
-#include "Shell/TolvekEventMachine.h"
+#include "Base/TolvekEventMachine.h"
 
-#include "Shell/TolvekPlugIn.h"
+#include "Base/ITolvekPlugIn.h"
 
 void CTolvekEventMachine::AddSink(CTolvekEventSinkBase* sink) {
   if (m_sinks.Search(sink) < 0) m_sinks.Append(sink);
@@ -99,9 +99,9 @@ void CTolvekEventMachine::OnSkylightChanged() { Dispatch(&CTolvekEventSinkBase::
 // Without a plug-in object (a receiver made outside the plug-in) there is no
 // machine to register with.
 CTolvekEventSink::CTolvekEventSink() {
-  if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->EventMachine()->AddSink(this);
+  if (ITolvekPlugIn* plugIn = TolvekPlugInInterface()) plugIn->EventMachine()->AddSink(this);
 }
 
 CTolvekEventSink::~CTolvekEventSink() {
-  if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->EventMachine()->RemoveSink(this);
+  if (ITolvekPlugIn* plugIn = TolvekPlugInInterface()) plugIn->EventMachine()->RemoveSink(this);
 }

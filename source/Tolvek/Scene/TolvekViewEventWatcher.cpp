@@ -1,4 +1,4 @@
-#include "Shell/TolvekViewEventWatcher.h"
+#include "Scene/TolvekViewEventWatcher.h"
 
 #include <cwchar>
 #include <vector>
@@ -9,12 +9,12 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvaneView.h>
 
+#include "Base/ITolvekPlugIn.h"
+#include "Base/TolvekEventMachine.h"
 #include "Base/TolvekUuid.h"
 #include "Base/TolvekViewCompare.h"
-#include "Shell/TolvekCommandNames.h"
-#include "Shell/TolvekEndFrameTimer.h"
-#include "Shell/TolvekEventMachine.h"
-#include "Shell/TolvekPlugIn.h"
+#include "Scene/TolvekCommandNames.h"
+#include "Scene/TolvekEndFrameTimer.h"
 #include "Utilities/QFTHostCRC.h"
 #include "Utilities/QFTServices.h"
 
@@ -216,7 +216,7 @@ void CTolvekViewEventWatcher::ScanObjects(CUlvaneDoc& doc) {
 }
 
 void CTolvekViewEventWatcher::SendChangedMaterials(CUlvaneDoc& doc) {
-  CTolvekPlugIn* plugIn = TolvekPlugIn();
+  ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (plugIn == nullptr) return;
   CTolvekHashMap<unsigned int, unsigned int>& materials = plugIn->ChangedMaterialIndices();
   CTolvekHashMap<UUID, unsigned int>& contents = plugIn->ChangedRenderContents();

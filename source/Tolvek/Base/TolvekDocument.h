@@ -15,7 +15,7 @@
 #include <ulvane/KvArchive.h>
 #include <ulvane/KvBasics.h>
 
-#include "Shell/TolvekDocumentData.h"
+#include "Base/TolvekDocumentData.h"
 #include "Utilities/QFTVariant.h"
 
 // A snapshot of the eight settings, each with its default and range applied.

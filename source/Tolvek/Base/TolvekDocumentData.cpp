@@ -1,8 +1,7 @@
-#include "Shell/TolvekDocumentData.h"
+#include "Base/TolvekDocumentData.h"
 
+#include "Base/TolvekDocument.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekDocument.h"
-#include "Shell/TolvekDocumentEventWatcher.h"
 
 const CQFTString& TolvekDocumentUndoName() {
   static const CQFTString name = CQFTString(TolvekPlugInName()) + L"_document";
@@ -33,7 +32,7 @@ CTolvekDocumentWrapper::CTolvekDocumentWrapper(CTolvekDocumentDataLocationBase* 
 
 void CTolvekDocumentWrapper::OnFirstChange() {
   if (!IsRecording()) return;
-  if (CTolvekDocumentEventWatcher* watcher = TolvekDocumentEventWatcher()) watcher->MarkChanged();
+  TolvekMarkDocumentDataChanged();
 }
 
 CTolvekDocumentWrapperRef::CTolvekDocumentWrapperRef(bool recording)

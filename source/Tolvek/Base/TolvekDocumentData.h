@@ -9,7 +9,6 @@
 
 class CTolvekDocument;
 class CTolvekDocumentDataLocation;
-class CTolvekDocumentEventWatcher;
 
 using CTolvekDocumentDataLocationBase = CQFTUlDocumentDataLocation<CTolvekEntityUserData>;
 
@@ -17,12 +16,13 @@ using CTolvekDocumentDataLocationBase = CQFTUlDocumentDataLocation<CTolvekEntity
 // followed by "_document".
 const CQFTString& TolvekDocumentUndoName();
 
-// What the settings reach of the plug-in object (TolvekPlugInDocument.cpp):
-// its location (made on first use), its document watcher and the event
+// What the settings reach of the plug-in object, through its interface
+// (Base/ITolvekPlugIn.cpp defines them): its location (made on first
+// use), its document watcher's mark that the settings changed and the event
 // machine's document-data-changed event; null and nothing without a plug-in
 // object.
 CTolvekDocumentDataLocation* TolvekDocumentDataLocation();
-CTolvekDocumentEventWatcher* TolvekDocumentEventWatcher();
+void TolvekMarkDocumentDataChanged();
 void TolvekAnnounceDocumentDataChanged(const CTolvekDocument& old, const CTolvekDocument& now);
 
 // The active document's record, owned by the plug-in object. Undo and redo
