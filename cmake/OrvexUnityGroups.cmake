@@ -41,9 +41,9 @@ set(ORVEX_UNITY_GROUP_1
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightDomeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightSlotsTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDataTests.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerObjects.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPelkLightData.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekDocumentSceneServerObjects.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekPelkLightData.cpp
   TolvekBase:source/Tolvek/Base/TolvekDocument.cpp
   TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
@@ -71,8 +71,8 @@ set(ORVEX_UNITY_GROUP_2
   TolvekSceneTests:source/Tolvek/Tests/Scene/DocumentSceneLifeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightShaderTreeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDomeDataTests.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekPelkLightDomeData.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekSkylightDomes.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekPelkLightDomeData.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekSkylightDomes.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxAdjustment.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxChecker.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/StringTests.cpp
@@ -87,7 +87,7 @@ set(ORVEX_UNITY_GROUP_3
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/LensEdgeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/InstancePathTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/SceneFromDocumentEditsTests.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerEdits.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekDocumentSceneServerEdits.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxFbm.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/TimerSunPathTests.cpp
   Ulvane:platform/ulvane/src/MpxSun.cpp
@@ -99,7 +99,7 @@ set(ORVEX_UNITY_GROUP_4
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DielectricTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/HorizonTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/WorldStorageTests.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerLights.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekDocumentSceneServerLights.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxGradient.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/UserDataTests.cpp
   Ulvane:platform/ulvane/src/MpxTexture.cpp
@@ -108,7 +108,7 @@ set(ORVEX_UNITY_GROUP_5
   OrvexEffectsEffectLibrariesTests:Libraries/Effects/Tests/EffectLibraries/TextureCoordinatesRunTests.cpp
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberRecordTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DirectLightTests.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekDocumentSceneServerSettings.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekDocumentSceneServerSettings.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxNoise.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/VariantTests.cpp
   Ulvane:platform/ulvane/src/UlvaneDocumentFile.cpp
@@ -116,7 +116,7 @@ set(ORVEX_UNITY_GROUP_5
 set(ORVEX_UNITY_GROUP_6
   OrvexEffectsParametersTests:Libraries/Effects/Tests/Parameters/MemberTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DisplayModeTests.cpp
-  TolvekShell:source/Tolvek/Scene/TolvekLightWrapper.cpp
+  TolvekScene:source/Tolvek/Scene/TolvekLightWrapper.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxPerlinMarble.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/XmlTests.cpp
 )
