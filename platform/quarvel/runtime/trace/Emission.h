@@ -92,53 +92,65 @@ inline bool UsableRay(const RayRequest& request) {
 // or zero when it has none.
 Vec3 UnitDirection(Vec3 d);
 
-// Runs the rules for an emission at the given depth and, when they pass,
-// allocates the record and fills its ray part (unit direction, bounds, class,
-// depth, kind, targets). The caller fills the sample, random state, cone and
-// payload and queues it. Answers null with the refusal otherwise. Always
-// inline: every emission passes here, and a call saves and restores most
-// registers around a body shorter than that.
-[[gnu::always_inline]] inline RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
-                           EmissionCounters& counters) {
-  Refusal refusal = Refusal::None;
-  RayRecord* record = nullptr;
-  Vec3 direction{};
+// Runs the rules for an emission at the given depth: answers the refusal
+// (None when the ray may be queued, its budget then taken) and the request's
+// unit direction. Always inline: every emission passes here, and a call
+// saves and restores most registers around a body shorter than that.
+[[gnu::always_inline]] inline Refusal Admit(const RayRequest& request, int depth, int maxDepth, Budget& budget,
+                                            Vec3& direction) {
   // Most directions: a squared length that neither overflows nor underflows
-  // (so finite and not zero) is all UsableRay asks of them.
+  // (so finite and not zero) is all UsableRay asks of them. x - x is zero
+  // for a finite x only; a normal ray's tmax > tmin holds for no NaN.
+  const Vec3 o = request.origin;
   const float lengthSquared = Dot(request.direction, request.direction);
   if (lengthSquared > 1e-30f && lengthSquared < 1e30f) {
-    if (request.rayClass >= 0 && request.rayClass < kRayClassCount && IsFinite(request.origin) &&
-        !std::isnan(request.tmin) && !std::isnan(request.tmax) && (request.shadow || request.tmax > request.tmin))
-      direction = request.direction * (1.0f / std::sqrt(lengthSquared));
-  } else if (UsableRay(request)) {
-    direction = UnitDirection(request.direction);
+    if (!(request.rayClass >= 0 && request.rayClass < kRayClassCount && (o.x - o.x) + (o.y - o.y) + (o.z - o.z) == 0.0f &&
+          (request.shadow ? !std::isnan(request.tmin) && !std::isnan(request.tmax) : request.tmax > request.tmin)))
+      return Refusal::BadRay;
+    direction = request.direction * (1.0f / std::sqrt(lengthSquared));
+  } else {
+    direction = UsableRay(request) ? UnitDirection(request.direction) : Vec3{};
+    // A unit direction; zero, NaN or infinite ones fail this too.
+    const float unitSquared = Dot(direction, direction);
+    if (!(unitSquared > 0.5f && unitSquared < 2.0f)) return Refusal::BadRay;
   }
-  // A unit direction; zero, NaN or infinite ones fail this too.
-  const float unitSquared = Dot(direction, direction);
-  if (!(unitSquared > 0.5f && unitSquared < 2.0f))
-    refusal = Refusal::BadRay;
-  else if (depth > maxDepth || depth > kMaxRayDepth)
-    refusal = Refusal::Depth;
-  else if (!budget.Take(request.rayClass))
-    refusal = Refusal::Budget;
-  else if ((record = arena.Allocate()) == nullptr)
-    refusal = Refusal::Memory;
+  if (depth > maxDepth || depth > kMaxRayDepth) return Refusal::Depth;
+  if (!budget.Take(request.rayClass)) return Refusal::Budget;
+  return Refusal::None;
+}
+
+// Writes the ray part a request gives into a record: origin, the admitted
+// unit direction, bounds, class, kind and targets.
+[[gnu::always_inline]] inline void FillRay(RayRecord& record, const RayRequest& request, Vec3 direction) {
+  record.origin[0] = request.origin.x;
+  record.origin[1] = request.origin.y;
+  record.origin[2] = request.origin.z;
+  record.direction[0] = direction.x;
+  record.direction[1] = direction.y;
+  record.direction[2] = direction.z;
+  record.tmin = request.tmin;
+  record.tmax = request.tmax;
+  record.rayClass = static_cast<uint8_t>(request.rayClass);
+  record.shadow = request.shadow;
+  record.missTarget = request.missTarget;
+  record.shadowTarget = request.shadowTarget;
+  record.prefix = request.prefix;
+}
+
+// Runs the rules for an emission at the given depth and, when they pass,
+// allocates a cleared record and fills its ray part and depth. The caller
+// fills the sample, random state, cone and payload and queues it. Answers
+// null with the refusal counted otherwise.
+inline RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
+                           EmissionCounters& counters) {
+  Vec3 direction;
+  Refusal refusal = Admit(request, depth, maxDepth, budget, direction);
+  RayRecord* record = refusal == Refusal::None ? arena.Allocate() : nullptr;
+  if (refusal == Refusal::None && record == nullptr) refusal = Refusal::Memory;
   counters.Count(refusal);
   if (record == nullptr) return nullptr;
-  record->origin[0] = request.origin.x;
-  record->origin[1] = request.origin.y;
-  record->origin[2] = request.origin.z;
-  record->direction[0] = direction.x;
-  record->direction[1] = direction.y;
-  record->direction[2] = direction.z;
-  record->tmin = request.tmin;
-  record->tmax = request.tmax;
-  record->rayClass = static_cast<uint8_t>(request.rayClass);
+  FillRay(*record, request, direction);
   record->depth = static_cast<uint8_t>(depth);
-  record->shadow = request.shadow;
-  record->missTarget = request.missTarget;
-  record->shadowTarget = request.shadowTarget;
-  record->prefix = request.prefix;
   return record;
 }
 

@@ -13,16 +13,13 @@ bool ContinueRay(const RayRecord& incoming, const TraceResult& hit, const HitFac
     counters.Count(Refusal::BadRay);
     return false;
   }
-  RayRecord* record = arena.Allocate();
+  RayRecord* record = arena.AllocateUncleared();
   if (record == nullptr) {
     counters.Count(Refusal::Memory);
     return false;
   }
   counters.Count(Refusal::None);
-  const uint32_t index = record->index;
-  std::memcpy(record, &incoming, sizeof(RayRecord));
-  record->index = index;
-  record->next = kNoRecord;
+  *record = incoming;
   record->continued = static_cast<uint16_t>(incoming.continued + 1);
   // From the far side of the surface: the point moved off it along the
   // geometric normal turned to the ray's direction.

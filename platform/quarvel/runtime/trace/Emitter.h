@@ -14,53 +14,82 @@ namespace quarvel::trace {
 struct EmitterState {
   // The invocation.
   bool frameProgram = false;  // camera rays: depth 1, coherent
-  int depth = 0;              // depth of the incoming ray (0 in the frame program)
   int maxDepth = 0;           // the frame's ray depth limit
   int frameNumber = 0;
   Budget budget;
   uint64_t random = 0;        // the invocation's stream state now
   uint32_t emissions = 0;     // emissions made so far (numbers the children's streams)
   uint32_t inheritedMissTarget = 0;
-  // The sample the rays add to.
-  int32_t pixel[2] = {0, 0};
-  int32_t sampleIndex = 0;
-  float sampleWeight = 1.0f;
-  uint32_t sample = 0;
-  float filmPosition[2] = {0, 0};
-  // The cone the next rays start with.
-  float coneWidth = 0.0f;
-  float coneSpread = 0.0f;
+  // What every ray of the invocation starts from: the sample it adds to
+  // (pixel, index, weight, film position), the cone, its depth and whether it
+  // is a camera ray. An emission copies it whole and writes the ray's own
+  // fields over it (ray part, targets, random state).
+  RayRecord start{};
   // The invocation's ray attributes (registry layout).
   const unsigned char* payload = nullptr;
+
+  // Begins a frame program's invocation at pixel (x, y): camera rays, depth 1.
+  void BeginFrameInvocation(int x, int y) {
+    frameProgram = true;
+    emissions = 0;
+    start = RayRecord{};
+    start.pixel[0] = x;
+    start.pixel[1] = y;
+    start.depth = 1;
+    start.coherent = 1;
+  }
+  // Begins the invocation of a ray program for the ray it is delivered:
+  // rays one deeper, of the ray's sample, starting from the cone's width at
+  // the ray's end and its spread. Budget, random state, emission count (a
+  // ray's prefix and hit programs go on from each other), targets and payload
+  // are the caller's to set.
+  void BeginRayInvocation(const RayRecord& ray, float coneWidth) {
+    frameProgram = false;
+    start = ray;
+    start.depth = static_cast<uint8_t>(ray.depth + 1);
+    start.coherent = 0;
+    start.continued = 0;
+    start.coneWidth = coneWidth;
+  }
 };
 
-// Queues the requested ray when the rules let it (Emission.h): depth one
-// deeper than the emitter, the inherited miss target when the request names
-// none and inherit is set, the emitter's sample and cone, a random state
-// derived from the emitter's, and a copy of the payload as it is now. Answers
-// whether the ray was queued. Always inline: every emission passes here.
+// Copies a payload; payloads of a few words (the common case) without a call.
+[[gnu::always_inline]] inline void CopyPayload(unsigned char* to, const unsigned char* from, size_t bytes) {
+  if (bytes >= 8 && bytes <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+  } else if (bytes >= 16 && bytes <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+  } else {
+    std::memcpy(to, from, bytes);
+  }
+}
+
+// Queues the requested ray when the rules let it (Emission.h): the
+// emitter's start (depth, sample, cone), the inherited miss target when the
+// request names none and inherit is set, a random state derived from the
+// emitter's, and a copy of the payload as it is now. Answers whether the ray
+// was queued. Always inline: every emission passes here.
 [[gnu::always_inline]] inline bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
                  EmissionCounters& counters) {
-  const int depth = emitter.frameProgram ? 1 : emitter.depth + 1;
-  RayRecord* record = AdmitRay(request, depth, emitter.maxDepth, emitter.budget, arena, counters);
-  if (record == nullptr) return false;
+  Vec3 direction;
+  Refusal refusal = Admit(request, emitter.start.depth, emitter.maxDepth, emitter.budget, direction);
+  RayRecord* record = refusal == Refusal::None ? arena.AllocateUncleared() : nullptr;
+  if (record == nullptr) {
+    counters.Count(refusal == Refusal::None ? Refusal::Memory : refusal);
+    return false;
+  }
+  ++counters.queued;
+  *record = emitter.start;
+  FillRay(*record, request, direction);
   if (inheritMissTarget) record->missTarget = emitter.inheritedMissTarget;
   const uint32_t emission = emitter.emissions++;
-  record->random = emitter.frameProgram
-                       ? CameraRayState(emitter.pixel[0], emitter.pixel[1], emitter.frameNumber, emitter.sampleIndex, emission)
-                       : ChildRayState(emitter.random, emission);
-  record->coherent = emitter.frameProgram;
-  record->pixel[0] = emitter.pixel[0];
-  record->pixel[1] = emitter.pixel[1];
-  record->sampleIndex = emitter.sampleIndex;
-  record->sampleWeight = emitter.sampleWeight;
-  record->sample = emitter.sample;
-  record->filmPosition[0] = emitter.filmPosition[0];
-  record->filmPosition[1] = emitter.filmPosition[1];
-  record->coneWidth = emitter.coneWidth;
-  record->coneSpread = emitter.coneSpread;
+  record->random = emitter.frameProgram ? CameraRayState(emitter.start.pixel[0], emitter.start.pixel[1], emitter.frameNumber,
+                                                         emitter.start.sampleIndex, emission)
+                                        : ChildRayState(emitter.random, emission);
   if (arena.PayloadBytes() > 0 && emitter.payload != nullptr)
-    std::memcpy(arena.Payload(record), emitter.payload, arena.PayloadBytes());
+    CopyPayload(arena.Payload(record), emitter.payload, arena.PayloadBytes());
   arena.Queue(record);
   return true;
 }

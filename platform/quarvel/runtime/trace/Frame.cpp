@@ -124,14 +124,12 @@ struct Invoker {
     if (worker.rays != nullptr) {
       // The frame program's emissions: camera rays of this pixel's samples.
       EmitterState& emitter = rays.emitter;
-      emitter = EmitterState{};
-      emitter.frameProgram = true;
+      emitter.BeginFrameInvocation(x, y);
       emitter.maxDepth = rayFrame->maxDepth;
       emitter.frameNumber = rayFrame->frameNumber;
       emitter.budget = Budget::Frame(builtins.outputRayCount[0]);
       emitter.random = FrameInvocationState(x, y, rayFrame->frameNumber);
-      emitter.pixel[0] = x;
-      emitter.pixel[1] = y;
+      emitter.inheritedMissTarget = 0;
       emitter.payload = payload.data();
       rays.canEmit = entry == program.code->main;
     }

@@ -376,8 +376,7 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* 
   // A new emitter for the program; the random stream goes on from the ray's prefix.
   // Every field is set here (no whole reset per ray).
   EmitterState& emitter = rays_.emitter;
-  emitter.frameProgram = false;
-  emitter.depth = ray.depth;
+  emitter.BeginRayInvocation(ray, b.rayConeWidth);
   emitter.maxDepth = frame_.maxDepth;
   emitter.frameNumber = frame_.frameNumber;
   // The program's budgets are clamped when its state is made; copied in place
@@ -385,15 +384,6 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* 
   emitter.budget.anyClass = false;
   std::copy(program.budget, program.budget + kRayClassCount, emitter.budget.left);
   emitter.inheritedMissTarget = ray.missTarget;
-  emitter.pixel[0] = ray.pixel[0];
-  emitter.pixel[1] = ray.pixel[1];
-  emitter.sampleIndex = ray.sampleIndex;
-  emitter.sampleWeight = ray.sampleWeight;
-  emitter.sample = 0;
-  emitter.filmPosition[0] = ray.filmPosition[0];
-  emitter.filmPosition[1] = ray.filmPosition[1];
-  emitter.coneWidth = b.rayConeWidth;
-  emitter.coneSpread = ray.coneSpread;
   emitter.payload = payload;
   rays_.delivered = &delivered;
   rays_.canEmit = true;

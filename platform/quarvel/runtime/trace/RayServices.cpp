@@ -20,19 +20,21 @@ RayWorker* Rays(QvInvocation* invocation) {
 }
 
 // Fills the emitter's sample from the frame invocation's current sample
-// (starting the implicit one when none was begun).
-void TakeSample(QvInvocation* invocation, RayWorker& rays) {
+// (starting the implicit one when none was begun). Never inline: a call
+// only for camera rays, which the emission's fast path does not spill
+// its registers around.
+[[gnu::noinline]] void TakeSample(QvInvocation* invocation, RayWorker& rays) {
   QvWorker& worker = *invocation->worker;
-  if (!rays.emitter.frameProgram) return;
   if (worker.samples == 0)
     qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,
                       1.0f);
   worker.contributed = true;
   const QvBuiltins& builtins = *invocation->builtins;
-  rays.emitter.sampleIndex = builtins.sampleIndex;
-  rays.emitter.sampleWeight = worker.sampleWeight;
-  rays.emitter.filmPosition[0] = builtins.samplePosition[0];
-  rays.emitter.filmPosition[1] = builtins.samplePosition[1];
+  quarvel::trace::RayRecord& start = rays.emitter.start;
+  start.sampleIndex = builtins.sampleIndex;
+  start.sampleWeight = worker.sampleWeight;
+  start.filmPosition[0] = builtins.samplePosition[0];
+  start.filmPosition[1] = builtins.samplePosition[1];
 }
 
 // Always inline: the emission services are its callers, one call per emission.
@@ -41,7 +43,7 @@ void TakeSample(QvInvocation* invocation, RayWorker& rays) {
   RayWorker* rays = Rays(invocation);
   if (rays == nullptr || !rays->canEmit) return false;
   if (invocation->worker->control != nullptr && invocation->worker->control->StopRequested()) return false;
-  TakeSample(invocation, *rays);
+  if (rays->emitter.frameProgram) TakeSample(invocation, *rays);
   rays->emitter.payload = invocation->payload;
   if (!quarvel::trace::Emit(rays->emitter, request, inherit, rays->arena, rays->counters)) return false;
   if (rays->emitter.frameProgram) ++rays->primaryQueued;
@@ -103,8 +105,8 @@ int32_t qvrt_continue_ray(QvInvocation* invocation) {
 void qvrt_set_ray_cone(QvInvocation* invocation, float width, float spread) {
   RayWorker* rays = Rays(invocation);
   if (rays != nullptr && rays->rayCones) {
-    rays->emitter.coneWidth = width;
-    rays->emitter.coneSpread = spread;
+    rays->emitter.start.coneWidth = width;
+    rays->emitter.start.coneSpread = spread;
   }
 }
 

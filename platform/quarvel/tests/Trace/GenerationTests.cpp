@@ -54,14 +54,12 @@ class Programs : public ShadingSink {
       unsigned char payload[kPayloadBytes];
       std::memcpy(payload, arena_.Payload(d.ray), kPayloadBytes);
       EmitterState emitter;
-      emitter.depth = d.ray->depth;
+      emitter.BeginRayInvocation(*d.ray, d.ray->coneWidth);
       emitter.maxDepth = kMaxRayDepth;
       const int four[kRayClassCount] = {4, 4, 4, 4, 4, 4, 4, 4};
       emitter.budget = Budget::PerClass(four);
       emitter.random = d.ray->random;
       emitter.inheritedMissTarget = d.ray->missTarget;
-      emitter.pixel[0] = d.ray->pixel[0];
-      emitter.pixel[1] = d.ray->pixel[1];
       emitter.payload = payload;
       if (onDelivery) onDelivery(d, emitter);
     }
@@ -116,11 +114,9 @@ class GenerationTest : public ::testing::Test {
     const std::vector<TestRay> rays = CameraGrid(n);
     for (int i = first; i < (count < 0 ? n * n : first + count); ++i) {
       EmitterState emitter;
-      emitter.frameProgram = true;
+      emitter.BeginFrameInvocation(i % n, i / n);
       emitter.maxDepth = kMaxRayDepth;
       emitter.budget = Budget::Frame(1);
-      emitter.pixel[0] = i % n;
-      emitter.pixel[1] = i / n;
       unsigned char payload[kPayloadBytes] = {static_cast<unsigned char>(i % n)};
       emitter.payload = payload;
       RayRequest request;
@@ -313,11 +309,9 @@ std::vector<Record> RenderTiles(const World& world, int threads) {
       for (int y = ty * tile; y < (ty + 1) * tile; ++y)
         for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
           EmitterState emitter;
-          emitter.frameProgram = true;
+          emitter.BeginFrameInvocation(x, y);
           emitter.maxDepth = kMaxRayDepth;
           emitter.budget = Budget::Frame(1);
-          emitter.pixel[0] = x;
-          emitter.pixel[1] = y;
           uint64_t state = FrameInvocationState(x, y, 3);
           const float jitter = NextRandomFloat(state) * 0.01f;
           RayRequest request;

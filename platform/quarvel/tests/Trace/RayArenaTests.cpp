@@ -2,6 +2,8 @@
 // memory, and generations taken deepest first in batches.
 #include "TraceHelpers.h"
 
+#include "trace/Emitter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,6 +129,60 @@ TEST_F(EmissionTest, RayMemoryIsBoundedAndRefusalsLetTheFrameGoOn) {
   // Even a memory too small for one record holds one.
   arena_.Configure(16, 1);
   EXPECT_EQ(arena_.Capacity(), 1u);
+}
+
+TEST_F(EmissionTest, AReusedRecordKeepsNothingOfItsLastRay) {
+  // Emissions take records without clearing them and write every field.
+  EmitterState emitter;
+  emitter.BeginFrameInvocation(3, 4);
+  emitter.maxDepth = kMaxRayDepth;
+  emitter.budget = Budget::Frame(kMaxBudget);
+  ASSERT_TRUE(trace::Emit(emitter, Request(2), false, arena_, counters_));
+  RayRecord* batch[kMaxBatchRays];
+  ASSERT_EQ(arena_.TakeBatch(batch, kMaxBatchRays), 1u);
+  RayRecord* used = batch[0];
+  std::memset(static_cast<void*>(used), 0x5A, sizeof(RayRecord));  // whatever its last use left
+  arena_.Release(used);
+
+  RayRecord incoming{};
+  incoming.depth = 2;
+  incoming.pixel[0] = 7;
+  incoming.sampleWeight = 0.25f;
+  incoming.coneSpread = 0.5f;
+  incoming.continued = 9;
+  emitter.BeginRayInvocation(incoming, 1.5f);
+  emitter.inheritedMissTarget = 6;
+  ASSERT_TRUE(trace::Emit(emitter, Request(1), true, arena_, counters_));
+  ASSERT_EQ(arena_.TakeBatch(batch, kMaxBatchRays), 1u);
+  const RayRecord& ray = *batch[0];
+  EXPECT_EQ(batch[0], used);
+  EXPECT_EQ(ray.depth, 3);
+  EXPECT_EQ(ray.pixel[0], 7);
+  EXPECT_EQ(ray.pixel[1], 0);
+  EXPECT_EQ(ray.sampleWeight, 0.25f);
+  EXPECT_EQ(ray.coneWidth, 1.5f);
+  EXPECT_EQ(ray.coneSpread, 0.5f);
+  EXPECT_EQ(ray.continued, 0);
+  EXPECT_EQ(ray.coherent, 0);
+  EXPECT_EQ(ray.rayClass, 1);
+  EXPECT_EQ(ray.shadow, 0);
+  EXPECT_EQ(ray.missTarget, 6u);
+  EXPECT_EQ(ray.shadowTarget, 0u);
+  EXPECT_EQ(ray.prefix, 0u);
+  EXPECT_EQ(ray.tmin, 0.0f);
+  EXPECT_EQ(ray.direction[2], -1.0f);
+  arena_.Release(batch[0]);
+}
+
+TEST(CopyPayloadTest, CopiesExactlyThePayloadsBytes) {
+  for (size_t bytes = 0; bytes <= 40; ++bytes) {
+    unsigned char from[48], to[48];
+    for (size_t i = 0; i < sizeof(from); ++i) from[i] = static_cast<unsigned char>(i + 1);
+    std::memset(to, 0xEE, sizeof(to));
+    CopyPayload(to, from, bytes);
+    for (size_t i = 0; i < sizeof(to); ++i)
+      ASSERT_EQ(to[i], i < bytes ? from[i] : 0xEE) << bytes << " bytes, byte " << i;
+  }
 }
 
 TEST(RayMemoryTest, TheEnvironmentSetsTheMemoryInMebibytesWhenItIsAUsableNumber) {
