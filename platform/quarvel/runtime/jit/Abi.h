@@ -69,7 +69,14 @@ struct QvInvocation {
   const QvBlock* blocks;    // per uniform block of the program (jit/Layout.h BlockLayouts order)
   QvWorker* worker;         // runtime state, opaque to generated code
   uint32_t loopBudget;      // loop back-edges left before the next qvrt_loop_check
+  uint64_t* random;         // the invocation's random stream state (null: qvRandom gives 0)
 };
+
+// The step of an invocation's random stream, which generated code runs
+// inline on *QvInvocation::random: a PCG32 stream (64-bit LCG state, XSH RR
+// output); a number in [0, 1) is the output's upper 24 bits times 2^-24.
+constexpr uint64_t kQvRandomMultiplier = 6364136223846793005ull;
+constexpr uint64_t kQvRandomIncrement = 1442695040888963407ull;
 
 // Entry points of a compiled stage.
 typedef void (*QvEntry)(QvInvocation*);
@@ -108,7 +115,6 @@ void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out);
 // The varying at byte offset in the varyings layout with components values, at corner 0-2.
 void qvrt_varying_at_corner(QvInvocation* invocation, int32_t offset, int32_t components, int32_t corner, float* out);
 int32_t qvrt_position_derivatives(QvInvocation* invocation, int32_t offset, int32_t components, float* dPdu, float* dPdv);
-float qvrt_random(QvInvocation* invocation);
 void qvrt_seed_random(QvInvocation* invocation, int32_t seed);
 void qvrt_texture(QvInvocation* invocation, uint64_t sampler, float u, float v, int32_t mode, float a, float b, float c,
                   float d, float* out);

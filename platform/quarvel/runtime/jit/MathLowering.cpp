@@ -1,6 +1,6 @@
 // Built-in functions: the math library through LLVM intrinsics, inline IR and
-// libm, hashing, and the runtime services (rays, samples, accumulate,
-// random numbers, textures) as calls of the qvrt_* functions.
+// libm, hashing, the random stream's step inline, and the runtime services
+// (rays, samples, accumulate, textures) as calls of the qvrt_* functions.
 #include "jit/Abi.h"
 #include "jit/Generator.h"
 #include "jit/Hash.h"
@@ -133,6 +133,36 @@ class Lowering {
     llvm::Value* h = g.Int(static_cast<int32_t>(kHashSeed));
     for (llvm::Value* c : g.Components(v)) h = Mix(b.CreateXor(h, c));
     return b.CreateAnd(h, g.Int(0x7fffffff));
+  }
+
+  // The next number of the invocation's stream in [0, 1), as
+  // trace/Random.h's NextRandomFloat makes it: the PCG32 step inline on the
+  // state QvInvocation::random points at; 0 when it points nowhere (setup
+  // and vertex stages have no stream).
+  llvm::Value* NextRandom() {
+    llvm::LoadInst* state = b.CreateAlignedLoad(
+        g.ptrType, g.Offset(g.fn.invocation, static_cast<long long>(offsetof(QvInvocation, random))), llvm::Align(8),
+        "random");
+    g.MarkInvariant(state);
+    llvm::Function* function = b.GetInsertBlock()->getParent();
+    llvm::BasicBlock* none = b.GetInsertBlock();
+    auto* step = llvm::BasicBlock::Create(g.context, "random.step", function);
+    auto* done = llvm::BasicBlock::Create(g.context, "random.done", function);
+    b.CreateCondBr(b.CreateIsNull(state), done, step);
+    b.SetInsertPoint(step);
+    llvm::Value* old = b.CreateAlignedLoad(g.i64, state, llvm::Align(8));
+    b.CreateAlignedStore(b.CreateAdd(b.CreateMul(old, b.getInt64(kQvRandomMultiplier)), b.getInt64(kQvRandomIncrement)),
+                         state, llvm::Align(8));
+    llvm::Value* shifted = b.CreateTrunc(b.CreateLShr(b.CreateXor(b.CreateLShr(old, 18), old), 27), g.i32);
+    llvm::Value* rotation = b.CreateTrunc(b.CreateLShr(old, 59), g.i32);
+    llvm::Value* bits = b.CreateIntrinsic(llvm::Intrinsic::fshr, {g.i32}, {shifted, shifted, rotation});
+    llvm::Value* number = b.CreateFMul(b.CreateUIToFP(b.CreateLShr(bits, 8), g.f32), g.Float(0x1p-24f));
+    b.CreateBr(done);
+    b.SetInsertPoint(done);
+    llvm::PHINode* result = b.CreatePHI(g.f32, 2);
+    result->addIncoming(g.Float(0.0f), none);
+    result->addIncoming(number, step);
+    return result;
   }
 
   // ---- the math library ----
@@ -429,7 +459,7 @@ class Lowering {
     }
     if (service == "qvRandom" || service == "qvRandom2" || service == "qvRandom3") {
       Scalars out;
-      for (int i = 0; i < result.size; ++i) out.push_back(Runtime("qvrt_random", f32, {inv}));
+      for (int i = 0; i < result.size; ++i) out.push_back(NextRandom());
       return g.FromComponents(result, out);
     }
     if (service == "qvSeedRandom") {

@@ -134,7 +134,8 @@ struct Invoker {
       rays.canEmit = entry == program.code->main;
     }
     QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
-                            program.blocks.data(), &worker, worker.loops.Budget()};
+                            program.blocks.data(), &worker, worker.loops.Budget(),
+                            worker.rays != nullptr ? &rays.emitter.random : nullptr};
     entry(&invocation);
     rays.canEmit = false;
     if (worker.loops.LimitHit()) ++worker.counts.loopsCut;

@@ -3,6 +3,8 @@
 // sample, emission), never from thread scheduling; and the stateless hashes.
 #pragma once
 
+#include "jit/Abi.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -33,10 +35,11 @@ inline uint64_t HashState(uint64_t a, uint64_t b, uint64_t c) { return HashStep(
 // Two 32-bit values as one word.
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; }
 
-// The next 32 bits of a PCG32 stream (XSH RR output, LCG step).
+// The next 32 bits of a PCG32 stream (XSH RR output, LCG step). Generated
+// code runs the same step inline (jit/MathLowering.cpp).
 inline uint32_t NextRandom(uint64_t& state) {
   const uint64_t old = state;
-  state = old * 6364136223846793005ull + 1442695040888963407ull;
+  state = old * kQvRandomMultiplier + kQvRandomIncrement;
   const uint32_t shifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
   const uint32_t rotation = static_cast<uint32_t>(old >> 59u);
   return (shifted >> rotation) | (shifted << ((32u - rotation) & 31u));

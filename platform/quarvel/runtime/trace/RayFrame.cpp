@@ -126,7 +126,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   std::vector<uint8_t> globals = program.globals;
   std::vector<uint8_t> payload(std::max<size_t>(PayloadBytes(primitive), 1), 0);
   QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
-                          program.blocks.data(), &worker, worker.loops.Budget()};
+                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
   program.globals = std::move(globals);
@@ -229,7 +229,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, worker.loops.Budget()};
+                            &worker, worker.loops.Budget(), nullptr};
     inputs->code->vertex(&invocation);
     std::copy(builtins.position, builtins.position + 4, position);
   };
@@ -390,7 +390,7 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* 
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
   QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload, &b,
-                          program.blocks.data(), &worker_, worker_.loops.Budget()};
+                          program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random};
   program.code->main(&invocation);
   if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;
   rays_.delivered = nullptr;

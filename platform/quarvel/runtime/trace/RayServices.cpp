@@ -1,6 +1,7 @@
 // The runtime services of rays that generated code calls: emissions,
 // continuations, synchronous queries, origin offsets, per-corner hit data and
-// the invocation's random stream.
+// the seeding of the invocation's random stream (its numbers are drawn inline
+// in the generated code).
 #include "jit/Symbols.h"
 #include "trace/Random.h"
 #include "trace/RayWorker.h"
@@ -169,12 +170,6 @@ int32_t qvrt_position_derivatives(QvInvocation* invocation, int32_t offset, int3
   return found ? 1 : 0;
 }
 
-float qvrt_random(QvInvocation* invocation) {
-  RayWorker* rays = Rays(invocation);
-  if (rays == nullptr) return 0.0f;
-  return quarvel::trace::NextRandomFloat(rays->emitter.random);
-}
-
 void qvrt_seed_random(QvInvocation* invocation, int32_t seed) {
   if (RayWorker* rays = Rays(invocation)) rays->emitter.random = quarvel::trace::SeededState(seed);
 }
@@ -195,7 +190,6 @@ void RegisterRayServices(jit::SymbolRegistry& registry) {
   registry.RegisterFunction("qvrt_corner_position", &qvrt_corner_position);
   registry.RegisterFunction("qvrt_varying_at_corner", &qvrt_varying_at_corner);
   registry.RegisterFunction("qvrt_position_derivatives", &qvrt_position_derivatives);
-  registry.RegisterFunction("qvrt_random", &qvrt_random);
   registry.RegisterFunction("qvrt_seed_random", &qvrt_seed_random);
 }
 

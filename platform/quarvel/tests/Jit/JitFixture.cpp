@@ -27,7 +27,6 @@ extern "C" void TestOffsetRayOrigin(QvInvocation*, float, float, float, float, f
 extern "C" void TestCornerPosition(QvInvocation*, int32_t, float*) {}
 extern "C" void TestVaryingAtCorner(QvInvocation*, int32_t, int32_t, int32_t, float*) {}
 extern "C" int32_t TestPositionDerivatives(QvInvocation*, int32_t, int32_t, float*, float*) { return 0; }
-extern "C" float TestRandom(QvInvocation*) { return 0.5f; }
 extern "C" void TestSeedRandom(QvInvocation*, int32_t) {}
 extern "C" void TestTexture(QvInvocation*, uint64_t, float, float, int32_t, float, float, float, float, float*) {}
 extern "C" void TestTexelFetch(QvInvocation*, uint64_t, int32_t, int32_t, int32_t, float*) {}
@@ -56,7 +55,6 @@ SymbolRegistry TestSymbols() {
   symbols.RegisterFunction("qvrt_corner_position", &TestCornerPosition);
   symbols.RegisterFunction("qvrt_varying_at_corner", &TestVaryingAtCorner);
   symbols.RegisterFunction("qvrt_position_derivatives", &TestPositionDerivatives);
-  symbols.RegisterFunction("qvrt_random", &TestRandom);
   symbols.RegisterFunction("qvrt_seed_random", &TestSeedRandom);
   symbols.RegisterFunction("qvrt_texture", &TestTexture);
   symbols.RegisterFunction("qvrt_texel_fetch", &TestTexelFetch);

@@ -1,7 +1,10 @@
 // Where generated code finds its data: uniforms, mutable uniforms, uniform
 // blocks (clamped to the bound buffer), built-ins, varyings, ray attributes,
-// the vertex record and attributes, and the accumulate service.
+// the vertex record and attributes, the random stream, and the accumulate
+// service.
 #include "JitFixture.h"
+
+#include "trace/Random.h"
 
 #include <cmath>
 #include <limits>
@@ -125,6 +128,27 @@ TEST_F(StorageTest, FrameBuiltinsAndAccumulate) {
   EXPECT_EQ(seen[1].channels, 4);
   EXPECT_EQ(seen[1].value[1], 2.25f);
   EXPECT_EQ(seen[1].value[3], 0.25f);
+}
+
+TEST_F(StorageTest, RandomNumbersStepTheInvocationsStreamAsTheRuntimeDoes) {
+  auto program = Frame("float r[4];\nvoid main() { r[0] = qvRandom(); vec3 v = qvRandom3(); r[1] = v.x; r[2] = v.y; r[3] = v.z; }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  // States whose top five bits (the output's rotation) run from 0 to 31.
+  for (uint64_t start : {uint64_t{0}, uint64_t{1}, ~uint64_t{0}, uint64_t{0x853C49E6748FEA9B}, uint64_t{0x07FFFFFFFFFFFFFF},
+                         uint64_t{0xF800000000000001}, trace::SeededState(42)}) {
+    Invocation invocation(*program);
+    uint64_t state = start, expected = start;
+    invocation.invocation.random = &state;
+    Run(*code, invocation);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(invocation.Global<float>(*program, "r", i), trace::NextRandomFloat(expected)) << start << " number " << i;
+    EXPECT_EQ(state, expected) << start;
+  }
+  // No stream (setup, vertex stages): every number is 0.
+  Invocation none(*program);
+  Run(*code, none);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(none.Global<float>(*program, "r", i), 0.0f);
 }
 
 TEST_F(StorageTest, RayStageReadsVaryingsAndBuiltinsAndChangesItsPayload) {
