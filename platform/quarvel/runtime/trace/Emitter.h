@@ -53,14 +53,18 @@ struct EmitterState {
   }
 };
 
-// Copies a payload; payloads of a few words (the common case) without a call.
-[[gnu::always_inline]] inline void CopyPayload(unsigned char* to, const unsigned char* from, size_t bytes) {
+// Copies a block of a few words (a payload, a program's starting globals)
+// without a call up to 64 bytes: two overlapping copies from either end.
+[[gnu::always_inline]] inline void CopyBytes(unsigned char* to, const unsigned char* from, size_t bytes) {
   if (bytes >= 8 && bytes <= 16) {
     std::memcpy(to, from, 8);
     std::memcpy(to + bytes - 8, from + bytes - 8, 8);
-  } else if (bytes >= 16 && bytes <= 32) {
+  } else if (bytes > 16 && bytes <= 32) {
     std::memcpy(to, from, 16);
     std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+  } else if (bytes > 32 && bytes <= 64) {
+    std::memcpy(to, from, 32);
+    std::memcpy(to + bytes - 32, from + bytes - 32, 32);
   } else {
     std::memcpy(to, from, bytes);
   }
@@ -89,7 +93,7 @@ struct EmitterState {
                                                          emitter.start.sampleIndex, emission)
                                         : ChildRayState(emitter.random, emission);
   if (arena.PayloadBytes() > 0 && emitter.payload != nullptr)
-    CopyPayload(arena.Payload(record), emitter.payload, arena.PayloadBytes());
+    CopyBytes(arena.Payload(record), emitter.payload, arena.PayloadBytes());
   arena.Queue(record);
   return true;
 }

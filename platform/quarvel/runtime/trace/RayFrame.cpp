@@ -243,7 +243,8 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
 
-void RayShader::Prefetch(const Delivery& delivery, bool vertexRecords) const {
+// Always inline: three calls a delivery cost more than their bodies.
+[[gnu::always_inline]] inline void RayShader::Prefetch(const Delivery& delivery, bool vertexRecords) const {
   if (delivery.kind != DeliveryKind::Hit) return;
   const Geometry* geometry = frame_.world->InstanceAt(delivery.result.instance).source.geometry.get();
   if (geometry == nullptr) return;
@@ -348,7 +349,7 @@ bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* 
   // vector assign per ray costs its own checks on top of the copy).
   const size_t globalBytes = program.globals.size();
   if (globals_.size() < globalBytes) globals_.resize(globalBytes);
-  if (globalBytes > 0) std::memcpy(globals_.data(), program.globals.data(), globalBytes);
+  if (globalBytes > 0) CopyBytes(globals_.data(), program.globals.data(), globalBytes);
   // Every byte a program may read is written for each ray (nothing stays
   // from the one before): interpolated at a hit, zero otherwise. A program
   // that reads no varying (accumulators, environments) gets neither.

@@ -174,12 +174,12 @@ TEST_F(EmissionTest, AReusedRecordKeepsNothingOfItsLastRay) {
   arena_.Release(batch[0]);
 }
 
-TEST(CopyPayloadTest, CopiesExactlyThePayloadsBytes) {
-  for (size_t bytes = 0; bytes <= 40; ++bytes) {
-    unsigned char from[48], to[48];
+TEST(CopyBytesTest, CopiesExactlyTheBlocksBytes) {
+  for (size_t bytes = 0; bytes <= 80; ++bytes) {
+    unsigned char from[96], to[96];
     for (size_t i = 0; i < sizeof(from); ++i) from[i] = static_cast<unsigned char>(i + 1);
     std::memset(to, 0xEE, sizeof(to));
-    CopyPayload(to, from, bytes);
+    CopyBytes(to, from, bytes);
     for (size_t i = 0; i < sizeof(to); ++i)
       ASSERT_EQ(to[i], i < bytes ? from[i] : 0xEE) << bytes << " bytes, byte " << i;
   }
