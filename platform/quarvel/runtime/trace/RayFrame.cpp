@@ -285,7 +285,8 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   }
 }
 
-void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
+// Always inline, as Run: one call each per delivery, with most registers saved around them.
+[[gnu::always_inline]] inline void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   const RayRecord& ray = *delivery.ray;
   const Vec3 origin{ray.origin[0], ray.origin[1], ray.origin[2]};
   const Vec3 direction{ray.direction[0], ray.direction[1], ray.direction[2]};
@@ -342,8 +343,8 @@ void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
   }
 }
 
-bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
-                    uint32_t primitive) {
+[[gnu::always_inline]] inline bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload,
+                                                 const RayProgram& program, uint32_t primitive) {
   const RayRecord& ray = *delivery.ray;
   // The program's starting globals, copied into a buffer that only grows (a
   // vector assign per ray costs its own checks on top of the copy).
