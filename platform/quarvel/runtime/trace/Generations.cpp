@@ -48,13 +48,32 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
       keys_[live] = delivery.primitive;
       resolved_[live++] = delivery;
     }
-    // A batch whose deliveries all run one program (the common case) is in order already.
-    bool oneProgram = true;
-    for (size_t i = 1; i < live && oneProgram; ++i) oneProgram = keys_[i] == keys_[0];
+    // Deliveries run sorted by primitive (stable). A batch of one program
+    // (the common case) is in order already; one of two (camera rays: the
+    // surface and the environment) takes one stable pass; more take the sort.
     const Delivery* deliveries = resolved_;
-    if (!oneProgram) {
+    uint32_t low = live > 0 ? keys_[0] : 0, high = low;
+    bool twoAtMost = true;
+    for (size_t i = 1; i < live && twoAtMost; ++i) {
+      const uint32_t key = keys_[i];
+      if (key == low || key == high) continue;
+      if (low != high) {
+        twoAtMost = false;
+      } else if (key < low) {
+        low = key;
+      } else {
+        high = key;
+      }
+    }
+    if (!twoAtMost) {
       order_.Sort(keys_, live, permutation_);
       for (size_t i = 0; i < live; ++i) sorted_[i] = resolved_[permutation_[i]];
+      deliveries = sorted_;
+    } else if (low != high) {
+      size_t lows = 0;
+      for (size_t i = 0; i < live; ++i) lows += keys_[i] == low;
+      size_t nextLow = 0, nextHigh = lows;
+      for (size_t i = 0; i < live; ++i) sorted_[keys_[i] == low ? nextLow++ : nextHigh++] = resolved_[i];
       deliveries = sorted_;
     }
     statistics_.deliveries += live;

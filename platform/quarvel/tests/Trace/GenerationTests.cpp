@@ -159,6 +159,43 @@ TEST_F(GenerationTest, CameraRaysRunTheHitPrimitiveOrTheMissTarget) {
   EXPECT_EQ(programs.records[28].primitive, kEnvironment);
 }
 
+TEST_F(GenerationTest, DeliveriesRunByPrimitiveInQueueOrderWhateverTheFirstOneRuns) {
+  // Camera rays of an 8 x 8 film over the triangle(s) and the environment
+  // (primitive 2): one batch whose deliveries run two or three programs.
+  struct Case {
+    const char* name;
+    uint32_t triangle;        // the triangle at z = 0 (covers pixels with x + y <= 6)
+    uint32_t secondTriangle;  // 0: none; else a triangle further away, seen where the first is not
+  };
+  for (const Case& c : {Case{"SurfaceFirst", kTriangle, 0}, Case{"SurfaceLast", kFar, 0},
+                        Case{"ThreePrograms", kFar, kTriangle}}) {
+    World world(device_);
+    std::vector<InstanceSource> instances = {Triangle(0.0f, c.triangle)};
+    if (c.secondTriangle != 0) {
+      auto geometry = Geometry::Build(device_, Mesh({-1, -1, -1, 1, -1, -1, 1, 1, -1}, {0, 1, 2}));
+      ASSERT_TRUE(geometry);
+      instances.push_back(Place(geometry));
+      instances.back().primitive = c.secondTriangle;
+    }
+    ASSERT_TRUE(world.Update(instances)) << c.name;
+    Programs programs(world, arena_);
+    Camera(8);
+    ASSERT_TRUE(generations_.Run(world, arena_, programs)) << c.name;
+    ASSERT_EQ(programs.records.size(), 64u) << c.name;
+    std::map<uint32_t, int> seen;
+    for (size_t i = 1; i < programs.records.size(); ++i) {
+      const Record& a = programs.records[i - 1];
+      const Record& b = programs.records[i];
+      EXPECT_LE(a.primitive, b.primitive) << c.name << " delivery " << i;
+      if (a.primitive == b.primitive)
+        EXPECT_LT(a.pixel[1] * 8 + a.pixel[0], b.pixel[1] * 8 + b.pixel[0]) << c.name << " delivery " << i;
+    }
+    for (const Record& r : programs.records) ++seen[r.primitive];
+    EXPECT_EQ(seen[c.triangle], 28) << c.name;
+    EXPECT_EQ(seen.size(), c.secondTriangle != 0 ? 3u : 2u) << c.name;
+  }
+}
+
 TEST_F(GenerationTest, ChildrenInheritTheMissTargetAndSeeThePayloadAtEmission) {
   World world(device_);
   ASSERT_TRUE(world.Update({Triangle(0.0f, kTriangle)}));
