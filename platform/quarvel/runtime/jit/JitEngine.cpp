@@ -350,6 +350,7 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
     module = std::make_shared<Module>();
     module->key = program->codeKey;
     module->code.codeHash = program->codeHash;
+    module->code.privateMainGlobals = state.options.privateMainGlobals;
     state.modules[module->key] = module;
     number = state.dylibNumber++;
   }

@@ -28,6 +28,9 @@ struct CompiledProgram {
   QvEntry setup = nullptr;   // the tracing stage's setup
   QvEntry vertex = nullptr;  // the vertex stage's main
   uint64_t codeHash = 0;  // the hash of the program's code key
+  // main leaves the invocation's globals as it found them (the engine's
+  // privateMainGlobals): callers may pass shared starting globals uncopied.
+  bool privateMainGlobals = false;
 };
 
 struct JitCounters {

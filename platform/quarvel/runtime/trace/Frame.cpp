@@ -105,7 +105,10 @@ struct Invoker {
   }
 
   void Run(QvEntry entry, int32_t x, int32_t y) {
-    if (!globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
+    // Setup writes the globals; a main that leaves them as it found them
+    // starts from the program's own.
+    const bool shared = entry == program.code->main && program.code->privateMainGlobals;
+    if (!shared && !globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
     std::fill(payload.begin(), payload.end(), 0);
     // Only the writable built-ins and the sample's change from one pixel to the next.
     if (!builtinsReady) {
@@ -133,7 +136,8 @@ struct Invoker {
       emitter.payload = payload.data();
       rays.canEmit = entry == program.code->main;
     }
-    QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
+    QvInvocation invocation{shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data(), program.uniforms.data(),
+                            nullptr, payload.data(), &builtins,
                             program.blocks.data(), &worker, worker.loops.Budget(),
                             worker.rays != nullptr ? &rays.emitter.random : nullptr};
     entry(&invocation);

@@ -346,11 +346,17 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
 [[gnu::always_inline]] inline bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload,
                                                  const RayProgram& program, uint32_t primitive) {
   const RayRecord& ray = *delivery.ray;
-  // The program's starting globals, copied into a buffer that only grows (a
-  // vector assign per ray costs its own checks on top of the copy).
-  const size_t globalBytes = program.globals.size();
-  if (globals_.size() < globalBytes) globals_.resize(globalBytes);
-  if (globalBytes > 0) CopyBytes(globals_.data(), program.globals.data(), globalBytes);
+  // The program's starting globals: as they are when main leaves them
+  // unchanged (it works on a copy of its own), else copied into a buffer
+  // that only grows (a vector assign per ray costs its own checks on top of
+  // the copy).
+  uint8_t* globals = const_cast<uint8_t*>(program.globals.data());
+  if (!program.code->privateMainGlobals) {
+    const size_t globalBytes = program.globals.size();
+    if (globals_.size() < globalBytes) globals_.resize(globalBytes);
+    if (globalBytes > 0) CopyBytes(globals_.data(), program.globals.data(), globalBytes);
+    globals = globals_.data();
+  }
   // Every byte a program may read is written for each ray (nothing stays
   // from the one before): interpolated at a hit, zero otherwise. A program
   // that reads no varying (accumulators, environments) gets neither.
@@ -391,7 +397,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   rays_.canEmit = true;
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
-  QvInvocation invocation{globals_.data(), program.uniforms.data(), varyings_.data(), payload, &b,
+  QvInvocation invocation{globals, program.uniforms.data(), varyings_.data(), payload, &b,
                           program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random};
   program.code->main(&invocation);
   if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;
