@@ -86,6 +86,27 @@ void AddVertexStageInputs(const Snapshot& snapshot, const PrimitiveSnapshot& pri
 
 }  // namespace
 
+uint32_t RayBuiltinsRead(const compiler::LinkedProgram& program) {
+  static const std::pair<const char*, uint32_t> kGroups[] = {
+      {"qv_PixelCoord", kReadsSample},      {"qv_SampleIndex", kReadsSample},
+      {"qv_SamplePosition", kReadsSample},  {"qv_RayOrigin", kReadsRay},
+      {"qv_RayDirection", kReadsRay},       {"qv_RayTMin", kReadsRay},
+      {"qv_RayTMax", kReadsRay},            {"qv_RayClass", kReadsRayFacts},
+      {"qv_RayDepth", kReadsRayFacts},      {"qv_RayIsShadow", kReadsRayFacts},
+      {"qv_RayMissTarget", kReadsRayFacts}, {"qv_RayPrefix", kReadsRayFacts},
+      {"qv_RayConeSpread", kReadsRayFacts}, {"qv_HitFound", kReadsHit},
+      {"qv_HitDistance", kReadsHit},        {"qv_HitPosition", kReadsHit},
+      {"qv_GeometricNormal", kReadsSurface}, {"qv_FrontFacing", kReadsSurface},
+      {"qv_Barycentrics", kReadsSurface},   {"qv_TriangleIndex", kReadsSurface},
+      {"qv_RayConeWidth", kReadsConeWidth},
+  };
+  uint32_t reads = 0;
+  for (const std::string& name : program.builtinsRead)
+    for (const auto& [builtin, group] : kGroups)
+      if (name == builtin) reads |= group;
+  return reads;
+}
+
 void PrimitiveMatrices(const std::array<float, 12>& transform, float* matrix, float* inverse, float* inverseTranspose) {
   const Affine toWorld = Affine::FromHostRows(transform);
   const std::array<float, 16> m = toWorld.Matrix4();
@@ -110,6 +131,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   program.heldBlocks = HeldBlocks(primitive);
   program.globals = PrepareGlobals(primitive, program.uniforms);
   program.varyings = VaryingLayout::Of(*primitive.program);
+  program.builtinsRead = RayBuiltinsRead(*primitive.program);
   program.readsVaryings = std::any_of(program.varyings.slots.begin(), program.varyings.slots.end(),
                                       [](const VaryingSlot& slot) { return slot.read; });
   PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
@@ -276,7 +298,8 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     // writes are what the next program reads.
     uint8_t* payload = rays_.arena.PayloadBytes() > 0 ? rays_.arena.Payload(delivery.ray) : payload_.data();
     DeliveredRay delivered;
-    Describe(delivery, delivered);
+    Describe(delivery, delivered,
+             (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
     delivered.payload = payload;
     rays_.emitter.random = ray.random;
     rays_.emitter.emissions = 0;
@@ -286,61 +309,81 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
 }
 
 // Always inline, as Run: one call each per delivery, with most registers saved around them.
-[[gnu::always_inline]] inline void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered) {
+[[gnu::always_inline]] inline void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered,
+                                                      uint32_t reads) {
   const RayRecord& ray = *delivery.ray;
   const Vec3 origin{ray.origin[0], ray.origin[1], ray.origin[2]};
   const Vec3 direction{ray.direction[0], ray.direction[1], ray.direction[2]};
   QvBuiltins& b = builtins_;
-  b.pixelCoord[0] = ray.pixel[0];
-  b.pixelCoord[1] = ray.pixel[1];
-  b.sampleIndex = ray.sampleIndex;
-  b.samplePosition[0] = ray.filmPosition[0];
-  b.samplePosition[1] = ray.filmPosition[1];
-  // Element by element: three floats are not worth a memcpy call per ray.
-  b.rayOrigin[0] = ray.origin[0], b.rayOrigin[1] = ray.origin[1], b.rayOrigin[2] = ray.origin[2];
-  b.rayDirection[0] = ray.direction[0], b.rayDirection[1] = ray.direction[1], b.rayDirection[2] = ray.direction[2];
-  b.rayTMin = ray.tmin;
-  b.rayTMax = ray.tmax;
-  b.rayClass = ray.rayClass;
-  b.rayDepth = ray.depth;
-  b.rayIsShadow = ray.shadow;
-  b.rayMissTarget = static_cast<int32_t>(ray.missTarget);
-  b.rayPrefix = static_cast<int32_t>(ray.prefix);
-  b.rayConeSpread = ray.coneSpread;
+  if (reads & kReadsSample) {
+    b.pixelCoord[0] = ray.pixel[0];
+    b.pixelCoord[1] = ray.pixel[1];
+    b.sampleIndex = ray.sampleIndex;
+    b.samplePosition[0] = ray.filmPosition[0];
+    b.samplePosition[1] = ray.filmPosition[1];
+  }
+  if (reads & kReadsRay) {
+    // Element by element: three floats are not worth a memcpy call per ray.
+    b.rayOrigin[0] = ray.origin[0], b.rayOrigin[1] = ray.origin[1], b.rayOrigin[2] = ray.origin[2];
+    b.rayDirection[0] = ray.direction[0], b.rayDirection[1] = ray.direction[1], b.rayDirection[2] = ray.direction[2];
+    b.rayTMin = ray.tmin;
+    b.rayTMax = ray.tmax;
+  }
+  if (reads & kReadsRayFacts) {
+    b.rayClass = ray.rayClass;
+    b.rayDepth = ray.depth;
+    b.rayIsShadow = ray.shadow;
+    b.rayMissTarget = static_cast<int32_t>(ray.missTarget);
+    b.rayPrefix = static_cast<int32_t>(ray.prefix);
+    b.rayConeSpread = ray.coneSpread;
+  }
 
   delivered.delivery = &delivery;
   if (delivery.kind == DeliveryKind::Hit) {
     const Instance& instance = frame_.world->InstanceAt(delivery.result.instance);
-    const HitFacts facts = ComputeHit(instance, delivery.result, origin, direction);
-    b.hitFound = 1;
-    b.hitDistance = facts.distance;
-    b.hitPosition[0] = facts.position.x;
-    b.hitPosition[1] = facts.position.y;
-    b.hitPosition[2] = facts.position.z;
-    b.geometricNormal[0] = facts.geometricNormal.x;
-    b.geometricNormal[1] = facts.geometricNormal.y;
-    b.geometricNormal[2] = facts.geometricNormal.z;
-    b.frontFacing = facts.frontFacing;
-    b.barycentrics[0] = facts.barycentrics[0];
-    b.barycentrics[1] = facts.barycentrics[1];
-    b.triangleIndex = facts.triangle;
-    b.rayConeWidth = ray.coneWidth + ray.coneSpread * facts.distance;
     delivered.instance = &instance;
-    delivered.facts = facts;
+    delivered.coneWidth = ray.coneWidth + ray.coneSpread * delivery.result.t;
+    if (reads & kReadsSurface) {
+      // The facts that need the hit's triangle and the instance's transform
+      // (continuing the ray reads them too, so it counts as reading these).
+      delivered.facts = ComputeHit(instance, delivery.result, origin, direction);
+      const HitFacts& facts = delivered.facts;
+      b.geometricNormal[0] = facts.geometricNormal.x;
+      b.geometricNormal[1] = facts.geometricNormal.y;
+      b.geometricNormal[2] = facts.geometricNormal.z;
+      b.frontFacing = facts.frontFacing;
+      b.barycentrics[0] = facts.barycentrics[0];
+      b.barycentrics[1] = facts.barycentrics[1];
+      b.triangleIndex = facts.triangle;
+    }
+    if (reads & kReadsHit) {
+      // As ComputeHit has them: the distance and origin + t * direction.
+      const Vec3 position = origin + direction * delivery.result.t;
+      b.hitFound = 1;
+      b.hitDistance = delivery.result.t;
+      b.hitPosition[0] = position.x;
+      b.hitPosition[1] = position.y;
+      b.hitPosition[2] = position.z;
+    }
   } else {
     // Misses and target deliveries: the end of the interval, no surface.
-    b.hitFound = 0;
-    b.hitDistance = ray.tmax;
-    std::fill(b.geometricNormal, b.geometricNormal + 3, 0.0f);
-    b.frontFacing = 0;
-    std::fill(b.barycentrics, b.barycentrics + 2, 0.0f);
-    b.triangleIndex = 0;
-    const Vec3 end = std::isfinite(ray.tmax) ? origin + direction * ray.tmax : origin;
-    b.hitPosition[0] = end.x;
-    b.hitPosition[1] = end.y;
-    b.hitPosition[2] = end.z;
-    b.rayConeWidth = ray.coneWidth;
+    delivered.coneWidth = ray.coneWidth;
+    if (reads & kReadsSurface) {
+      std::fill(b.geometricNormal, b.geometricNormal + 3, 0.0f);
+      b.frontFacing = 0;
+      std::fill(b.barycentrics, b.barycentrics + 2, 0.0f);
+      b.triangleIndex = 0;
+    }
+    if (reads & kReadsHit) {
+      b.hitFound = 0;
+      b.hitDistance = ray.tmax;
+      const Vec3 end = std::isfinite(ray.tmax) ? origin + direction * ray.tmax : origin;
+      b.hitPosition[0] = end.x;
+      b.hitPosition[1] = end.y;
+      b.hitPosition[2] = end.z;
+    }
   }
+  if (reads & kReadsConeWidth) b.rayConeWidth = delivered.coneWidth;
 }
 
 [[gnu::always_inline]] inline bool RayShader::Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload,
@@ -384,7 +427,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   // A new emitter for the program; the random stream goes on from the ray's prefix.
   // Every field is set here (no whole reset per ray).
   EmitterState& emitter = rays_.emitter;
-  emitter.BeginRayInvocation(ray, b.rayConeWidth);
+  emitter.BeginRayInvocation(ray, delivered.coneWidth);
   emitter.maxDepth = frame_.maxDepth;
   emitter.frameNumber = frame_.frameNumber;
   // The program's budgets are clamped when its state is made; copied in place

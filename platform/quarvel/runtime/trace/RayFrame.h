@@ -20,6 +20,23 @@ namespace quarvel::trace {
 
 class ProgramStates;
 
+// The ray and hit built-ins a delivery provides, in groups a program reads
+// or not (RayProgram::builtinsRead); the shading loop writes only the groups
+// its programs read, so the others keep what an earlier delivery left.
+enum RayBuiltinGroup : uint32_t {
+  kReadsSample = 1u << 0,     // qv_PixelCoord, qv_SampleIndex, qv_SamplePosition
+  kReadsRay = 1u << 1,        // qv_RayOrigin, qv_RayDirection, qv_RayTMin, qv_RayTMax
+  kReadsRayFacts = 1u << 2,   // qv_RayClass, qv_RayDepth, qv_RayIsShadow, qv_RayMissTarget, qv_RayPrefix, qv_RayConeSpread
+  kReadsHit = 1u << 3,        // qv_HitFound, qv_HitDistance, qv_HitPosition
+  kReadsSurface = 1u << 4,    // qv_GeometricNormal, qv_FrontFacing, qv_Barycentrics, qv_TriangleIndex
+  kReadsConeWidth = 1u << 5,  // qv_RayConeWidth
+  kReadsAllRayBuiltins = (1u << 6) - 1,
+};
+
+// The groups of ray built-ins a linked program's tracing stage reads (the
+// linker's LinkedProgram::builtinsRead).
+uint32_t RayBuiltinsRead(const compiler::LinkedProgram& program);
+
 struct RayProgram {
   std::shared_ptr<const jit::CompiledProgram> code;  // null: nothing runs for the primitive
   std::shared_ptr<const compiler::LinkedProgram> linked;
@@ -31,6 +48,7 @@ struct RayProgram {
   int budget[kRayClassCount] = {1, 1, 1, 1, 1, 1, 1, 1};
   VaryingLayout varyings;
   bool readsVaryings = false;  // main (or what it calls) reads a varying
+  uint32_t builtinsRead = kReadsAllRayBuiltins;  // RayBuiltinGroup bits main (or what it calls) reads
   std::array<float, 16> matrix{}, inverse{}, inverseTranspose{};
 };
 
@@ -97,8 +115,9 @@ class RayShader : public ShadingSink {
  private:
   // Starts loading a hit's triangle (or, with vertexRecords, its corners' vertex records).
   void Prefetch(const Delivery& delivery, bool vertexRecords) const;
-  // The ray and hit built-ins and the delivered-ray facts of a delivery.
-  void Describe(const Delivery& delivery, DeliveredRay& delivered);
+  // The ray and hit built-ins of the groups in reads (RayBuiltinGroup) and
+  // the delivered-ray facts of a delivery.
+  void Describe(const Delivery& delivery, DeliveredRay& delivered, uint32_t reads);
   // Runs one program for the described ray on its payload; answers whether it ended the ray.
   bool Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
            uint32_t primitive);
@@ -107,7 +126,8 @@ class RayShader : public ShadingSink {
   QvWorker& worker_;
   RayWorker& rays_;
   // The invocations' built-ins: the frame's values from the start, the ray's
-  // set by Describe, the program's (matrices, budget, primitive) by Run.
+  // set by Describe (the groups the delivery's programs read), the program's
+  // (matrices, budget, primitive) by Run.
   // Programs write only their budget, which Run sets again.
   QvBuiltins builtins_{};
   const RayProgram* matricesOf_ = nullptr;  // whose matrices builtins_ holds

@@ -50,6 +50,10 @@ struct LinkedProgram {
   long long uniformBytes = 0;
   std::vector<VariableLayout> varyings;   // the tracing stage's varyings, packed
   std::vector<std::string> varyingsRead;  // those the tracing stage's main (or what it calls) names, sorted
+  // The built-in variables the tracing stage's main (or what it calls, or
+  // the services of the built-in functions it calls) reads, sorted: the
+  // runtime provides only these to each ray it delivers.
+  std::vector<std::string> builtinsRead;
   std::vector<VariableLayout> rayAttributes;  // offsets are the context's payload offsets
   uint64_t contentHash = 0;
   // What the native code depends on, generated names renumbered (CodeKey.h),

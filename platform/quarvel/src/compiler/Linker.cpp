@@ -248,6 +248,8 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     program->setupReadsTextures = facts.readsTextures;
     const std::set<std::string> varyingsRead = VaryingsReadByMain(program->tracing);
     program->varyingsRead.assign(varyingsRead.begin(), varyingsRead.end());
+    const std::set<std::string> builtinsRead = BuiltinsReadByMain(program->tracing);
+    program->builtinsRead.assign(builtinsRead.begin(), builtinsRead.end());
     const VertexFacts vertexFacts = FactsOfVertexStage(program->vertex);
     program->vertexUniforms.assign(vertexFacts.uniforms.begin(), vertexFacts.uniforms.end());
     program->vertexBlocks.assign(vertexFacts.blocks.begin(), vertexFacts.blocks.end());

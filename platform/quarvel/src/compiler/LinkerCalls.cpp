@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace quarvel::compiler {
@@ -287,6 +288,26 @@ std::set<std::string> VaryingsReadByMain(const LinkedStage& stage) {
   WalkCallGraph(stage, stage.main, [&](const Expr& e) {
     if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->storage == Symbol::Storage::Varying)
       names.insert(e.symbol->name);
+  });
+  return names;
+}
+
+std::set<std::string> BuiltinsReadByMain(const LinkedStage& stage) {
+  // The built-ins the runtime service behind a built-in function reads.
+  static const std::map<std::string, std::vector<std::string>> kReadByService = {
+      {"accumulate", {"qv_SamplePosition"}},
+      {"qvEmitToPrimitive", {"qv_HitPosition", "qv_RayDirection"}},
+      {"qvContinueRay", {"qv_HitPosition", "qv_GeometricNormal"}},
+  };
+  std::set<std::string> names;
+  if (stage.main == nullptr) return names;
+  WalkCallGraph(stage, stage.main, [&](const Expr& e) {
+    if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr &&
+        !e.symbol->builtin->constant)  // constants are compiled in
+      names.insert(e.symbol->builtin->name);
+    if (e.kind != Expr::Kind::Call || e.builtin == nullptr) return;
+    auto read = kReadByService.find(e.builtin->name);
+    if (read != kReadByService.end()) names.insert(read->second.begin(), read->second.end());
   });
   return names;
 }

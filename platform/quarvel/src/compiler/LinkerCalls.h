@@ -45,4 +45,11 @@ VertexFacts FactsOfVertexStage(const LinkedStage& stage);
 // ones a hit needs to interpolate for the stage.
 std::set<std::string> VaryingsReadByMain(const LinkedStage& stage);
 
+// The built-in variables (by name) that main and the functions it calls
+// read, by name or through a built-in function whose service reads them
+// (accumulate reads the sample position; qvEmitToPrimitive the hit position
+// and ray direction; qvContinueRay the hit position and geometric normal):
+// the only ones a delivery needs to provide for the stage.
+std::set<std::string> BuiltinsReadByMain(const LinkedStage& stage);
+
 }  // namespace quarvel::compiler

@@ -169,6 +169,40 @@ TEST(LinkedProgramTest, VaryingsReadAreThoseMainAndItsCalleesName) {
   }
 }
 
+TEST(LinkedProgramTest, BuiltinsReadAreThoseMainItsCalleesAndTheirServicesRead) {
+  // The runtime provides a delivered ray only these built-ins: a read the
+  // list misses would see what an earlier ray left.
+  struct Case {
+    const char* what;
+    std::string ray;
+    std::vector<std::string> read;
+  };
+  const std::vector<Case> cases = {
+      {"none", "void main() { }\n", {}},
+      {"main reads two, a constant is no read",
+       "void main() { float d = qv_HitDistance + qv_Infinity; int c = qv_RayClass; }\n",
+       {"qv_HitDistance", "qv_RayClass"}},
+      {"a callee's callee reads one, an uncalled function and setup others",
+       "float g;\nvec3 inner() { return qv_GeometricNormal; }\nvec3 outer() { return inner(); }\n"
+       "float unused() { return qv_RayTMax; }\nvoid setup() { g = float(qv_FrameNumber); }\n"
+       "void main() { vec3 n = outer(); }\n",
+       {"qv_GeometricNormal"}},
+      {"accumulate reads the sample position", "void main() { accumulate(0, vec3(1.0)); }\n", {"qv_SamplePosition"}},
+      {"an emission to a primitive reads the hit and the direction",
+       "uniform primitive t;\nvoid main() { qvEmitToPrimitive(0, t); }\n", {"qv_HitPosition", "qv_RayDirection"}},
+      {"a continuation in a callee reads the hit and its normal",
+       "void pass() { qvContinueRay(); }\nvoid main() { pass(); }\n", {"qv_GeometricNormal", "qv_HitPosition"}},
+      {"a budget written and read", "void main() { qv_OutputRayCount[1] = qv_OutputRayCount[0]; }\n",
+       {"qv_OutputRayCount"}},
+  };
+  for (const Case& c : cases) {
+    RayAttributeRegistry registry;
+    const LinkOutput out = LinkSources({{ShaderKind::Ray, c.ray}}, registry);
+    ASSERT_TRUE(out.program) << c.what << ": " << out.log;
+    EXPECT_EQ(out.program->builtinsRead, c.read) << c.what;
+  }
+}
+
 TEST(LinkedProgramTest, ContentHashFollowsTheTextAndHoldsForTheSameText) {
   RayAttributeRegistry registry;
   const std::string text = "float g;\nvoid main() { g = 1.0; }\n";

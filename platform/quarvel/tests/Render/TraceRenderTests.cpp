@@ -208,6 +208,52 @@ TEST_F(TraceRenderTest, VaryingsReadThroughACalleeInterpolateAndMissesReadThemAs
   EXPECT_EQ(missed, 28);
 }
 
+TEST_F(TraceRenderTest, BuiltinsReadOnlyThroughCalleesAreProvidedWhateverTheOtherProgramsRead) {
+  // A delivery provides only the built-ins its program reads; these
+  // programs read theirs only in callees, between deliveries of programs
+  // that read others (or none), so a missed read would see what an earlier
+  // ray left or nothing at all.
+  const QVprimitive environment = Surface(
+      "vec3 Away() { return qv_HitFound ? vec3(9.0) : -qv_RayDirection; }\n"
+      "void main() { accumulate(0, Away()); }");
+  Surface("void main() { accumulate(0, vec3(0.5)); }");
+  DrawTriangle({-1, -1, 0, 1, -1, 0, -1, 1, 0});
+  Surface(
+      "vec3 Where() { return qv_HitPosition + vec3(float(qv_RayDepth), qv_FrontFacing ? 10.0 : 20.0, qv_RayTMin); }\n"
+      "vec3 Shade() { return Where(); }\n"
+      "void main() { accumulate(0, Shade()); }");
+  DrawTriangle({1, 1, 0, 0, 1, 0, 1, 0, 0});
+  UseCamera(environment);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  int plain = 0, described = 0, missed = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      if (x + y == 7 || x + y == 11) continue;  // on an edge
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+      const float* p = Pixel(x, y);
+      const float fx = (x + 0.5f) / 4 - 1, fy = (y + 0.5f) / 4 - 1;
+      if (fx + fy < 0) {
+        ++plain;
+        EXPECT_EQ(p[0], 0.5f);
+        EXPECT_EQ(p[2], 0.5f);
+      } else if (fx > 0 && fy > 0 && fx + fy > 1) {
+        ++described;
+        EXPECT_NEAR(p[0], fx + 1.0f, 1e-5f);  // camera rays have depth 1
+        EXPECT_NEAR(p[1], fy + 10.0f, 1e-5f);
+        EXPECT_NEAR(p[2], 0.0f, 1e-5f);
+      } else {
+        ++missed;
+        EXPECT_EQ(p[0], 0.0f);
+        EXPECT_EQ(p[1], 0.0f);
+        EXPECT_EQ(p[2], 1.0f);
+      }
+    }
+  EXPECT_EQ(plain, 28);
+  EXPECT_EQ(described, 6);
+  EXPECT_EQ(missed, 18);
+}
+
 TEST_F(TraceRenderTest, TransformedNormalsFollowTheRotation) {
   const QVprimitive environment = Surface("void main() { }");
   Surface("varying vec3 Normal;\nvoid main() { accumulate(0, 0.5 + 0.5 * Normal); }", kVertex);
