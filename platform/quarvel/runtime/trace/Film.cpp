@@ -40,6 +40,7 @@ FilmTargets::FilmTargets(const Snapshot& snapshot) {
     anyAddMode = anyAddMode || add;
     if (add) addPoints[static_cast<size_t>(addPointCount++)] = i;
     splats[static_cast<size_t>(i)] = add && attachment.filter && filter.table != nullptr;
+    plainAdds[static_cast<size_t>(i)] = add && !splats[static_cast<size_t>(i)];
     anySplats = anySplats || splats[static_cast<size_t>(i)];
     height = std::max(height, attachment.height);
   }
@@ -107,19 +108,13 @@ void TileFilm::Accumulate(int point, int x, int y, float fx, float fy, const flo
     return;
   }
   const QVenum mode = targets_->points[static_cast<size_t>(point)]->blendMode;
-  float* pixel = Pixel(point, x, y);
-  if (mode == QV_BLEND_ADD) {
-    if (channels == 3 || channels == 4) {  // what the accumulate service gives, written out
-      pixel[0] += value[0] * weight;
-      pixel[1] += value[1] * weight;
-      pixel[2] += value[2] * weight;
-      if (channels == 4) pixel[3] += value[3] * weight;
-      return;
-    }
-    for (int c = 0; c < channels; ++c) pixel[c] += value[c] * weight;
+  if (mode == QV_BLEND_ADD && (channels == 3 || channels == 4)) {  // what the accumulate service gives
+    AddAtPixel(point, x, y, value, channels, weight);
     return;
   }
-  for (int c = 0; c < channels; ++c) pixel[c] = Blend(mode, pixel[c], value[c]);
+  float* pixel = Pixel(point, x, y);
+  for (int c = 0; c < channels; ++c)
+    pixel[c] = mode == QV_BLEND_ADD ? pixel[c] + value[c] * weight : Blend(mode, pixel[c], value[c]);
 }
 
 void TileFilm::AddWeights(int x, int y, const SampleMark* samples, size_t count) {

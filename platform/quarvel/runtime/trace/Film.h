@@ -42,6 +42,7 @@ struct PixelFilter {
 struct FilmTargets {
   std::array<const AttachmentSnapshot*, kAttachmentPoints> points{};  // null for empty points
   std::array<bool, kAttachmentPoints> splats{};                         // add mode through the filter
+  std::array<bool, kAttachmentPoints> plainAdds{};                      // add mode at the sample's pixel
   bool anyAddMode = false;
   // The add-mode points, in order: the ones every sample's weight goes to.
   std::array<int, kAttachmentPoints> addPoints{};
@@ -64,6 +65,20 @@ class TileFilm {
   // Whether the attachment point has memory to write.
   bool Writes(int point) const {
     return point >= 0 && point < kAttachmentPoints && targets_->points[static_cast<size_t>(point)] != nullptr;
+  }
+  // Whether the point adds each value at its pixel (add mode, no filter):
+  // such values may go through AddAtPixel.
+  bool AddsAtPixel(int point) const {
+    return point >= 0 && point < kAttachmentPoints && targets_->plainAdds[static_cast<size_t>(point)];
+  }
+  // Accumulate for a point that AddsAtPixel (the accumulate service's fast
+  // path, inline): value (channels 3 or 4) times weight added at pixel (x, y).
+  void AddAtPixel(int point, int x, int y, const float value[4], int channels, float weight) {
+    float* pixel = Pixel(point, x, y);
+    pixel[0] += value[0] * weight;
+    pixel[1] += value[1] * weight;
+    pixel[2] += value[2] * weight;
+    if (channels == 4) pixel[3] += value[3] * weight;
   }
   // Combines value (channels 3: RGB, 4: RGBA) of the sample at film position
   // (fx, fy) of pixel (x, y) into the attachment point; add mode scales it by

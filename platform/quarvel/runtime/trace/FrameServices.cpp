@@ -31,11 +31,21 @@ void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight)
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
                      int32_t channels) {
   QvWorker& worker = *invocation->worker;
-  if (worker.film == nullptr || !worker.film->Writes(attachment)) return;
+  quarvel::trace::TileFilm* film = worker.film;
+  if (film == nullptr) return;
   channels = channels == 4 ? 4 : 3;
   const float value[4] = {r, g, b, a};
   // x - x is zero for a finite x and NaN otherwise: one test for the channels.
-  if (!((r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f)) {
+  const bool finite = (r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f;
+  // The common case inline: a sample already begun (every ray's) adding to
+  // an attachment without a filter.
+  if (finite && worker.samples != 0 && film->AddsAtPixel(attachment)) {
+    worker.contributed = true;
+    film->AddAtPixel(attachment, worker.pixelX, worker.pixelY, value, channels, worker.sampleWeight);
+    return;
+  }
+  if (!film->Writes(attachment)) return;
+  if (!finite) {
     ++worker.counts.nonFiniteDropped;
     return;
   }
@@ -46,8 +56,8 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
   }
   worker.contributed = true;
   const QvBuiltins& builtins = *invocation->builtins;
-  worker.film->Accumulate(attachment, worker.pixelX, worker.pixelY, builtins.samplePosition[0],
-                          builtins.samplePosition[1], value, channels, worker.sampleWeight);
+  film->Accumulate(attachment, worker.pixelX, worker.pixelY, builtins.samplePosition[0], builtins.samplePosition[1],
+                   value, channels, worker.sampleWeight);
 }
 
 }  // extern "C"

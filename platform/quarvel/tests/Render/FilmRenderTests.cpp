@@ -159,6 +159,60 @@ void main() {
 }
 )";
 
+// Two samples of weights 0.5 and 1.5 off each pixel's centre, each sending
+// a ray whose value (1, then 2) the environment accumulates as RGBA into
+// both points, with a non-finite value besides.
+const char* kWeightedRays = R"(
+uniform primitive m_hEnvironment;
+rayattribute float value;
+void setup() { qv_OutputRayCount = 2; }
+void main() {
+  for (int s = 0; s < 2; ++s) {
+    qvBeginSample(vec2(qv_PixelCoord) + vec2(0.25 + 0.5 * float(s), 0.75), 0.5 + float(s));
+    value = 1.0 + float(s);
+    qvEmitRay(0, vec3(0.0), vec3(0.0, 0.0, 1.0), 0.0, qv_Infinity, m_hEnvironment);
+  }
+}
+)";
+
+TEST_F(FilmRenderTest, RaysAddingAtTheirPixelMatchTheFilteredPathWithAOnePixelFilter) {
+  // Point 0 adds at the pixel (the accumulate service's inline path), point
+  // 1 through a filter whose table of one entry of 1 and radius of 0.5
+  // reaches only the sample's own pixel (the general path): the same sums.
+  const QVprimitive environment = RayPrimitive(
+      "rayattribute float value;\n"
+      "void main() {\n"
+      "  for (int k = 0; k < 2; ++k) {\n"
+      "    accumulate(k, vec4(value, 2.0 * value, 3.0, 0.5));\n"
+      "    accumulate(k, vec3(qv_Infinity));\n"
+      "  }\n"
+      "}\n");
+  _QVprogram* frame = UseFrameProgram(kWeightedRays);
+  qvUniformp(qvGetUniformLocation(frame, "m_hEnvironment"), environment);
+  Attach(0, 20, QV_BLEND_ADD, false);
+  Attach(1, 20, QV_BLEND_ADD, true);
+  qvFrameParameter1f(QV_FILTER_RADIUS, 0.5f);
+  qvFrameParameter1i(QV_FILTER_SIZE, 1);
+  const float table[1] = {1.0f};
+  qvFrameParameterfv(QV_FILTER_TABLE, table);
+  qvViewport(0, 0, 20, 20);
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // Weights 0.5 and 1.5 on (1, 2, 3, 0.5) and (2, 4, 3, 0.5); alpha also takes the weights.
+  const std::array<float, 4> expected = {3.5f, 7.0f, 6.0f, 3.0f};
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y << ", channel " << c);
+        EXPECT_EQ(Pixel(0, x, y)[c], expected[static_cast<size_t>(c)]);
+        EXPECT_EQ(Pixel(1, x, y)[c], expected[static_cast<size_t>(c)]);
+      }
+  bool dropped = false;
+  for (const Diagnostic& entry : diagnostics_.Entries())
+    dropped = dropped || entry.message.find("non-finite values given to accumulate were dropped") != std::string::npos;
+  EXPECT_TRUE(dropped) << diagnostics_.Text();
+}
+
 TEST_F(FilmRenderTest, BlendModesCombineEverySampleAndRayOfAPixel) {
   const QVprimitive environment = RayPrimitive(kSampleEnvironment);
   _QVprogram* frame = UseFrameProgram(kSamplesAndRays);
