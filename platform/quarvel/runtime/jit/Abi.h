@@ -60,6 +60,60 @@ struct QvBlock {
   uint64_t bytes;
 };
 
+// A queued ray (trace/RayArena.h calls it RayRecord); its arena keeps the
+// payload right after it.
+struct QvRayRecord {
+  float origin[3];
+  float direction[3];  // unit length
+  float tmin, tmax;
+  float coneWidth, coneSpread;
+  float filmPosition[2];
+  int32_t pixel[2];
+  int32_t sampleIndex;  // the sample's index within its pixel this frame
+  float sampleWeight;   // the weight of that sample
+  uint32_t missTarget, shadowTarget, prefix;  // frame-local primitive indices (0: none)
+  uint64_t random;      // state of the random stream its invocation starts from
+  uint16_t continued;   // times the ray went on past a surface
+  uint8_t rayClass;
+  uint8_t depth;
+  uint8_t shadow;
+  uint8_t coherent;     // a camera ray
+};
+
+// Ray records in an array: count of them in use, room for capacity.
+struct QvRayList {
+  QvRayRecord** rays;
+  uint64_t count;
+  uint64_t capacity;
+};
+
+// What an invocation may still emit: per class, or in all (anyClass, in left[0]).
+struct QvBudget {
+  int32_t left[8];
+  int32_t anyClass;
+};
+
+// The emission state of the running invocation (trace/Emitter.h builds on
+// it). Generated code queues an emission itself when queueInline is set and
+// the ray passes every rule with memory and queue room to spare; any other
+// emission goes through qvrt_emit_ray, which reads and writes the same state.
+struct QvEmitter {
+  QvRayRecord start;             // what every ray of the invocation starts from
+  uint64_t random;               // the invocation's stream state now
+  uint32_t emissions;            // emissions made so far (numbers the children's streams)
+  uint32_t inheritedMissTarget;  // a normal ray's miss target when the emission names none
+  QvBudget budget;
+  // Set while a ray program runs whose rays are within the depth limit and
+  // whose payload (payloadBytes: 0 or 8 to 64) is copied inline.
+  int32_t queueInline;
+  uint32_t payloadBytes;
+  QvRayList* freeRecords;  // the arena's free records (taken from the end)
+  QvRayList* queues;       // the generation the invocation's rays join: normal, shadow
+  uint64_t* queued;        // the arena's count of queued rays
+  uint64_t* emitted;       // the worker's count of queued emissions
+  const uint8_t* stop;     // the frame's stop flag (nonzero: no more emissions)
+};
+
 struct QvInvocation {
   uint8_t* globals;         // this invocation's copy of the stage globals
   const uint8_t* uniforms;  // the primitive's uniform block (program layout)
@@ -70,6 +124,7 @@ struct QvInvocation {
   QvWorker* worker;         // runtime state, opaque to generated code
   uint32_t loopBudget;      // loop back-edges left before the next qvrt_loop_check
   uint64_t* random;         // the invocation's random stream state (null: qvRandom gives 0)
+  QvEmitter* emitter;       // the emission state generated code may queue into (null: every emission calls)
 };
 
 // The step of an invocation's random stream, which generated code runs
@@ -77,6 +132,16 @@ struct QvInvocation {
 // output); a number in [0, 1) is the output's upper 24 bits times 2^-24.
 constexpr uint64_t kQvRandomMultiplier = 6364136223846793005ull;
 constexpr uint64_t kQvRandomIncrement = 1442695040888963407ull;
+// The hash that derives a ray's stream state (trace/Random.h), which
+// generated code runs inline for the rays it queues: a start state, one
+// step per 64-bit word (the state xor the word plus kQvHashWordOffset, then
+// the finaliser of SplitMix64 with these multipliers), and the tag in the
+// upper half of a child ray's last word.
+constexpr uint64_t kQvHashStart = 0x853C49E6748FEA9Bull;
+constexpr uint64_t kQvHashWordOffset = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kQvMixMultiplier1 = 0xBF58476D1CE4E5B9ull;
+constexpr uint64_t kQvMixMultiplier2 = 0x94D049BB133111EBull;
+constexpr uint32_t kQvChildRayTag = 0x52u;
 
 // Entry points of a compiled stage.
 typedef void (*QvEntry)(QvInvocation*);
@@ -109,8 +174,6 @@ int32_t qvrt_occluded(QvInvocation* invocation, float ox, float oy, float oz, fl
                       float tmax);
 float qvrt_closest_hit(QvInvocation* invocation, float ox, float oy, float oz, float dx, float dy, float dz, float tmin,
                        float tmax);
-void qvrt_offset_ray_origin(QvInvocation* invocation, float px, float py, float pz, float nx, float ny, float nz,
-                            float* out);
 void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out);
 // The varying at byte offset in the varyings layout with components values, at corner 0-2.
 void qvrt_varying_at_corner(QvInvocation* invocation, int32_t offset, int32_t components, int32_t corner, float* out);

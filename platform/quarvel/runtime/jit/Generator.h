@@ -1,6 +1,6 @@
 // The code generator's state, shared by its files (statements and storage in
 // CodeGen.cpp, expressions in CodeGenExpressions.cpp, built-in functions in
-// MathLowering.cpp). Internal to the runtime: includes LLVM's IR headers.
+// MathLowering.cpp, emissions and origin offsets in CodeGenRays.cpp). Internal to the runtime: includes LLVM's IR headers.
 //
 // Values of bool, int, float, primitive and sampler type and their vectors
 // and matrices live in registers (i1, i32, float, i32, i64, <N x T>, and
@@ -107,6 +107,21 @@ class Generator {
   Value CallBuiltin(const Expr& call);
   llvm::Function* RuntimeFunction(const std::string& name, llvm::Type* result, std::vector<llvm::Type*> parameters);
   llvm::Function* LibraryFunction(const std::string& name, int arguments);  // float f(float...)
+  // qvEmitRay and qvEmitShadowRay: the arguments of qvrt_emit_ray; i32 1
+  // when the ray was queued (CodeGenRays.cpp).
+  struct RayEmission {
+    llvm::Value* rayClass;
+    std::vector<llvm::Value*> origin, direction;
+    llvm::Value* tmin;
+    llvm::Value* tmax;
+    llvm::Value* target;
+    llvm::Value* prefix;
+    bool shadow;
+    int32_t flags;  // kQvEmitHasMissTarget, kQvEmitHasPrefix
+  };
+  llvm::Value* EmitRay(const RayEmission& ray);
+  // qvOffsetRayOrigin inline (CodeGenRays.cpp): the offset point's components.
+  std::vector<llvm::Value*> OffsetRayOrigin(const std::vector<llvm::Value*>& p, const std::vector<llvm::Value*>& n);
 
   // ---- state ----
   const compiler::LinkedProgram& program;

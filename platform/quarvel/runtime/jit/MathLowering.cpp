@@ -1,6 +1,7 @@
 // Built-in functions: the math library through LLVM intrinsics, inline IR and
 // libm, hashing, the random stream's step inline, and the runtime services
-// (rays, samples, accumulate, textures) as calls of the qvrt_* functions.
+// (rays, samples, accumulate, textures) as calls of the qvrt_* functions, but
+// for emissions and origin offsets, mostly inline (CodeGenRays.cpp).
 #include "jit/Abi.h"
 #include "jit/Generator.h"
 #include "jit/Hash.h"
@@ -415,9 +416,7 @@ class Lowering {
       llvm::Value* target = a.size() > 5 ? a[5].v : g.Int(0);
       llvm::Value* prefix = a.size() > 6 ? a[6].v : g.Int(0);
       const int32_t flags = (a.size() > 5 ? kQvEmitHasMissTarget : 0) | (a.size() > 6 ? kQvEmitHasPrefix : 0);
-      return toBool(Runtime("qvrt_emit_ray", i32,
-                            {inv, a[0].v, o[0], o[1], o[2], d[0], d[1], d[2], tmin, tmax, target, prefix,
-                             g.Int(shadow ? 1 : 0), g.Int(flags)}));
+      return toBool(g.EmitRay({a[0].v, o, d, tmin, tmax, target, prefix, shadow, flags}));
     }
     if (service == "qvEmitToPrimitive") return toBool(Runtime("qvrt_emit_to_primitive", i32, {inv, a[0].v, a[1].v}));
     if (service == "qvContinueRay") return toBool(Runtime("qvrt_continue_ray", i32, {inv}));
@@ -441,10 +440,7 @@ class Lowering {
       return {Runtime("qvrt_closest_hit", f32, args), result};
     }
     if (service == "qvOffsetRayOrigin") {
-      const Scalars p = components(a[0]), n = components(a[1]);
-      llvm::Value* out = g.Temporary(vec3, "origin");
-      Runtime("qvrt_offset_ray_origin", voidType, {inv, p[0], p[1], p[2], n[0], n[1], n[2], out});
-      return LoadOut(out, vec3);
+      return g.FromComponents(vec3, g.OffsetRayOrigin(components(a[0]), components(a[1])));
     }
     if (service == "qvCornerPosition") {
       llvm::Value* out = g.Temporary(vec3, "corner");

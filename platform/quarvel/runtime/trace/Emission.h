@@ -20,9 +20,8 @@ inline int ClampBudget(int64_t value) { return value < 0 ? 0 : value > kMaxBudge
 
 // What one invocation of main may still emit: per class (ray and prefix
 // programs) or in all (the frame program).
-struct Budget {
-  bool anyClass = false;
-  int left[kRayClassCount] = {};
+struct Budget : QvBudget {
+  Budget() : QvBudget{} {}
 
   static Budget PerClass(const int (&counts)[kRayClassCount]) {
     Budget budget;
@@ -31,17 +30,19 @@ struct Budget {
   }
   static Budget Frame(int count) {
     Budget budget;
-    budget.anyClass = true;
+    budget.anyClass = 1;
     budget.left[0] = ClampBudget(count);
     return budget;
   }
-  bool Take(int rayClass) {
-    int& remaining = left[anyClass ? 0 : rayClass];
-    if (remaining <= 0) return false;
-    --remaining;
-    return true;
-  }
 };
+
+// Takes one emission of the class from the budget; false when none is left.
+inline bool TakeBudget(QvBudget& budget, int rayClass) {
+  int32_t& remaining = budget.left[budget.anyClass != 0 ? 0 : rayClass];
+  if (remaining <= 0) return false;
+  --remaining;
+  return true;
+}
 
 enum class Refusal { None, BadRay, Depth, Budget, Memory };
 
@@ -96,7 +97,7 @@ Vec3 UnitDirection(Vec3 d);
 // (None when the ray may be queued, its budget then taken) and the request's
 // unit direction. Always inline: every emission passes here, and a call
 // saves and restores most registers around a body shorter than that.
-[[gnu::always_inline]] inline Refusal Admit(const RayRequest& request, int depth, int maxDepth, Budget& budget,
+[[gnu::always_inline]] inline Refusal Admit(const RayRequest& request, int depth, int maxDepth, QvBudget& budget,
                                             Vec3& direction) {
   // Most directions: a squared length that neither overflows nor underflows
   // (so finite and not zero) is all UsableRay asks of them. x - x is zero
@@ -115,7 +116,7 @@ Vec3 UnitDirection(Vec3 d);
     if (!(unitSquared > 0.5f && unitSquared < 2.0f)) return Refusal::BadRay;
   }
   if (depth > maxDepth || depth > kMaxRayDepth) return Refusal::Depth;
-  if (!budget.Take(request.rayClass)) return Refusal::Budget;
+  if (!TakeBudget(budget, request.rayClass)) return Refusal::Budget;
   return Refusal::None;
 }
 
@@ -141,7 +142,7 @@ Vec3 UnitDirection(Vec3 d);
 // allocates a cleared record and fills its ray part and depth. The caller
 // fills the sample, random state, cone and payload and queues it. Answers
 // null with the refusal counted otherwise.
-inline RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, Budget& budget, RayArena& arena,
+inline RayRecord* AdmitRay(const RayRequest& request, int depth, int maxDepth, QvBudget& budget, RayArena& arena,
                            EmissionCounters& counters) {
   Vec3 direction;
   Refusal refusal = Admit(request, depth, maxDepth, budget, direction);

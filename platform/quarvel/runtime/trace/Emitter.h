@@ -11,20 +11,20 @@
 
 namespace quarvel::trace {
 
-struct EmitterState {
+// The invocation's start record, random state, emission count, inherited
+// miss target, budget and the lists generated code queues into are the
+// QvEmitter part (jit/Abi.h); start is what every ray of the invocation
+// starts from: the sample it adds to (pixel, index, weight, film position),
+// the cone, its depth and whether it is a camera ray. An emission copies it
+// whole and writes the ray's own fields over it (ray part, targets, random
+// state).
+struct EmitterState : QvEmitter {
+  EmitterState() : QvEmitter{} {}
+
   // The invocation.
   bool frameProgram = false;  // camera rays: depth 1, coherent
   int maxDepth = 0;           // the frame's ray depth limit
   int frameNumber = 0;
-  Budget budget;
-  uint64_t random = 0;        // the invocation's stream state now
-  uint32_t emissions = 0;     // emissions made so far (numbers the children's streams)
-  uint32_t inheritedMissTarget = 0;
-  // What every ray of the invocation starts from: the sample it adds to
-  // (pixel, index, weight, film position), the cone, its depth and whether it
-  // is a camera ray. An emission copies it whole and writes the ray's own
-  // fields over it (ray part, targets, random state).
-  RayRecord start{};
   // The invocation's ray attributes (registry layout).
   const unsigned char* payload = nullptr;
 

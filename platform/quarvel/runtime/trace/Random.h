@@ -13,16 +13,16 @@ namespace quarvel::trace {
 // The finaliser of SplitMix64: a bijective 64-bit mix.
 inline uint64_t Mix64(uint64_t x) {
   x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9ull;
+  x *= kQvMixMultiplier1;
   x ^= x >> 27;
-  x *= 0x94D049BB133111EBull;
+  x *= kQvMixMultiplier2;
   x ^= x >> 31;
   return x;
 }
 
 // A state made from several 64-bit words, order-sensitive: one mix per word.
-inline constexpr uint64_t kHashStart = 0x853C49E6748FEA9Bull;
-inline uint64_t HashStep(uint64_t state, uint64_t word) { return Mix64(state ^ (word + 0x9E3779B97F4A7C15ull)); }
+inline constexpr uint64_t kHashStart = kQvHashStart;
+inline uint64_t HashStep(uint64_t state, uint64_t word) { return Mix64(state ^ (word + kQvHashWordOffset)); }
 inline uint64_t HashState(std::initializer_list<uint64_t> words) {
   uint64_t state = kHashStart;
   for (uint64_t w : words) state = HashStep(state, w);
@@ -58,7 +58,7 @@ inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emi
 }
 // A child ray's state from its emitter's state at the emission and the emission's number.
 inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) {
-  return HashState(emitterState, Pair(emission, 0x52u));
+  return HashState(emitterState, Pair(emission, kQvChildRayTag));
 }
 // qvSeedRandom: restarts a stream from an int.
 inline uint64_t SeededState(int seed) { return HashState({Pair(uint32_t(seed), 0x53u)}); }

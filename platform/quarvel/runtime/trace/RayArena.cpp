@@ -26,15 +26,21 @@ void RayArena::Configure(size_t payloadBytes, size_t memoryBytes) {
 }
 
 void RayArena::Reset() {
-  free_.clear();
+  free_.count = 0;
   made_ = 0;
-  live_ = 0;
   queued_ = 0;
-  for (auto& depth : queues_)
-    for (Queue_& queue : depth) {
-      queue.rays.clear();
-      queue.head = 0;
+  for (int depth = 0; depth < kMaxRayDepth + 2; ++depth)
+    for (int kind = 0; kind < 2; ++kind) {
+      queues_[depth][kind].count = 0;
+      heads_[depth][kind] = 0;
     }
+}
+
+void RayArena::Grow(int depth, int kind) {
+  std::vector<RayRecord*>& room = queueRoom_[depth][kind];
+  room.resize(std::max<size_t>(room.size() * 2, kChunkRecords));
+  queues_[depth][kind].rays = room.data();
+  queues_[depth][kind].capacity = room.size();
 }
 
 RayRecord* RayArena::MakeRecord() {
@@ -47,7 +53,11 @@ RayRecord* RayArena::MakeRecord() {
       return nullptr;
     }
     chunks_.push_back(std::move(chunk));
-    free_.reserve(chunks_.size() * kChunkRecords);
+    if (freeRoom_.size() < chunks_.size() * kChunkRecords) {
+      freeRoom_.resize(chunks_.size() * kChunkRecords);
+      free_.rays = freeRoom_.data();
+      free_.capacity = freeRoom_.size();
+    }
   }
   ++made_;
   return reinterpret_cast<RayRecord*>(chunks_[index / kChunkRecords].get() + (index % kChunkRecords) * stride_);
@@ -56,14 +66,15 @@ RayRecord* RayArena::MakeRecord() {
 size_t RayArena::TakeBatch(RayRecord** out, size_t max) {
   for (int depth = kMaxRayDepth + 1; depth >= 0; --depth)
     for (int kind = 1; kind >= 0; --kind) {
-      Queue_& queue = queues_[depth][kind];
-      const size_t count = std::min(max, queue.rays.size() - queue.head);
+      QvRayList& queue = queues_[depth][kind];
+      size_t& head = heads_[depth][kind];
+      const size_t count = std::min<size_t>(max, queue.count - head);
       if (count == 0) continue;
-      std::copy_n(queue.rays.begin() + static_cast<std::ptrdiff_t>(queue.head), count, out);
-      queue.head += count;
-      if (queue.head == queue.rays.size()) {
-        queue.rays.clear();
-        queue.head = 0;
+      std::copy_n(queue.rays + head, count, out);
+      head += count;
+      if (head == queue.count) {
+        queue.count = 0;
+        head = 0;
       }
       queued_ -= count;
       return count;

@@ -6,6 +6,8 @@
 // the live set small.
 #pragma once
 
+#include "jit/Abi.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,23 +26,9 @@ inline constexpr size_t kMaxRayMemoryMiB = 65536;
 // when it is set to such a number, else the default.
 size_t RayMemoryBytes();
 
-struct RayRecord {
-  float origin[3];
-  float direction[3];  // unit length
-  float tmin, tmax;
-  float coneWidth, coneSpread;
-  float filmPosition[2];
-  int32_t pixel[2];
-  int32_t sampleIndex;  // the sample's index within its pixel this frame
-  float sampleWeight;   // the weight of that sample
-  uint32_t missTarget, shadowTarget, prefix;  // frame-local primitive indices (0: none)
-  uint64_t random;      // state of the random stream its invocation starts from
-  uint16_t continued;   // times the ray went on past a surface
-  uint8_t rayClass;
-  uint8_t depth;
-  uint8_t shadow;
-  uint8_t coherent;     // a camera ray
-};
+// A ray record: its ray part, sample, cone, targets and random state
+// (jit/Abi.h, where generated code that queues rays finds its layout).
+using RayRecord = QvRayRecord;
 
 class RayArena {
  public:
@@ -48,6 +36,11 @@ class RayArena {
   // hold (at least one record). Records already made stay for reuse when the
   // sizes are unchanged.
   void Configure(size_t payloadBytes, size_t memoryBytes);
+
+  RayArena() = default;
+  // Its lists point into its own room.
+  RayArena(const RayArena&) = delete;
+  RayArena& operator=(const RayArena&) = delete;
 
   // A free record with every field zero, or null when the memory is used up.
   RayRecord* Allocate() {
@@ -58,27 +51,21 @@ class RayArena {
   // The same with the fields as the record's last use left them, for a
   // caller that writes every one (an emission). Inline: every emission takes one.
   RayRecord* AllocateUncleared() {
-    RayRecord* record;
-    if (!free_.empty()) {
-      record = free_.back();
-      free_.pop_back();
-    } else if ((record = MakeRecord()) == nullptr) {
-      return nullptr;
-    }
-    ++live_;
-    return record;
+    if (free_.count > 0) return free_.rays[--free_.count];
+    return MakeRecord();
   }
   // Queues an allocated record at the end of its generation (depth, kind).
   // Always inline: every emission queues one.
   [[gnu::always_inline]] void Queue(RayRecord* record) {
-    queues_[std::min<int>(record->depth, kMaxRayDepth + 1)][record->shadow ? 1 : 0].rays.push_back(record);
+    const int depth = std::min<int>(record->depth, kMaxRayDepth + 1), kind = record->shadow ? 1 : 0;
+    QvRayList& queue = queues_[depth][kind];
+    if (queue.count == queue.capacity) Grow(depth, kind);
+    queue.rays[queue.count++] = record;
     ++queued_;
   }
-  // Gives a record back (taken or never queued).
-  void Release(RayRecord* record) {
-    free_.push_back(record);
-    --live_;
-  }
+  // Gives a record back (taken or never queued). The free list has room for
+  // every record made.
+  void Release(RayRecord* record) { free_.rays[free_.count++] = record; }
   // Takes up to max queued rays of one kind from the deepest generation that
   // has any (shadow rays before normal rays of a depth). Answers the count.
   size_t TakeBatch(RayRecord** out, size_t max);
@@ -88,8 +75,15 @@ class RayArena {
   unsigned char* Payload(RayRecord* record) const { return reinterpret_cast<unsigned char*>(record) + sizeof(RayRecord); }
   size_t PayloadBytes() const { return payloadBytes_; }
   size_t Capacity() const { return capacity_; }
-  size_t Live() const { return live_; }
+  size_t Live() const { return made_ - free_.count; }
   size_t Queued() const { return queued_; }
+
+  // What generated code queues rays through (QvEmitter): the free records,
+  // the two queues (normal, shadow) of the generation at depth, the count of
+  // queued rays.
+  QvRayList* FreeRecords() { return &free_; }
+  QvRayList* QueuesAt(int depth) { return queues_[std::min(depth, kMaxRayDepth + 1)]; }
+  uint64_t* QueuedCount() { return &queued_; }
 
  private:
   static constexpr size_t kChunkRecords = 256;
@@ -98,21 +92,24 @@ class RayArena {
   // the memory is used up.
   RayRecord* MakeRecord();
 
-  // A generation: its rays in queue order, those before head already taken.
-  struct Queue_ {
-    std::vector<RayRecord*> rays;
-    size_t head = 0;
-  };
+  // Makes room in a generation's queue for at least one more ray.
+  void Grow(int depth, int kind);
 
   size_t payloadBytes_ = 0;
   size_t stride_ = 0;
   size_t capacity_ = 0;
-  size_t live_ = 0;
-  size_t queued_ = 0;
+  uint64_t queued_ = 0;
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
-  std::vector<RayRecord*> free_;
+  // The free records, with room for every record made (one chunk's worth is
+  // added with each chunk).
+  std::vector<RayRecord*> freeRoom_;
+  QvRayList free_{};
   size_t made_ = 0;  // records handed out at least once
-  Queue_ queues_[kMaxRayDepth + 2][2];  // by depth, then normal (0) and shadow (1)
+  // The generations by depth, then normal (0) and shadow (1): rays in queue
+  // order in room that only grows, those before the head already taken.
+  QvRayList queues_[kMaxRayDepth + 2][2]{};
+  std::vector<RayRecord*> queueRoom_[kMaxRayDepth + 2][2];
+  size_t heads_[kMaxRayDepth + 2][2]{};
 };
 
 }  // namespace quarvel::trace

@@ -148,7 +148,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   std::vector<uint8_t> globals = program.globals;
   std::vector<uint8_t> payload(std::max<size_t>(PayloadBytes(primitive), 1), 0);
   QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
-                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr};
+                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
   program.globals = std::move(globals);
@@ -251,7 +251,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, worker.loops.Budget(), nullptr};
+                            &worker, worker.loops.Budget(), nullptr, nullptr};
     inputs->code->vertex(&invocation);
     std::copy(builtins.position, builtins.position + 4, position);
   };
@@ -261,6 +261,16 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
 RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins)
     : frame_(frame), worker_(worker), rays_(rays), builtins_(frameBuiltins) {
   payload_.resize(std::max<size_t>(frame.payloadBytes, 1));
+  // Where generated code queues the rays of the programs run here.
+  static const uint8_t kNoStop = 0;
+  EmitterState& emitter = rays_.emitter;
+  emitter.freeRecords = rays_.arena.FreeRecords();
+  emitter.queued = rays_.arena.QueuedCount();
+  emitter.emitted = &rays_.counters.queued;
+  emitter.stop = worker_.control != nullptr ? reinterpret_cast<const uint8_t*>(&worker_.control->StopFlag()) : &kNoStop;
+  const size_t payloadBytes = rays_.arena.PayloadBytes();
+  emitter.payloadBytes = static_cast<uint32_t>(payloadBytes);
+  payloadInline_ = payloadBytes == 0 || (payloadBytes >= 8 && payloadBytes <= 64);
 }
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
@@ -440,9 +450,12 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   rays_.canEmit = true;
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
+  emitter.queues = rays_.arena.QueuesAt(emitter.start.depth);
+  emitter.queueInline = payloadInline_ && emitter.start.depth <= std::min(emitter.maxDepth, kMaxRayDepth) ? 1 : 0;
   QvInvocation invocation{globals, program.uniforms.data(), varyings_.data(), payload, &b,
-                          program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random};
+                          program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random, &emitter};
   program.code->main(&invocation);
+  emitter.queueInline = 0;
   if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;
   rays_.delivered = nullptr;
   rays_.canEmit = false;

@@ -1,7 +1,7 @@
-// The runtime services of rays that generated code calls: emissions,
-// continuations, synchronous queries, origin offsets, per-corner hit data and
-// the seeding of the invocation's random stream (its numbers are drawn inline
-// in the generated code).
+// The runtime services of rays that generated code calls: emissions (those
+// it does not queue itself), continuations, synchronous queries, per-corner
+// hit data and the seeding of the invocation's random stream (its numbers
+// and origin offsets are computed inline in the generated code).
 #include "jit/Symbols.h"
 #include "trace/Random.h"
 #include "trace/RayWorker.h"
@@ -132,13 +132,6 @@ float qvrt_closest_hit(QvInvocation* invocation, float ox, float oy, float oz, f
   return rays->world->ClosestHit({ox, oy, oz}, {dx, dy, dz}, tmin, tmax);
 }
 
-void qvrt_offset_ray_origin(QvInvocation*, float px, float py, float pz, float nx, float ny, float nz, float* out) {
-  const Vec3 p = quarvel::trace::OffsetRayOrigin({px, py, pz}, {nx, ny, nz});
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
-}
-
 void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out) {
   const quarvel::trace::DeliveredRay* hit = Hit(invocation);
   const Vec3 p = hit == nullptr ? Vec3{} : CornerPosition(*hit->instance, hit->delivery->result.kept, corner);
@@ -186,7 +179,6 @@ void RegisterRayServices(jit::SymbolRegistry& registry) {
   registry.RegisterFunction("qvrt_end_ray", &qvrt_end_ray);
   registry.RegisterFunction("qvrt_occluded", &qvrt_occluded);
   registry.RegisterFunction("qvrt_closest_hit", &qvrt_closest_hit);
-  registry.RegisterFunction("qvrt_offset_ray_origin", &qvrt_offset_ray_origin);
   registry.RegisterFunction("qvrt_corner_position", &qvrt_corner_position);
   registry.RegisterFunction("qvrt_varying_at_corner", &qvrt_varying_at_corner);
   registry.RegisterFunction("qvrt_position_derivatives", &qvrt_position_derivatives);

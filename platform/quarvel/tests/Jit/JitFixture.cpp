@@ -13,17 +13,19 @@ extern "C" void TestAccumulate(QvInvocation*, int32_t attachment, float r, float
   Services().accumulations.push_back({attachment, {r, g, b, a}, channels});
 }
 
-// The other services do nothing here: tests only compile programs that call them.
+// The other services do nothing here (emissions are counted): tests only compile programs that call them.
 extern "C" void TestBeginSample(QvInvocation*, float, float, float) {}
 extern "C" int32_t TestEmitRay(QvInvocation*, int32_t, float, float, float, float, float, float, float, float, int32_t,
-                               int32_t, int32_t, int32_t) { return 0; }
+                               int32_t, int32_t, int32_t) {
+  ++Services().emitCalls;
+  return 0;
+}
 extern "C" int32_t TestEmitToPrimitive(QvInvocation*, int32_t, int32_t) { return 0; }
 extern "C" int32_t TestContinueRay(QvInvocation*) { return 0; }
 extern "C" void TestSetRayCone(QvInvocation*, float, float) {}
 extern "C" void TestEndRay(QvInvocation*) {}
 extern "C" int32_t TestOccluded(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
 extern "C" float TestClosestHit(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
-extern "C" void TestOffsetRayOrigin(QvInvocation*, float, float, float, float, float, float, float*) {}
 extern "C" void TestCornerPosition(QvInvocation*, int32_t, float*) {}
 extern "C" void TestVaryingAtCorner(QvInvocation*, int32_t, int32_t, int32_t, float*) {}
 extern "C" int32_t TestPositionDerivatives(QvInvocation*, int32_t, int32_t, float*, float*) { return 0; }
@@ -51,7 +53,6 @@ SymbolRegistry TestSymbols() {
   symbols.RegisterFunction("qvrt_end_ray", &TestEndRay);
   symbols.RegisterFunction("qvrt_occluded", &TestOccluded);
   symbols.RegisterFunction("qvrt_closest_hit", &TestClosestHit);
-  symbols.RegisterFunction("qvrt_offset_ray_origin", &TestOffsetRayOrigin);
   symbols.RegisterFunction("qvrt_corner_position", &TestCornerPosition);
   symbols.RegisterFunction("qvrt_varying_at_corner", &TestVaryingAtCorner);
   symbols.RegisterFunction("qvrt_position_derivatives", &TestPositionDerivatives);
@@ -147,6 +148,7 @@ std::shared_ptr<const CompiledProgram> JitTest::Compile(const std::shared_ptr<co
 void JitTest::Run(const CompiledProgram& code, Invocation& invocation) {
   Services().accumulations.clear();
   Services().loopChecks = 0;
+  Services().emitCalls = 0;
   QvInvocation* raw = invocation.Prepare();
   Services().loops.Start(*raw);
   code.main(raw);

@@ -1,6 +1,6 @@
 // Compiles program texts through the linker and the JIT and runs their
 // entry points on a hand-built invocation. The runtime services a test needs
-// are registered here: accumulate calls are recorded, the loop check keeps a
+// are registered here: accumulate and emission calls are recorded, the loop check keeps a
 // LoopBudget and can pretend a stop was requested.
 #pragma once
 
@@ -30,6 +30,7 @@ struct ServiceLog {
   std::vector<Accumulation> accumulations;
   LoopBudget loops;
   int loopChecks = 0;
+  int emitCalls = 0;  // qvrt_emit_ray calls (they queue nothing)
   bool stopRequested = false;
 };
 ServiceLog& Services();

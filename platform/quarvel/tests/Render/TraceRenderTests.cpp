@@ -368,6 +368,75 @@ TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads)
   EXPECT_EQ(images[0], images[1]);
 }
 
+TEST_F(TraceRenderTest, RaysQueuedByTheProgramsThemselvesRenderAsThoseTheRuntimeQueues) {
+  // Children of random, unnormalised directions and classes, shadow rays
+  // with a target and a payload the programs write, emitted by the
+  // generated code itself (a 16-byte payload; from the second tile on, when
+  // the worker has records to reuse) and, with a second program whose
+  // attributes make the payload larger than generated code copies, all
+  // through the runtime's service: the same picture and counts.
+  const char* kSurface =
+      "rayattribute vec4 tag;\n"
+      "uniform primitive u_Light;\n"
+      "void setup() { qv_OutputRayCount[0] = 2; qv_OutputRayCount[3] = 1; }\n"
+      "void main() {\n"
+      "  tag.x = tag.x * 0.5 + qvRandom();\n"
+      "  tag.y = tag.y + 1.0;\n"
+      "  vec3 from = qv_HitPosition + vec3(0.0, 0.0, 0.01);\n"
+      "  qvEmitRay(qvRandom() < 0.5 ? 0 : 3, from, qvRandom3() - vec3(0.5, 0.5, -0.2));\n"
+      "  tag.z = 4.0;\n"
+      "  qvEmitShadowRay(0, from, vec3(0.0, 0.0, 3.0), 0.0, 10.0, u_Light);\n"
+      "  qvEmitRay(0, from, vec3(qvRandom() - 0.5, 0.0, 2.0));\n"
+      "}\n";
+  std::vector<std::vector<float>> images;
+  std::vector<QuarvelTestRuntimeCounters> counts;
+  std::vector<QVint64> secondary;
+  for (bool largePayload : {false, true}) {
+    QuarvelDestroyContext(context_);
+    QuarvelTestSetThreadCount(1);  // one worker: its second tile reuses the first one's records
+    const QVint64 attributes[] = {QV_CONTEXT_THREADS, 1, 0};
+    context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
+    ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+    AttachMemory(32, 16);
+    qvViewport(0, 0, 32, 16);
+    programs_.clear();
+    const QVprimitive environment = Surface(
+        "rayattribute vec4 tag;\n"
+        "void main() { accumulate(0, vec3(tag.x + qvRandom(), tag.y + qv_RayDirection.x, float(qv_RayDepth + qv_RayClass))); }");
+    const QVprimitive light = Surface("rayattribute vec4 tag;\nvoid main() { accumulate(0, vec3(0.0, 0.0, tag.z)); }");
+    if (largePayload)
+      Surface("rayattribute vec4 tag;\nrayattribute vec4 a0;\nrayattribute vec4 a1;\nrayattribute vec4 a2;\n"
+              "rayattribute vec4 a3;\nvoid main() { a3 = a0 + a1 + a2; }");
+    Surface(kSurface);
+    qvUniformp(qvGetUniformLocation(programs_.back(), "u_Light"), light);
+    DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+    UseCamera(environment,
+              "uniform primitive m_hEnvironment;\nrayattribute vec4 tag;\n"
+              "void main() {\n"
+              "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / vec2(16.0, 8.0) - 1.0;\n"
+              "  tag = vec4(p, 0.0, 0.0);\n"
+              "  qvEmitRay(0, vec3(p, 5.0), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+              "}\n");
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    images.push_back(memory_);
+    counts.push_back(Counters());
+    secondary.emplace_back();
+    qvGetLongv(QV_STAT_SECONDARY_RAYS, &secondary.back());
+  }
+  QuarvelTestSetThreadCount(0);
+  EXPECT_EQ(images[0], images[1]);
+  EXPECT_EQ(secondary[0], secondary[1]);
+  EXPECT_EQ(counts[0].refusedByBudget, counts[1].refusedByBudget);
+  // Of each covered pixel's three emissions one is refused by the budget
+  // when the first child took class 0's second ray.
+  EXPECT_GT(counts[0].refusedByBudget, 0);
+  EXPECT_EQ((secondary[0] + counts[0].refusedByBudget) % 3, 0);
+  EXPECT_LT(counts[0].refusedByBudget, (secondary[0] + counts[0].refusedByBudget) / 3);
+  // Covered pixels saw their light (tag.z 4) and their children's depth (2) and classes.
+  EXPECT_GE(images[0][2], 4.0f + 2.0f);
+}
+
 TEST_F(TraceRenderTest, DeletingPrimitivesAndProgramsBetweenFramesIsSafe) {
   const QVprimitive environment = Surface("void main() { accumulate(0, vec3(0.25)); }");
   const QVprimitive surface = Surface("void main() { accumulate(0, vec3(1.0)); }");

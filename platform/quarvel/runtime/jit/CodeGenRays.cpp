@@ -1,0 +1,224 @@
+// Ray services that generated code runs itself.
+//
+// Emissions: an emission whose ray and state pass every rule
+// (trace/Emission.h: a usable ray, depth, budget, memory) takes a free
+// record, copies the invocation's start over it, writes the ray part,
+// targets and random state, copies the payload and queues it, all inline;
+// what is constant at the call (shadow or normal, which targets were given,
+// often the class and the bounds) folds away. Every other emission (refused
+// ones, a full queue or free list, camera rays, programs without an emitter)
+// calls qvrt_emit_ray, which applies the same rules to the same state, so
+// both give the same rays.
+//
+// Origin offsets: trace/HitData.h's OffsetRayOrigin, the same operations.
+#include "jit/Abi.h"
+#include "jit/Generator.h"
+
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/Intrinsics.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarvel::jit::detail {
+
+namespace {
+
+// trace/Random.h's Mix64 and HashStep on 64-bit values.
+llvm::Value* Mix64(llvm::IRBuilder<>& b, llvm::Value* x) {
+  x = b.CreateXor(x, b.CreateLShr(x, 30));
+  x = b.CreateMul(x, b.getInt64(kQvMixMultiplier1));
+  x = b.CreateXor(x, b.CreateLShr(x, 27));
+  x = b.CreateMul(x, b.getInt64(kQvMixMultiplier2));
+  return b.CreateXor(x, b.CreateLShr(x, 31));
+}
+
+llvm::Value* HashStep(llvm::IRBuilder<>& b, llvm::Value* state, llvm::Value* word) {
+  return Mix64(b, b.CreateXor(state, b.CreateAdd(word, b.getInt64(kQvHashWordOffset))));
+}
+
+}  // namespace
+
+llvm::Value* Generator::EmitRay(const RayEmission& ray) {
+  llvm::Value* inv = fn.invocation;
+  const std::vector<llvm::Value*> slowArguments{inv, ray.rayClass, ray.origin[0], ray.origin[1], ray.origin[2],
+                                                 ray.direction[0], ray.direction[1], ray.direction[2], ray.tmin,
+                                                 ray.tmax, ray.target, ray.prefix, Int(ray.shadow ? 1 : 0), Int(ray.flags)};
+  std::vector<llvm::Type*> types;
+  for (llvm::Value* argument : slowArguments) types.push_back(argument->getType());
+  llvm::Function* service = RuntimeFunction("qvrt_emit_ray", i32, types);
+  // A class known to be outside 0-7 is refused by the service.
+  auto* constantClass = llvm::dyn_cast<llvm::ConstantInt>(ray.rayClass);
+  if (constantClass != nullptr && constantClass->getZExtValue() >= 8) return b.CreateCall(service, slowArguments);
+
+  // The runtime's arithmetic exactly: nothing contracts into fused multiply-adds.
+  llvm::IRBuilder<>::FastMathFlagGuard exact(b);
+  b.setFastMathFlags(llvm::FastMathFlags());
+  auto at = [&](llvm::Value* base, size_t offset) { return Offset(base, static_cast<long long>(offset)); };
+  auto load = [&](llvm::Type* type, llvm::Value* base, size_t offset, unsigned align, bool invariant = false) {
+    llvm::LoadInst* value = b.CreateAlignedLoad(type, at(base, offset), llvm::Align(align));
+    if (invariant) MarkInvariant(value);
+    return value;
+  };
+  auto store = [&](llvm::Value* value, llvm::Value* base, size_t offset, unsigned align) {
+    b.CreateAlignedStore(value, at(base, offset), llvm::Align(align));
+  };
+
+  auto* check = llvm::BasicBlock::Create(context, "emit.check", fn.function);
+  auto* queue = llvm::BasicBlock::Create(context, "emit.queue", fn.function);
+  auto* call = llvm::BasicBlock::Create(context, "emit.call", fn.function);
+  auto* done = llvm::BasicBlock::Create(context, "emit.done", fn.function);
+
+  // The emitter (null: every emission calls).
+  llvm::Value* emitter = load(ptrType, inv, offsetof(QvInvocation, emitter), 8, true);
+  b.CreateCondBr(b.CreateIsNull(emitter), call, check);
+
+  // The rules, all read before anything is written.
+  b.SetInsertPoint(check);
+  llvm::Value* ok = b.CreateICmpNE(load(i32, emitter, offsetof(QvEmitter, queueInline), 4), Int(0));
+  llvm::Value* stopFlag = load(ptrType, emitter, offsetof(QvEmitter, stop), 8, true);
+  llvm::LoadInst* stop = b.CreateAlignedLoad(i8, stopFlag, llvm::Align(1));
+  stop->setAtomic(llvm::AtomicOrdering::Monotonic);
+  ok = b.CreateAnd(ok, b.CreateICmpEQ(stop, b.getInt8(0)));
+  if (constantClass == nullptr) ok = b.CreateAnd(ok, b.CreateICmpULT(ray.rayClass, Int(8)));
+  // The budget of the class (the index kept inside the array for the load).
+  llvm::Value* budgetIndex = b.CreateZExt(b.CreateAnd(ray.rayClass, Int(7)), i64);
+  llvm::Value* budgetSlot =
+      Offset(at(emitter, offsetof(QvEmitter, budget) + offsetof(QvBudget, left)), b.CreateMul(budgetIndex, b.getInt64(4)));
+  llvm::Value* left = b.CreateAlignedLoad(i32, budgetSlot, llvm::Align(4));
+  ok = b.CreateAnd(ok, b.CreateICmpSGT(left, Int(0)));
+  // A usable ray (trace/Emission.h's Admit on its common path): a squared
+  // length of the direction far from overflow and underflow, a finite
+  // origin (x - x is zero for finite x only), a normal ray's tmax > tmin and
+  // a shadow ray's bounds not NaN.
+  const std::vector<llvm::Value*>& o = ray.origin;
+  const std::vector<llvm::Value*>& d = ray.direction;
+  llvm::Value* lengthSquared =
+      b.CreateFAdd(b.CreateFAdd(b.CreateFMul(d[0], d[0]), b.CreateFMul(d[1], d[1])), b.CreateFMul(d[2], d[2]));
+  ok = b.CreateAnd(ok, b.CreateFCmpOGT(lengthSquared, Float(1e-30f)));
+  ok = b.CreateAnd(ok, b.CreateFCmpOLT(lengthSquared, Float(1e30f)));
+  llvm::Value* finite =
+      b.CreateFAdd(b.CreateFAdd(b.CreateFSub(o[0], o[0]), b.CreateFSub(o[1], o[1])), b.CreateFSub(o[2], o[2]));
+  ok = b.CreateAnd(ok, b.CreateFCmpOEQ(finite, Float(0.0f)));
+  ok = b.CreateAnd(ok, ray.shadow ? b.CreateFCmpORD(ray.tmin, ray.tmax) : b.CreateFCmpOGT(ray.tmax, ray.tmin));
+  // A free record and room in the generation's queue.
+  llvm::Value* freeRecords = load(ptrType, emitter, offsetof(QvEmitter, freeRecords), 8, true);
+  llvm::Value* freeCount = load(i64, freeRecords, offsetof(QvRayList, count), 8);
+  ok = b.CreateAnd(ok, b.CreateICmpNE(freeCount, b.getInt64(0)));
+  llvm::Value* queues = load(ptrType, emitter, offsetof(QvEmitter, queues), 8, true);
+  llvm::Value* list = at(queues, ray.shadow ? sizeof(QvRayList) : 0);
+  llvm::Value* queuedCount = load(i64, list, offsetof(QvRayList, count), 8);
+  llvm::Value* queueCapacity = load(i64, list, offsetof(QvRayList, capacity), 8);
+  ok = b.CreateAnd(ok, b.CreateICmpULT(queuedCount, queueCapacity));
+  b.CreateCondBr(ok, queue, call);
+
+  // Queued here: the budget taken, the record off the free list.
+  b.SetInsertPoint(queue);
+  b.CreateAlignedStore(b.CreateSub(left, Int(1)), budgetSlot, llvm::Align(4));
+  llvm::Value* lastFree = b.CreateSub(freeCount, b.getInt64(1));
+  llvm::Value* freeArray = load(ptrType, freeRecords, offsetof(QvRayList, rays), 8);
+  llvm::Value* record = b.CreateAlignedLoad(ptrType, Offset(freeArray, b.CreateMul(lastFree, b.getInt64(8))), llvm::Align(8));
+  store(lastFree, freeRecords, offsetof(QvRayList, count), 8);
+  // The start, then the ray's own fields over it.
+  b.CreateMemCpy(record, llvm::Align(8), at(emitter, offsetof(QvEmitter, start)), llvm::Align(8), sizeof(QvRayRecord));
+  llvm::Value* scale = b.CreateFDiv(Float(1.0f), b.CreateIntrinsic(llvm::Intrinsic::sqrt, {f32}, {lengthSquared}));
+  for (size_t i = 0; i < 3; ++i) {
+    store(o[i], record, offsetof(QvRayRecord, origin) + 4 * i, 4);
+    store(b.CreateFMul(d[i], scale), record, offsetof(QvRayRecord, direction) + 4 * i, 4);
+  }
+  store(ray.tmin, record, offsetof(QvRayRecord, tmin), 4);
+  store(ray.tmax, record, offsetof(QvRayRecord, tmax), 4);
+  store(b.CreateTrunc(ray.rayClass, i8), record, offsetof(QvRayRecord, rayClass), 1);
+  store(b.getInt8(ray.shadow ? 1 : 0), record, offsetof(QvRayRecord, shadow), 1);
+  // Targets as qvrt_emit_ray sets them: negative ones are none (0).
+  auto nonNegative = [&](llvm::Value* v) { return b.CreateSelect(b.CreateICmpSLT(v, Int(0)), Int(0), v); };
+  llvm::Value* missTarget = Int(0);
+  llvm::Value* shadowTarget = Int(0);
+  if (ray.shadow)
+    shadowTarget = nonNegative(ray.target);
+  else if (ray.flags & kQvEmitHasMissTarget)
+    missTarget = nonNegative(ray.target);
+  else
+    missTarget = load(i32, emitter, offsetof(QvEmitter, inheritedMissTarget), 4);
+  store(missTarget, record, offsetof(QvRayRecord, missTarget), 4);
+  store(shadowTarget, record, offsetof(QvRayRecord, shadowTarget), 4);
+  store((ray.flags & kQvEmitHasPrefix) ? nonNegative(ray.prefix) : Int(0), record, offsetof(QvRayRecord, prefix), 4);
+  // The child's stream: trace/Random.h's ChildRayState of the invocation's
+  // state now and the emission's number.
+  llvm::Value* emission = load(i32, emitter, offsetof(QvEmitter, emissions), 4);
+  store(b.CreateAdd(emission, Int(1)), emitter, offsetof(QvEmitter, emissions), 4);
+  llvm::Value* word = b.CreateOr(b.CreateZExt(emission, i64), b.getInt64(uint64_t{kQvChildRayTag} << 32));
+  llvm::Value* state = HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
+  store(state, record, offsetof(QvRayRecord, random), 8);
+  // The payload as it is now, behind the record: 0 or 8 to 64 bytes, as two
+  // overlapping copies from either end (trace/Emitter.h's CopyBytes).
+  llvm::Value* bytes = b.CreateZExt(load(i32, emitter, offsetof(QvEmitter, payloadBytes), 4), i64);
+  llvm::Value* from = load(ptrType, inv, offsetof(QvInvocation, payload), 8, true);
+  llvm::Value* to = at(record, sizeof(QvRayRecord));
+  auto* copied = llvm::BasicBlock::Create(context, "emit.copied", fn.function);
+  llvm::BasicBlock* next = llvm::BasicBlock::Create(context, "emit.copy", fn.function);
+  b.CreateCondBr(b.CreateICmpEQ(bytes, b.getInt64(0)), copied, next);
+  for (uint64_t piece : {8, 16, 32}) {
+    b.SetInsertPoint(next);
+    auto* copy = llvm::BasicBlock::Create(context, "emit.copy.piece", fn.function);
+    next = piece < 32 ? llvm::BasicBlock::Create(context, "emit.copy", fn.function) : nullptr;
+    if (next != nullptr)
+      b.CreateCondBr(b.CreateICmpULE(bytes, b.getInt64(2 * piece)), copy, next);
+    else
+      b.CreateBr(copy);
+    b.SetInsertPoint(copy);
+    llvm::Value* tail = b.CreateSub(bytes, b.getInt64(piece));
+    b.CreateMemCpy(to, llvm::Align(1), from, llvm::Align(1), piece);
+    b.CreateMemCpy(Offset(to, tail), llvm::Align(1), Offset(from, tail), llvm::Align(1), piece);
+    b.CreateBr(copied);
+  }
+  // Queued at the end of its generation; the arena's and the worker's counts.
+  b.SetInsertPoint(copied);
+  llvm::Value* queueArray = load(ptrType, list, offsetof(QvRayList, rays), 8);
+  b.CreateAlignedStore(record, Offset(queueArray, b.CreateMul(queuedCount, b.getInt64(8))), llvm::Align(8));
+  store(b.CreateAdd(queuedCount, b.getInt64(1)), list, offsetof(QvRayList, count), 8);
+  for (size_t counter : {offsetof(QvEmitter, queued), offsetof(QvEmitter, emitted)}) {
+    llvm::Value* count = load(ptrType, emitter, counter, 8, true);
+    store(b.CreateAdd(load(i64, count, 0, 8), b.getInt64(1)), count, 0, 8);
+  }
+  llvm::BasicBlock* queuedEnd = b.GetInsertBlock();
+  b.CreateBr(done);
+
+  b.SetInsertPoint(call);
+  llvm::Value* called = b.CreateCall(service, slowArguments);
+  b.CreateBr(done);
+
+  b.SetInsertPoint(done);
+  llvm::PHINode* result = b.CreatePHI(i32, 2);
+  result->addIncoming(Int(1), queuedEnd);
+  result->addIncoming(called, call);
+  return result;
+}
+
+std::vector<llvm::Value*> Generator::OffsetRayOrigin(const std::vector<llvm::Value*>& p, const std::vector<llvm::Value*>& n) {
+  llvm::IRBuilder<>::FastMathFlagGuard exact(b);
+  b.setFastMathFlags(llvm::FastMathFlags());
+  std::vector<llvm::Value*> out;
+  for (size_t i = 0; i < 3; ++i) {
+    // Near the origin a fixed step along n.
+    llvm::Value* near = b.CreateFCmpOLT(b.CreateIntrinsic(llvm::Intrinsic::fabs, {f32}, {p[i]}), Float(1.0f / 32.0f));
+    llvm::Value* stepped = b.CreateFAdd(p[i], b.CreateFMul(Float(1.0f / 65536.0f), n[i]));
+    // Elsewhere AddUlps(p, 256 n): the units clamped to +-65536 (NaN: none),
+    // truncated, added to p's bits away from zero for positive units,
+    // saturating.
+    llvm::Value* scaled = b.CreateFMul(Float(256.0f), n[i]);
+    llvm::Value* clamped = b.CreateSelect(b.CreateFCmpOLT(scaled, Float(-65536.0f)), Float(-65536.0f),
+                                          b.CreateSelect(b.CreateFCmpOLT(Float(65536.0f), scaled), Float(65536.0f), scaled));
+    clamped = b.CreateSelect(b.CreateFCmpUNO(scaled, scaled), Float(0.0f), clamped);
+    llvm::Value* ulps = b.CreateSExt(b.CreateFPToSI(clamped, i32), i64);
+    llvm::Value* bits = b.CreateSExt(b.CreateBitCast(p[i], i32), i64);
+    llvm::Value* moved = b.CreateAdd(bits, b.CreateSelect(b.CreateFCmpOLT(p[i], Float(0.0f)), b.CreateNeg(ulps), ulps));
+    moved = b.CreateIntrinsic(llvm::Intrinsic::smax, {i64}, {moved, b.getInt64(static_cast<uint64_t>(int64_t{INT32_MIN}))});
+    moved = b.CreateIntrinsic(llvm::Intrinsic::smin, {i64}, {moved, b.getInt64(INT32_MAX)});
+    llvm::Value* far = b.CreateBitCast(b.CreateTrunc(moved, i32), f32);
+    out.push_back(b.CreateSelect(near, stepped, far));
+  }
+  return out;
+}
+
+}  // namespace quarvel::jit::detail

@@ -1,0 +1,268 @@
+// Ray services that generated code runs itself: emissions it queues (the
+// record it writes: the start, the ray part, targets, random state, payload;
+// and every rule that sends an emission to the runtime's service instead),
+// and origin offsets.
+#include "JitFixture.h"
+
+#include "trace/HitData.h"
+#include "trace/Random.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace quarvel::jit::testing {
+namespace {
+
+constexpr size_t kRecords = 4;
+constexpr size_t kStride = sizeof(QvRayRecord) + 64;
+constexpr uint32_t kInherited = 7;
+constexpr uint64_t kState = 0x0123456789ABCDEFull;
+
+// An emitter with four free records, empty queues with room for two rays
+// each, the budget 1 for every class and a 16-byte payload, as the runtime
+// sets one up for a ray program at depth 3.
+struct Emitter {
+  std::vector<unsigned char> records = std::vector<unsigned char>(kRecords * kStride, 0xAA);
+  QvRayRecord* free[kRecords];
+  QvRayRecord* queued[2][2] = {};
+  QvRayList queues[2] = {{queued[0], 0, 2}, {queued[1], 0, 2}};
+  QvRayList freeList{free, kRecords, kRecords};
+  uint64_t queuedCount = 0, emittedCount = 0;
+  uint8_t stop = 0;
+  QvEmitter state{};
+
+  Emitter() {
+    for (size_t i = 0; i < kRecords; ++i) free[i] = reinterpret_cast<QvRayRecord*>(records.data() + i * kStride);
+    state.start.pixel[0] = 5;
+    state.start.pixel[1] = 6;
+    state.start.sampleIndex = 2;
+    state.start.coneWidth = 0.25f;
+    state.start.depth = 3;
+    state.random = kState;
+    state.inheritedMissTarget = kInherited;
+    for (int32_t& left : state.budget.left) left = 1;
+    state.queueInline = 1;
+    state.payloadBytes = 16;
+    state.freeRecords = &freeList;
+    state.queues = queues;
+    state.queued = &queuedCount;
+    state.emitted = &emittedCount;
+    state.stop = &stop;
+  }
+  const unsigned char* Payload(const QvRayRecord* record) const {
+    return reinterpret_cast<const unsigned char*>(record) + sizeof(QvRayRecord);
+  }
+};
+
+class EmissionTest : public JitTest {
+ protected:
+  // A ray program that writes its payload (tag, the whole 16 bytes), emits
+  // with the statement and changes the payload after.
+  std::shared_ptr<const CompiledProgram> Program(const std::string& emission) {
+    const std::string text = "rayattribute vec4 tag;\nuniform int u_Class;\nuniform float u_Low;\n"
+                             "uniform primitive u_Target;\nuniform primitive u_Prefix;\nuniform primitive u_Negative;\n"
+                             "void main() {\n  tag = vec4(1.0, 2.0, 3.0, 4.0);\n  " + emission + ";\n  tag = vec4(9.0);\n}\n";
+    compiler::CompileOutput compiled = compiler::CompileUnit({text}, compiler::ShaderKind::Ray);
+    EXPECT_TRUE(compiled.ok) << compiled.log << text;
+    if (!compiled.ok) return nullptr;
+    compiler::RayAttributeRegistry own;  // tag at offset 0
+    compiler::LinkOutput linked = compiler::LinkUnits({{"r", compiler::ShaderKind::Ray, text, compiled.unit}}, {}, own);
+    EXPECT_TRUE(linked.program) << linked.log;
+    program_ = linked.program;
+    return Compile(linked.program);
+  }
+  void Emit(const CompiledProgram& code, Emitter& emitter, int32_t rayClass = 1) {
+    Invocation invocation(*program_);
+    invocation.SetUniform(*program_, "u_Class", std::vector<int32_t>{rayClass});
+    invocation.SetUniform(*program_, "u_Low", std::vector<float>{0.5f});
+    invocation.SetUniform(*program_, "u_Target", std::vector<int32_t>{9});
+    invocation.SetUniform(*program_, "u_Prefix", std::vector<int32_t>{4});
+    invocation.SetUniform(*program_, "u_Negative", std::vector<int32_t>{-3});
+    invocation.Prepare();
+    invocation.invocation.emitter = &emitter.state;
+    Run(code, invocation);
+  }
+
+  std::shared_ptr<const compiler::LinkedProgram> program_;
+};
+
+const float kInfinity = std::numeric_limits<float>::infinity();
+const char* kPlain = "qvEmitRay(2, vec3(1.0, 2.0, 3.0), vec3(0.0, 0.0, 2.0))";
+
+struct QueuedCase {
+  const char* name;
+  const char* emission;
+  int rayClass;
+  bool shadow;
+  float direction[3];
+  float tmin, tmax;
+  uint32_t missTarget, shadowTarget, prefix;
+};
+
+TEST_F(EmissionTest, ARayThatPassesEveryRuleIsQueuedAsTheRuntimeQueuesIt) {
+  const QueuedCase cases[] = {
+      {"NormalInheritsTheMissTarget", kPlain, 2, false, {0, 0, 1}, 0, kInfinity, kInherited, 0, 0},
+      {"NormalWithTargetAndPrefix", "qvEmitRay(u_Class, vec3(1.0, 2.0, 3.0), vec3(3.0, 0.0, 4.0), u_Low, 5.0, u_Target, u_Prefix)", 1,
+       false, {0.6f, 0, 0.8f}, 0.5f, 5.0f, 9, 0, 4},
+      {"NegativeTargetsAreNone", "qvEmitRay(1, vec3(1.0, 2.0, 3.0), vec3(0.0, 1.0, 0.0), 0.0, 5.0, u_Negative, u_Negative)", 1, false,
+       {0, 1, 0}, 0, 5.0f, 0, 0, 0},
+      {"ShadowWithAnEmptyInterval", "qvEmitShadowRay(3, vec3(1.0, 2.0, 3.0), vec3(0.0, -2.0, 0.0), 0.0, 0.0, u_Target, u_Prefix)",
+       3, true, {0, -1, 0}, 0, 0, 0, 9, 4},
+  };
+  for (const QueuedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto code = Program(c.emission);
+    ASSERT_TRUE(code);
+    Emitter emitter;
+    QvRayRecord* const taken = emitter.free[kRecords - 1];
+    Emit(*code, emitter);
+    EXPECT_EQ(Services().emitCalls, 0);
+    // Taken from the end of the free list, queued in its kind's queue, counted.
+    EXPECT_EQ(emitter.freeList.count, kRecords - 1);
+    const QvRayList& queue = emitter.queues[c.shadow ? 1 : 0];
+    ASSERT_EQ(queue.count, 1u);
+    EXPECT_EQ(queue.rays[0], taken);
+    EXPECT_EQ(emitter.queues[c.shadow ? 0 : 1].count, 0u);
+    EXPECT_EQ(emitter.queuedCount, 1u);
+    EXPECT_EQ(emitter.emittedCount, 1u);
+    EXPECT_EQ(emitter.state.budget.left[c.rayClass], 0);
+    EXPECT_EQ(emitter.state.emissions, 1u);
+    // The start's fields, the ray's own over them.
+    const QvRayRecord& r = *taken;
+    EXPECT_EQ(r.pixel[0], 5);
+    EXPECT_EQ(r.pixel[1], 6);
+    EXPECT_EQ(r.sampleIndex, 2);
+    EXPECT_EQ(r.coneWidth, 0.25f);
+    EXPECT_EQ(r.depth, 3);
+    EXPECT_EQ(r.continued, 0);
+    EXPECT_EQ(r.origin[0], 1.0f);
+    EXPECT_EQ(r.origin[2], 3.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.direction[i], c.direction[i]) << i;
+    EXPECT_EQ(r.tmin, c.tmin);
+    EXPECT_EQ(r.tmax, c.tmax);
+    EXPECT_EQ(r.rayClass, c.rayClass);
+    EXPECT_EQ(r.shadow, c.shadow ? 1 : 0);
+    EXPECT_EQ(r.missTarget, c.missTarget);
+    EXPECT_EQ(r.shadowTarget, c.shadowTarget);
+    EXPECT_EQ(r.prefix, c.prefix);
+    EXPECT_EQ(r.random, trace::ChildRayState(kState, 0));
+    // The payload as it was at the emission.
+    float tag[4];
+    std::memcpy(tag, emitter.Payload(taken), sizeof(tag));
+    EXPECT_EQ(tag[0], 1.0f);
+    EXPECT_EQ(tag[3], 4.0f);
+  }
+}
+
+TEST_F(EmissionTest, EveryOtherEmissionCallsTheRuntimeAndChangesNothing) {
+  struct Case {
+    const char* name;
+    const char* emission;
+    std::function<void(Emitter&)> change;
+    int32_t rayClass;
+  };
+  const auto none = [](Emitter&) {};
+  const Case cases[] = {
+      {"NoBudgetLeft", kPlain, [](Emitter& e) { e.state.budget.left[2] = 0; }, 1},
+      {"NoFreeRecord", kPlain, [](Emitter& e) { e.freeList.count = 0; }, 1},
+      {"QueueFull", kPlain, [](Emitter& e) { e.queues[0].count = 2; }, 1},
+      {"StopRequested", kPlain, [](Emitter& e) { e.stop = 1; }, 1},
+      {"NotForThisInvocation", kPlain, [](Emitter& e) { e.state.queueInline = 0; }, 1},
+      {"ClassAboveSeven", "qvEmitRay(u_Class, vec3(1.0), vec3(0.0, 0.0, 1.0))", none, 9},
+      {"NegativeClass", "qvEmitRay(u_Class, vec3(1.0), vec3(0.0, 0.0, 1.0))", none, -1},
+      {"ZeroDirection", "qvEmitRay(2, vec3(1.0), vec3(0.0))", none, 1},
+      {"TinyDirection", "qvEmitRay(2, vec3(1.0), vec3(1e-20, 0.0, 0.0))", none, 1},
+      {"HugeDirection", "qvEmitRay(2, vec3(1.0), vec3(0.0, 1e20, 0.0))", none, 1},
+      {"InfiniteOrigin", "qvEmitRay(2, vec3(1.0, qv_Infinity, 0.0), vec3(0.0, 0.0, 1.0))", none, 1},
+      {"EmptyIntervalOfANormalRay", "qvEmitRay(2, vec3(1.0), vec3(0.0, 0.0, 1.0), u_Low, u_Low)", none, 1},
+      {"NaNBoundOfAShadowRay", "qvEmitShadowRay(2, vec3(1.0), vec3(0.0, 0.0, 1.0), 0.0, qv_Infinity - qv_Infinity, u_Target)",
+       none, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto code = Program(c.emission);
+    ASSERT_TRUE(code);
+    Emitter emitter;
+    c.change(emitter);
+    const QvRayList queuesBefore[2] = {emitter.queues[0], emitter.queues[1]};
+    const uint64_t freeBefore = emitter.freeList.count;
+    const QvBudget budgetBefore = emitter.state.budget;
+    Emit(*code, emitter, c.rayClass);
+    EXPECT_EQ(Services().emitCalls, 1);
+    EXPECT_EQ(emitter.freeList.count, freeBefore);
+    EXPECT_EQ(emitter.queues[0].count, queuesBefore[0].count);
+    EXPECT_EQ(emitter.queues[1].count, queuesBefore[1].count);
+    EXPECT_EQ(emitter.queuedCount, 0u);
+    EXPECT_EQ(emitter.emittedCount, 0u);
+    EXPECT_EQ(emitter.state.emissions, 0u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(emitter.state.budget.left[i], budgetBefore.left[i]) << i;
+  }
+}
+
+TEST_F(EmissionTest, ThePayloadIsCopiedWholeAndNothingBeyondIt) {
+  auto code = Program(kPlain);
+  ASSERT_TRUE(code);
+  // Sizes for each of the copies: none, two overlapping 8-, 16- and 32-byte pieces.
+  for (uint32_t bytes : {0u, 8u, 12u, 16u, 20u, 32u, 40u, 64u}) {
+    SCOPED_TRACE(bytes);
+    Emitter emitter;
+    emitter.state.payloadBytes = bytes;
+    QvRayRecord* const taken = emitter.free[kRecords - 1];
+    Invocation invocation(*program_);
+    invocation.Prepare();
+    // Beyond tag (bytes 0-15, written by the program) the payload counts up.
+    for (size_t i = 16; i < 80; ++i) invocation.payload[i] = static_cast<uint8_t>(i);
+    invocation.invocation.emitter = &emitter.state;
+    Run(*code, invocation);
+    ASSERT_EQ(emitter.queues[0].count, 1u);
+    const unsigned char* copied = emitter.Payload(taken);
+    const float tag[4] = {1, 2, 3, 4};
+    for (uint32_t i = 0; i < 64; ++i) {
+      const unsigned char expected =
+          i >= bytes ? 0xAA : i < 16 ? reinterpret_cast<const unsigned char*>(tag)[i] : static_cast<unsigned char>(i);
+      ASSERT_EQ(copied[i], expected) << "byte " << i;
+    }
+  }
+}
+
+TEST_F(EmissionTest, OriginOffsetsAreTheRuntimesBitForBit) {
+  auto program = Link(compiler::ShaderKind::Ray,
+                      "uniform vec3 u_P;\nuniform vec3 u_N;\nvec3 moved;\n"
+                      "void main() { moved = qvOffsetRayOrigin(u_P, u_N); }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float big = std::numeric_limits<float>::max();
+  struct Case {
+    trace::Vec3 p, n;
+  };
+  // Near the origin (a fixed step) and beyond it (units in the last place),
+  // either sign and -0; units clamped (|256 n| > 65536), NaN normals
+  // (none), the bits saturating at the largest float, infinities.
+  const Case cases[] = {
+      {{0.01f, -0.02f, 0.0f}, {0.0f, 0.6f, 0.8f}},
+      {{-0.0f, 1.0f / 32.0f, -1.0f / 32.0f}, {1.0f, -1.0f, 1.0f}},
+      {{3.5f, -250.0f, 1e6f}, {0.36f, -0.48f, 0.8f}},
+      {{-7.0f, 12.0f, -1e-3f}, {-1e5f, 1e5f, -1e5f}},
+      {{5.0f, -5.0f, 2.0f}, {nan, 0.5f, -nan}},
+      {{big, -big, 1e38f}, {1.0f, -1.0f, 1.0f}},
+      {{std::numeric_limits<float>::infinity(), -2.0f, 2.0f}, {1.0f, 1.0f, -1.0f}},
+  };
+  for (const Case& c : cases) {
+    Invocation invocation(*program);
+    invocation.SetUniform(*program, "u_P", std::vector<float>{c.p.x, c.p.y, c.p.z});
+    invocation.SetUniform(*program, "u_N", std::vector<float>{c.n.x, c.n.y, c.n.z});
+    Run(*code, invocation);
+    const trace::Vec3 expected = trace::OffsetRayOrigin(c.p, c.n);
+    const float want[3] = {expected.x, expected.y, expected.z};
+    for (size_t i = 0; i < 3; ++i) {
+      const float got = invocation.Global<float>(*program, "moved", i);
+      EXPECT_EQ(std::memcmp(&got, &want[i], sizeof got), 0) << "p " << c.p.x << " " << c.p.y << " " << c.p.z << " component " << i
+                                                            << ": " << got << " against " << want[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarvel::jit::testing
