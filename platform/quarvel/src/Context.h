@@ -144,6 +144,20 @@ class Api {
  public:
   Api();
   explicit operator bool() const { return ctx_ != nullptr; }
+  // Lets other threads' calls on the context in while it lives; the context
+  // is locked again at its end. Whatever the call read of the context
+  // before may have changed meanwhile.
+  class Unlocked {
+   public:
+    explicit Unlocked(Api& api) : lock_(api.lock_) { lock_.unlock(); }
+    ~Unlocked() { lock_.lock(); }
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+   private:
+    std::unique_lock<std::recursive_mutex>& lock_;
+  };
+
   Context* operator->() const { return ctx_.get(); }
   Context& operator*() const { return *ctx_; }
   void Fail(QVenum code) const { SetError(code); }

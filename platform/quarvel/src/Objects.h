@@ -31,6 +31,7 @@ struct Shader {
   std::string name;
   std::string log;
   bool compiled = false;
+  uint64_t compiles = 0;  // compiles started: only the latest one's result is kept
   bool deletePending = false;  // deleted while attached: freed at the last detach
   int attachCount = 0;
   DeclarationSet declarations;

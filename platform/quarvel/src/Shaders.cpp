@@ -85,7 +85,20 @@ void qvCompileShader(_QVshader* handle) {
       shader->log = injectedLog;
       return;
     }
-    compiler::CompileOutput output = compiler::CompileUnit(shader->strings, ShaderKindOf(shader->type));
+    // The compile reads only its own copy of the source, so other threads'
+    // calls (other shaders' compiles among them) go on meanwhile.
+    const std::vector<std::string> strings = shader->strings;
+    const compiler::ShaderKind kind = ShaderKindOf(shader->type);
+    const uint32_t id = FromHandle(handle);
+    const uint64_t compile = ++shader->compiles;
+    compiler::CompileOutput output;
+    {
+      Api::Unlocked unlocked(api);
+      output = compiler::CompileUnit(strings, kind);
+    }
+    // Deleted meanwhile, or compiled again by a later call: nothing to keep.
+    shader = api->destroyed ? nullptr : api->FindLiveShader(id);
+    if (shader == nullptr || shader->compiles != compile) return;
     shader->compiled = output.ok;
     shader->log = std::move(output.log);
     shader->declarations = std::move(output.declarations);

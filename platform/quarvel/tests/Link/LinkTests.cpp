@@ -1,8 +1,12 @@
 // Linking across units: the generated shapes, the error table, the ray
-// attribute registry and programs that outlive their shaders.
+// attribute registry, programs that outlive their shaders, and shaders
+// compiled on several threads at once.
+#include "Context.h"
 #include "QuarvelFixture.h"
+#include "compiler/LinkedProgram.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -266,6 +270,57 @@ TEST_F(LinkTest, AProgramOutlivesItsDeletedShadersAndRelinks) {
   EXPECT_EQ(qvGetUniformLocation(program, "unknown"), -1);
   qvDeleteProgram(program);
   EXPECT_EQ(QuarvelTestShaderExists(context_, root), QV_FALSE);
+}
+
+// Shaders compile with the context unlocked, so threads sharing one context
+// compile their materials at once; the programs are those of serial compiles.
+TEST_F(LinkTest, MaterialsCompiledOnSeveralThreadsAtOnceGiveTheProgramsOfSerialCompiles) {
+  constexpr int kThreads = 4, kMaterials = 12;
+  auto material = [](int m) {
+    const std::string k = "_k" + std::to_string(m);
+    return std::vector<std::string>{
+        kSurfaceRoot,
+        kCommon + "uniform float u_scale;\nuniform vec3 tint" + k + ";\n" +
+            "float Fresnel" + k + "(float c) { float x = 1.0 - c; return " + std::to_string(m) + ".0 * x * x * x; }\n" +
+            "void Shade_k1f(vec3 n) { color = tint" + k + " * Fresnel" + k + "(n.z) * u_scale; }\n" +
+            "int GetRayCount_k1f(int i) { return i + " + std::to_string(m % 3) + "; }\n"};
+  };
+  struct Made {
+    std::string codeKey;
+    QVint tint = -1;
+  };
+  auto make = [&](int m, Made& made) {
+    _QVprogram* program = qvCreateProgram();
+    for (const std::string& text : material(m)) {
+      _QVshader* shader = CompileAny(QV_RAY_SHADER, text);
+      qvAttachShader(program, shader);
+      qvDeleteShader(shader);
+    }
+    qvLinkProgram(program);
+    made.tint = qvGetUniformLocation(program, ("tint_k" + std::to_string(m)).c_str());
+    std::shared_ptr<quarvel::Context> context = quarvel::FindContext(context_);
+    std::lock_guard<std::recursive_mutex> lock(context->mutex);
+    const quarvel::Program* linked = context->FindProgram(quarvel::FromHandle(program));
+    if (linked != nullptr && linked->code) made.codeKey = linked->code->codeKey;
+  };
+
+  std::vector<Made> parallel(kMaterials);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      QuarvelSetCurrentContext(context_);
+      for (int m = t; m < kMaterials; m += kThreads) make(m, parallel[m]);
+      QuarvelSetCurrentContext(nullptr);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int m = 0; m < kMaterials; ++m) {
+    Made serial;
+    make(m, serial);
+    ASSERT_FALSE(serial.codeKey.empty()) << m;
+    EXPECT_EQ(parallel[m].codeKey, serial.codeKey) << m;
+    EXPECT_EQ(parallel[m].tint, serial.tint) << m;
+  }
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
 }
 
 }  // namespace
