@@ -149,11 +149,19 @@ std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& st
 
 // Waits for a compile while the frame watches its stop flag every
 // millisecond. Null with an empty error when the frame was stopped first.
-std::shared_ptr<const jit::CompiledProgram> AwaitCompile(CompileJob& job, const FrameControl& control,
-                                                         std::string& error) {
+// Meanwhile the waiting thread compiles the context's programs still queued
+// (the frame needs them too, and on few processors the pool alone leaves
+// this thread idle), one at a time, looking at the stop flag between them.
+std::shared_ptr<const jit::CompiledProgram> AwaitCompile(CompileJob& job, ContextState& state,
+                                                         const FrameControl& control, std::string& error) {
   std::unique_lock<std::mutex> lock(job.mutex);
-  while (!job.done.wait_for(lock, std::chrono::milliseconds(1), [&] { return job.finished; }))
+  while (!job.done.wait_for(lock, std::chrono::milliseconds(1), [&] { return job.finished; })) {
     if (control.StopRequested()) return nullptr;
+    lock.unlock();
+    const bool helped = trace::Pool::Instance().RunQueued(state.compiles);
+    lock.lock();
+    if (helped && control.StopRequested() && !job.finished) return nullptr;
+  }
   error = job.error;
   return job.code;
 }
@@ -182,7 +190,7 @@ class FrameCode {
     auto found = jobs_.find({primitive.programId, primitive.program.get()});
     const std::shared_ptr<CompileJob> job =
         found != jobs_.end() ? found->second : StartCompile(state_, primitive.program);
-    std::shared_ptr<const jit::CompiledProgram> code = AwaitCompile(*job, control, error);
+    std::shared_ptr<const jit::CompiledProgram> code = AwaitCompile(*job, *state_, control, error);
     if (code) Remember(*state_, primitive.programId, primitive.program, code);
     return code;
   }

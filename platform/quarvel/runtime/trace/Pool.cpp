@@ -44,14 +44,18 @@ struct Pool::State {
         queued = std::move(jobs.front());
         jobs.pop_front();
       }
-      queued.job();
-      // The function goes before its group hears of it: what it held (a
-      // context's code, say) is gone when the group's waiter returns.
-      queued.job = nullptr;
-      if (queued.group) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (--queued.group->unfinished == 0) groupFinished.notify_all();
-      }
+      Run(queued);
+    }
+  }
+
+  void Run(Queued& queued) {
+    queued.job();
+    // The function goes before its group hears of it: what it held (a
+    // context's code, say) is gone when the group's waiter returns.
+    queued.job = nullptr;
+    if (queued.group) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--queued.group->unfinished == 0) groupFinished.notify_all();
     }
   }
 };
@@ -84,6 +88,20 @@ void Pool::Submit(std::function<void()> job, std::shared_ptr<Group> group) {
     state_->jobs.push_back({std::move(job), std::move(group)});
   }
   state_->wake.notify_one();
+}
+
+bool Pool::RunQueued(const std::shared_ptr<Group>& group) {
+  State::Queued queued;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto it = std::find_if(state_->jobs.begin(), state_->jobs.end(),
+                           [&](const State::Queued& q) { return q.group == group; });
+    if (state_->quitting || it == state_->jobs.end()) return false;
+    queued = std::move(*it);
+    state_->jobs.erase(it);
+  }
+  state_->Run(queued);
+  return true;
 }
 
 void Pool::Cancel(const std::shared_ptr<Group>& group) {

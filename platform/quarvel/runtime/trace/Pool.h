@@ -38,6 +38,11 @@ class Pool {
   // when group is not null. A job must not wait for another job or for a team.
   void Submit(std::function<void()> job, std::shared_ptr<Group> group = nullptr);
 
+  // Runs the group's oldest job that has not started on the calling thread,
+  // so that a thread waiting for the group's work does some of it; false
+  // when none is queued. Not to be called from a job.
+  bool RunQueued(const std::shared_ptr<Group>& group);
+
   // Drops the group's jobs that have not started and waits until every one
   // that started has finished, its function destroyed with what it held.
   // Not to be called from a job.

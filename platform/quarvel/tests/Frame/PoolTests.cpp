@@ -1,5 +1,5 @@
 // The worker pool's groups of jobs: dropping those not started, waiting for
-// those running.
+// those running, and a waiting thread running them itself.
 #include "trace/Pool.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +92,40 @@ TEST(PoolGroupTest, CancelDropsTheQueuedJobsAndWaitsForTheRunningOne) {
   EXPECT_EQ(queuedRan, 0);
   // The jobs of no group were not waited for, but they do run to their end.
   while (othersFinished < threads - 1) std::this_thread::yield();
+}
+
+// With every pool thread held, a thread that waits for a group's work runs
+// the group's queued jobs itself, oldest first, on its own thread, and none of
+// another group's; the group counts them finished.
+TEST(PoolGroupTest, AWaitingThreadRunsItsGroupsQueuedJobsItself) {
+  Pool& pool = Pool::Instance();
+  const int threads = pool.ThreadCount();
+  auto group = std::make_shared<Pool::Group>();
+  auto other = std::make_shared<Pool::Group>();
+  PoolGate gate;
+  for (int i = 0; i < threads; ++i) pool.Submit([&gate] { gate.Wait(); });
+  gate.AwaitArrivals(threads);  // no pool thread is free now
+
+  std::vector<int> order;
+  std::vector<std::thread::id> ranOn;
+  std::atomic<bool> otherRan{false};
+  pool.Submit([&] { otherRan = true; }, other);
+  for (int i = 0; i < 3; ++i)
+    pool.Submit([&, i] {
+      order.push_back(i);
+      ranOn.push_back(std::this_thread::get_id());
+    }, group);
+  int ran = 0;
+  while (pool.RunQueued(group)) ++ran;
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  for (const std::thread::id& id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_EQ(group->unfinished, 0);
+  EXPECT_FALSE(otherRan);
+  EXPECT_FALSE(pool.RunQueued(group));
+  gate.Open();
+  while (!otherRan) std::this_thread::yield();  // the freed pool threads run it
+  pool.Cancel(other);  // and it has finished before the test's locals go
 }
 
 }  // namespace
