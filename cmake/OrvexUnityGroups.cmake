@@ -29,14 +29,14 @@ set(ORVEX_UNITY_GROUP_1
   Quarvel:platform/quarvel/src/compiler/Lexer.cpp
   QuarvelRuntime:platform/quarvel/runtime/trace/World.cpp
   TolvekBase:source/Tolvek/Base/TolvekViewCompare.cpp
-  TolvekDocumentTests:source/Tolvek/Tests/Document/OptionsPageTests.cpp
+  TolvekDocumentTests:source/Tolvek/Tests/Shell/Document/OptionsPageTests.cpp
   TolvekMaterials:source/Tolvek/Materials/TolvekProbeComponent.cpp
   TolvekMaterials:source/Tolvek/Materials/TolvekReflectionComponent.cpp
   TolvekMaterialsTests:source/Tolvek/Tests/Materials/PrimInstanceTests.cpp
-  TolvekPlugInTests:source/Tolvek/Tests/PlugIn/LoadTests.cpp
-  TolvekRenderTests:source/Tolvek/Tests/Render/LightRenderTests.cpp
-  TolvekRenderTests:source/Tolvek/Tests/Render/ObjectRenderTests.cpp
-  TolvekRenderTests:source/Tolvek/Tests/Render/OlderRendererMaterialRenderTests.cpp
+  TolvekPlugInTests:source/Tolvek/Tests/Shell/PlugIn/LoadTests.cpp
+  TolvekRenderTests:source/Tolvek/Tests/Shell/Render/LightRenderTests.cpp
+  TolvekRenderTests:source/Tolvek/Tests/Shell/Render/ObjectRenderTests.cpp
+  TolvekRenderTests:source/Tolvek/Tests/Shell/Render/OlderRendererMaterialRenderTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/ChangeQueueTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightDomeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightSlotsTests.cpp
@@ -45,12 +45,12 @@ set(ORVEX_UNITY_GROUP_1
   TolvekScene:source/Tolvek/Scene/TolvekPalvioLightDome.cpp
   TolvekScene:source/Tolvek/Scene/TolvekPelkLightData.cpp
   TolvekBase:source/Tolvek/Base/TolvekDocument.cpp
-  TolvekSoak:source/Tolvek/Tests/Soak/SoakTest.cpp
+  TolvekSoak:source/Tolvek/Tests/Shell/Soak/SoakTest.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekMpxAdvancedDot.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekNoiseTables.cpp
   TolvekTextures:source/Tolvek/Textures/TolvekTextureChannels.cpp
   TolvekUtilitiesTests:source/Tolvek/Tests/Utilities/ServicesTests.cpp
-  TolvekViewTests:source/Tolvek/Tests/View/PipelineTests.cpp
+  TolvekViewTests:source/Tolvek/Tests/Shell/View/PipelineTests.cpp
   Ulvane:platform/ulvane/src/KvTextureMapping.cpp
   Ulvane:platform/ulvane/src/UlvaneProfile.cpp
   UlvaneHostTests:platform/ulvane/tests/Host/DisplayTests.cpp
@@ -67,7 +67,7 @@ set(ORVEX_UNITY_GROUP_2
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/ChannelBlendTests.cpp
   OrvexRenderRenderedScenesTests:Libraries/Render/Tests/RenderedScenes/DomeLightTests.cpp
   TolvekBase:source/Tolvek/Base/TolvekPelkLink.cpp
-  TolvekRenderTests:source/Tolvek/Tests/Render/PrintRenderTests.cpp
+  TolvekRenderTests:source/Tolvek/Tests/Shell/Render/PrintRenderTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/DocumentSceneLifeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/LightShaderTreeTests.cpp
   TolvekSceneTests:source/Tolvek/Tests/Scene/PelkLightDomeDataTests.cpp

@@ -10,7 +10,7 @@
 
 #include <ulvane/UlvaneObject.h>
 
-#include "OlderRendererFixture.h"
+#include "Base/OlderRendererFixture.h"
 #include "Base/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkLightData.h"
 #include "Scene/TolvekPelkLightDomeData.h"

@@ -9,7 +9,7 @@
 
 #include "Base/TolvekSceneCRC.h"
 #include "Base/TolvekUuid.h"
-#include "OlderRendererFixture.h"
+#include "Base/OlderRendererFixture.h"
 #include "Scene/TolvekHistoryCommands.h"
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekSpecialBlocks.h"

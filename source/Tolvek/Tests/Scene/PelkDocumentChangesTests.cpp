@@ -6,7 +6,7 @@
 
 #include <ulvane/MpxTexture.h>
 
-#include "OlderRendererFixture.h"
+#include "Base/OlderRendererFixture.h"
 #include "Base/TolvekPelkDocumentData.h"
 #include "Scene/TolvekPelkDocumentChanges.h"
 

@@ -11,7 +11,7 @@
 
 #include "Base/TolvekPlugInInfo.h"
 
-#include "OlderRendererFixture.h"
+#include "Base/OlderRendererFixture.h"
 #include "Scene/TolvekPelkLightData.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneObject.h>
 
-#include "OlderRendererFixture.h"
+#include "Base/OlderRendererFixture.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <ulvane/UlvaneView.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
-#include "../Support/NamedTestCommand.h"
-#include "../Support/RecordingSink.h"
+#include "../Shell/Support/NamedTestCommand.h"
+#include "../Shell/Support/RecordingSink.h"
 #include "Base/TolvekUuid.h"
 #include "Scene/TolvekEndFrameTimer.h"
 #include "Scene/TolvekViewEventWatcher.h"

@@ -1,6 +1,7 @@
 #pragma once
-// A plug-in object and a new document, with the older renderer's stand-in
-// loaded on request and the document's render engine picked by the test.
+// The base's plug-in object (BasePlugIn.h) and a new document, with the
+// older renderer's stand-in loaded on request and the document's render
+// engine picked by the test.
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@
 
 #include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
-#include "Shell/TolvekPlugIn.h"
+#include "BasePlugIn.h"
 
 // The value a snapshot's row takes when the older renderer gives none
 // (null: the key has no default).
@@ -57,7 +58,7 @@ class OlderRendererTest : public ::testing::Test {
   }
   void UseEngine(const KV_UUID& engine) {
     UlvaneApp().SetDefaultRenderApp(engine);
-    plugIn.RefreshRenderEngine(false, doc);
+    plugIn.ReadRenderEngine();
   }
   void SetDocumentValue(const wchar_t* key, const wchar_t* text) {
     auto set = PalvioTestExport<PalvioTestSetDocumentValueFn>("PalvioTestSetDocumentValue");
@@ -103,7 +104,7 @@ class OlderRendererTest : public ::testing::Test {
     return keys;
   }
 
-  CTolvekPlugIn plugIn;
+  BasePlugIn plugIn;
   CUlvaneDoc* doc = nullptr;
   UlvanePlugInRecord* palvio = nullptr;
 };

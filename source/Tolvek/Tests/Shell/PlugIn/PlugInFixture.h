@@ -20,7 +20,7 @@
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 
-#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "Base/TolvekTestFlags.h"
 #include "Shell/LibLoader.h"
 #include "Shell/TolvekPalvioClient.h"

@@ -1,9 +1,9 @@
 #include "RendererFixture.h"
 
-#include "../Base/TrackerEnvironment.h"
+#include "../../Base/TrackerEnvironment.h"
 #include "Base/TolvekDocument.h"
 #include "Base/TolvekPalvio.h"
-#include "Support/LoadedPlugIn.h"
+#include "Shell/Support/LoadedPlugIn.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ui/TestControl.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
+#include "../../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekPlugInInfo.h"

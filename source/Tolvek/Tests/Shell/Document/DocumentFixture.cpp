@@ -7,7 +7,7 @@
 
 #include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekPlugIn.h"
-#include "Support/LoadedPlugIn.h"
+#include "Shell/Support/LoadedPlugIn.h"
 
 namespace {
 
@@ -43,15 +43,4 @@ std::string DocumentTest::WriteDocumentFile(const std::string& name, const std::
 std::string PlugInDataLine(int recordVersion, const std::string& xml) {
   return "plugin-data " + KV_UuidToString(TolvekPlugInUuid()) + " archive chunk 0x40000000 1 0 int " +
          std::to_string(recordVersion) + " int 2 utf8 \"" + xml + "\" end-chunk\n";
-}
-
-void ExpectSettings(const CTolvekDocumentRenderSettings& actual, const CTolvekDocumentRenderSettings& expected) {
-  EXPECT_EQ(actual.maxNumPasses, expected.maxNumPasses);
-  EXPECT_EQ(actual.adaptiveSamplingOn, expected.adaptiveSamplingOn);
-  EXPECT_FLOAT_EQ(actual.adaptiveThreshold, expected.adaptiveThreshold);
-  EXPECT_EQ(actual.numFractionalPasses, expected.numFractionalPasses);
-  EXPECT_EQ(actual.targetFrameTime, expected.targetFrameTime);
-  EXPECT_EQ(actual.transparentBackgroundOn, expected.transparentBackgroundOn);
-  EXPECT_EQ(actual.ambientBottomColorOn, expected.ambientBottomColorOn);
-  EXPECT_EQ(actual.ambientBottomColor, expected.ambientBottomColor);
 }

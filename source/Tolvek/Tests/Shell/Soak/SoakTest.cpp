@@ -63,12 +63,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <ulvane/UlvaneEvents.h>
 #include <ulvane/UlvaneImage.h>
 
-#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "Base/TolvekDocument.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
-#include "Render/RenderHarness.h"
+#include "Shell/Render/RenderHarness.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekLockable.h"
 #include "Scene/TolvekWorldStorage.h"

@@ -17,7 +17,7 @@
 #include <Orvex/Render/ToneMapDenoise.h>
 #include <Orvex/Render/ToneMapExposure.h>
 
-#include "../Base/TrackerEnvironment.h"
+#include "../../Base/TrackerEnvironment.h"
 #include "Base/TolvekDocument.h"
 #include "RendererFixture.h"
 #include "Scene/TolvekCamera.h"

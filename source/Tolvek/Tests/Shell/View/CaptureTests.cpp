@@ -17,7 +17,7 @@
 #include <ulvane/UlvanePipeline.h>
 #include <ulvane/UlvanePng.h>
 
-#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../Support/ProgressWatch.h"
 #include "Base/TolvekDocument.h"
 #include "Scene/TolvekDocumentSceneServer.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "RenderHarness.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 

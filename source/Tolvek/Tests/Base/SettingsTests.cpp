@@ -1,20 +1,51 @@
-#include "DocumentFixture.h"
+// The plug-in's document settings (Base/TolvekDocument.h) over the base's
+// plug-in object: defaults, stored values, announcements, undo and the
+// record's archive.
+
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <ulvane/UlvaneApp.h>
+#include <ulvane/UlvaneDoc.h>
+
+#include "BasePlugIn.h"
+#include "SettingsRecorder.h"
 
 namespace {
 
+// A host document per test, the base's plug-in object and a receiver that
+// records every settings change.
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UlvaneApp().Reset();
+    doc = UlvaneApp().NewDocument();
+    recorder = std::make_unique<ChangeRecorder>();
+  }
+  void TearDown() override {
+    recorder.reset();
+    UlvaneApp().Reset();
+  }
+
+  BasePlugIn plugIn;
+  CUlvaneDoc* doc = nullptr;
+  std::unique_ptr<ChangeRecorder> recorder;
+};
+
 // The defaults: 256 passes, adaptive sampling at 0.005, 3 fractional passes,
 // 20 ms a frame, no transparent background, no ambient bottom colour, black.
-const CTolvekDocumentRenderSettings kDefaults{256, true, 0.005f, 3, 20, false, false, KV_Color(0, 0, 0)};
+const CTolvekDocumentRenderSettings kDefaultSettings{256, true, 0.005f, 3, 20, false, false, KV_Color(0, 0, 0)};
 
 TEST_F(DocumentTest, AFreshRecordReadsTheDefaults) {
   CTolvekEntityUserData fresh;
   const CTolvekDocument settings(fresh);
   CTolvekDocumentRenderSettings s;
   settings.GetRenderSettings(s);
-  ExpectSettings(s, kDefaults);
+  ExpectSettings(s, kDefaultSettings);
   const CTolvekDocument active;
   active.GetRenderSettings(s);
-  ExpectSettings(s, kDefaults);
+  ExpectSettings(s, kDefaultSettings);
 }
 
 TEST_F(DocumentTest, StoredValuesReadWithTheirRanges) {
@@ -62,6 +93,7 @@ TEST_F(DocumentTest, WithoutThePropertiesNodeGettersGiveDefaultsAndSettersStoreN
 
 TEST_F(DocumentTest, AChangeIsAnnouncedOnceWithOldAndNewSettings) {
   { CTolvekDocument(/*active*/).SetMaxNumPasses(300); }
+  EXPECT_EQ(plugIn.documentDataMarks, 1) << "the first change marks the settings to be saved";
   ASSERT_EQ(recorder->changes.size(), 1u);
   EXPECT_EQ(recorder->changes[0].before.maxNumPasses, 256);
   EXPECT_EQ(recorder->changes[0].after.maxNumPasses, 300);
@@ -117,6 +149,7 @@ TEST_F(DocumentTest, ATemporaryDocumentWrittenThroughRecordsNothing) {
   EXPECT_EQ(CTolvekDocument().GetMaxNumPasses(), 77);
   EXPECT_EQ(doc->UndoRecordCount(), 0);
   EXPECT_TRUE(recorder->changes.empty());
+  EXPECT_EQ(plugIn.documentDataMarks, 0);
 }
 
 TEST_F(DocumentTest, SmallThresholdsKeepTheirDigits) {

@@ -8,7 +8,7 @@
 
 #include <ulvane/UlvaneDib.h>
 
-#include "../Base/TrackerEnvironment.h"
+#include "../../Base/TrackerEnvironment.h"
 #include "Base/TolvekDocument.h"
 #include "Shell/TolvekCameraFrame.h"
 #include "Shell/TolvekDibOps.h"

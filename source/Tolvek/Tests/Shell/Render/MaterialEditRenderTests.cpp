@@ -17,7 +17,7 @@
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneImage.h>
 
-#include "../Textures/TestImages.h"
+#include "../../Textures/TestImages.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "RenderHarness.h"
 

@@ -27,8 +27,8 @@
 #include <Orvex/Render/IMgrIntegrators.h>
 #include <Orvex/Render/MgrRender.h>
 
-#include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
-#include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+#include "../../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekShaders.h"
 #include "Base/TolvekTestFlags.h"

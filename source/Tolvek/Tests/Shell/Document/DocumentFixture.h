@@ -1,37 +1,17 @@
 #pragma once
 // The plug-in object loaded once for the whole program (over a copy-free
 // use of the built layout), a host document per test, and a receiver that
-// records every document-data-changed event with both settings.
+// records every document-data-changed event with both settings
+// (Base/SettingsRecorder.h).
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include <ulvane/UlvaneApp.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "Base/TolvekDocument.h"
-#include "Base/TolvekEventSink.h"
-
-struct SettingsChange {
-  CTolvekDocumentRenderSettings before;
-  CTolvekDocumentRenderSettings after;
-};
-
-// Every field of `actual` against `expected`.
-void ExpectSettings(const CTolvekDocumentRenderSettings& actual, const CTolvekDocumentRenderSettings& expected);
-
-class ChangeRecorder : public CTolvekEventSink {
- public:
-  void OnDocumentDataChanged(const CTolvekDocument& before, const CTolvekDocument& after) override {
-    SettingsChange change;
-    before.GetRenderSettings(change.before);
-    after.GetRenderSettings(change.after);
-    changes.push_back(change);
-  }
-  std::vector<SettingsChange> changes;
-};
+#include "Base/SettingsRecorder.h"
 
 class DocumentTest : public ::testing::Test {
  protected:
