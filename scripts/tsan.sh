@@ -19,7 +19,8 @@ jobs="${TSAN_JOBS:-3}"
 # The suites that start threads: threading primitives, the console manager,
 # sockets and consoles, the render thread and control, the renderers, the
 # render manager and its views, the work dispatch of image operations, the
-# stand-in's worker pool, and the plug-in's renderer and pipeline, scene and
+# stand-in's worker pool and its compiles on several threads, and the
+# plug-in's renderer and pipeline, scene and
 # change queue, and event watchers.
 suites=(
   OrvexCoreThreadingTests
@@ -34,6 +35,7 @@ suites=(
   OrvexRenderDisplaysTests
   OrvexRenderImagesTests
   QuarvelFrameTests
+  QuarvelLinkTests
   TolvekRendererTests
   TolvekSceneTests
   TolvekEventsTests

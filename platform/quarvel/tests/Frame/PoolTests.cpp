@@ -102,8 +102,9 @@ TEST(PoolGroupTest, AWaitingThreadRunsItsGroupsQueuedJobsItself) {
   const int threads = pool.ThreadCount();
   auto group = std::make_shared<Pool::Group>();
   auto other = std::make_shared<Pool::Group>();
+  auto holders = std::make_shared<Pool::Group>();
   PoolGate gate;
-  for (int i = 0; i < threads; ++i) pool.Submit([&gate] { gate.Wait(); });
+  for (int i = 0; i < threads; ++i) pool.Submit([&gate] { gate.Wait(); }, holders);
   gate.AwaitArrivals(threads);  // no pool thread is free now
 
   std::vector<int> order;
@@ -124,6 +125,7 @@ TEST(PoolGroupTest, AWaitingThreadRunsItsGroupsQueuedJobsItself) {
   EXPECT_FALSE(otherRan);
   EXPECT_FALSE(pool.RunQueued(group));
   gate.Open();
+  pool.Cancel(holders);  // every job that holds the gate has left it before the gate goes
   while (!otherRan) std::this_thread::yield();  // the freed pool threads run it
   pool.Cancel(other);  // and it has finished before the test's locals go
 }
