@@ -15,7 +15,6 @@
 
 #include "LightTableFixture.h"
 #include "Scene/TolvekPropertiesLightPage.h"
-#include "Shell/TolvekPlugIn.h"
 
 namespace {
 
@@ -416,24 +415,6 @@ TEST_F(LightPageTest, ItsOwnChangesDoNotRefreshItTwice) {
   EXPECT_EQ(counting.updates, 1);
   EXPECT_EQ(counting.m_editIntensity.Text(), L"");
   forwarder.UnRegister();
-}
-
-TEST_F(LightPageTest, ThePlugInHandsOutThePageForLights) {
-  CUlvaneLight* light = AddSelected(KV_Light());
-  ASSERT_NE(light, nullptr);
-  CTolvekPlugIn plugIn;
-  KV_SimpleArray<CUlvaneObjectPropertiesDialogPage*> pages;
-  plugIn.AddPagesToObjectPropertiesDialog(pages);
-  ASSERT_EQ(pages.Count(), 1);
-  CUlvaneObjectPropertiesDialogPage* handed = pages[0];
-  EXPECT_STREQ(handed->EnglishPageTitle(), L"Light");
-  EXPECT_TRUE(handed->AppliesTo(light));
-  EXPECT_TRUE(handed->AppliesTo(nullptr));
-  CUlvaneMeshObject mesh;
-  EXPECT_FALSE(handed->AppliesTo(&mesh));
-  light->Select(false);
-  EXPECT_FALSE(handed->AppliesTo(nullptr));
-  handed->OnDestroyRequest();
 }
 
 }  // namespace

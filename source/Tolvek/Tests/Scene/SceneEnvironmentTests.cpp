@@ -259,7 +259,7 @@ CDisplayPipelineAttributes OwnLights() {
 }
 
 TEST_F(SceneEnvironment, GrowingBoundsQueueWhatFollowsThemAndABoxInsideNothing) {
-  OlderRendererCurrent older(doc);
+  OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
   doc->Sun().m_on = true;
   const int infinite = doc->AddInstanceDefinition(L"palvio$prim$infinite$plane", {});

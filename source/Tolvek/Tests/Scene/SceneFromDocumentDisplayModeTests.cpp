@@ -76,7 +76,7 @@ TEST_F(SceneFromDocumentDisplayMode, HiddenLightsAndTheSchemeGoingAndComingBackK
   doc->Sun().m_id = KV_CreateUuid();
   doc->Sun().m_on = true;
   doc->Sun().m_skylight = true;
-  OlderRendererCurrent older(doc);
+  OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
   CDisplayPipelineAttributes attributes;
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;

@@ -16,7 +16,6 @@
 
 #include "SceneFromDocumentFixture.h"
 #include "Scene/TolvekObjectAttributes.h"
-#include "Shell/TolvekPlugIn.h"
 
 namespace {
 
@@ -206,7 +205,7 @@ TEST_F(SceneFromDocumentEdits, AMaterialChangeThatStartsOrEndsBakingTranslatesTh
 }
 
 TEST_F(SceneFromDocumentEdits, AnAttributeEditMarksItsMaterialWhenTheModeShowsObjectColours) {
-  CTolvekPlugIn plugIn;
+  BasePlugIn plugIn;
   const int red = doc->AddMaterial(Colored(255, 0, 0));
   const CUlvaneObjectAttributes redAttributes = WithMaterial(red);
   CUlvaneMeshObject* box = AddBox(KV_3dPoint(0, 0, 0), &redAttributes);

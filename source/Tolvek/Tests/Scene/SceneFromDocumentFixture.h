@@ -22,6 +22,7 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/BasePlugIn.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Base/TolvekUuid.h"
 #include "Scene/TolvekDocumentSceneServer.h"
@@ -29,7 +30,6 @@
 #include "Scene/TolvekMeshServer.h"
 #include "Scene/TolvekRenderer.h"
 #include "Scene/TolvekWorldStorage.h"
-#include "Shell/TolvekPlugIn.h"
 #include "TranslationSession.h"
 
 // Records what the scene asks of its renderer, in order: "begin" (a run of
@@ -94,15 +94,16 @@ class BodyCommand : public CUlvaneTestCommand {
   std::function<void()> m_body;
 };
 
-// The older renderer loaded and current for the document while it lives.
+// The older renderer loaded and current while it lives, with the base's
+// plug-in object (Tests/Base/BasePlugIn.h) holding it as the engine.
 class OlderRendererCurrent {
  public:
-  explicit OlderRendererCurrent(CUlvaneDoc* doc) {
+  OlderRendererCurrent() {
     std::string error;
     m_older = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
     EXPECT_NE(m_older, nullptr) << error;
     UlvaneApp().SetDefaultRenderApp(TolvekPalvio2EngineUuid());
-    m_plugIn.RefreshRenderEngine(false, doc);
+    m_plugIn.ReadRenderEngine();
   }
   ~OlderRendererCurrent() {
     UlvaneApp().SetDefaultRenderApp(KV_UUID());
@@ -112,7 +113,7 @@ class OlderRendererCurrent {
 
  private:
   UlvanePlugInRecord* m_older = nullptr;
-  CTolvekPlugIn m_plugIn;
+  BasePlugIn m_plugIn;
 };
 
 class SceneFromDocumentTest : public ::testing::Test {

@@ -263,7 +263,7 @@ TEST_F(SceneFromDocumentObjects, AnObjectBakedInTwoBlockInstancesBakesWhereEachI
 }
 
 TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
-  OlderRendererCurrent older(doc);
+  OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
 
   // The box makes the scene 300 wide: the infinite plane reaches 15000.
@@ -309,7 +309,7 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
   StopScene();
 
   {
-    OlderRendererCurrent older(doc);
+    OlderRendererCurrent older;
     ASSERT_TRUE(older.IsCurrent());
     Start();
     Apply();
@@ -352,7 +352,7 @@ TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatSho
   CUlvaneInstanceObject* object = doc->AddInstanceObject(definition, KV_Xform::Identity());
   CUlvaneInstanceObject* chair = doc->AddInstanceObject(doc->AddInstanceDefinition(L"chair", {}), KV_Xform::Identity());
   CUlvaneMeshObject* box = AddBox(KV_3dPoint(0, 0, 0));
-  OlderRendererCurrent older(doc);
+  OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
   Start();
   Apply();

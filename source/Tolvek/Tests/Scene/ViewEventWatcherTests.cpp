@@ -9,8 +9,9 @@
 #include <ulvane/UlvaneView.h>
 
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
-#include "../Shell/Support/NamedTestCommand.h"
-#include "../Shell/Support/RecordingSink.h"
+#include "Base/BasePlugIn.h"
+#include "Base/NamedTestCommand.h"
+#include "Base/RecordingSink.h"
 #include "Base/TolvekUuid.h"
 #include "Scene/TolvekEndFrameTimer.h"
 #include "Scene/TolvekViewEventWatcher.h"
@@ -56,10 +57,10 @@ class ReportLog : public CTolvekViewEventWatcher::IViewChangedEventHandler {
 };
 
 // Two views of the document, the first one watched.
-class ViewWatcherTest : public WatcherTest {
+class ViewWatcherTest : public EventLogTest<BasePlugIn> {
  protected:
   void SetUp() override {
-    WatcherTest::SetUp();
+    EventLogTest::SetUp();
     KV_3dmView record;
     record.m_vp.SetCameraFrame(KV_3dPoint(0, 0, 10), KV_3dVector(0, 0, -1), KV_3dVector(0, 1, 0));
     view = UlvaneApp().NewView(*doc, record, 32, 24);
@@ -70,7 +71,7 @@ class ViewWatcherTest : public WatcherTest {
   }
   void TearDown() override {
     watcher.reset();
-    WatcherTest::TearDown();
+    EventLogTest::TearDown();
   }
   static void MoveCamera(CUlvaneView& v, double z) {
     v.ActiveViewport().VPForChange().SetCameraFrame(KV_3dPoint(0, 0, z), KV_3dVector(0, 0, -1), KV_3dVector(0, 1, 0));
@@ -254,7 +255,10 @@ TEST_F(ViewWatcherTest, MaterialEditsWaitForAFrameOfTheWatchedView) {
   const int edited = doc->AddMaterial(KV_Material());
   view->DrawNow();
   log.clear();
+  // The shell's host event watcher notes the edit with the plug-in object
+  // (Tests/Shell/Events/EventWatcherTests.cpp); here the test does.
   doc->ModifyMaterial(edited, KV_Material());
+  plugIn->ChangedMaterialIndices().SetAt(static_cast<unsigned int>(edited), 0);
   otherView->DrawNow();
   EXPECT_EQ(log, EventLog{});
   view->DrawNow();

@@ -1,7 +1,8 @@
-// The plug-in's Light page as the host uses it: the "Properties" script
-// runs its scripted form on the selected lights; the Object Properties panel
-// shows its window, where every edit the user makes is one undo step and
-// fields left as they were write nothing back.
+// The plug-in's Light page as the host uses it: the plug-in object hands it
+// out for selected lights; the "Properties" script runs its scripted form on
+// the selected lights; the Object Properties panel shows its window, where
+// every edit the user makes is one undo step and fields left as they were
+// write nothing back.
 
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "DocumentFixture.h"
 #include "Scene/TolvekPropertiesLightPage.h"
 #include "Scene/TolvekUlvaneLightWrapper.h"
+#include "Shell/TolvekPlugIn.h"
 
 namespace {
 
@@ -77,6 +79,25 @@ TEST_F(LightPageHostTest, ThePropertiesScriptRunsTheLightPagesScriptedForm) {
     EXPECT_DOUBLE_EQ(LightAt(changed).m_intensity, 0.6);
     EXPECT_EQ(Softness(changed), 25);
   }
+}
+
+// The plug-in object hands the host one page, for selected lights alone.
+TEST_F(LightPageHostTest, ThePlugInHandsOutThePageForLights) {
+  CUlvaneLight* light = AddSelected(1.0);
+  ASSERT_NE(light, nullptr);
+  ASSERT_NE(TolvekPlugIn(), nullptr);
+  KV_SimpleArray<CUlvaneObjectPropertiesDialogPage*> pages;
+  TolvekPlugIn()->AddPagesToObjectPropertiesDialog(pages);
+  ASSERT_EQ(pages.Count(), 1);
+  CUlvaneObjectPropertiesDialogPage* handed = pages[0];
+  EXPECT_STREQ(handed->EnglishPageTitle(), L"Light");
+  EXPECT_TRUE(handed->AppliesTo(light));
+  EXPECT_TRUE(handed->AppliesTo(nullptr));
+  CUlvaneMeshObject mesh;
+  EXPECT_FALSE(handed->AppliesTo(&mesh));
+  light->Select(false);
+  EXPECT_FALSE(handed->AppliesTo(nullptr));
+  handed->OnDestroyRequest();
 }
 
 TEST_F(LightPageHostTest, ThePanelShowsThePageAndEachEditIsOneUndoStep) {

@@ -15,7 +15,7 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "../Support/NamedTestCommand.h"
+#include "Base/NamedTestCommand.h"
 #include "Base/TolvekEventMachine.h"
 #include "Shell/TolvekPlugIn.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <set>
 
-#include "../Support/NamedTestCommand.h"
 #include "../Support/RecordingSink.h"
+#include "Base/NamedTestCommand.h"
 #include "Base/TolvekUuid.h"
 #include "Shell/TolvekEventWatcher.h"
 #include "Shell/TolvekPalvioClient.h"

@@ -14,7 +14,7 @@
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneDoc.h>
 
-#include "../Support/NamedTestCommand.h"
+#include "Base/NamedTestCommand.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekMpxEntryPoints.h"
 #include "Scene/TolvekCommandNames.h"

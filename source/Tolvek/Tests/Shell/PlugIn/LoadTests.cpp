@@ -10,7 +10,7 @@
 #include <ulvane/UlvaneEvents.h>
 #include <ulvane/UlvanePipeline.h>
 
-#include "../Support/NamedTestCommand.h"
+#include "Base/NamedTestCommand.h"
 #include "Base/TolvekEventMachine.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekPlugInInfo.h"
