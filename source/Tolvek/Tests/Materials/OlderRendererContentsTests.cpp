@@ -15,6 +15,7 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "Base/BasePlugIn.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekPalvioChrome.h"
@@ -26,7 +27,6 @@
 #include "Materials/TolvekShadowMatte.h"
 #include "Materials/TolvekSimulatedMaterial.h"
 #include "Materials/TolvekUtilityMaterial.h"
-#include "Shell/TolvekPlugIn.h"
 #include "TranslatorFixture.h"
 
 namespace {
@@ -51,7 +51,7 @@ class OlderRendererContents : public TranslatorTest<CTolvekSimulatedMaterial> {
   }
   void UseEngine(const KV_UUID& engine) {
     UlvaneApp().SetDefaultRenderApp(engine);
-    m_plugIn->RefreshRenderEngine(false, m_doc);
+    m_plugIn->ReadRenderEngine();
   }
   // The stand-in's content of the type with its defaults.
   static std::unique_ptr<CUlMpxContent> Made(const wchar_t* typeName, const wchar_t* baseShader) {
@@ -60,7 +60,7 @@ class OlderRendererContents : public TranslatorTest<CTolvekSimulatedMaterial> {
     return content;
   }
 
-  std::unique_ptr<CTolvekPlugIn> m_plugIn = std::make_unique<CTolvekPlugIn>();
+  std::unique_ptr<BasePlugIn> m_plugIn = std::make_unique<BasePlugIn>();
   UlvanePlugInRecord* m_palvio = nullptr;
   CUlvaneDoc* m_doc = nullptr;
 };
