@@ -5,6 +5,7 @@
 // choice of class.
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 #include <Orvex/Entities/DefaultPrimitive.h>
 
 #include "EnvironmentFixture.h"
-#include "Shell/TolvekOnlineRenderer.h"
+#include "Scene/TolvekRenderer.h"
 #include "TestImages.h"
 #include "Textures/TolvekBasicEnvironment.h"
 
@@ -184,6 +185,29 @@ TEST_F(EnvironmentWrapper, LeavingAGradientOrWallpaperFillGivesBackItsShaders) {
   EXPECT_EQ(CountLive(*Session()).shaders, withGradient.shaders - 1);
 }
 
+// A renderer of a tile of a larger image (a capture) with its viewport and
+// capture transform as given; that the online renderer gives the scene the
+// transform it was made with is its own test's
+// (Tests/Shell/Renderer/OnlineRendererTests.cpp).
+class TileRenderer : public CTolvekRenderer {
+ public:
+  TileRenderer(const int size[2], ITolvekSceneServer* scene, const KV_Viewport& viewport, const double (&capture)[16])
+      : CTolvekRenderer(1.0f, false, size, scene), m_viewport(viewport) {
+    std::memcpy(m_capture, capture, sizeof m_capture);
+  }
+  bool IsCompleted() override { return false; }
+  bool GetCaptureData(void* out128) override {
+    std::memcpy(out128, m_capture, sizeof m_capture);
+    return true;
+  }
+  void ApplySceneChanges() override {}
+  const KV_Viewport* GetSceneView() override { return &m_viewport; }
+
+ private:
+  KV_Viewport m_viewport;
+  double m_capture[16];
+};
+
 // A renderer that renders a tile of a larger image (a capture) places the
 // display mode's screen-mapped backgrounds by its capture transform.
 TEST_F(EnvironmentWrapper, ACapturesTransformPlacesTheGradientAndTheWallpaperAlike) {
@@ -203,7 +227,7 @@ TEST_F(EnvironmentWrapper, ACapturesTransformPlacesTheGradientAndTheWallpaperAli
   double capture[16] = {2, 0, 0, 0.5, 0, 3, 0, 0.25, 0, 0, 4, 0, 0, 0, 0, 1};
   KV_Viewport viewport = Server().GetView()->m_vp;
   const int size[2] = {16, 12};
-  CTolvekOnlineRenderer renderer(1.0f, false, size, &Server(), nullptr, &viewport, true, capture);
+  TileRenderer renderer(size, &Server(), viewport, capture);
   Server().SetRenderer(&renderer);
   // The SDK's matrix as the dump writes it, column by column.
   const std::string tiled = "(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0.5, 0.25, 0, 1)";
