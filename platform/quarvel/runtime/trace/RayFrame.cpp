@@ -136,7 +136,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
                                       [](const VaryingSlot& slot) { return slot.read; });
   PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
   if (program.code->setup == nullptr) return program;
-  // setup: uniforms and frame built-ins; its emissions and accumulations go nowhere.
+  // setup: uniforms and frame built-ins, varyings zero; its emissions and accumulations go nowhere.
   QvBuiltins builtins = frameBuiltins;
   SetMatrices(builtins, program);
   std::fill(builtins.outputRayCount, builtins.outputRayCount + kRayClassCount, 1);
@@ -147,7 +147,9 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   worker.StartInvocation(0, 0);
   std::vector<uint8_t> globals = program.globals;
   std::vector<uint8_t> payload(std::max<size_t>(PayloadBytes(primitive), 1), 0);
-  QvInvocation invocation{globals.data(), program.uniforms.data(), nullptr, payload.data(), &builtins,
+  // No ray is delivered to setup: its varyings read zero.
+  std::vector<uint8_t> varyings(std::max<size_t>(program.varyings.bytes, 1), 0);
+  QvInvocation invocation{globals.data(), program.uniforms.data(), varyings.data(), payload.data(), &builtins,
                           program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);

@@ -208,6 +208,17 @@ TEST_F(TraceRenderTest, VaryingsReadThroughACalleeInterpolateAndMissesReadThemAs
   EXPECT_EQ(missed, 28);
 }
 
+TEST_F(TraceRenderTest, ASetupThatReadsAVaryingReadsZero) {
+  // No hit is delivered to setup: its varyings read zero (they were a null pointer).
+  Surface("varying vec3 Color;\nfloat g;\nvoid setup() { g = Color.x + 0.25; }\nvoid main() { accumulate(0, vec3(g)); }",
+          kVertex);
+  DrawTriangle({-1, -1, 0, 1, -1, 0, -1, 1, 0});
+  UseCamera(Surface("void main() { }"));
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_EQ(Pixel(0, 0)[0], 0.25f);
+}
+
 TEST_F(TraceRenderTest, BuiltinsReadOnlyThroughCalleesAreProvidedWhateverTheOtherProgramsRead) {
   // A delivery provides only the built-ins its program reads; these
   // programs read theirs only in callees, between deliveries of programs
