@@ -5,6 +5,15 @@
 
 #include <cmath>
 
+namespace {
+
+// Everything but accumulate's common case. Never inline: the common case
+// then saves no registers.
+[[gnu::noinline]] void AccumulateGeneral(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
+                                         int32_t channels);
+
+}  // namespace
+
 extern "C" {
 
 int32_t qvrt_loop_check(QvInvocation* invocation) {
@@ -32,20 +41,30 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
                      int32_t channels) {
   QvWorker& worker = *invocation->worker;
   quarvel::trace::TileFilm* film = worker.film;
-  if (film == nullptr) return;
-  channels = channels == 4 ? 4 : 3;
-  const float value[4] = {r, g, b, a};
   // x - x is zero for a finite x and NaN otherwise: one test for the channels.
   const bool finite = (r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f;
-  // The common case inline: a sample already begun (every ray's) adding to
-  // an attachment without a filter.
-  if (finite && worker.samples != 0 && film->AddsAtPixel(attachment)) {
+  // The common case inline: a finite value of a sample already begun (every
+  // ray's) added to an attachment without a filter.
+  if (film != nullptr && finite && worker.samples != 0 && film->AddsAtPixel(attachment)) {
     worker.contributed = true;
-    film->AddAtPixel(attachment, worker.pixelX, worker.pixelY, value, channels, worker.sampleWeight);
+    const float value[4] = {r, g, b, a};
+    film->AddAtPixel(attachment, worker.pixelX, worker.pixelY, value, channels == 4 ? 4 : 3, worker.sampleWeight);
     return;
   }
-  if (!film->Writes(attachment)) return;
-  if (!finite) {
+  AccumulateGeneral(invocation, attachment, r, g, b, a, channels);
+}
+
+}  // extern "C"
+
+namespace {
+
+void AccumulateGeneral(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
+                       int32_t channels) {
+  QvWorker& worker = *invocation->worker;
+  if (worker.film == nullptr || !worker.film->Writes(attachment)) return;
+  channels = channels == 4 ? 4 : 3;
+  const float value[4] = {r, g, b, a};
+  if (!((r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f)) {
     ++worker.counts.nonFiniteDropped;
     return;
   }
@@ -56,11 +75,11 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
   }
   worker.contributed = true;
   const QvBuiltins& builtins = *invocation->builtins;
-  film->Accumulate(attachment, worker.pixelX, worker.pixelY, builtins.samplePosition[0], builtins.samplePosition[1],
-                   value, channels, worker.sampleWeight);
+  worker.film->Accumulate(attachment, worker.pixelX, worker.pixelY, builtins.samplePosition[0],
+                          builtins.samplePosition[1], value, channels, worker.sampleWeight);
 }
 
-}  // extern "C"
+}  // namespace
 
 namespace quarvel::trace {
 
