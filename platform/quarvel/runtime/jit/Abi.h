@@ -16,6 +16,9 @@ struct QvWorker;
 
 // Built-in variables of section "Variables" of the language reference. Bools
 // are 32-bit 0/1, primitives frame-local indices (0 = none), matrices column-major.
+// A ray program's invocation finds current values only in the built-ins its
+// link records as read (LinkedProgram::builtinsRead): generated code or a
+// service that reads one the program does not name must be recorded there.
 struct QvBuiltins {
   float primitiveTransform[16];                    // qv_PrimitiveTransformMatrix
   float primitiveTransformInverse[16];             // qv_PrimitiveTransformMatrixInverse
@@ -125,6 +128,11 @@ struct QvInvocation {
   uint32_t loopBudget;      // loop back-edges left before the next qvrt_loop_check
   uint64_t* random;         // the invocation's random stream state (null: qvRandom gives 0)
   QvEmitter* emitter;       // the emission state generated code may queue into (null: every emission calls)
+  // Ray stage: the varying slots (bit i for slot i of the program's varyings,
+  // bit 63 for slots 63 and after) not yet written to varyings; the
+  // generated code calls qvrt_interpolate_varying before a read of such a
+  // slot, so a path that reads none interpolates none. 0: all are written.
+  uint64_t varyingsPending;
 };
 
 // The step of an invocation's random stream, which generated code runs
@@ -142,6 +150,9 @@ constexpr uint64_t kQvHashWordOffset = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kQvMixMultiplier1 = 0xBF58476D1CE4E5B9ull;
 constexpr uint64_t kQvMixMultiplier2 = 0x94D049BB133111EBull;
 constexpr uint32_t kQvChildRayTag = 0x52u;
+
+// The varyingsPending bit of varying slot (0, 1, ...).
+constexpr uint64_t QvVaryingBit(uint32_t slot) { return uint64_t{1} << (slot < 63 ? slot : 63); }
 
 // Entry points of a compiled stage.
 typedef void (*QvEntry)(QvInvocation*);
@@ -175,6 +186,10 @@ int32_t qvrt_occluded(QvInvocation* invocation, float ox, float oy, float oz, fl
 float qvrt_closest_hit(QvInvocation* invocation, float ox, float oy, float oz, float dx, float dy, float dz, float tmin,
                        float tmax);
 void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out);
+// Writes varying slot (index in the program's varyings; 63 stands for 63
+// and after) to the invocation's varyings, with any other pending slots it
+// chooses, and clears the varyingsPending bits of what it wrote.
+void qvrt_interpolate_varying(QvInvocation* invocation, int32_t slot);
 // The varying at byte offset in the varyings layout with components values, at corner 0-2.
 void qvrt_varying_at_corner(QvInvocation* invocation, int32_t offset, int32_t components, int32_t corner, float* out);
 int32_t qvrt_position_derivatives(QvInvocation* invocation, int32_t offset, int32_t components, float* dPdu, float* dPdv);

@@ -327,9 +327,10 @@ Place Generator::VariablePlace(const Expr& name) {
       return {Offset(fn.uniforms, layout->offset), type};
     }
     case Symbol::Storage::Varying: {
-      const compiler::VariableLayout* layout =
-          FindLayout(vertexStage ? vertexRecord.varyings : program.varyings, symbol->name);
+      const std::vector<compiler::VariableLayout>& layouts = vertexStage ? vertexRecord.varyings : program.varyings;
+      const compiler::VariableLayout* layout = FindLayout(layouts, symbol->name);
       if (layout == nullptr) throw GenerationError("varying '" + name.name + "' has no place");
+      if (!vertexStage) InterpolateWhenPending(static_cast<uint32_t>(layout - layouts.data()));
       return {Offset(fn.varyings, layout->offset), type};
     }
     case Symbol::Storage::Attribute: {
@@ -709,6 +710,21 @@ void Generator::GenLoop(const Stmt& loop) {
     LoopBackEdge(condition, exit);
   }
   b.SetInsertPoint(exit);
+}
+
+void Generator::InterpolateWhenPending(uint32_t slot) {
+  llvm::Value* pending = b.CreateAlignedLoad(
+      i64, Offset(fn.invocation, static_cast<long long>(offsetof(QvInvocation, varyingsPending))), llvm::Align(8),
+      "pending");
+  llvm::Value* isPending = b.CreateICmpNE(b.CreateAnd(pending, b.getInt64(QvVaryingBit(slot))), b.getInt64(0));
+  auto* interpolate = llvm::BasicBlock::Create(context, "varying.interpolate", fn.function);
+  auto* ready = llvm::BasicBlock::Create(context, "varying.ready", fn.function);
+  b.CreateCondBr(isPending, interpolate, ready);
+  b.SetInsertPoint(interpolate);
+  b.CreateCall(RuntimeFunction("qvrt_interpolate_varying", b.getVoidTy(), {ptrType, i32}),
+               {fn.invocation, Int(static_cast<int32_t>(slot))});
+  b.CreateBr(ready);
+  b.SetInsertPoint(ready);
 }
 
 llvm::Function* Generator::RuntimeFunction(const std::string& name, llvm::Type* result, std::vector<llvm::Type*> parameters) {

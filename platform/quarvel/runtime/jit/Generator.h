@@ -105,6 +105,9 @@ class Generator {
   // ---- calls (CodeGenExpressions.cpp, MathLowering.cpp) ----
   Value CallFunction(const Expr& call);
   Value CallBuiltin(const Expr& call);
+  // Before a read of a ray stage's varying slot: the call that writes it
+  // when the invocation's varyingsPending says it is not written yet.
+  void InterpolateWhenPending(uint32_t slot);
   llvm::Function* RuntimeFunction(const std::string& name, llvm::Type* result, std::vector<llvm::Type*> parameters);
   llvm::Function* LibraryFunction(const std::string& name, int arguments);  // float f(float...)
   // qvEmitRay and qvEmitShadowRay: the arguments of qvrt_emit_ray; i32 1

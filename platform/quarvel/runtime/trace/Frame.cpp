@@ -139,7 +139,7 @@ struct Invoker {
     QvInvocation invocation{shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data(), program.uniforms.data(),
                             nullptr, payload.data(), &builtins,
                             program.blocks.data(), &worker, worker.loops.Budget(),
-                            worker.rays != nullptr ? &rays.emitter.random : nullptr, nullptr};
+                            worker.rays != nullptr ? &rays.emitter.random : nullptr, nullptr, 0};
     entry(&invocation);
     rays.canEmit = false;
     if (worker.loops.LimitHit()) ++worker.counts.loopsCut;

@@ -57,31 +57,54 @@ HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origi
   return facts;
 }
 
+namespace {
+
+// One slot of InterpolateVaryings from the corners' vertex records (null:
+// the triangle has none, so the slot reads zero).
+void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const Instance& instance,
+                     const Geometry* geometry, const unsigned char* const corner[3], const float w[3],
+                     unsigned char* out) {
+  // What the program never reads is never loaded.
+  if (!slot.read || slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) return;
+  const uint32_t floats = std::min<uint32_t>(slot.floats, 16);
+  float value[16] = {};
+  // Straight from the three vertex records; what a record lacks reads 0.
+  if (corner[0] != nullptr && uint64_t{slot.offset} + uint64_t{floats} * 4 <= geometry->VaryingBytes()) {
+    for (uint32_t i = 0; i < floats; ++i) {
+      float x[3];
+      for (int k = 0; k < 3; ++k) std::memcpy(&x[k], corner[k] + slot.offset + 4 * i, 4);
+      value[i] += w[0] * x[0];
+      value[i] += w[1] * x[1];
+      value[i] += w[2] * x[2];
+    }
+    Transform(slot.transform, floats, instance, value);
+  }
+  std::memcpy(out + slot.offset, value, size_t{floats} * 4);
+  if (slot.floats > floats) std::memset(out + slot.offset + size_t{floats} * 4, 0, size_t{slot.floats - floats} * 4);
+}
+
+}  // namespace
+
+void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const Instance& instance, uint32_t kept,
+                             float u, float v, unsigned char* out) {
+  const Geometry* geometry = instance.source.geometry.get();
+  const float w[3] = {1.0f - u - v, u, v};
+  const unsigned char* corner[3] = {nullptr, nullptr, nullptr};
+  if (geometry != nullptr && kept < geometry->TriangleCount()) {
+    const uint32_t* c = geometry->Corners(kept);
+    for (int k = 0; k < 3; ++k) corner[k] = geometry->Varyings(c[k]);
+  }
+  for (size_t i = 0; i < layout.slots.size(); ++i)
+    if (slots & QvVaryingBit(static_cast<uint32_t>(i)))
+      InterpolateSlot(layout, layout.slots[i], instance, geometry, corner, w, out);
+}
+
 void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, uint32_t kept, float u, float v,
                          unsigned char* out) {
   std::memset(out, 0, layout.bytes);
   const Geometry* geometry = instance.source.geometry.get();
   if (geometry == nullptr || kept >= geometry->TriangleCount()) return;
-  const uint32_t* c = geometry->Corners(kept);
-  const float w[3] = {1.0f - u - v, u, v};
-  const unsigned char* corner[3] = {geometry->Varyings(c[0]), geometry->Varyings(c[1]), geometry->Varyings(c[2])};
-  for (const VaryingSlot& slot : layout.slots) {
-    // What the program never reads stays zero: no loads for it.
-    if (!slot.read || slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) continue;
-    const uint32_t floats = std::min<uint32_t>(slot.floats, 16);
-    float value[16] = {};
-    // Straight from the three vertex records; what a record lacks reads 0.
-    if (uint64_t{slot.offset} + uint64_t{floats} * 4 <= geometry->VaryingBytes())
-      for (uint32_t i = 0; i < floats; ++i) {
-        float x[3];
-        for (int k = 0; k < 3; ++k) std::memcpy(&x[k], corner[k] + slot.offset + 4 * i, 4);
-        value[i] += w[0] * x[0];
-        value[i] += w[1] * x[1];
-        value[i] += w[2] * x[2];
-      }
-    Transform(slot.transform, floats, instance, value);
-    std::memcpy(out + slot.offset, value, size_t{floats} * 4);
-  }
+  InterpolateVaryingSlots(layout, ~uint64_t{0}, instance, kept, u, v, out);
 }
 
 Vec3 CornerPosition(const Instance& instance, uint32_t kept, int corner) {

@@ -4,6 +4,7 @@
 // varyings and position derivatives.
 #pragma once
 
+#include "jit/Abi.h"
 #include "trace/BatchTracer.h"
 #include "trace/VaryingLayout.h"
 #include "trace/World.h"
@@ -36,6 +37,12 @@ HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origi
 // program does not read and the bytes between slots read 0.
 void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, uint32_t kept, float u, float v,
                          unsigned char* out);
+
+// Writes the slots of InterpolateVaryings whose QvVaryingBit is in slots
+// (nothing for a slot the program does not read; zeros where the geometry
+// lacks the varying), reading the triangle's corners once.
+void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const Instance& instance, uint32_t kept,
+                             float u, float v, unsigned char* out);
 
 // World position of corner 0-2 of a kept triangle (zero for another corner).
 Vec3 CornerPosition(const Instance& instance, uint32_t kept, int corner);

@@ -98,7 +98,7 @@ uint32_t RayBuiltinsRead(const compiler::LinkedProgram& program) {
       {"qv_HitDistance", kReadsHit},        {"qv_HitPosition", kReadsHit},
       {"qv_GeometricNormal", kReadsSurface}, {"qv_FrontFacing", kReadsSurface},
       {"qv_Barycentrics", kReadsSurface},   {"qv_TriangleIndex", kReadsSurface},
-      {"qv_RayConeWidth", kReadsConeWidth},
+      {"qv_RayConeWidth", kReadsConeWidth}, {"qv_OutputRayCount", kNamesOutputRayCount},
   };
   uint32_t reads = 0;
   for (const std::string& name : program.builtinsRead)
@@ -132,8 +132,9 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   program.globals = PrepareGlobals(primitive, program.uniforms);
   program.varyings = VaryingLayout::Of(*primitive.program);
   program.builtinsRead = RayBuiltinsRead(*primitive.program);
-  program.readsVaryings = std::any_of(program.varyings.slots.begin(), program.varyings.slots.end(),
-                                      [](const VaryingSlot& slot) { return slot.read; });
+  for (size_t i = 0; i < program.varyings.slots.size(); ++i)
+    if (program.varyings.slots[i].read) program.varyingsRead |= QvVaryingBit(static_cast<uint32_t>(i));
+  program.readsVaryings = program.varyingsRead != 0;
   PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
   if (program.code->setup == nullptr) return program;
   // setup: uniforms and frame built-ins, varyings zero; its emissions and accumulations go nowhere.
@@ -150,7 +151,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   // No ray is delivered to setup: its varyings read zero.
   std::vector<uint8_t> varyings(std::max<size_t>(program.varyings.bytes, 1), 0);
   QvInvocation invocation{globals.data(), program.uniforms.data(), varyings.data(), payload.data(), &builtins,
-                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr};
+                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr, 0};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
   program.globals = std::move(globals);
@@ -253,7 +254,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, worker.loops.Budget(), nullptr, nullptr};
+                            &worker, worker.loops.Budget(), nullptr, nullptr, 0};
     inputs->code->vertex(&invocation);
     std::copy(builtins.position, builtins.position + 4, position);
   };
@@ -273,6 +274,10 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
   const size_t payloadBytes = rays_.arena.PayloadBytes();
   emitter.payloadBytes = static_cast<uint32_t>(payloadBytes);
   payloadInline_ = payloadBytes == 0 || (payloadBytes >= 8 && payloadBytes <= 64);
+  // One buffer for every program's varyings, sized once (not per delivery).
+  size_t varyingBytes = 1;
+  for (const RayProgram& program : frame.programs) varyingBytes = std::max<size_t>(varyingBytes, program.varyings.bytes);
+  varyings_.resize(varyingBytes);
 }
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
@@ -412,14 +417,15 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     if (globalBytes > 0) CopyBytes(globals_.data(), program.globals.data(), globalBytes);
     globals = globals_.data();
   }
-  // Every byte a program may read is written for each ray (nothing stays
-  // from the one before): interpolated at a hit, zero otherwise. A program
-  // that reads no varying (accumulators, environments) gets neither.
-  varyings_.resize(std::max<size_t>(program.varyings.bytes, 1));
+  // Every slot a program reads is written for each ray before it is read
+  // (nothing stays from the one before): at a hit interpolated by the
+  // generated code's call on its first read (a path that reads none costs
+  // nothing), zero otherwise. A program that reads no varying (accumulators,
+  // environments) gets neither.
+  uint64_t varyingsPending = 0;
   if (program.readsVaryings) {
     if (delivered.instance != nullptr && !program.prefix)
-      InterpolateVaryings(program.varyings, *delivered.instance, delivery.result.kept, delivery.result.u,
-                          delivery.result.v, varyings_.data());
+      varyingsPending = program.varyingsRead;
     else
       std::memset(varyings_.data(), 0, program.varyings.bytes);
   }
@@ -430,7 +436,9 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     SetMatrices(b, program);
     matricesOf_ = &program;
   }
-  std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
+  // The budget as the program reads (and may write) it, unless it never names it.
+  if (program.builtinsRead & kNamesOutputRayCount)
+    std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
   b.primitive = static_cast<int32_t>(primitive);
 
   worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
@@ -454,8 +462,9 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   rays_.rayEnded = false;
   emitter.queues = rays_.arena.QueuesAt(emitter.start.depth);
   emitter.queueInline = payloadInline_ && emitter.start.depth <= std::min(emitter.maxDepth, kMaxRayDepth) ? 1 : 0;
-  QvInvocation invocation{globals, program.uniforms.data(), varyings_.data(), payload, &b,
-                          program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random, &emitter};
+  QvInvocation invocation{globals,  program.uniforms.data(), varyings_.data(),      payload,         &b,
+                          program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random, &emitter,
+                          varyingsPending};
   program.code->main(&invocation);
   emitter.queueInline = 0;
   if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;

@@ -30,7 +30,8 @@ enum RayBuiltinGroup : uint32_t {
   kReadsHit = 1u << 3,        // qv_HitFound, qv_HitDistance, qv_HitPosition
   kReadsSurface = 1u << 4,    // qv_GeometricNormal, qv_FrontFacing, qv_Barycentrics, qv_TriangleIndex
   kReadsConeWidth = 1u << 5,  // qv_RayConeWidth
-  kReadsAllRayBuiltins = (1u << 6) - 1,
+  kNamesOutputRayCount = 1u << 6,  // qv_OutputRayCount (the program's budgets, which it may also write)
+  kReadsAllRayBuiltins = (1u << 7) - 1,
 };
 
 // The groups of ray built-ins a linked program's tracing stage reads (the
@@ -47,6 +48,7 @@ struct RayProgram {
   std::vector<uint8_t> globals;  // what main starts from (after setup)
   int budget[kRayClassCount] = {1, 1, 1, 1, 1, 1, 1, 1};
   VaryingLayout varyings;
+  uint64_t varyingsRead = 0;   // QvVaryingBit of each varying slot main (or what it calls) reads
   bool readsVaryings = false;  // main (or what it calls) reads a varying
   uint32_t builtinsRead = kReadsAllRayBuiltins;  // RayBuiltinGroup bits main (or what it calls) reads
   std::array<float, 16> matrix{}, inverse{}, inverseTranspose{};
@@ -128,7 +130,7 @@ class RayShader : public ShadingSink {
   // The invocations' built-ins: the frame's values from the start, the ray's
   // set by Describe (the groups the delivery's programs read), the program's
   // (matrices, budget, primitive) by Run.
-  // Programs write only their budget, which Run sets again.
+  // Programs write only their budget, which Run sets again for each program that names it.
   QvBuiltins builtins_{};
   const RayProgram* matricesOf_ = nullptr;  // whose matrices builtins_ holds
   bool payloadInline_ = false;  // generated code copies the arena's payload itself

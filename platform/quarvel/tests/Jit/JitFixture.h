@@ -32,6 +32,11 @@ struct ServiceLog {
   int loopChecks = 0;
   int emitCalls = 0;  // qvrt_emit_ray calls (they queue nothing)
   bool stopRequested = false;
+  // qvrt_interpolate_varying: the slots asked for, in order; it clears the
+  // slot's pending bit and writes 100 (slot + 1) + i to float i of the slot
+  // at varyingPlaces[slot] = {offset, floats}.
+  std::vector<int> interpolated;
+  std::vector<std::pair<long long, int>> varyingPlaces;
 };
 ServiceLog& Services();
 

@@ -185,6 +185,54 @@ TEST_F(StorageTest, RayStageReadsVaryingsAndBuiltinsAndChangesItsPayload) {
   }
 }
 
+TEST_F(StorageTest, APendingVaryingIsInterpolatedOnceOnItsFirstReadOnThePathTaken) {
+  // `a` is read on one path in a callee and again later, `b` on every path.
+  auto program = Link(compiler::ShaderKind::Ray,
+                      "varying vec3 a; varying float b; uniform bool readFirst;\n"
+                      "float first; float second; float both;\n"
+                      "float A() { return a.y; }\n"
+                      "void main() { if (readFirst) first = A(); second = b; both = a.x + A(); }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  int slotA = -1, slotB = -1;
+  Services().varyingPlaces.clear();
+  for (size_t i = 0; i < program->varyings.size(); ++i) {
+    const compiler::VariableLayout& layout = program->varyings[i];
+    (layout.name == "a" ? slotA : slotB) = static_cast<int>(i);
+    Services().varyingPlaces.push_back({layout.offset, static_cast<int>(layout.size / 4)});
+  }
+  ASSERT_EQ(program->varyings.size(), 2u);
+  const uint64_t both = QvVaryingBit(static_cast<uint32_t>(slotA)) | QvVaryingBit(static_cast<uint32_t>(slotB));
+  struct Case {
+    const char* what;
+    int readFirst;
+    uint64_t pending;
+    std::vector<int> calls;
+  };
+  const std::vector<Case> cases = {
+      {"a read first on the path taken", 1, both, {slotA, slotB}},
+      {"a first read after b", 0, both, {slotB, slotA}},
+      {"only b pending", 1, QvVaryingBit(static_cast<uint32_t>(slotB)), {slotB}},
+      {"nothing pending: the buffer as it is", 1, 0, {}},
+  };
+  const float a = 100.0f * static_cast<float>(slotA + 1), b = 100.0f * static_cast<float>(slotB + 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation invocation(*program);
+    invocation.SetUniform<int32_t>(*program, "readFirst", {c.readFirst});
+    invocation.invocation.varyingsPending = c.pending;
+    Run(*code, invocation);
+    EXPECT_EQ(Services().interpolated, c.calls);
+    EXPECT_EQ(invocation.invocation.varyingsPending, 0u);
+    const bool aWritten = (c.pending & QvVaryingBit(static_cast<uint32_t>(slotA))) != 0;
+    const bool bWritten = (c.pending & QvVaryingBit(static_cast<uint32_t>(slotB))) != 0;
+    EXPECT_EQ(invocation.Global<float>(*program, "first"), c.readFirst && aWritten ? a + 1.0f : 0.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "second"), bWritten ? b : 0.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "both"), aWritten ? a + a + 1.0f : 0.0f);
+  }
+  Services().varyingPlaces.clear();
+}
+
 TEST_F(StorageTest, VertexStageWritesPositionAndTheVertexRecordFromAttributes) {
   auto program = LinkWithVertex(
       "attribute vec3 corner; attribute vec2 uv; varying vec3 normal; varying vec2 only;\n"

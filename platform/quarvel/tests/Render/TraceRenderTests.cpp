@@ -219,6 +219,41 @@ TEST_F(TraceRenderTest, ASetupThatReadsAVaryingReadsZero) {
   EXPECT_EQ(Pixel(0, 0)[0], 0.25f);
 }
 
+TEST_F(TraceRenderTest, VaryingsReadOnlyOnOnePathHoldTheirHitsValues) {
+  // Varyings are interpolated on their first read: the hits left of x = 0
+  // read only Normal, the others only Color (in a callee), one after the
+  // other in a batch, so a value interpolated for the wrong hit or slot shows.
+  Surface(
+      "varying vec3 Color;\nvarying vec3 Normal;\nvec3 Colour() { return Color; }\n"
+      "void main() { accumulate(0, qv_HitPosition.x > 0.0 ? Colour() : 0.5 * Normal); }",
+      kVertex);
+  DrawTriangle({-1, -1, 0, 1, -1, 0, -1, 1, 0});
+  UseCamera(Surface("void main() { }"));
+  qvRenderFrame();
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  int left = 0, right = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 7 - y; ++x) {
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+      const float* p = Pixel(x, y);
+      const float fx = (x + 0.5f) / 4 - 1, fy = (y + 0.5f) / 4 - 1;
+      if (fx < 0) {
+        ++left;
+        EXPECT_NEAR(p[0], 0.5f, 1e-6f);
+        EXPECT_NEAR(p[1], 0.0f, 1e-6f);
+        EXPECT_NEAR(p[2], 0.0f, 1e-6f);
+      } else {
+        ++right;
+        const float u = (fx + 1) / 2, v = (fy + 1) / 2;
+        EXPECT_NEAR(p[0], 1 - u - v, 1e-5f);
+        EXPECT_NEAR(p[1], u, 1e-5f);
+        EXPECT_NEAR(p[2], v, 1e-5f);
+      }
+    }
+  EXPECT_EQ(left, 22);
+  EXPECT_EQ(right, 6);
+}
+
 TEST_F(TraceRenderTest, BuiltinsReadOnlyThroughCalleesAreProvidedWhateverTheOtherProgramsRead) {
   // A delivery provides only the built-ins its program reads; these
   // programs read theirs only in callees, between deliveries of programs
