@@ -106,8 +106,12 @@ struct QvEmitter {
   uint32_t emissions;            // emissions made so far (numbers the children's streams)
   uint32_t inheritedMissTarget;  // a normal ray's miss target when the emission names none
   QvBudget budget;
+  // A frame program's sample: its camera rays' stream state before the
+  // emission's number (the hash of pixel, frame and sample).
+  uint64_t sampleState;
   // Set while a ray program runs whose rays are within the depth limit and
-  // whose payload (payloadBytes: 0 or 8 to 64) is copied inline.
+  // whose payload (payloadBytes: 0 or 8 to 64) is copied inline, or while a
+  // frame program runs that began a sample.
   int32_t queueInline;
   uint32_t payloadBytes;
   QvRayList* freeRecords;  // the arena's free records (taken from the end)
@@ -150,6 +154,7 @@ constexpr uint64_t kQvHashWordOffset = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kQvMixMultiplier1 = 0xBF58476D1CE4E5B9ull;
 constexpr uint64_t kQvMixMultiplier2 = 0x94D049BB133111EBull;
 constexpr uint32_t kQvChildRayTag = 0x52u;
+constexpr uint32_t kQvCameraRayTag = 0x43u;  // a camera ray's, after its sample's state
 
 // The varyingsPending bit of varying slot (0, 1, ...).
 constexpr uint64_t QvVaryingBit(uint32_t slot) { return uint64_t{1} << (slot < 63 ? slot : 63); }

@@ -6,9 +6,9 @@
 // targets and random state, copies the payload and queues it, all inline;
 // what is constant at the call (shadow or normal, which targets were given,
 // often the class and the bounds) folds away. Every other emission (refused
-// ones, a full queue or free list, camera rays, programs without an emitter)
-// calls qvrt_emit_ray, which applies the same rules to the same state, so
-// both give the same rays.
+// ones, a full queue or free list, a frame program before its first sample,
+// programs without an emitter) calls qvrt_emit_ray, which applies the same
+// rules to the same state, so both give the same rays.
 //
 // Origin offsets: trace/HitData.h's OffsetRayOrigin, the same operations.
 #include "jit/Abi.h"
@@ -64,6 +64,7 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
     b.CreateAlignedStore(value, at(base, offset), llvm::Align(align));
   };
 
+  auto* open = llvm::BasicBlock::Create(context, "emit.open", fn.function);
   auto* check = llvm::BasicBlock::Create(context, "emit.check", fn.function);
   auto* queue = llvm::BasicBlock::Create(context, "emit.queue", fn.function);
   auto* call = llvm::BasicBlock::Create(context, "emit.call", fn.function);
@@ -71,18 +72,23 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
 
   // The emitter (null: every emission calls).
   llvm::Value* emitter = load(ptrType, inv, offsetof(QvInvocation, emitter), 8, true);
-  b.CreateCondBr(b.CreateIsNull(emitter), call, check);
+  b.CreateCondBr(b.CreateIsNull(emitter), call, open);
+  // Set for inline queueing (only then are its lists there to read).
+  b.SetInsertPoint(open);
+  b.CreateCondBr(b.CreateICmpNE(load(i32, emitter, offsetof(QvEmitter, queueInline), 4), Int(0)), check, call);
 
   // The rules, all read before anything is written.
   b.SetInsertPoint(check);
-  llvm::Value* ok = b.CreateICmpNE(load(i32, emitter, offsetof(QvEmitter, queueInline), 4), Int(0));
+  llvm::Value* ok = b.getTrue();
   llvm::Value* stopFlag = load(ptrType, emitter, offsetof(QvEmitter, stop), 8, true);
   llvm::LoadInst* stop = b.CreateAlignedLoad(i8, stopFlag, llvm::Align(1));
   stop->setAtomic(llvm::AtomicOrdering::Monotonic);
   ok = b.CreateAnd(ok, b.CreateICmpEQ(stop, b.getInt8(0)));
   if (constantClass == nullptr) ok = b.CreateAnd(ok, b.CreateICmpULT(ray.rayClass, Int(8)));
-  // The budget of the class (the index kept inside the array for the load).
-  llvm::Value* budgetIndex = b.CreateZExt(b.CreateAnd(ray.rayClass, Int(7)), i64);
+  // The budget of the class (the index kept inside the array for the load);
+  // a frame program's rays share one.
+  const bool camera = program.tracing.kind == compiler::ShaderKind::Frame;
+  llvm::Value* budgetIndex = camera ? b.getInt64(0) : b.CreateZExt(b.CreateAnd(ray.rayClass, Int(7)), i64);
   llvm::Value* budgetSlot =
       Offset(at(emitter, offsetof(QvEmitter, budget) + offsetof(QvBudget, left)), b.CreateMul(budgetIndex, b.getInt64(4)));
   llvm::Value* left = b.CreateAlignedLoad(i32, budgetSlot, llvm::Align(4));
@@ -143,12 +149,16 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   store(missTarget, record, offsetof(QvRayRecord, missTarget), 4);
   store(shadowTarget, record, offsetof(QvRayRecord, shadowTarget), 4);
   store((ray.flags & kQvEmitHasPrefix) ? nonNegative(ray.prefix) : Int(0), record, offsetof(QvRayRecord, prefix), 4);
-  // The child's stream: trace/Random.h's ChildRayState of the invocation's
-  // state now and the emission's number.
+  // The ray's stream (trace/Random.h): a camera ray's from its sample's
+  // state and the emission's number, a child's from the invocation's state
+  // now and the emission's number.
   llvm::Value* emission = load(i32, emitter, offsetof(QvEmitter, emissions), 4);
   store(b.CreateAdd(emission, Int(1)), emitter, offsetof(QvEmitter, emissions), 4);
-  llvm::Value* word = b.CreateOr(b.CreateZExt(emission, i64), b.getInt64(uint64_t{kQvChildRayTag} << 32));
-  llvm::Value* state = HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
+  llvm::Value* word =
+      b.CreateOr(b.CreateZExt(emission, i64), b.getInt64(uint64_t{camera ? kQvCameraRayTag : kQvChildRayTag} << 32));
+  llvm::Value* state =
+      camera ? HashStep(b, load(i64, emitter, offsetof(QvEmitter, sampleState), 8), word)
+             : HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
   store(state, record, offsetof(QvRayRecord, random), 8);
   // The payload as it is now, behind the record: 0 or 8 to 64 bytes, as two
   // overlapping copies from either end (trace/Emitter.h's CopyBytes).

@@ -80,6 +80,7 @@ struct Invoker {
     rays.world = rayFrame->world;
     rays.rayCones = rayFrame->rayCones;
     rays.arena.Configure(rayFrame->payloadBytes, rayFrame->rayMemoryBytes);
+    rays.PrepareInlineEmissions(&control);
     worker.rays = &rays;
   }
 
@@ -134,13 +135,22 @@ struct Invoker {
       emitter.random = FrameInvocationState(x, y, rayFrame->frameNumber);
       emitter.inheritedMissTarget = 0;
       emitter.payload = payload.data();
+      emitter.queueInline = 0;  // until a sample is begun
       rays.canEmit = entry == program.code->main;
     }
     QvInvocation invocation{shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data(), program.uniforms.data(),
                             nullptr, payload.data(), &builtins,
                             program.blocks.data(), &worker, worker.loops.Budget(),
-                            worker.rays != nullptr ? &rays.emitter.random : nullptr, nullptr, 0};
+                            worker.rays != nullptr ? &rays.emitter.random : nullptr,
+                            worker.rays != nullptr ? &rays.emitter : nullptr, 0};
     entry(&invocation);
+    // Every ray it queued (inline or through the service) is a camera ray
+    // and makes the invocation one that contributed.
+    if (rays.emitter.frameProgram && rays.emitter.emissions > 0) {
+      rays.primaryQueued += rays.emitter.emissions;
+      worker.contributed = true;
+    }
+    rays.emitter.queueInline = 0;
     rays.canEmit = false;
     if (worker.loops.LimitHit()) ++worker.counts.loopsCut;
   }

@@ -1,6 +1,7 @@
 // The runtime services a frame program calls: the loop check, samples and
 // accumulate.
 #include "jit/Symbols.h"
+#include "trace/RayWorker.h"
 #include "trace/Worker.h"
 
 #include <cmath>
@@ -35,6 +36,8 @@ void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight)
   builtins.samplePosition[1] = y;
   worker.sampleWeight = weight;
   worker.sampleMarks.push_back({x, y, weight});
+  // The frame program's camera rays from now on belong to this sample.
+  if (worker.rays != nullptr && worker.rays->emitter.frameProgram) worker.rays->BeginCameraSample(builtins, weight);
 }
 
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,

@@ -53,8 +53,12 @@ inline float NextRandomFloat(uint64_t& state) { return static_cast<float>(NextRa
 inline uint64_t FrameInvocationState(int x, int y, int frame) {
   return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), 0x46u));
 }
+// A camera ray's state: its sample's (pixel, frame, sample) then the emission's number.
+inline uint64_t CameraSampleState(int x, int y, int frame, int sample) {
+  return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), uint32_t(sample)));
+}
 inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emission) {
-  return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), uint32_t(sample)), Pair(emission, 0x43u));
+  return HashStep(CameraSampleState(x, y, frame, sample), Pair(emission, kQvCameraRayTag));
 }
 // A child ray's state from its emitter's state at the emission and the emission's number.
 inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) {

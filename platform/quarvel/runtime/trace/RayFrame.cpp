@@ -264,16 +264,6 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
 RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins)
     : frame_(frame), worker_(worker), rays_(rays), builtins_(frameBuiltins) {
   payload_.resize(std::max<size_t>(frame.payloadBytes, 1));
-  // Where generated code queues the rays of the programs run here.
-  static const uint8_t kNoStop = 0;
-  EmitterState& emitter = rays_.emitter;
-  emitter.freeRecords = rays_.arena.FreeRecords();
-  emitter.queued = rays_.arena.QueuedCount();
-  emitter.emitted = &rays_.counters.queued;
-  emitter.stop = worker_.control != nullptr ? reinterpret_cast<const uint8_t*>(&worker_.control->StopFlag()) : &kNoStop;
-  const size_t payloadBytes = rays_.arena.PayloadBytes();
-  emitter.payloadBytes = static_cast<uint32_t>(payloadBytes);
-  payloadInline_ = payloadBytes == 0 || (payloadBytes >= 8 && payloadBytes <= 64);
   // One buffer for every program's varyings, sized once (not per delivery).
   size_t varyingBytes = 1;
   for (const RayProgram& program : frame.programs) varyingBytes = std::max<size_t>(varyingBytes, program.varyings.bytes);
@@ -461,7 +451,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
   emitter.queues = rays_.arena.QueuesAt(emitter.start.depth);
-  emitter.queueInline = payloadInline_ && emitter.start.depth <= std::min(emitter.maxDepth, kMaxRayDepth) ? 1 : 0;
+  emitter.queueInline = rays_.inlineEmissions && emitter.start.depth <= std::min(emitter.maxDepth, kMaxRayDepth) ? 1 : 0;
   QvInvocation invocation{globals,  program.uniforms.data(), varyings_.data(),      payload,         &b,
                           program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random, &emitter,
                           varyingsPending};

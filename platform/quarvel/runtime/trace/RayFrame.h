@@ -133,7 +133,6 @@ class RayShader : public ShadingSink {
   // Programs write only their budget, which Run sets again for each program that names it.
   QvBuiltins builtins_{};
   const RayProgram* matricesOf_ = nullptr;  // whose matrices builtins_ holds
-  bool payloadInline_ = false;  // generated code copies the arena's payload itself
   std::vector<uint8_t> globals_;
   std::vector<uint8_t> payload_;  // the payload of a frame without ray attributes
   std::vector<uint8_t> varyings_;

@@ -30,12 +30,7 @@ RayWorker* Rays(QvInvocation* invocation) {
     qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,
                       1.0f);
   worker.contributed = true;
-  const QvBuiltins& builtins = *invocation->builtins;
-  quarvel::trace::RayRecord& start = rays.emitter.start;
-  start.sampleIndex = builtins.sampleIndex;
-  start.sampleWeight = worker.sampleWeight;
-  start.filmPosition[0] = builtins.samplePosition[0];
-  start.filmPosition[1] = builtins.samplePosition[1];
+  rays.BeginCameraSample(*invocation->builtins, worker.sampleWeight);
 }
 
 // Always inline: the emission services are its callers, one call per emission.
@@ -46,9 +41,7 @@ RayWorker* Rays(QvInvocation* invocation) {
   if (invocation->worker->control != nullptr && invocation->worker->control->StopRequested()) return false;
   if (rays->emitter.frameProgram) TakeSample(invocation, *rays);
   rays->emitter.payload = invocation->payload;
-  if (!quarvel::trace::Emit(rays->emitter, request, inherit, rays->arena, rays->counters)) return false;
-  if (rays->emitter.frameProgram) ++rays->primaryQueued;
-  return true;
+  return quarvel::trace::Emit(rays->emitter, request, inherit, rays->arena, rays->counters);
 }
 
 const quarvel::trace::DeliveredRay* Hit(QvInvocation* invocation) {
@@ -183,6 +176,29 @@ void qvrt_seed_random(QvInvocation* invocation, int32_t seed) {
 }  // extern "C"
 
 namespace quarvel::trace {
+
+void RayWorker::PrepareInlineEmissions(const FrameControl* control) {
+  static const uint8_t kNoStop = 0;
+  emitter.freeRecords = arena.FreeRecords();
+  emitter.queued = arena.QueuedCount();
+  emitter.emitted = &counters.queued;
+  emitter.queues = arena.QueuesAt(1);
+  emitter.stop = control != nullptr ? reinterpret_cast<const uint8_t*>(&control->StopFlag()) : &kNoStop;
+  const size_t payloadBytes = arena.PayloadBytes();
+  emitter.payloadBytes = static_cast<uint32_t>(payloadBytes);
+  inlineEmissions = payloadBytes == 0 || (payloadBytes >= 8 && payloadBytes <= 64);
+}
+
+void RayWorker::BeginCameraSample(const QvBuiltins& builtins, float weight) {
+  RayRecord& start = emitter.start;
+  start.sampleIndex = builtins.sampleIndex;
+  start.sampleWeight = weight;
+  start.filmPosition[0] = builtins.samplePosition[0];
+  start.filmPosition[1] = builtins.samplePosition[1];
+  emitter.sampleState = CameraSampleState(start.pixel[0], start.pixel[1], emitter.frameNumber, start.sampleIndex);
+  emitter.queues = arena.QueuesAt(1);
+  emitter.queueInline = canEmit && inlineEmissions && emitter.maxDepth >= 1 ? 1 : 0;
+}
 
 void RegisterRayServices(jit::SymbolRegistry& registry) {
   registry.RegisterFunction("qvrt_emit_ray", &qvrt_emit_ray);

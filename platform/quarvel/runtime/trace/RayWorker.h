@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+namespace quarvel {
+class FrameControl;
+}
 namespace quarvel::jit {
 class SymbolRegistry;
 }
@@ -44,6 +47,16 @@ struct RayWorker {
   bool inPrefix = false; // a prefix program runs: qvEndRay ends its ray
   bool rayEnded = false; // the prefix program called qvEndRay
   const DeliveredRay* delivered = nullptr;
+  // The emitter points at the arena's lists and counts and the frame's stop
+  // flag, and the payload is one generated code copies (0 or 8 to 64
+  // bytes): invocations may queue rays inline.
+  bool inlineEmissions = false;
+
+  // Prepares the emitter for inline emissions once the arena is configured.
+  void PrepareInlineEmissions(const quarvel::FrameControl* control);
+  // Starts a sample of the frame program's invocation at its current
+  // built-ins: its rays' sample and stream, and inline emissions from now on.
+  void BeginCameraSample(const QvBuiltins& builtins, float weight);
 };
 
 }  // namespace quarvel::trace

@@ -59,15 +59,16 @@ class EmissionTest : public JitTest {
  protected:
   // A ray program that writes its payload (tag, the whole 16 bytes), emits
   // with the statement and changes the payload after.
-  std::shared_ptr<const CompiledProgram> Program(const std::string& emission) {
+  std::shared_ptr<const CompiledProgram> Program(const std::string& emission,
+                                                 compiler::ShaderKind kind = compiler::ShaderKind::Ray) {
     const std::string text = "rayattribute vec4 tag;\nuniform int u_Class;\nuniform float u_Low;\n"
                              "uniform primitive u_Target;\nuniform primitive u_Prefix;\nuniform primitive u_Negative;\n"
                              "void main() {\n  tag = vec4(1.0, 2.0, 3.0, 4.0);\n  " + emission + ";\n  tag = vec4(9.0);\n}\n";
-    compiler::CompileOutput compiled = compiler::CompileUnit({text}, compiler::ShaderKind::Ray);
+    compiler::CompileOutput compiled = compiler::CompileUnit({text}, kind);
     EXPECT_TRUE(compiled.ok) << compiled.log << text;
     if (!compiled.ok) return nullptr;
     compiler::RayAttributeRegistry own;  // tag at offset 0
-    compiler::LinkOutput linked = compiler::LinkUnits({{"r", compiler::ShaderKind::Ray, text, compiled.unit}}, {}, own);
+    compiler::LinkOutput linked = compiler::LinkUnits({{"r", kind, text, compiled.unit}}, {}, own);
     EXPECT_TRUE(linked.program) << linked.log;
     program_ = linked.program;
     return Compile(linked.program);
@@ -153,6 +154,30 @@ TEST_F(EmissionTest, ARayThatPassesEveryRuleIsQueuedAsTheRuntimeQueuesIt) {
     EXPECT_EQ(tag[0], 1.0f);
     EXPECT_EQ(tag[3], 4.0f);
   }
+}
+
+TEST_F(EmissionTest, AFrameProgramQueuesCameraRaysOfItsSampleFromItsOneBudget) {
+  auto code = Program("qvEmitRay(3, vec3(1.0, 2.0, 3.0), vec3(0.0, 0.0, -4.0))", compiler::ShaderKind::Frame);
+  ASSERT_TRUE(code);
+  Emitter emitter;
+  emitter.state.budget = QvBudget{};
+  emitter.state.budget.anyClass = 1;
+  emitter.state.budget.left[0] = 1;  // and none for class 3 itself
+  emitter.state.sampleState = trace::CameraSampleState(5, 6, 9, 2);
+  emitter.state.emissions = 1;  // the sample's second ray
+  QvRayRecord* const taken = emitter.free[kRecords - 1];
+  Emit(*code, emitter);
+  EXPECT_EQ(Services().emitCalls, 0);
+  ASSERT_EQ(emitter.queues[0].count, 1u);
+  EXPECT_EQ(emitter.state.budget.left[0], 0);
+  EXPECT_EQ(emitter.state.emissions, 2u);
+  EXPECT_EQ(taken->random, trace::CameraRayState(5, 6, 9, 2, 1));
+  EXPECT_EQ(taken->rayClass, 3);
+  EXPECT_EQ(taken->direction[2], -1.0f);
+  // With the budget used up the next one calls.
+  Emit(*code, emitter);
+  EXPECT_EQ(Services().emitCalls, 1);
+  EXPECT_EQ(emitter.queues[0].count, 1u);
 }
 
 TEST_F(EmissionTest, EveryOtherEmissionCallsTheRuntimeAndChangesNothing) {

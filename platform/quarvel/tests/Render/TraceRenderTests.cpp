@@ -415,10 +415,11 @@ TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads)
 }
 
 TEST_F(TraceRenderTest, RaysQueuedByTheProgramsThemselvesRenderAsThoseTheRuntimeQueues) {
-  // Children of random, unnormalised directions and classes, shadow rays
-  // with a target and a payload the programs write, emitted by the
-  // generated code itself (a 16-byte payload; from the second tile on, when
-  // the worker has records to reuse) and, with a second program whose
+  // Camera rays of two samples a pixel, children of random, unnormalised
+  // directions and classes, shadow rays with a target and a payload the
+  // programs write, emitted by the generated code itself (a 16-byte
+  // payload; from the second tile on, when the worker has records to
+  // reuse) and, with a second program whose
   // attributes make the payload larger than generated code copies, all
   // through the runtime's service: the same picture and counts.
   const char* kSurface =
@@ -458,10 +459,15 @@ TEST_F(TraceRenderTest, RaysQueuedByTheProgramsThemselvesRenderAsThoseTheRuntime
     DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
     UseCamera(environment,
               "uniform primitive m_hEnvironment;\nrayattribute vec4 tag;\n"
+              "void setup() { qv_OutputRayCount = 2; }\n"
               "void main() {\n"
-              "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / vec2(16.0, 8.0) - 1.0;\n"
-              "  tag = vec4(p, 0.0, 0.0);\n"
-              "  qvEmitRay(0, vec3(p, 5.0), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+              "  for (int s = 0; s < 2; ++s) {\n"
+              "    vec2 film = vec2(qv_PixelCoord) + vec2(0.25 + 0.5 * float(s), 0.5);\n"
+              "    qvBeginSample(film, 0.5);\n"
+              "    vec2 p = film / vec2(16.0, 8.0) - 1.0;\n"
+              "    tag = vec4(p, 0.0, 0.0);\n"
+              "    qvEmitRay(0, vec3(p, 5.0), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+              "  }\n"
               "}\n");
     qvRenderFrame();
     ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
