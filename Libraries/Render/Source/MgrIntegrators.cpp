@@ -10,7 +10,6 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Result.h>
 #include <Orvex/Effects/IMgrEffects.h>
-#include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IPrototypeShader.h>
 #include <Orvex/Effects/PrintResult.h>
 #include <Orvex/Render/IntegratorInstance.h>
@@ -136,7 +135,6 @@ IIntegrator* MgrIntegrators::AcquireIntegrator(IntegratorType type) {
     if (created == nullptr) return nullptr;
     integrator.reset(created, [](IIntegrator* doomed) { doomed->DeleteThis(); });
     if (!created->Init(this, m_effects)) return nullptr;
-    _KeepLayoutUniform();
     // A multimap inserts after the records of equal type.
     m_records.insert({type, MasterRecord{integrator, true, 1}});
     m_dirty.insert(created);
@@ -144,18 +142,6 @@ IIntegrator* MgrIntegrators::AcquireIntegrator(IntegratorType type) {
   auto* handle = new IntegratorInstance(std::move(integrator), m_handles);
   m_handles->handedOut.push_back(handle);
   return handle;
-}
-
-// The sample index layout is first set at the first pass, after the
-// programs were compiled, and changes between the fractional passes and the
-// full ones: as constants it would recompile every program at both.
-void MgrIntegrators::_KeepLayoutUniform() {
-  Result result;
-  Effects::IPrototypeShader* utility =
-      m_effects != nullptr ? m_effects->GetPrototypeShader("UtilityIntegrators", &result) : nullptr;
-  if (utility == nullptr) return;
-  for (const char* name : {"m_iTotalBudget", "m_iSequenceLength", "m_iNumSequences"})
-    if (Effects::IParameter* parameter = utility->GetParameter(name)) parameter->SetCompiledAsConstant(false);
 }
 
 bool MgrIntegrators::ReleaseIntegrator(IIntegrator* integrator) {

@@ -74,10 +74,6 @@ bool RendererBase::_BaseInit(IRendererControl* control, IQuarvelContext* context
   m_ownsDofIntegrator = true;
   m_dofIntegrator->SetName("DoF");
 
-  // The camera's place changes with every camera move: its matrices stay
-  // uniforms, so a move uploads them and never recompiles.
-  for (const char* name : {"m_mCameraWorld3", "m_mCameraWorld4"})
-    if (Effects::IParameter* parameter = rendererShader->GetParameter(name)) parameter->SetCompiledAsConstant(false);
   if (!rendererShader->SetParameter(nullptr, "m_hAAIntegrator", m_aaIntegrator->GetIntegratorShader())) return false;
   return rendererShader->SetParameter(nullptr, "m_hDOFIntegrator", m_dofIntegrator->GetIntegratorShader());
 }

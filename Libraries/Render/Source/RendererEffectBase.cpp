@@ -11,7 +11,6 @@
 #include <Orvex/Vector.h>
 #include <Orvex/Effects/IEffect.h>
 #include <Orvex/Effects/IMgrEffects.h>
-#include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrintResult.h>
 #include <Orvex/Render/IAdaptiveFrameSampler.h>
@@ -64,10 +63,6 @@ bool RendererEffectBase::Init(IRendererControl* control, IQuarvelContext* contex
     if (m_rendererShader != shader) mgrEffects->DestroyShader(shader);
     return false;
   }
-  // The pass and the frame's passes change at every pass or frame: uniforms,
-  // or every pass would recompile the camera program.
-  for (const char* name : {"m_iPassIndex", "m_iInitialPass", "m_iMaxNumPasses"})
-    if (Effects::IParameter* parameter = shader->GetParameter(name)) parameter->SetCompiledAsConstant(false);
   m_effect = mgrEffects->CreateEffectRenderer();
   if (m_effect == nullptr) return false;
   m_effect->SetName(m_className);

@@ -175,9 +175,7 @@ bool CTolvekTexture::SetCoordGen(const CUlMpxContent& content, IParameter* param
 bool CTolvekTexture::VisitCoordGenParameter(const std::string& name, IParameter* parameter) {
   if (!CanVisit(parameter)) return false;
   if (name == "m_mLocalTransform") return GetLocalTransform(*m_pCurrentContent, parameter);
-  // The view's rotation follows every camera move: a uniform, never compiled in.
-  if (name == "m_mWorldToCamera")
-    return parameter->SetCompiledAsConstant(false) && parameter->Set(WorldToCameraRotation(m_pSceneServer));
+  if (name == "m_mWorldToCamera") return parameter->Set(WorldToCameraRotation(m_pSceneServer));
   if (name == "m_iEnvProjType") return GetEnvironmentMappingMode(*m_pCurrentContent, parameter);
   return UnknownParameter(name);
 }

@@ -1,7 +1,6 @@
 #include <Orvex/Effects/ParameterValueSingleStorageSeparate.h>
 
 #include <Orvex/IAssertHandler.h>
-#include <Orvex/Matrix.h>
 #include <Orvex/Result.h>
 #include <Orvex/Effects/Declarations.h>
 #include <Orvex/Effects/Expressions.h>
@@ -19,8 +18,6 @@
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
 
-#include <algorithm>
-
 #include "Parameters/GeneratedCode.h"
 #include "Parameters/SingleValueStorage.h"
 
@@ -30,7 +27,6 @@ namespace Effects {
 ParameterValueSingleStorageSeparate::~ParameterValueSingleStorageSeparate() {
   Shutdown();
   _sListenersValue.Clear();
-  _sListenersStructure.Clear();
 }
 
 bool ParameterValueSingleStorageSeparate::Init(IMgrEffects* manager, const VariableDeclaration* decl,
@@ -82,81 +78,7 @@ bool ParameterValueSingleStorageSeparate::_InitStorageLocalApplyValue(TypeSpecif
   return true;
 }
 
-bool ParameterValueSingleStorageSeparate::_OnChangeValue() {
-  const bool told = NotifyListeners(_sListenersValue, this);
-  return _CheckCompiledAsConstant() && told;
-}
-
-bool ParameterValueSingleStorageSeparate::AddListenerChangeStructure(Listener& listener) {
-  _sListenersStructure.Add(listener);
-  return true;
-}
-
-bool ParameterValueSingleStorageSeparate::RemoveListenerChangeStructure(Listener& listener) {
-  _sListenersStructure.Remove(listener);
-  return true;
-}
-
-bool ParameterValueSingleStorageSeparate::SetCompiledAsConstant(bool allowed) {
-  _bConstantAllowed = allowed;
-  return _CheckCompiledAsConstant();
-}
-
-void ParameterValueSingleStorageSeparate::CountLocalValues(int delta) {
-  _nLocalValues = std::max(_nLocalValues + delta, 0);
-  _CheckCompiledAsConstant();
-}
-
-// Switches, counts and modes (int, bool) change rarely and decide branches
-// and loop counts, which the compiler folds once they are constants; a
-// matrix is compiled in only as the identity (its products vanish), so a
-// moved light or sky goes back to a uniform and further moves upload only.
-bool ParameterValueSingleStorageSeparate::_WantsConstant() const {
-  if (!_bConstantAllowed || _nLocalValues > 0 || _pStorage == nullptr || _pDecl == nullptr ||
-      _pDecl->GetType() == nullptr)
-    return false;
-  switch (_pDecl->GetType()->GetTypeSpecifier()) {
-    case kType_Int:
-    case kType_Bool:
-      return true;
-    case kType_Mat3: {
-      Matrix33f value;
-      return _pStorage->Get(value, 0) && value == Matrix33f();
-    }
-    case kType_Mat4: {
-      Matrix44f value;
-      return _pStorage->Get(value, 0) && value == Matrix44f();
-    }
-    default:
-      return false;
-  }
-}
-
-Expression* ParameterValueSingleStorageSeparate::_ConstantOf(Module* module) const {
-  if (!_WantsConstant()) return nullptr;
-  const TypeSpecifier type = _pDecl->GetType()->GetTypeSpecifier();
-  if (type == kType_Int) {
-    int value = 0;
-    return _pStorage->Get(value, 0) ? module->CreateIntConstant(value) : nullptr;
-  }
-  if (type == kType_Bool) {
-    bool value = false;
-    return _pStorage->Get(value, 0) ? module->CreateBoolConstant(value) : nullptr;
-  }
-  FunctionCall* identity = module->CreateFunctionCall(module->CreateType(type));
-  identity->AddParameter(module->CreateFloatConstant(1.0));
-  return identity;
-}
-
-bool ParameterValueSingleStorageSeparate::_CheckCompiledAsConstant() {
-  // No program text holds the value before it is first collected.
-  if (!_bCollected) return true;
-  const bool constant = _WantsConstant();
-  std::string text;
-  if (constant) GetAsString(text);
-  if (constant == _bCompiledAsConstant && (!constant || text == _sConstantText)) return true;
-  return NotifyListeners(_sListenersStructure, static_cast<IParameter*>(this));
-}
+bool ParameterValueSingleStorageSeparate::_OnChangeValue() { return NotifyListeners(_sListenersValue, this); }
 
 bool ParameterValueSingleStorageSeparate::AddListenerChangeValue(Listener& listener) {
   _sListenersValue.Add(listener);
@@ -184,17 +106,7 @@ bool ParameterValueSingleStorageSeparate::DestroyReference(IReferenceParameter* 
 
 bool ParameterValueSingleStorageSeparate::CollectShader(Module* module) {
   if (module == nullptr) return false;
-  Expression* constant = _ConstantOf(module);
-  _bCollected = true;
-  _bCompiledAsConstant = constant != nullptr;
-  _sConstantText.clear();
-  if (constant == nullptr) {
-    AddGlobalVariable(module, module->CreateType(GetTypeSpecifier()), _sNameMangled, kStorage_Uniform);
-    return true;
-  }
-  GetAsString(_sConstantText);
-  AddGlobalVariable(module, module->CreateType(GetTypeSpecifier()), _sNameMangled, kStorage_None, constant)
-      ->SetConst(true);
+  AddGlobalVariable(module, module->CreateType(GetTypeSpecifier()), _sNameMangled, kStorage_Uniform);
   return true;
 }
 

@@ -38,7 +38,6 @@ ILocalParameter* ReferenceParameterValueSingle::AcquireLocal(IQVPrimitive* primi
   ILocalParameter::Listener listener = fastdelegate::MakeDelegate(this, &ReferenceParameterValueSingle::_OnChangeValueLocal);
   local->AddListenerChangeValue(listener);
   _mLocalParameters[primitive] = local;
-  _CountLocalValues(1);
   return local;
 }
 
@@ -49,11 +48,6 @@ void ReferenceParameterValueSingle::ReleaseLocal(ILocalParameter* local) {
   LocalParameterValueSingle* held = found->second;
   _mLocalParameters.erase(found);
   delete held;
-  _CountLocalValues(-1);
-}
-
-void ReferenceParameterValueSingle::_CountLocalValues(int delta) {
-  if (_pCounted != nullptr) _pCounted->CountLocalValues(delta);
 }
 
 bool ReferenceParameterValueSingle::_Apply(ParameterValueSingle* parameter, IQVPrimitive* primitive,
@@ -69,7 +63,6 @@ bool ReferenceParameterValueSingle::_ShutdownLocalParameters() {
   std::map<IQVPrimitive*, LocalParameterValueSingle*> locals;
   locals.swap(_mLocalParameters);
   for (auto& entry : locals) delete entry.second;
-  if (!locals.empty()) _CountLocalValues(-static_cast<int>(locals.size()));
   return true;
 }
 
@@ -97,7 +90,6 @@ bool ReferenceParameterValueSingleSeparate::Init(IGraph* graph, ParameterValueSi
   if (graph == nullptr || parameter == nullptr) return false;
   _pGraph = graph;
   _pParameter = parameter;
-  _pCounted = parameter;
   IParameter::Listener listener = fastdelegate::MakeDelegate(this, &ReferenceParameterValueSingleSeparate::_OnChangeValue);
   return parameter->AddListenerChangeValue(listener);
 }
@@ -114,7 +106,6 @@ bool ReferenceParameterValueSingleSeparate::Shutdown() {
     _WithdrawUpdateLocal(_pGraph);
   }
   _ShutdownLocalParameters();
-  _pCounted = nullptr;
   _pParameter = nullptr;
   _pGraph = nullptr;
   return true;
@@ -127,8 +118,6 @@ bool ReferenceParameterValueSingleSeparate::IsComplete() const {
 bool ReferenceParameterValueSingleSeparate::Apply(IQVPrimitive* primitive, IQVProgram* program) {
   if (_pParameter == nullptr || program == nullptr) return false;
   const int location = program->GetUniformLocation(_pParameter->GetNameMangled().c_str());
-  // A value compiled in is in the program's text: nothing to upload.
-  if (location < 0 && _pParameter->IsCompiledAsConstant()) return true;
   if (location < 0) {
     GetMgrConsole()->Debug("ReferenceParameterValueSingleSeparate::Apply Value LocationUniform\n");
     return false;

@@ -84,10 +84,9 @@ class LibraryProgram {
     delete module;
     ASSERT_TRUE(collected) << entry.shader->GetClassName() << " collects no code";
     for (const auto& [name, value] : entry.values) {
-      // A uniform, or a constant of the value the shader holds (compiled in).
-      const std::regex declaration("(?:uniform|const) (\\w+ " + name + "_k\\w+)(?: = [^;]*)?;");
+      const std::regex declaration("(uniform \\w+ " + name + "_k\\w+);");
       ASSERT_TRUE(std::regex_search(text, declaration)) << entry.shader->GetClassName() << " declares no " << name;
-      text = std::regex_replace(text, declaration, "uniform $1 = " + value + ";");
+      text = std::regex_replace(text, declaration, "$1 = " + value + ";");
     }
     for (const auto& [name, values] : entry.arrays) {
       const std::regex block("uniformblock (" + name + "_k\\w+)\\s*\\{\\s*(\\w+) a\\[1\\];\\s*\\};");

@@ -38,15 +38,6 @@ class IParameter {
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
 
   virtual bool IsComplete() const = 0;
-  // Whether the value may be compiled into the programs as a constant while
-  // it allows (single int and bool values, identity matrices, no value of its
-  // own on any primitive). A change of such a value recompiles the programs
-  // that hold it, so the code that sets a value at every pass or at every
-  // interactive edit (a camera move) keeps it a uniform with false. Answers
-  // false for the kinds of parameter that are always uniforms.
-  virtual bool SetCompiledAsConstant(bool) { return false; }
-  // True while the programs hold the value as a constant (no uniform).
-  virtual bool IsCompiledAsConstant() const { return false; }
   virtual ParameterClass GetClass() = 0;
   virtual TypeSpecifier GetTypeSpecifier() = 0;
   virtual std::string GetType() = 0;
@@ -91,12 +82,7 @@ class ParameterValue : public IParameter {
 };
 
 // The single-value parameter that per-graph records hold and apply.
-class ParameterValueSingle : public ParameterValue {
- public:
-  // A record made (+1) or deleted (-1) a value of the parameter's own for
-  // one primitive; while any is held the value stays a uniform.
-  virtual void CountLocalValues(int) {}
-};
+class ParameterValueSingle : public ParameterValue {};
 
 }  // namespace Effects
 }  // namespace Orvex

@@ -42,23 +42,17 @@ class ParameterValueSingleStorageSeparate : public ParameterValueSingle {
 
   bool AddListenerChangeValue(Listener& listener) override;
   bool RemoveListenerChangeValue(Listener& listener) override;
-  // The structure changes when the value goes into or out of the program
-  // text: a change of a value compiled in as a constant, or a switch between
-  // constant and uniform.
-  bool AddListenerChangeStructure(Listener& listener) override;
-  bool RemoveListenerChangeStructure(Listener& listener) override;
+  // A single value never changes its structure: nothing is kept.
+  bool AddListenerChangeStructure(Listener&) override { return true; }
+  bool RemoveListenerChangeStructure(Listener&) override { return true; }
 
   // The per-graph record; null when it cannot bind.
   IReferenceParameter* CreateReference(IGraph* graph) override;
   bool DestroyReference(IReferenceParameter* reference) override;
 
   bool CollectConstructor(CompoundStatement*) override { return true; }
-  // Declares "const <type> <mangled name> = <value>;" in the module while
-  // the value is compiled in, otherwise "uniform <type> <mangled name>;".
+  // Declares "uniform <type> <mangled name>;" in the module.
   bool CollectShader(Module* module) override;
-  bool SetCompiledAsConstant(bool allowed) override;
-  bool IsCompiledAsConstant() const override { return _bCompiledAsConstant; }
-  void CountLocalValues(int delta) override;
 
   bool IsComplete() const override { return true; }
   ParameterClass GetClass() override { return kClass_Value; }
@@ -83,13 +77,6 @@ class ParameterValueSingleStorageSeparate : public ParameterValueSingle {
   bool _OnChangeValue();
   // Replaces a reference to the declared name by one to the mangled name.
   bool _ReplaceReference(Variable* variable, TIParentSyntax<Expression>* parent) const;
-  // Whether the value is to be compiled in now; then its constant
-  // expression in the module (null while it is to stay a uniform).
-  bool _WantsConstant() const;
-  Expression* _ConstantOf(Module* module) const;
-  // Tells the structure listeners when the program text would change: the
-  // value moved between constant and uniform, or the constant changed.
-  bool _CheckCompiledAsConstant();
 
   IMgrEffects* _pMgrEffects = nullptr;
   const VariableDeclaration* _pDecl = nullptr;
@@ -97,13 +84,6 @@ class ParameterValueSingleStorageSeparate : public ParameterValueSingle {
   std::string _sNameMangled = "uninitialized";
   IStorage* _pStorage = nullptr;
   ListenerSet<Listener> _sListenersValue;
-  ListenerSet<Listener> _sListenersStructure;
-  bool _bConstantAllowed = true;
-  int _nLocalValues = 0;
-  // What the last collected declaration was: a constant and its value's text.
-  bool _bCollected = false;
-  bool _bCompiledAsConstant = false;
-  std::string _sConstantText;
 };
 
 }  // namespace Effects

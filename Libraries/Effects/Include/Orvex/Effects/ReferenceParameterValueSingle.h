@@ -45,13 +45,9 @@ class ReferenceParameterValueSingle : public ReferenceParameterValue {
   bool _ApplyLocal(IQVPrimitive* primitive, IQVProgram* program);
   // Takes the local values' upload back from the graph's queues.
   void _WithdrawUpdateLocal(IGraph* graph);
-  // Tells the parameter how many local values were made or deleted.
-  void _CountLocalValues(int delta);
 
   std::map<IQVPrimitive*, LocalParameterValueSingle*> _mLocalParameters;
   ListenerSet<Listener> _sListenersValue;
-  // The parameter told of the local values' count (null when none is).
-  ParameterValueSingle* _pCounted = nullptr;
 };
 
 class ReferenceParameterValueSingleSeparate : public ReferenceParameterValueSingle {

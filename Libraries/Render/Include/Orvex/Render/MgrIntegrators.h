@@ -61,8 +61,6 @@ class MgrIntegrators final : public IMgrIntegrators {
   };
 
   bool _ReadSequences();
-  // Keeps the sample index layout of every program a set of uniforms.
-  void _KeepLayoutUniform();
   // The handle handed out at that address, or null (nothing is dereferenced).
   IntegratorInstance* _FindHandle(const IIntegrator* integrator) const;
   std::multimap<IntegratorType, MasterRecord>::iterator _FindRecord(const IIntegrator* integrator);
