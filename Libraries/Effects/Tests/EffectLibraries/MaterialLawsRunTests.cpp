@@ -312,6 +312,58 @@ TEST_F(TextureLaws, TheFresnelTextureIsTheColourTimesTheReflectanceOfTheView) {
   Expect({{kFresnel, 0, true, Grey(Fresnel(1.0, 1.5))}});
 }
 
+// The diffuse models keep their colour for the shading point it was read
+// at: a read after the point moved (new mesh coordinates) must read the
+// texture again. The colour is the gradient along v (red at 1, white at
+// 1/2, black at 0); each case reads it at v = 1/4 first, then at q.x.
+constexpr const char* kBrdfColourCases = R"(  UtilityShading_SetHit(vec3(0.0), vN, vN, vN, -vN, 1.0, true);
+  UtilityShading_SetUVW(vec3(0.0, 0.25, 0.0));
+  vec3 vFirst = BRDFLambert_Albedo(vN) + BRDFOrenNayar_Albedo(vN) + BRDFPaper_Albedo(vN);
+  if (n[i].y != 0) UtilityShading_SetUVW(vec3(0.0, q[i].x, 0.0));
+  vec3 r = vFirst;
+  if (k == 0) r = BRDFLambert_Albedo(vN);
+  if (k == 1) r = BRDFLambert_Eval(vN, vN) * 3.14159265;
+  if (k == 2) r = BRDFOrenNayar_Albedo(vN);
+  if (k == 3) r = BRDFPaper_Albedo(vN);
+  accumulate(0, r);
+}
+)";
+
+class BrdfColours : public LawsRun {
+ protected:
+  void SetUp() override {
+    LawsRun::SetUp();
+    ClassProgram code({{"BRDFLambert.m_rColor", "TextureGradient"},
+                       {"BRDFOrenNayar.m_rColor", "TextureGradient"},
+                       {"BRDFOrenNayar.m_rRoughness", "TextureBlack"},
+                       {"BRDFPaper.m_rColor", "TextureGradient"},
+                       {"TextureGradient.m_rCoordGen", "CoordGenUVW"},
+                       {"TextureGradient.m_aTextures[0]", "TextureRed"},
+                       {"TextureGradient.m_aTextures[1]", "TextureWhite"},
+                       {"TextureGradient.m_aTextures[2]", "TextureBlack"}},
+                      {});
+    Use(code,
+        {{"BRDFLambert", "Albedo"},
+         {"BRDFLambert", "Eval"},
+         {"BRDFOrenNayar", "Albedo"},
+         {"BRDFPaper", "Albedo"},
+         {"UtilityShading", "SetHit"},
+         {"UtilityShading", "SetUVW"}},
+        std::string(kCaseStart) + kBrdfColourCases);
+  }
+};
+
+TEST_F(BrdfColours, AColourIsReadAgainOnceTheShadingPointMoved) {
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kind);
+    // Moved: the colour at the new coordinates; not moved: the first read's.
+    Expect({{kind, 1.0f, true, {1.0, 0.0, 0.0}},
+            {kind, 0.75f, true, {1.0, 0.5, 0.5}},
+            {kind, 0.0f, true, Grey(0.0)},
+            {kind, 1.0f, false, Grey(0.5)}});
+  }
+}
+
 }  // namespace
 }  // namespace Testing
 }  // namespace Effects
