@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "ThreadName.h"
@@ -19,6 +20,9 @@ bool ThreadedDisplayFromEnvironment() {
   return value == nullptr || std::atoi(value) != 0;
 }
 
+// The pool and its count are taken and dropped from the display's, the
+// sampler's and the tone maps' threads.
+std::mutex g_poolMutex;
 ImgOpWorkDispatch* g_pool = nullptr;
 int g_poolReferences = 0;
 
@@ -137,6 +141,7 @@ void ImgOpWorkDispatch::Shutdown() {
 }
 
 IImgOpWorkDispatch* AcquireImgOpWorkDispatch() {
+  std::lock_guard<std::mutex> guard(g_poolMutex);
   if (g_pool == nullptr) {
     g_pool = new (std::nothrow) ImgOpWorkDispatch();
     if (g_pool == nullptr) return nullptr;
@@ -147,6 +152,7 @@ IImgOpWorkDispatch* AcquireImgOpWorkDispatch() {
 }
 
 int ReleaseImgOpWorkDispatch() {
+  std::lock_guard<std::mutex> guard(g_poolMutex);
   if (g_poolReferences == 0) return 0;
   if (--g_poolReferences == 0) {
     delete g_pool;

@@ -48,8 +48,59 @@ int Mirror(int i, int n) {
 
 }  // namespace
 
+// One band of rows of a stage; the bands of a dispatch are disjoint.
+class ToneMapDenoise::BandUnit : public IImgOpWorkUnit {
+ public:
+  explicit BandUnit(ToneMapDenoise* owner) : m_owner(owner) {}
+  void Set(Stage stage, int rows) {
+    m_stage = stage;
+    m_rows = rows;
+  }
+  void Execute(int first, int step) override {
+    int start = 0, end = 0;
+    ComputeImageBand(m_rows, first, step, 1, start, end);
+    if (start < end) (m_owner->*m_stage)(start, end);
+  }
+
+ private:
+  ToneMapDenoise* m_owner;
+  Stage m_stage = nullptr;
+  int m_rows = 0;
+};
+
 ToneMapDenoise::ToneMapDenoise() = default;
-ToneMapDenoise::~ToneMapDenoise() = default;
+
+ToneMapDenoise::~ToneMapDenoise() {
+  if (m_ownsPoolReference) ReleaseImgOpWorkDispatch();
+}
+
+void ToneMapDenoise::UsePool(IImgOpWorkDispatch* pool) {
+  if (m_ownsPoolReference) ReleaseImgOpWorkDispatch();
+  m_ownsPoolReference = false;
+  m_pool = pool;
+  m_units.clear();
+}
+
+void ToneMapDenoise::RunInBands(Stage stage, int rows) {
+  if (rows <= 0) return;
+  if (m_pool == nullptr && !m_ownsPoolReference) {
+    m_pool = AcquireImgOpWorkDispatch();
+    m_ownsPoolReference = m_pool != nullptr;
+  }
+  const int threads = m_pool != nullptr ? std::max(1, m_pool->GetNumThreads()) : 1;
+  while (static_cast<int>(m_units.size()) < threads) {
+    std::unique_ptr<BandUnit> unit(new (std::nothrow) BandUnit(this));
+    if (!unit) break;
+    m_units.push_back(std::move(unit));
+  }
+  const int count = std::min(threads, static_cast<int>(m_units.size()));
+  std::vector<IImgOpWorkUnit*> units;
+  for (int i = 0; i < count; ++i) {
+    m_units[static_cast<size_t>(i)]->Set(stage, rows);
+    units.push_back(m_units[static_cast<size_t>(i)].get());
+  }
+  if (m_pool == nullptr || count == 0 || !m_pool->Dispatch(units.data(), count)) (this->*stage)(0, rows);
+}
 
 void ToneMapDenoise::InitSession(int width, int height) {
   m_width = width;
@@ -65,9 +116,15 @@ void ToneMapDenoise::MeasureNoise() {
   m_noiseColumns = std::max(1, (bandWidth + kNoiseBlock - 1) / kNoiseBlock);
   m_noiseRows = std::max(1, (bandHeight + kNoiseBlock - 1) / kNoiseBlock);
   m_noise.assign(static_cast<size_t>(m_noiseColumns) * static_cast<size_t>(m_noiseRows), Color4fSSE(0, 0, 0, 0));
+  RunInBands(&ToneMapDenoise::MeasureNoiseRows, m_noiseRows);
+}
+
+void ToneMapDenoise::MeasureNoiseRows(int begin, int end) {
+  const int stride = m_wavelet->GetPaddedWidth();
+  const int bandWidth = stride / 2, bandHeight = m_wavelet->GetPaddedHeight() / 2;
   const Color4fSSE* data = m_wavelet->GetData();
   float magnitudes[kNoiseBlock * kNoiseBlock];
-  for (int by = 0; by < m_noiseRows; ++by)
+  for (int by = begin; by < end; ++by)
     for (int bx = 0; bx < m_noiseColumns; ++bx) {
       Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
       for (int channel = 0; channel < 4; ++channel) {
@@ -96,7 +153,9 @@ void ToneMapDenoise::TrackPasses(const Color4fSSE* in) {
   if (m_previous.size() != count) m_hasPrevious = false;
 }
 
-void ToneMapDenoise::MeasureNoiseBetweenPasses() {
+void ToneMapDenoise::MeasureNoiseBetweenPasses() { RunInBands(&ToneMapDenoise::MeasureNoiseBetweenPassesRows, m_noiseRows); }
+
+void ToneMapDenoise::MeasureNoiseBetweenPassesRows(int begin, int end) {
   // One more sample moves a pixel's mean by its deviation over the passes
   // done, while the mean's own noise falls only with their square root: the
   // mean's noise is the change's times the square root of the pass.
@@ -104,7 +163,7 @@ void ToneMapDenoise::MeasureNoiseBetweenPasses() {
   const float scale = kMedianToSigma * std::sqrt(static_cast<float>(std::max(m_pass, 1)));
   const int side = 2 * kNoiseBlock;
   std::vector<float> changes(static_cast<size_t>(side) * side);
-  for (int by = 0; by < m_noiseRows; ++by)
+  for (int by = begin; by < end; ++by)
     for (int bx = 0; bx < m_noiseColumns; ++bx) {
       Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
       for (int channel = 0; channel < 4; ++channel) {
@@ -120,7 +179,11 @@ void ToneMapDenoise::MeasureNoiseBetweenPasses() {
     }
 }
 
-void ToneMapDenoise::ShrinkDetails() {
+void ToneMapDenoise::ShrinkDetails() { RunInBands(&ToneMapDenoise::ShrinkDetailsRows, m_wavelet->GetPaddedHeight()); }
+
+// The levels' detail bands do not overlap (each level's lie outside the
+// next one's region), so a band of rows takes its rows of every level.
+void ToneMapDenoise::ShrinkDetailsRows(int begin, int end) {
   const int paddedWidth = m_wavelet->GetPaddedWidth(), paddedHeight = m_wavelet->GetPaddedHeight();
   Color4fSSE* data = m_wavelet->GetData();
   const float cap = std::max(m_threshold, 0.0f);
@@ -133,7 +196,7 @@ void ToneMapDenoise::ShrinkDetails() {
     // that no coarse coefficient reaching into a clean area is shrunk by a
     // neighbour's noise.
     const int pixels = 2 << level;
-    for (int y = 0; y < regionHeight; ++y) {
+    for (int y = begin; y < std::min(end, regionHeight); ++y) {
       Color4fSSE* row = data + static_cast<size_t>(y) * paddedWidth;
       const int top = std::min(m_noiseRows - 1, (y % bandHeight) * pixels / (2 * kNoiseBlock));
       const int bottom = std::min(m_noiseRows - 1, ((y % bandHeight + 1) * pixels - 1) / (2 * kNoiseBlock));

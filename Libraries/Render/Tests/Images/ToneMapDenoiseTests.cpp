@@ -1,8 +1,10 @@
+#include <Orvex/Render/ImgOpWorkDispatch.h>
 #include <Orvex/Render/ToneMapDenoise.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "ToneMapTestSupport.h"
@@ -136,6 +138,41 @@ TEST(ToneMapDenoise, SubSampledPassesPassTheImageThroughAndFullPassesFilter) {
       EXPECT_GT(change, 0.0) << c.pass;
     } else {
       EXPECT_EQ(change, 0.0) << c.pass;
+    }
+  }
+}
+
+// The bands on several threads compute every value as one thread does:
+// the same bytes for sizes whose rows and noise blocks do not divide among
+// the threads, at a first pass (noise from the details) and at the pass
+// after it (noise from the change between the two).
+TEST(ToneMapDenoise, BandsOnThreadsGiveTheBytesOfOneThread) {
+  ImgOpWorkDispatch serial, threaded;
+  ASSERT_TRUE(serial.InitWith(false, nullptr));
+  ProcessorInfo processors;
+  processors.processorPackageCount = 1;
+  processors.processorCoreCount = 4;
+  ASSERT_TRUE(threaded.InitWith(true, &processors));
+  ASSERT_EQ(threaded.GetNumThreads(), 3);
+  const std::pair<int, int> sizes[] = {{100, 50}, {3, 130}, {97, 211}};
+  for (const auto& [width, height] : sizes) {
+    ToneMapDenoise one, many;
+    one.UsePool(&serial);
+    many.UsePool(&threaded);
+    for (ToneMapDenoise* denoise : {&one, &many}) {
+      denoise->SetThreshold(0.5f);
+      denoise->InitSession(width, height);
+    }
+    for (int pass = 3; pass <= 4; ++pass) {
+      Image in(width, height), outOne(width, height), outMany(width, height);
+      FillRandom(in, static_cast<unsigned>(width * 7 + height + pass), 0.0f, 1.0f);
+      one.InitPass(pass);
+      many.InitPass(pass);
+      one.MapColors(in.pixels, outOne.pixels);
+      many.MapColors(in.pixels, outMany.pixels);
+      EXPECT_EQ(std::memcmp(outOne.pixels, outMany.pixels, sizeof(Color4fSSE) * width * height), 0)
+          << width << "x" << height << " pass " << pass;
+      EXPECT_GT(MeanSquaredError(outOne, in), 0.0) << "the threshold filters";
     }
   }
 }

@@ -11,12 +11,14 @@
 // diagonal details. The shrinkage is the non-negative garrote (c - t^2 / c
 // above the threshold t, 0 below). So noise goes while the picture has
 // some, and flat areas, sharp edges, textures and converged pixels stay as
-// they are.
+// they are. The noise measures and the shrinkage run in bands of rows on
+// the image-operation pool (every value is computed as on one thread).
 
 #include <memory>
 #include <vector>
 
 #include <Orvex/Render/IToneMap.h>
+#include <Orvex/Render/ImgOpWorkDispatch.h>
 #include <Orvex/Render/Wavelet.h>
 
 namespace Orvex::Render {
@@ -41,6 +43,9 @@ class ToneMapDenoise : public IToneMap {
   // Nothing happens before the first InitSession; a sub-sampled (negative)
   // pass copies in to out unchanged.
   void MapColors(Color4fSSE* in, Color4fSSE* out) override;
+  // The pool the bands run on instead of the process-wide one (which the
+  // first MapColors acquires otherwise); the caller keeps it alive.
+  void UsePool(IImgOpWorkDispatch* pool);
 
  private:
   // Keeps the picture of this pass (its square roots) and the one of the
@@ -54,6 +59,16 @@ class ToneMapDenoise : public IToneMap {
   void MeasureNoiseBetweenPasses();
   // Soft-thresholds the detail coefficients of every level.
   void ShrinkDetails();
+  // The three above over the block rows (the padded rows for the
+  // shrinkage) [begin, end): bands of one stage write disjoint values.
+  void MeasureNoiseRows(int begin, int end);
+  void MeasureNoiseBetweenPassesRows(int begin, int end);
+  void ShrinkDetailsRows(int begin, int end);
+  using Stage = void (ToneMapDenoise::*)(int, int);
+  // Runs the stage over the rows [0, rows) in one band per thread of the
+  // pool, or in one band here without a pool.
+  void RunInBands(Stage stage, int rows);
+  class BandUnit;
 
   int m_width = 0;
   int m_height = 0;
@@ -68,6 +83,9 @@ class ToneMapDenoise : public IToneMap {
   std::vector<Color4fSSE> m_previous;
   int m_latestPass = -2;
   bool m_hasPrevious = false;
+  IImgOpWorkDispatch* m_pool = nullptr;
+  bool m_ownsPoolReference = false;
+  std::vector<std::unique_ptr<BandUnit>> m_units;
 };
 
 }  // namespace Orvex::Render
