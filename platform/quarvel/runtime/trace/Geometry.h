@@ -51,12 +51,15 @@ class Geometry {
   }
   uint32_t VaryingBytes() const { return varyingBytes_; }
   // Asks the processor to start loading what a hit on a kept triangle reads:
-  // its corner numbers and drawn number, then (once those have arrived) its
-  // corners' vertex records. Values are unaffected; shading a batch of hits
-  // fetches the next ones while it works on the present one.
+  // its corner numbers (only with vertex records to interpolate: the hit's
+  // normal comes from Embree, so nothing else reads them at a hit) and drawn
+  // number, then (once those have arrived) its corners' vertex records.
+  // Values are unaffected; shading a batch of hits fetches the next ones
+  // while it works on the present one. A line that nothing reads would cost a
+  // load from memory per hit and push a line of the scene out of the cache.
   void PrefetchTriangle(uint32_t kept) const {
     if (kept >= TriangleCount()) return;
-    PrefetchLine(&triangles_[3 * size_t{kept}]);
+    if (varyingBytes_ > 0) PrefetchLine(&triangles_[3 * size_t{kept}]);
     if (!drawn_.empty()) PrefetchLine(&drawn_[kept]);
   }
   void PrefetchVertexRecords(uint32_t kept) const {

@@ -90,7 +90,8 @@ void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const 
   const Geometry* geometry = instance.source.geometry.get();
   const float w[3] = {1.0f - u - v, u, v};
   const unsigned char* corner[3] = {nullptr, nullptr, nullptr};
-  if (geometry != nullptr && kept < geometry->TriangleCount()) {
+  // Without vertex records every slot reads zero: the corners are not read.
+  if (geometry != nullptr && kept < geometry->TriangleCount() && geometry->VaryingBytes() > 0) {
     const uint32_t* c = geometry->Corners(kept);
     for (int k = 0; k < 3; ++k) corner[k] = geometry->Varyings(c[k]);
   }
