@@ -24,14 +24,22 @@ void FillRay(RTCRay& ray, const RayRecord& record, unsigned mask) {
 
 size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, TraceResult* results) {
   count = std::min(count, kMaxBatchRays);
-  std::fill(results, results + count, TraceResult{});
   if (count == 0) return 0;
   const bool shadow = rays[0]->shadow != 0;
-  // Only rays with room between their bounds go to Embree.
+  // Only rays with room between their bounds go to Embree; each result is
+  // written once, the others' here and the traced rays' after Embree.
   size_t traced = 0;
-  for (size_t i = 0; i < count; ++i)
-    if (rays[i]->tmax > std::max(rays[i]->tmin, 0.0f)) slot_[traced++] = static_cast<uint32_t>(i);
-  if (traced == 0 || world.Scene() == nullptr) return traced;
+  for (size_t i = 0; i < count; ++i) {
+    if (rays[i]->tmax > std::max(rays[i]->tmin, 0.0f))
+      slot_[traced++] = static_cast<uint32_t>(i);
+    else
+      results[i] = TraceResult{};
+  }
+  if (world.Scene() == nullptr) {
+    for (size_t j = 0; j < traced; ++j) results[slot_[j]] = TraceResult{};
+    return traced;
+  }
+  if (traced == 0) return 0;
 
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
@@ -39,7 +47,11 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   if (shadow) {
     for (size_t j = 0; j < traced; ++j) FillRay(shadows_[j], *rays[slot_[j]], kOccluderMask);
     rtcOccluded1M(world.Scene(), &context, shadows_, static_cast<unsigned>(traced), sizeof(RTCRay));
-    for (size_t j = 0; j < traced; ++j) results[slot_[j]].hit = shadows_[j].tfar < 0.0f;
+    for (size_t j = 0; j < traced; ++j) {
+      TraceResult& result = results[slot_[j]];
+      result = TraceResult{};
+      result.hit = shadows_[j].tfar < 0.0f;
+    }
     return traced;
   }
   for (size_t j = 0; j < traced; ++j) {
@@ -50,8 +62,11 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
   for (size_t j = 0; j < traced; ++j) {
     const RTCHit& hit = hits_[j].hit;
-    if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
     TraceResult& result = results[slot_[j]];
+    if (hit.geomID == RTC_INVALID_GEOMETRY_ID) {
+      result = TraceResult{};
+      continue;
+    }
     result.hit = true;
     result.instance = world.Flat() ? world.FlatInstance() : hit.instID[0];
     result.kept = hit.primID;

@@ -4,23 +4,6 @@
 
 namespace quarvel::trace {
 
-Delivery Generations::Resolve(const World& world, RayRecord* ray, const TraceResult& result) {
-  Delivery delivery;
-  delivery.ray = ray;
-  delivery.result = result;
-  if (ray->shadow) {
-    delivery.kind = DeliveryKind::Target;
-    delivery.primitive = result.hit ? 0 : ray->shadowTarget;
-  } else if (result.hit && result.instance < world.InstanceCount()) {
-    delivery.kind = DeliveryKind::Hit;
-    delivery.primitive = world.InstanceAt(result.instance).source.primitive;
-  } else {
-    delivery.kind = DeliveryKind::Miss;
-    delivery.primitive = ray->missTarget;
-  }
-  return delivery;
-}
-
 bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
   permutation_.reserve(kMaxBatchRays);
   for (;;) {
@@ -37,7 +20,9 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     ++statistics_.batches;
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {
-      const Delivery delivery = Resolve(world, batch_[i], results_[i]);
+      // Resolved in place: the slot is kept only when the ray goes on.
+      Delivery& delivery = resolved_[live];
+      delivery = Resolve(world, batch_[i], results_[i]);
       // A ray with a prefix primitive runs it whatever it found, unless it is a blocked shadow ray.
       const bool prefix = delivery.ray->prefix != 0 && !(delivery.ray->shadow && delivery.result.hit);
       if (delivery.primitive == 0 && !prefix) {
@@ -45,8 +30,7 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
         arena.Release(batch_[i]);
         continue;
       }
-      keys_[live] = delivery.primitive;
-      resolved_[live++] = delivery;
+      keys_[live++] = delivery.primitive;
     }
     // Deliveries run sorted by primitive (stable). A batch of one program
     // (the common case) is in order already; one of two (camera rays: the

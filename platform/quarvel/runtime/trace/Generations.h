@@ -54,7 +54,24 @@ class Generations {
   const GenerationStatistics& Statistics() const { return statistics_; }
 
   // Where a traced ray goes: kind and primitive (0: the ray ends there).
-  static Delivery Resolve(const World& world, RayRecord* ray, const TraceResult& result);
+  // Inline: called, it returned the delivery through the stack, and the
+  // caller's copy of it right after the callee's stores stalled every ray.
+  [[gnu::always_inline]] static Delivery Resolve(const World& world, RayRecord* ray, const TraceResult& result) {
+    Delivery delivery;
+    delivery.ray = ray;
+    delivery.result = result;
+    if (ray->shadow) {
+      delivery.kind = DeliveryKind::Target;
+      delivery.primitive = result.hit ? 0 : ray->shadowTarget;
+    } else if (result.hit && result.instance < world.InstanceCount()) {
+      delivery.kind = DeliveryKind::Hit;
+      delivery.primitive = world.InstanceAt(result.instance).source.primitive;
+    } else {
+      delivery.kind = DeliveryKind::Miss;
+      delivery.primitive = ray->missTarget;
+    }
+    return delivery;
+  }
 
  private:
   BatchTracer tracer_;

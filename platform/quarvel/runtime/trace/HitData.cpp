@@ -34,31 +34,6 @@ bool ValidCorner(const Instance& instance, uint32_t kept, int corner) {
   return geometry != nullptr && kept < geometry->TriangleCount() && corner >= 0 && corner < 3;
 }
 
-}  // namespace
-
-HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin, Vec3 direction) {
-  HitFacts facts;
-  facts.distance = hit.t;
-  facts.position = origin + direction * hit.t;
-  facts.barycentrics[0] = hit.u;
-  facts.barycentrics[1] = hit.v;
-  const Geometry* geometry = instance.source.geometry.get();
-  if (geometry == nullptr || hit.kept >= geometry->TriangleCount()) return facts;
-  facts.triangle = static_cast<int32_t>(geometry->DrawnTriangle(hit.kept));
-  Vec3 ng{hit.ng[0], hit.ng[1], hit.ng[2]};
-  if (!hit.hasNormal) {
-    const uint32_t* c = geometry->Corners(hit.kept);
-    const Vec3 p0 = geometry->Position(c[0]);
-    ng = Cross(geometry->Position(c[1]) - p0, geometry->Position(c[2]) - p0);
-  }
-  const Vec3 n = instance.normalMatrix * ng * instance.windingSign;
-  facts.geometricNormal = Normalize(n);
-  facts.frontFacing = Dot(direction, n) < 0.0f;
-  return facts;
-}
-
-namespace {
-
 // One slot of InterpolateVaryings from the corners' vertex records (null:
 // the triangle has none, so the slot reads zero).
 void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const Instance& instance,

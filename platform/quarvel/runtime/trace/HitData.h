@@ -29,8 +29,36 @@ struct HitFacts {
 // The facts of a normal ray's hit. The front side follows the winding in
 // world space (a mirroring transform flips it) and then the front face mode
 // (clockwise flips it again), so a mirrored instance drawn clockwise shades
-// like the original.
-HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin, Vec3 direction);
+// like the original. Written field by field into facts, inline: returned
+// whole through the stack, the facts were read back with wide loads right
+// after their narrow stores, which stalled every hit.
+[[gnu::always_inline]] inline void ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin,
+                                             Vec3 direction, HitFacts& facts) {
+  facts.distance = hit.t;
+  facts.position = origin + direction * hit.t;
+  facts.barycentrics[0] = hit.u;
+  facts.barycentrics[1] = hit.v;
+  facts.triangle = 0;
+  facts.geometricNormal = Vec3{};
+  facts.frontFacing = false;
+  const Geometry* geometry = instance.source.geometry.get();
+  if (geometry == nullptr || hit.kept >= geometry->TriangleCount()) return;
+  facts.triangle = static_cast<int32_t>(geometry->DrawnTriangle(hit.kept));
+  Vec3 ng{hit.ng[0], hit.ng[1], hit.ng[2]};
+  if (!hit.hasNormal) {
+    const uint32_t* c = geometry->Corners(hit.kept);
+    const Vec3 p0 = geometry->Position(c[0]);
+    ng = Cross(geometry->Position(c[1]) - p0, geometry->Position(c[2]) - p0);
+  }
+  const Vec3 n = instance.normalMatrix * ng * instance.windingSign;
+  facts.geometricNormal = Normalize(n);
+  facts.frontFacing = Dot(direction, n) < 0.0f;
+}
+inline HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec3 origin, Vec3 direction) {
+  HitFacts facts;
+  ComputeHit(instance, hit, origin, direction, facts);
+  return facts;
+}
 
 // Writes layout.bytes of varyings interpolated at (u, v) of a kept triangle
 // and transformed with the instance; varyings the geometry lacks, slots the

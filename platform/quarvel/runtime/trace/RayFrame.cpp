@@ -353,7 +353,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     if (reads & kReadsSurface) {
       // The facts that need the hit's triangle and the instance's transform
       // (continuing the ray reads them too, so it counts as reading these).
-      delivered.facts = ComputeHit(instance, delivery.result, origin, direction);
+      ComputeHit(instance, delivery.result, origin, direction, delivered.facts);
       const HitFacts& facts = delivered.facts;
       b.geometricNormal[0] = facts.geometricNormal.x;
       b.geometricNormal[1] = facts.geometricNormal.y;
