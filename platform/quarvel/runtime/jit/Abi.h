@@ -64,23 +64,27 @@ struct QvBlock {
 };
 
 // A queued ray (trace/RayArena.h calls it RayRecord); its arena keeps the
-// payload right after it.
+// payload right after it and starts every record on a cache line. The first
+// line holds all that tracing and routing read (the ray part, the targets and
+// the kind), so a batch's rays are taken, traced and routed touching one line
+// each; the second the sample, which only shading reads; then the payload.
 struct QvRayRecord {
   float origin[3];
   float direction[3];  // unit length
   float tmin, tmax;
-  float coneWidth, coneSpread;
-  float filmPosition[2];
-  int32_t pixel[2];
-  int32_t sampleIndex;  // the sample's index within its pixel this frame
-  float sampleWeight;   // the weight of that sample
   uint32_t missTarget, shadowTarget, prefix;  // frame-local primitive indices (0: none)
-  uint64_t random;      // state of the random stream its invocation starts from
-  uint16_t continued;   // times the ray went on past a surface
   uint8_t rayClass;
   uint8_t depth;
   uint8_t shadow;
   uint8_t coherent;     // a camera ray
+  uint64_t random;      // state of the random stream its invocation starts from
+  float coneWidth, coneSpread;
+  // Second line.
+  float filmPosition[2];
+  int32_t pixel[2];
+  int32_t sampleIndex;  // the sample's index within its pixel this frame
+  float sampleWeight;   // the weight of that sample
+  uint16_t continued;   // times the ray went on past a surface
 };
 
 // Ray records in an array: count of them in use, room for capacity.

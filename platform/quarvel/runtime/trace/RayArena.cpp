@@ -1,10 +1,17 @@
 #include "trace/RayArena.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace quarvel::trace {
+
+// Tracing reads the ray part and the kind, routing the targets: all in a record's first line.
+static_assert(offsetof(RayRecord, tmax) + sizeof(float) <= RayArena::kLineBytes &&
+              offsetof(RayRecord, prefix) + sizeof(uint32_t) <= RayArena::kLineBytes &&
+              offsetof(RayRecord, coherent) < RayArena::kLineBytes);
 
 size_t RayMemoryBytes() {
   const char* text = std::getenv("QUARVEL_RAY_MEMORY");
@@ -16,7 +23,7 @@ size_t RayMemoryBytes() {
 }
 
 void RayArena::Configure(size_t payloadBytes, size_t memoryBytes) {
-  const size_t stride = (sizeof(RayRecord) + payloadBytes + 15) / 16 * 16;
+  const size_t stride = StrideOf(payloadBytes);
   const size_t capacity = std::max<size_t>(memoryBytes / stride, 1);
   if (stride != stride_) chunks_.clear();
   payloadBytes_ = payloadBytes;
@@ -47,7 +54,8 @@ RayRecord* RayArena::MakeRecord() {
   if (made_ >= capacity_) return nullptr;
   const size_t index = made_;
   if (index / kChunkRecords >= chunks_.size()) {
-    std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkRecords * stride_]);
+    // Room to start the first record on a cache line.
+    std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkRecords * stride_ + kLineBytes]);
     if (!chunk) {
       capacity_ = index;  // the machine is out of memory: this is the arena's size from now on
       return nullptr;
@@ -60,7 +68,9 @@ RayRecord* RayArena::MakeRecord() {
     }
   }
   ++made_;
-  return reinterpret_cast<RayRecord*>(chunks_[index / kChunkRecords].get() + (index % kChunkRecords) * stride_);
+  unsigned char* room = chunks_[index / kChunkRecords].get();
+  room += (kLineBytes - reinterpret_cast<uintptr_t>(room) % kLineBytes) % kLineBytes;
+  return reinterpret_cast<RayRecord*>(room + (index % kChunkRecords) * stride_);
 }
 
 size_t RayArena::TakeBatch(RayRecord** out, size_t max) {

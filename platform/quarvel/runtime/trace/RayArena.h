@@ -32,6 +32,14 @@ using RayRecord = QvRayRecord;
 
 class RayArena {
  public:
+  static constexpr size_t kLineBytes = 64;
+  // The room of one record with payloadBytes of payload: whole cache lines,
+  // so that every record starts on one (QvRayRecord's first line is what
+  // tracing and routing read).
+  static constexpr size_t StrideOf(size_t payloadBytes) {
+    return (sizeof(RayRecord) + payloadBytes + kLineBytes - 1) / kLineBytes * kLineBytes;
+  }
+
   // payloadBytes: the registry's payload; memoryBytes: the most the arena may
   // hold (at least one record). Records already made stay for reuse when the
   // sizes are unchanged.

@@ -111,7 +111,7 @@ TEST_F(EmissionTest, UnusableRaysAreRefused) {
 
 TEST_F(EmissionTest, RayMemoryIsBoundedAndRefusalsLetTheFrameGoOn) {
   // Room for ten records of this payload.
-  const size_t stride = (sizeof(RayRecord) + 16 + 15) / 16 * 16;
+  const size_t stride = RayArena::StrideOf(16);
   arena_.Configure(16, stride * 10);
   EXPECT_EQ(arena_.Capacity(), 10u);
   Budget budget = Budget::Frame(kMaxBudget);
@@ -120,6 +120,8 @@ TEST_F(EmissionTest, RayMemoryIsBoundedAndRefusalsLetTheFrameGoOn) {
     if (RayRecord* record = Emit(Request(), budget)) records.push_back(record);
   EXPECT_EQ(records.size(), 10u);
   EXPECT_EQ(counters_.byMemory, 990u);
+  // Every record starts on a cache line (tracing reads only its first).
+  for (RayRecord* record : records) EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % RayArena::kLineBytes, 0u);
   // Records given back are used again, payloads never overlap.
   for (size_t i = 0; i < records.size(); ++i) std::memset(arena_.Payload(records[i]), int(i), 16);
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(arena_.Payload(records[i])[15], i);
