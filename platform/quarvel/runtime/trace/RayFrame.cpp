@@ -288,11 +288,16 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   // is rarely in the cache: loads of the hits ahead start early, the
   // triangle first and its vertex records (which need its corner numbers)
   // a few deliveries later.
-  constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8;
+  // The rays' own records were last read before Embree traced the batch:
+  // their two lines (ray part, then sample and payload) are loaded a few
+  // deliveries ahead too.
+  constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8, kRaysAhead = 4;
   for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(deliveries[i], false);
+  for (size_t i = 0; i < std::min(count, kRaysAhead); ++i) RayArena::Prefetch(deliveries[i].ray);
   for (size_t i = 0; i < count; ++i) {
     if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
     if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
+    if (i + kRaysAhead < count) RayArena::Prefetch(deliveries[i + kRaysAhead].ray);
     const Delivery& delivery = deliveries[i];
     const RayRecord& ray = *delivery.ray;
     // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
