@@ -14,7 +14,6 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     }
     const size_t count = arena.TakeBatch(batch_, kMaxBatchRays);
     if (count == 0) return true;
-    for (size_t i = 0; i < count; ++i) routes_[i] = RouteOf(*batch_[i]);
     const auto start = std::chrono::steady_clock::now();
     statistics_.raysTraced += tracer_.Trace(world, batch_, count, results_);
     statistics_.traceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -23,9 +22,9 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     for (size_t i = 0; i < count; ++i) {
       // Resolved in place: the slot is kept only when the ray goes on.
       Delivery& delivery = resolved_[live];
-      delivery = Resolve(world, batch_[i], routes_[i], results_[i]);
+      delivery = Resolve(world, batch_[i], results_[i]);
       // A ray with a prefix primitive runs it whatever it found, unless it is a blocked shadow ray.
-      const bool prefix = routes_[i].prefix != 0 && !(routes_[i].shadow && delivery.result.hit);
+      const bool prefix = delivery.ray->prefix != 0 && !(delivery.ray->shadow && delivery.result.hit);
       if (delivery.primitive == 0 && !prefix) {
         ++statistics_.raysEnded;
         arena.Release(batch_[i]);

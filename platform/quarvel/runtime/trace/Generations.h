@@ -53,36 +53,22 @@ class Generations {
   bool Run(const World& world, RayArena& arena, ShadingSink& sink);
   const GenerationStatistics& Statistics() const { return statistics_; }
 
-  // What routing reads of a ray: the target of its kind (a normal ray's
-  // miss target, a shadow ray's shadow target), its prefix and kind. Taken
-  // for a batch before it is traced, while the records' first lines are in
-  // the cache for tracing, so routing after Embree reads none of them again.
-  struct Route {
-    uint32_t target = 0;
-    uint32_t prefix = 0;
-    bool shadow = false;
-  };
-  static Route RouteOf(const RayRecord& ray) {
-    return {ray.shadow ? ray.shadowTarget : ray.missTarget, ray.prefix, ray.shadow != 0};
-  }
-
   // Where a traced ray goes: kind and primitive (0: the ray ends there).
   // Inline: called, it returned the delivery through the stack, and the
   // caller's copy of it right after the callee's stores stalled every ray.
-  [[gnu::always_inline]] static Delivery Resolve(const World& world, RayRecord* ray, const Route& route,
-                                                 const TraceResult& result) {
+  [[gnu::always_inline]] static Delivery Resolve(const World& world, RayRecord* ray, const TraceResult& result) {
     Delivery delivery;
     delivery.ray = ray;
     delivery.result = result;
-    if (route.shadow) {
+    if (ray->shadow) {
       delivery.kind = DeliveryKind::Target;
-      delivery.primitive = result.hit ? 0 : route.target;
+      delivery.primitive = result.hit ? 0 : ray->shadowTarget;
     } else if (result.hit && result.instance < world.InstanceCount()) {
       delivery.kind = DeliveryKind::Hit;
       delivery.primitive = world.InstanceAt(result.instance).source.primitive;
     } else {
       delivery.kind = DeliveryKind::Miss;
-      delivery.primitive = route.target;
+      delivery.primitive = ray->missTarget;
     }
     return delivery;
   }
@@ -91,7 +77,6 @@ class Generations {
   BatchTracer tracer_;
   ShadingOrder order_;
   RayRecord* batch_[kMaxBatchRays];
-  Route routes_[kMaxBatchRays];
   TraceResult results_[kMaxBatchRays];
   Delivery resolved_[kMaxBatchRays];
   Delivery sorted_[kMaxBatchRays];
