@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "ThreadName.h"
 
@@ -174,6 +175,41 @@ void ComputeImageBand(int height, int unit, int unitCount, int pass, int& start,
   const long long first = static_cast<long long>(unit) * rows;
   start = static_cast<int>(std::min<long long>(first, INT_MAX));
   end = static_cast<int>(std::min<long long>(height, first + rows));
+}
+
+}  // namespace Orvex::Render
+
+namespace Orvex::Render {
+
+namespace {
+
+class BandUnit : public IImgOpWorkUnit {
+ public:
+  BandUnit(int count, const std::function<void(int, int)>& band) : m_count(count), m_band(band) {}
+  void Execute(int first, int step) override {
+    int start = 0, end = 0;
+    ComputeImageBand(m_count, first, step, 1, start, end);
+    if (start < end) m_band(start, end);
+  }
+
+ private:
+  int m_count;
+  const std::function<void(int, int)>& m_band;
+};
+
+}  // namespace
+
+void DispatchBands(IImgOpWorkDispatch* pool, int count, const std::function<void(int, int)>& band) {
+  if (count <= 0) return;
+  const int threads = pool != nullptr ? std::min(pool->GetNumThreads(), count) : 1;
+  if (threads <= 1) {
+    band(0, count);
+    return;
+  }
+  std::vector<BandUnit> units(static_cast<size_t>(threads), BandUnit(count, band));
+  std::vector<IImgOpWorkUnit*> pointers;
+  for (BandUnit& unit : units) pointers.push_back(&unit);
+  if (!pool->Dispatch(pointers.data(), threads)) band(0, count);
 }
 
 }  // namespace Orvex::Render

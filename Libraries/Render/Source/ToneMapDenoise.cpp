@@ -48,26 +48,6 @@ int Mirror(int i, int n) {
 
 }  // namespace
 
-// One band of rows of a stage; the bands of a dispatch are disjoint.
-class ToneMapDenoise::BandUnit : public IImgOpWorkUnit {
- public:
-  explicit BandUnit(ToneMapDenoise* owner) : m_owner(owner) {}
-  void Set(Stage stage, int rows) {
-    m_stage = stage;
-    m_rows = rows;
-  }
-  void Execute(int first, int step) override {
-    int start = 0, end = 0;
-    ComputeImageBand(m_rows, first, step, 1, start, end);
-    if (start < end) (m_owner->*m_stage)(start, end);
-  }
-
- private:
-  ToneMapDenoise* m_owner;
-  Stage m_stage = nullptr;
-  int m_rows = 0;
-};
-
 ToneMapDenoise::ToneMapDenoise() = default;
 
 ToneMapDenoise::~ToneMapDenoise() {
@@ -78,28 +58,18 @@ void ToneMapDenoise::UsePool(IImgOpWorkDispatch* pool) {
   if (m_ownsPoolReference) ReleaseImgOpWorkDispatch();
   m_ownsPoolReference = false;
   m_pool = pool;
-  m_units.clear();
 }
 
 void ToneMapDenoise::RunInBands(Stage stage, int rows) {
-  if (rows <= 0) return;
+  DispatchBands(Pool(), rows, [this, stage](int begin, int end) { (this->*stage)(begin, end); });
+}
+
+IImgOpWorkDispatch* ToneMapDenoise::Pool() {
   if (m_pool == nullptr && !m_ownsPoolReference) {
     m_pool = AcquireImgOpWorkDispatch();
     m_ownsPoolReference = m_pool != nullptr;
   }
-  const int threads = m_pool != nullptr ? std::max(1, m_pool->GetNumThreads()) : 1;
-  while (static_cast<int>(m_units.size()) < threads) {
-    std::unique_ptr<BandUnit> unit(new (std::nothrow) BandUnit(this));
-    if (!unit) break;
-    m_units.push_back(std::move(unit));
-  }
-  const int count = std::min(threads, static_cast<int>(m_units.size()));
-  std::vector<IImgOpWorkUnit*> units;
-  for (int i = 0; i < count; ++i) {
-    m_units[static_cast<size_t>(i)]->Set(stage, rows);
-    units.push_back(m_units[static_cast<size_t>(i)].get());
-  }
-  if (m_pool == nullptr || count == 0 || !m_pool->Dispatch(units.data(), count)) (this->*stage)(0, rows);
+  return m_pool;
 }
 
 void ToneMapDenoise::InitSession(int width, int height) {
@@ -148,8 +118,11 @@ void ToneMapDenoise::TrackPasses(const Color4fSSE* in) {
   }
   const size_t count = ImagePixelCount(m_wavelet->GetWidth(), m_wavelet->GetHeight());
   m_latest.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    m_latest[i] = Color4fSSE(Compress(in[i].r), Compress(in[i].g), Compress(in[i].b), in[i].a);
+  const size_t width = static_cast<size_t>(m_wavelet->GetWidth());
+  DispatchBands(Pool(), m_wavelet->GetHeight(), [&](int begin, int end) {
+    for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i)
+      m_latest[i] = Color4fSSE(Compress(in[i].r), Compress(in[i].g), Compress(in[i].b), in[i].a);
+  });
   if (m_previous.size() != count) m_hasPrevious = false;
 }
 
@@ -230,27 +203,33 @@ void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
   Color4fSSE* data = m_wavelet->GetData();
   // The padding mirrors the picture: a plain border (black, say) would be an
   // edge that every level's thresholding smears back into the picture.
-  for (int y = 0; y < paddedHeight; ++y) {
-    Color4fSSE* row = data + static_cast<size_t>(y) * stride;
-    const Color4fSSE* source = in + static_cast<size_t>(Mirror(y, height)) * width;
-    for (int x = 0; x < stride; ++x) {
-      const Color4fSSE& c = source[Mirror(x, width)];
-      row[x] = Color4fSSE(Compress(c.r), Compress(c.g), Compress(c.b), c.a);
+  DispatchBands(Pool(), paddedHeight, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      Color4fSSE* row = data + static_cast<size_t>(y) * stride;
+      const Color4fSSE* source = in + static_cast<size_t>(Mirror(y, height)) * width;
+      for (int x = 0; x < stride; ++x) {
+        const Color4fSSE& c = source[Mirror(x, width)];
+        row[x] = Color4fSSE(Compress(c.r), Compress(c.g), Compress(c.b), c.a);
+      }
     }
-  }
+  });
 
   TrackPasses(in);
+  m_wavelet->UsePool(Pool());
   m_wavelet->Forward(m_levels);
   MeasureNoise();
   if (m_hasPrevious) MeasureNoiseBetweenPasses();
   ShrinkDetails();
   m_wavelet->Inverse(m_levels);
 
-  for (int y = 0; y < height; ++y) {
-    const Color4fSSE* row = data + static_cast<size_t>(y) * stride;
-    Color4fSSE* target = out + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) target[x] = Color4fSSE(Expand(row[x].r), Expand(row[x].g), Expand(row[x].b), row[x].a);
-  }
+  DispatchBands(Pool(), height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const Color4fSSE* row = data + static_cast<size_t>(y) * stride;
+      Color4fSSE* target = out + static_cast<size_t>(y) * width;
+      for (int x = 0; x < width; ++x)
+        target[x] = Color4fSSE(Expand(row[x].r), Expand(row[x].g), Expand(row[x].b), row[x].a);
+    }
+  });
 }
 
 }  // namespace Orvex::Render

@@ -2,6 +2,8 @@
 
 #include <Orvex/Render/Wavelet.h>
 
+#include <Orvex/Render/ImgOpWorkDispatch.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -116,15 +118,23 @@ void InverseLift(const Lines<T>& x, T* scratch) {
 }
 
 // Runs a 1-D lift over every row of the region, then over its columns (as
-// whole rows at once). The scratch buffer lives for this one pass.
+// whole row segments at once), each in bands on the pool: a band of rows
+// uses the scratch of its rows, a band of columns the scratch of its
+// columns, so the bands share nothing. The scratch buffer lives for this
+// one pass.
 template <typename T, typename Lift>
-bool TransformRegion(T* data, int paddedWidth, int width, int height, Lift lift) {
+bool TransformRegion(IImgOpWorkDispatch* pool, T* data, int paddedWidth, int width, int height, Lift lift) {
   if (width <= 0 || height <= 0) return false;
   T* scratch = T::Allocate(static_cast<size_t>(width) * static_cast<size_t>(height));
   if (scratch == nullptr) return false;
-  for (int y = 0; y < height; ++y)
-    lift(Lines<T>{data + static_cast<ptrdiff_t>(y) * paddedWidth, width, 1, 1}, scratch);
-  lift(Lines<T>{data, height, paddedWidth, width}, scratch);
+  DispatchBands(pool, height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      lift(Lines<T>{data + static_cast<ptrdiff_t>(y) * paddedWidth, width, 1, 1},
+           scratch + static_cast<ptrdiff_t>(y) * width);
+  });
+  DispatchBands(pool, width, [&](int begin, int end) {
+    lift(Lines<T>{data + begin, height, paddedWidth, end - begin}, scratch + static_cast<ptrdiff_t>(begin) * height);
+  });
   T::Deallocate(scratch);
   return true;
 }
@@ -205,7 +215,7 @@ bool WaveletBase<T>::Threshold(float threshold, int level) {
 template <typename T>
 bool Wavelet_Daub97_Fast<T>::ForwardLevel(int level) {
   if (level < 0 || level > kMaxLevels || this->m_data == nullptr) return false;
-  return TransformRegion(this->m_data, this->m_paddedWidth, this->m_paddedWidth >> level,
+  return TransformRegion(this->m_pool, this->m_data, this->m_paddedWidth, this->m_paddedWidth >> level,
                          this->m_paddedHeight >> level,
                          [](const Lines<T>& x, T* scratch) { ForwardLift(x, scratch); });
 }
@@ -213,7 +223,7 @@ bool Wavelet_Daub97_Fast<T>::ForwardLevel(int level) {
 template <typename T>
 bool Wavelet_Daub97_Fast<T>::InverseLevel(int level) {
   if (level < 0 || level > kMaxLevels || this->m_data == nullptr) return false;
-  return TransformRegion(this->m_data, this->m_paddedWidth, this->m_paddedWidth >> level,
+  return TransformRegion(this->m_pool, this->m_data, this->m_paddedWidth, this->m_paddedWidth >> level,
                          this->m_paddedHeight >> level,
                          [](const Lines<T>& x, T* scratch) { InverseLift(x, scratch); });
 }

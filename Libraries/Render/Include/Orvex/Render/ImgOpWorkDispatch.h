@@ -5,6 +5,7 @@
 // ReleaseImgOpWorkDispatch. ORVEX_THREADED_DISPLAY=0 switches the threads
 // off; the same work then runs on the calling thread.
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -98,5 +99,10 @@ void ComputeImageBand(int height, int unit, int unitCount, int pass, int& start,
 // The side of the pixel blocks a pass samples: 2^-pass for a negative pass,
 // else 1.
 int PassBlockSize(int pass);
+
+// Runs band(start, end) over [0, count) in contiguous bands, one per thread
+// of the pool (bands of a dispatch are disjoint and cover the range), or
+// band(0, count) on this thread without a pool or when it cannot dispatch.
+void DispatchBands(IImgOpWorkDispatch* pool, int count, const std::function<void(int, int)>& band);
 
 }  // namespace Orvex::Render

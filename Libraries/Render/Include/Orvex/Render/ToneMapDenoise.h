@@ -11,8 +11,9 @@
 // diagonal details. The shrinkage is the non-negative garrote (c - t^2 / c
 // above the threshold t, 0 below). So noise goes while the picture has
 // some, and flat areas, sharp edges, textures and converged pixels stay as
-// they are. The noise measures and the shrinkage run in bands of rows on
-// the image-operation pool (every value is computed as on one thread).
+// they are. The transforms, the noise measures and the shrinkage run in
+// bands on the image-operation pool (every value is computed as on one
+// thread).
 
 #include <memory>
 #include <vector>
@@ -68,7 +69,8 @@ class ToneMapDenoise : public IToneMap {
   // Runs the stage over the rows [0, rows) in one band per thread of the
   // pool, or in one band here without a pool.
   void RunInBands(Stage stage, int rows);
-  class BandUnit;
+  // The pool set, or the process-wide one (acquired on the first call).
+  IImgOpWorkDispatch* Pool();
 
   int m_width = 0;
   int m_height = 0;
@@ -85,7 +87,6 @@ class ToneMapDenoise : public IToneMap {
   bool m_hasPrevious = false;
   IImgOpWorkDispatch* m_pool = nullptr;
   bool m_ownsPoolReference = false;
-  std::vector<std::unique_ptr<BandUnit>> m_units;
 };
 
 }  // namespace Orvex::Render

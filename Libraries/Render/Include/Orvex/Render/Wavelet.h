@@ -7,6 +7,8 @@
 
 namespace Orvex::Render {
 
+class IImgOpWorkDispatch;
+
 template <typename T>
 class IWavelet {
  public:
@@ -48,6 +50,10 @@ class WaveletBase : public IWavelet<T> {
   int GetPaddedHeight() override { return m_paddedHeight; }
   // How often both padded sides can be halved while non-zero and even.
   int GetMaxLevels() const { return m_maxLevels; }
+  // The pool the rows and columns of a level are transformed on in bands
+  // (null: this thread); the caller keeps it alive. Every value is the
+  // same on any number of threads.
+  void UsePool(IImgOpWorkDispatch* pool) { m_pool = pool; }
 
   // One level on the top-left (padded width >> level) x (padded height >>
   // level) region; false when the region is empty.
@@ -64,6 +70,7 @@ class WaveletBase : public IWavelet<T> {
   int m_paddedHeight = 0;
   int m_maxLevels = 0;
   int m_levelsTransformed = 0;
+  IImgOpWorkDispatch* m_pool = nullptr;
 };
 
 // The Cohen-Daubechies-Feauveau 9/7 biorthogonal wavelet computed by lifting,
