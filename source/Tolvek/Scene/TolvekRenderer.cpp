@@ -414,6 +414,12 @@ void CTolvekRenderer::RestartIfPendingAfterFrame() {
   if (IsRestartDueAfterFrame()) UpdateAndRestart(false);
 }
 
+void CTolvekRenderer::RestartAfterFrame() {
+  m_bRestartPending = true;
+  m_bCompleted = false;
+  UpdateAndRestart(true);
+}
+
 bool CTolvekRenderer::ApplySettings(const CTolvekDocumentRenderSettings& settings) {
   m_bAdaptiveSampling = settings.adaptiveSamplingOn;
   m_nMaxPasses = settings.maxNumPasses;

@@ -134,6 +134,10 @@ class CTolvekRenderer : public Orvex::Render::IDisplayNotifyCallback,
   Orvex::Render::MgrRender* OpenManager() const;
   // Records the pass a frame reached, shown or not.
   void NotePassDone(int pass) { m_nLastPass = pass; }
+  // UI thread, unlocked renderer: starts a new frame at once after the frame
+  // has ended. The renderer counts as not completed from then on, so that
+  // nobody takes the frame that ended for the new one.
+  void RestartAfterFrame();
 
   std::atomic<bool> m_bCompleted{false};
 

@@ -61,15 +61,27 @@ const KV_Viewport* CTolvekOnlineRenderer::GetSceneView() {
   return view ? &view->m_vp : nullptr;
 }
 
+void CTolvekOnlineRenderer::PublishViewport(const KV_Viewport& viewport) {
+  m_frameBuffer.PublishViewport(viewport);
+  RenderPublishedViewport();
+}
+
+bool CTolvekOnlineRenderer::RenderPublishedViewport() {
+  if (m_bFixedViewport || IsLocked() || !m_frameBuffer.TakeLastOfAnotherViewport()) return false;
+  RestartAfterFrame();
+  return true;
+}
+
+// A new frame for the published viewport takes a pending restart too.
 void CTolvekOnlineRenderer::OnTimerTick() {
-  RestartIfPendingAfterFrame();
+  if (!RenderPublishedViewport()) RestartIfPendingAfterFrame();
   if (!m_bRedraw.load()) return;
   if (m_pView) m_pView->Redraw(0);
   m_bRedraw = false;
 }
 
 void CTolvekOnlineRenderer::OnPreRenderFrame() {
-  m_frameBuffer.CopyPublishedViewport(m_viewportCopy);
+  m_frameBuffer.BeginFrame(m_viewportCopy);
   CTolvekRenderer::OnPreRenderFrame();
 }
 
@@ -97,7 +109,9 @@ void CTolvekOnlineRenderer::OnPostRenderPass(int pass, double renderMs, double p
     // The pass count first: whoever sees the frame completed then reads the
     // pass it completed at.
     if (CTolvekPlugIn* plugIn = TolvekPlugIn()) plugIn->SetPassCount(pass);
-    m_bCompleted = pass >= GetMaxPasses() - 1;
+    const bool last = pass >= GetMaxPasses() - 1;
+    m_frameBuffer.SetWrittenLast(last);
+    m_bCompleted = last;
     m_frameBuffer.Unlock();
     if (ok) m_bRedraw = true;
     UlvaneApp().PostStatusLine(StatusLine(pass, GetMaxPasses(), passMs, SecondsSinceStart()).c_str());

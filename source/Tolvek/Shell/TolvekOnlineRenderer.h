@@ -8,7 +8,8 @@
 //
 // The render thread never reads the host's viewport: the pipeline publishes
 // a copy (PublishViewport) at every drawn frame, and the render thread
-// copies that at the start of every frame and every pass.
+// copies that at the start of every frame and every pass. A viewport
+// published after a frame's last pass began gets a new frame.
 
 #include <atomic>
 #include <memory>
@@ -44,8 +45,17 @@ class CTolvekOnlineRenderer : public CTolvekRenderer {
   virtual void OnTimerTick();
 
   // The viewport the next frame or pass renders; the pipeline calls it at
-  // every drawn frame.
-  void PublishViewport(const KV_Viewport& viewport) { m_frameBuffer.PublishViewport(viewport); }
+  // every drawn frame (UI thread). A frame whose last pass showed another
+  // viewport is rendered again for this one.
+  void PublishViewport(const KV_Viewport& viewport);
+  // UI thread: when the frame's last pass showed another viewport than the
+  // published one (published after that pass began: a view change that
+  // restarted the renderer before the pipeline published the new viewport
+  // lets a short frame end with the old one), starts a new frame for the
+  // published viewport and answers true; once for such a frame. A renderer
+  // made for a capture renders the viewport it was given and a locked one
+  // keeps its frame: neither starts again.
+  bool RenderPublishedViewport();
   // The frame bitmap, locked, when its viewport matches (or with force); a
   // caller that got one calls UnlockFrame exactly once.
   CUlvaneUiDib* LockFrame(const KV_Viewport& viewport, bool force) { return m_frameBuffer.LockForRead(viewport, force); }

@@ -40,3 +40,16 @@ void CTolvekOnlineRendererFrameBuffer::CopyPublishedViewport(KV_Viewport& out) {
   CSingleLock lock(&m_lock, TRUE);
   out = m_published;
 }
+
+void CTolvekOnlineRendererFrameBuffer::BeginFrame(KV_Viewport& published) {
+  CSingleLock lock(&m_lock, TRUE);
+  published = m_published;
+  m_last = false;
+}
+
+bool CTolvekOnlineRendererFrameBuffer::TakeLastOfAnotherViewport() {
+  CSingleLock lock(&m_lock, TRUE);
+  if (!m_last || TolvekSameViewport(m_published, m_viewport)) return false;
+  m_last = false;
+  return true;
+}

@@ -1,6 +1,5 @@
 #include "Shell/TolvekOnlineRendererPipeline.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -249,7 +248,10 @@ bool CTolvekOnlineRendererPipeline::DrawMiddleground() {
   m_nDrawPhase = 0;
   if (!ok) return false;
 
+  // What this drawing shows: a completed pass shown by an earlier drawing
+  // (of a viewport since changed) is not the work done.
   m_bFrameShown = false;
+  m_bCompletedShown = false;
   if (m_pRenderer) ShowFrame();
 
   const bool groundPlane = GetGroundPlane();
@@ -273,12 +275,22 @@ void CTolvekOnlineRendererPipeline::ShowFrame() {
   const int recorded = TolvekRecordedPass();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCaptureWaitSeconds);
   for (int tries = 0; IsCapturing() || tries < kFrameTries; ++tries) {
+    // The completion first: the pass number is set before a frame counts as
+    // completed, so a pass read after a completion is that frame's last, and
+    // a frame that completes after the pass was read is taken next time
+    // round, not taken for one that ended without this view's frame.
+    const bool completed = m_pRenderer->IsCompleted();
     const int pass = CurrentPass();
     const bool waitForPass = IsCapturing() && recorded >= 0 && pass < recorded;
     if (!waitForPass && TakeFrame()) break;
+    // A last pass that showed another viewport gets a new frame for this
+    // one now: the view's timer, which would start it, does not run while
+    // this waits.
+    const bool restarted = m_pRenderer->RenderPublishedViewport();
     if (m_pProgress) TolvekProgressUpdate(*m_pProgress);
     if (IsCapturing()) {
-      const std::wstring why = CaptureWaitEnd(started, pass, recorded, std::chrono::steady_clock::now() > deadline);
+      const std::wstring why =
+          CaptureWaitEnd(started, completed && !restarted, pass, recorded, std::chrono::steady_clock::now() > deadline);
       if (!why.empty()) {
         if (recorded >= 0)
           UlvaneApp().Print(L"Vaxil: the picture does not wait for pass %d any longer: %ls.\n", recorded + 1, why.c_str());
@@ -306,15 +318,14 @@ bool CTolvekOnlineRendererPipeline::TakeFrame() {
   return true;
 }
 
-std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRenderer* started, int pass, int recordedPass,
-                                                           bool timedOut) const {
+std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRenderer* started, bool completed, int pass,
+                                                           int recordedPass, bool timedOut) const {
   if (m_bDisabled || !m_pRenderer || m_pRenderer != started) return L"the renderer is gone";
   if (m_pRenderer->IsPaused()) return L"the rendering is paused";
   if (m_pRenderer->IsLocked()) return L"the view is locked";
-  // A completed frame gets no further pass (nor a frame of another view).
-  // The pass read before may be older than the completion: read it again.
-  if (m_pRenderer->IsCompleted()) {
-    pass = std::max(pass, CurrentPass());
+  // A completed frame gets no further pass; one of this view was taken
+  // before, after the completion.
+  if (completed) {
     return recordedPass >= 0 && pass < recordedPass ? L"the rendering completed at pass " + std::to_wstring(pass + 1)
                                                      : L"the rendering completed without a frame of this view";
   }

@@ -16,6 +16,7 @@
 #include <Orvex/Render/ToneMapCascaded.h>
 #include <Orvex/Render/ToneMapDenoise.h>
 #include <Orvex/Render/ToneMapExposure.h>
+#include <ulvane/UlvaneDib.h>
 
 #include "../../Base/TrackerEnvironment.h"
 #include "Base/TolvekDocument.h"
@@ -450,6 +451,67 @@ TEST_P(RestartAfterLastPassTest, RestartsOnceTheFrameHasEnded) {
   r.OnTimerTick();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(hook.started, frames + 1);
+  Manager().UnRegisterNotifyCallback(&hook);
+}
+
+class ViewportAfterLastPassTest : public RendererTest, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, ViewportAfterLastPassTest, ::testing::Values("DuringTheLastPass", "AfterTheFrame"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A view change restarts the renderer before the pipeline publishes the new
+// viewport; a short frame can end before that, its last pass showing the old
+// viewport, and no pass of it would ever show the new one. The renderer
+// starts a new frame for a viewport published after the last pass began
+// (at the view's timer, or at once when the frame had ended), once; the
+// same viewport published again starts none.
+TEST_P(ViewportAfterLastPassTest, StartsOneNewFrameForIt) {
+  const bool during = std::string(GetParam()) == "DuringTheLastPass";
+  SetMaxPasses(2);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  PrePassHook hook;
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&hook));
+  auto framesDone = [&](int count) {
+    return WaitFor([&] { return hook.ended == count && ControlState() == State::kRenderState_Done; });
+  };
+  auto shows = [&](const KV_Viewport& viewport) {
+    CUlvaneUiDib* bitmap = r.LockFrame(viewport, false);
+    if (bitmap) r.UnlockFrame();
+    return bitmap != nullptr;
+  };
+  const KV_Viewport first = server->GetView()->m_vp;
+  KV_Viewport moved = first;
+  moved.SetCameraFrame(KV_3dPoint{-4, 2, 30}, KV_3dVector{0, 0, -1}, KV_3dVector{0, 1, 0});
+  ASSERT_TRUE(r.RenderFrame());
+  ASSERT_TRUE(framesDone(1));
+  ASSERT_TRUE(shows(first));
+  int frames = 1;
+  if (during) {
+    // The renderer's own pre-pass copied the viewport before the hook runs:
+    // the new one arrives while the last pass renders the old one.
+    hook.after = 0;
+    hook.work = [&] { OnOtherThread([&] { r.PublishViewport(moved); }); };
+    ASSERT_TRUE(r.UpdateAndRestart(true));
+    ASSERT_TRUE(framesDone(2));
+    frames = 2;
+    ASSERT_TRUE(r.IsCompleted());
+    ASSERT_TRUE(shows(first));
+    ASSERT_FALSE(r.IsRestartPending());
+    r.OnTimerTick();
+  } else {
+    r.PublishViewport(moved);
+  }
+  ASSERT_TRUE(framesDone(frames + 1)) << "the published viewport never got a frame";
+  EXPECT_TRUE(r.IsCompleted());
+  EXPECT_TRUE(shows(moved));
+  EXPECT_FALSE(shows(first));
+
+  // Nothing changed since: neither a publish nor a tick starts a frame.
+  r.PublishViewport(moved);
+  r.OnTimerTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(hook.started, frames + 1);
+  EXPECT_TRUE(r.IsCompleted());
   Manager().UnRegisterNotifyCallback(&hook);
 }
 

@@ -4,8 +4,10 @@
 // never ray traces a drawing without a target, hands meshes without an
 // object to the scene once, and tells the host when the work is done.
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <quarvel/quarvel_test.h>
 #include <ulvane/UlvaneDisplayAttrs.h>
@@ -215,6 +217,64 @@ TEST_F(PipelineTest, TheWorkIsDoneOnceTheLastPassReachedTheView) {
   EXPECT_TRUE(pipeline->GetRenderer()->IsCompleted());
   EXPECT_TRUE(pipeline->IsCompletedPassShown());
   EXPECT_EQ(TolvekPlugIn()->GetPassCount(), 2);
+}
+
+// Holds a view's drawing at its frame set-up, after the view watcher
+// (registered before) restarted the renderer for a changed view, until that
+// renderer's new frame has completed: all its passes were rendered before
+// the pipeline published the changed viewport.
+class CompletionBeforePublish : public CUlvaneDisplayConduit {
+ public:
+  explicit CompletionBeforePublish(const CUlvaneDisplayPipeline& held)
+      : CUlvaneDisplayConduit(0), m_held(held), m_armed(std::chrono::steady_clock::now()) {
+    CUlvaneDisplayPipeline::RegisterConduit(*this);
+  }
+  ~CompletionBeforePublish() override { CUlvaneDisplayPipeline::UnregisterConduit(*this); }
+  bool ExecConduit(CUlvaneDisplayPipeline&, unsigned int, bool&) override { return true; }
+  void NotifyConduit(int code, CUlvaneDisplayPipeline& pipeline) override {
+    auto* p = dynamic_cast<CTolvekOnlineRendererPipeline*>(&pipeline);
+    CTolvekOnlineRenderer* r = p ? p->GetRenderer() : nullptr;
+    if (code != UL_NOTIFY_FRAME_SETUP || &pipeline != &m_held || !r || held) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!held && std::chrono::steady_clock::now() < end) {
+      const double sinceArmed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_armed).count();
+      held = r->SecondsSinceStart() < sinceArmed && r->IsCompleted() && !r->IsFrameRunning();
+      if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  bool held = false;
+
+ private:
+  const CUlvaneDisplayPipeline& m_held;
+  std::chrono::steady_clock::time_point m_armed;
+};
+
+// A view change restarts the renderer at the frame's set-up, before the
+// pipeline publishes the changed viewport: a short frame can complete in
+// between, all its passes showing the old viewport. The view still gets a
+// frame of the changed viewport, and only then is the work done.
+TEST_F(PipelineTest, AFrameThatCompletedBeforeTheChangedViewportWasPublishedIsRenderedAgain) {
+  CTolvekDocument().SetMaxNumPasses(2);
+  CUlvaneView* view = RaytracedView(64, 48);
+  CTolvekOnlineRendererPipeline* pipeline = Pipeline(view);
+  int state = 0;
+  ASSERT_TRUE(UlvaneApp().RunUntil([&] { return (state = TolvekWorkState()) != 0; }, 300000)) << "the rendering never ended";
+  ASSERT_EQ(state, 1);
+  CTolvekOnlineRenderer* renderer = pipeline->GetRenderer();
+
+  CompletionBeforePublish hold(*pipeline);
+  KV_Viewport& camera = view->MainViewport().VPForChange();
+  camera.SetCameraFrame(camera.CameraLocation() + KV_3dVector(1, 0, 0), camera.CameraDirection(), camera.CameraUp());
+  ASSERT_TRUE(view->DrawNow());
+  ASSERT_TRUE(hold.held) << "the view change did not restart the renderer at the frame's set-up";
+  ASSERT_TRUE(UlvaneApp().RunUntil([&] { return (state = TolvekWorkState()) != 0; }, 300000))
+      << "the changed viewport never got a frame";
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(pipeline->GetRenderer(), renderer);
+  EXPECT_TRUE(pipeline->IsFrameShown());
+  CUlvaneUiDib* frame = renderer->LockFrame(view->MainViewport().VP(), false);
+  EXPECT_NE(frame, nullptr) << "the frame held is of the old viewport";
+  if (frame) renderer->UnlockFrame();
 }
 
 TEST_F(PipelineTest, AFailedPassMeansTheWorkCannotBeDone) {
