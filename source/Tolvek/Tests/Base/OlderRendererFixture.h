@@ -1,7 +1,7 @@
 #pragma once
 // The base's plug-in object (BasePlugIn.h) and a new document, with the
 // older renderer's stand-in loaded on request and the document's render
-// engine picked by the test.
+// engine picked by the test, over the host's part (OlderRendererHost.h).
 
 #include <memory>
 #include <string>
@@ -17,9 +17,9 @@
 #include <ulvane/UlvaneDoc.h>
 #include <ulvane/UlvanePlugIn.h>
 
-#include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "BasePlugIn.h"
+#include "OlderRendererHost.h"
 
 // The value a snapshot's row takes when the older renderer gives none
 // (null: the key has no default).
@@ -39,23 +39,10 @@ void ExpectRowDefaults(const Data& data, const RowDefault<Row> (&defaults)[N]) {
   }
 }
 
-class OlderRendererTest : public ::testing::Test {
+// The host's part over the base's plug-in object: the engine the test picks,
+// settings stored through the stand-in, textures and the getter log.
+class OlderRendererTest : public OlderRendererHostTest {
  protected:
-  void SetUp() override {
-    UlvaneApp().Reset();
-    doc = UlvaneApp().NewDocument();
-  }
-  void TearDown() override {
-    CTolvekPelkLink::UnregisterHandlers();
-    UlvaneApp().Reset();
-    if (auto log = PalvioTestExport<PalvioTestLogGetterCallsFn>("PalvioTestLogGetterCalls")) log(false);
-    if (palvio) CUlvanePlugInManager::UnloadPlugIn(palvio->id);
-  }
-  void LoadOlderRenderer() {
-    std::string error;
-    palvio = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
-    ASSERT_NE(palvio, nullptr) << error;
-  }
   void UseEngine(const KV_UUID& engine) {
     UlvaneApp().SetDefaultRenderApp(engine);
     plugIn.ReadRenderEngine();
@@ -105,6 +92,4 @@ class OlderRendererTest : public ::testing::Test {
   }
 
   BasePlugIn plugIn;
-  CUlvaneDoc* doc = nullptr;
-  UlvanePlugInRecord* palvio = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <ulvane/UlvaneView.h>
 #include <vispund/VispundTestControl.h>
 
+#include "Base/OlderRendererHost.h"
 #include "Base/TolvekEventMachine.h"
 #include "Base/TolvekPelkLink.h"
 #include "Base/TolvekPlugInInfo.h"
@@ -25,22 +26,16 @@ namespace {
 
 // A plug-in object with the older renderer loaded (when asked) and a
 // document whose engine the test picks.
-class LinkTest : public ::testing::Test {
+class LinkTest : public OlderRendererHostTest {
  protected:
-  void SetUp() override {
-    UlvaneApp().Reset();
-    doc = UlvaneApp().NewDocument();
-  }
   void TearDown() override {
-    CTolvekPelkLink::UnregisterHandlers();
-    UlvaneApp().Reset();
-    for (UlvanePlugInRecord* record : {palvio, vispund})
-      if (record) CUlvanePlugInManager::UnloadPlugIn(record->id);
+    OlderRendererHostTest::TearDown();
+    if (vispund) CUlvanePlugInManager::UnloadPlugIn(vispund->id);
   }
   void LoadModules() {
+    LoadOlderRenderer();
+    if (HasFatalFailure()) return;
     std::string error;
-    palvio = CUlvanePlugInManager::LoadPlugIn(PALVIO_MODULE_PATH, error);
-    ASSERT_NE(palvio, nullptr) << error;
     vispund = CUlvanePlugInManager::LoadPlugIn(VISPUND_MODULE_PATH, error);
     ASSERT_NE(vispund, nullptr) << error;
     VispundTestExport<VispundTestResetFn>("VispundTestReset")();
@@ -57,8 +52,6 @@ class LinkTest : public ::testing::Test {
   }
 
   CTolvekPlugIn plugIn;
-  CUlvaneDoc* doc = nullptr;
-  UlvanePlugInRecord* palvio = nullptr;
   UlvanePlugInRecord* vispund = nullptr;
 };
 
