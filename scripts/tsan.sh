@@ -19,7 +19,8 @@ jobs="${TSAN_JOBS:-3}"
 # The suites that start threads: threading primitives, the console manager,
 # sockets and consoles, the render thread and control, the renderers, the
 # render manager and its views, the work dispatch of image operations, the
-# stand-in's worker pool and its compiles on several threads, and the
+# stand-in's worker pool and its compiles on several threads, graphs marking
+# and printing the shader code they share on several threads, and the
 # plug-in's renderer and pipeline, scene and
 # change queue, and event watchers.
 suites=(
@@ -36,6 +37,7 @@ suites=(
   OrvexRenderImagesTests
   QuarvelFrameTests
   QuarvelLinkTests
+  OrvexEffectsPassesTests
   TolvekRendererTests
   TolvekSceneTests
   TolvekEventsTests

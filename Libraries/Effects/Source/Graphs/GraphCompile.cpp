@@ -13,6 +13,7 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Module.h>
+#include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/Profiler.h>
 #include <Orvex/Effects/ReferencePrototypeShader.h>
 #include <Orvex/Effects/Statements.h>
@@ -127,11 +128,14 @@ bool Graph::_CompileModule(Module* module, Result* result) {
   if (!_setDelegatesCollectShader.Fire(module)) return false;
   _bConstructorsIndependent = IndependentOfInvocation(module, {GetConstructorStatic(), GetConstructor()});
   AddForwardDeclarations(module);
+  // The shaders' syntax is shared with other graphs (Module::Share): this
+  // graph's marks go into a table of its own.
+  OptimizationMarks marks;
   if (!OptimizationsDisabled()) {
-    VisitorFindEmptyAndNeverCalledFunctions pass(this);
+    VisitorFindEmptyAndNeverCalledFunctions pass(this, &marks);
     module->AcceptVisitor(&pass);
   }
-  VisitorPrintQvsl printer(result, _pMgrEffects, true);
+  VisitorPrintQvsl printer(result, _pMgrEffects, true, &marks);
   if (!printer.Visit(module)) return false;
 
   IQuarvelContext* context = _pMgrEffects->GetQuarvelContext();

@@ -17,10 +17,20 @@ void RemoveFirst(std::vector<Node*>& list, Node* node) {
   if (it != list.end()) list.erase(it);
 }
 
+// Deletes the nodes of the list this Module owns; the shared ones are only
+// taken out.
 template <typename Node>
-void DeleteAll(std::vector<Node*>& list) {
-  for (Node* node : list) delete node;
+void DeleteAll(std::vector<Node*>& list, const std::unordered_set<const Syntax*>& shared) {
+  for (Node* node : list)
+    if (shared.empty() || shared.count(node) == 0) delete node;
   list.clear();
+}
+
+template <typename Node>
+void AppendShared(std::vector<Node*>& list, const std::vector<Node*>& source,
+                  std::unordered_set<const Syntax*>& shared) {
+  list.insert(list.end(), source.begin(), source.end());
+  shared.insert(source.begin(), source.end());
 }
 
 template <typename Definition>
@@ -41,21 +51,36 @@ Module::~Module() {
   // the Strings go last.
   std::unordered_set<String*> strings;
   strings.swap(_sStrings);
-  DeleteAll(_vVariables);
+  DeleteAll(_vVariables, _sShared);
   ClearFunctionDeclarations();
-  DeleteAll(_vFunctionDefinitions);
-  DeleteAll(_vStructs);
-  DeleteAll(_vClasses);
+  DeleteAll(_vFunctionDefinitions, _sShared);
+  DeleteAll(_vStructs, _sShared);
+  DeleteAll(_vClasses, _sShared);
   _mInterfaceIndex.clear();
-  DeleteAll(_vInterfaces);
-  DeleteAll(_vStatements);
-  DeleteAll(_vExpressions);
+  DeleteAll(_vInterfaces, _sShared);
+  DeleteAll(_vStatements, _sShared);
+  DeleteAll(_vExpressions, _sShared);
   // Nodes never linked into a tree or a list (refused duplicates, parts of
   // trees a syntax error left behind, nodes removed from a list and dropped).
   // A parent deletes its children; a child already freed is skipped.
   _bFreeingUnlinked = true;
   while (!_sNodes.empty()) delete *_sNodes.begin();
   for (String* string : strings) delete string;
+}
+
+void Module::Share(Module* source) {
+  // A Module sharing itself would stop owning its own entries.
+  if (source == nullptr || source == this) return;
+  AppendShared(_vVariables, source->_vVariables, _sShared);
+  AppendShared(_vFunctionDeclarations, source->_vFunctionDeclarations, _sShared);
+  AppendShared(_vFunctionDefinitions, source->_vFunctionDefinitions, _sShared);
+  AppendShared(_vStructs, source->_vStructs, _sShared);
+  AppendShared(_vClasses, source->_vClasses, _sShared);
+  for (InterfaceDefinition* definition : source->_vInterfaces) {
+    AddInterfaceDefinition(definition);
+    _sShared.insert(definition);
+  }
+  SetRange(source);
 }
 
 String* Module::CreateString(const char* text) {
@@ -81,7 +106,7 @@ void Module::AddFunctionDeclaration(FunctionPrototype* declaration) {
 void Module::RemoveFunctionDeclaration(FunctionPrototype* declaration) {
   RemoveFirst(_vFunctionDeclarations, declaration);
 }
-void Module::ClearFunctionDeclarations() { DeleteAll(_vFunctionDeclarations); }
+void Module::ClearFunctionDeclarations() { DeleteAll(_vFunctionDeclarations, _sShared); }
 FunctionPrototype* Module::GetFunctionDeclaration(const std::string& name) const {
   return FindByName(_vFunctionDeclarations, name);
 }

@@ -6,6 +6,7 @@
 #include <Orvex/Effects/IReferenceShader.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/NameTables.h>
+#include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/ParentSyntaxLinks.h>
 #include <Orvex/Effects/SyntaxTree.h>
 
@@ -94,19 +95,19 @@ bool VisitorFindEmptyAndNeverCalledFunctions::Visit(Module* module) {
     auto entry = _mFunctions.find(name->GetString());
     if (entry == _mFunctions.end() || entry->second.bKeep) continue;
     entry->second.pDefinition = definition;
-    entry->second.pPrototype->SetOptimization(kOptimization_EmptyFunction);
-    definition->SetOptimization(kOptimization_EmptyFunction);
+    SetMark(_pMarks, entry->second.pPrototype, kOptimization_EmptyFunction);
+    SetMark(_pMarks, definition, kOptimization_EmptyFunction);
   }
 
   if (!Visitor::Visit(module)) return false;
 
   for (auto& [name, usage] : _mFunctions) {
     if (usage.bKeep || roots.count(name) != 0) continue;
-    if (usage.pDefinition != nullptr && usage.pDefinition->GetOptimization() == kOptimization_Keep) {
-      usage.pDefinition->SetOptimization(kOptimization_NeverCalled);
+    if (usage.pDefinition != nullptr && MarkOf(_pMarks, usage.pDefinition) == kOptimization_Keep) {
+      SetMark(_pMarks, usage.pDefinition, kOptimization_NeverCalled);
     }
-    if (usage.pPrototype->GetOptimization() == kOptimization_Keep) {
-      usage.pPrototype->SetOptimization(kOptimization_NeverCalled);
+    if (MarkOf(_pMarks, usage.pPrototype) == kOptimization_Keep) {
+      SetMark(_pMarks, usage.pPrototype, kOptimization_NeverCalled);
     }
   }
   return true;
@@ -123,12 +124,12 @@ bool VisitorFindEmptyAndNeverCalledFunctions::Visit(FunctionCall* call, TIParent
       FunctionUsage& usage = entry->second;
       const Syntax* holder = parent != nullptr ? parent->GetParent() : nullptr;
       const bool statement = holder != nullptr && holder->GetClass() == kClass_ExpressionStatement;
-      if (usage.pPrototype->GetOptimization() == kOptimization_EmptyFunction && statement) {
-        call->SetOptimization(kOptimization_EmptyFunction);
+      if (MarkOf(_pMarks, usage.pPrototype) == kOptimization_EmptyFunction && statement) {
+        SetMark(_pMarks, call, kOptimization_EmptyFunction);
       } else {
-        if (usage.pPrototype->GetOptimization() == kOptimization_EmptyFunction) {
-          usage.pPrototype->SetOptimization(kOptimization_Keep);
-          if (usage.pDefinition != nullptr) usage.pDefinition->SetOptimization(kOptimization_Keep);
+        if (MarkOf(_pMarks, usage.pPrototype) == kOptimization_EmptyFunction) {
+          SetMark(_pMarks, usage.pPrototype, kOptimization_Keep);
+          if (usage.pDefinition != nullptr) SetMark(_pMarks, usage.pDefinition, kOptimization_Keep);
         }
         usage.bKeep = true;
       }

@@ -6,6 +6,7 @@
 
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/Effects/NameTables.h>
+#include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/ParentSyntaxLinks.h>
 #include <Orvex/Effects/SyntaxTree.h>
 
@@ -23,8 +24,13 @@ void SortByOrder(std::vector<Node*>& nodes) {
 
 }  // namespace
 
-VisitorPrintQvsl::VisitorPrintQvsl(Result* result, IMgrEffects* mgrEffects, bool lowerAccumulate)
-    : _pMgrEffects(mgrEffects), _pResult(result), _bLowerAccumulate(lowerAccumulate) {}
+VisitorPrintQvsl::VisitorPrintQvsl(Result* result, IMgrEffects* mgrEffects, bool lowerAccumulate,
+                                   const OptimizationMarks* marks)
+    : _pMgrEffects(mgrEffects), _pResult(result), _pMarks(marks), _bLowerAccumulate(lowerAccumulate) {}
+
+Optimization VisitorPrintQvsl::_MarkOf(const FunctionPrototype* node) const { return MarkOf(_pMarks, node); }
+Optimization VisitorPrintQvsl::_MarkOf(const FunctionDefinition* node) const { return MarkOf(_pMarks, node); }
+Optimization VisitorPrintQvsl::_MarkOf(const FunctionCall* node) const { return MarkOf(_pMarks, node); }
 
 Syntax* VisitorPrintQvsl::GetSyntaxForLine(int line) const {
   if (line >= 1 && static_cast<size_t>(line) < _vLines.size()) return _vLines[line - 1];
@@ -178,8 +184,8 @@ bool VisitorPrintQvsl::Visit(FunctionParameter* node) {
 
 bool VisitorPrintQvsl::Visit(FunctionPrototype* node) {
   const std::string name = node->GetName() != nullptr ? node->GetName()->GetString() : std::string();
-  if (node->GetOptimization() != kOptimization_Keep) {
-    _sText += "// optimizer removed prototype for " + OptimizationMark(node->GetOptimization()) + " function " + name;
+  if (_MarkOf(node) != kOptimization_Keep) {
+    _sText += "// optimizer removed prototype for " + OptimizationMark(_MarkOf(node)) + " function " + name;
     return true;
   }
   StartNewLine(node);
@@ -197,9 +203,9 @@ bool VisitorPrintQvsl::Visit(FunctionPrototype* node) {
 
 bool VisitorPrintQvsl::Visit(FunctionDefinition* node) {
   FunctionPrototype* prototype = node->GetFunctionPrototype();
-  if (node->GetOptimization() != kOptimization_Keep) {
+  if (_MarkOf(node) != kOptimization_Keep) {
     const std::string name = prototype != nullptr && prototype->GetName() != nullptr ? prototype->GetName()->GetString() : "";
-    _sText += "// optimizer removed definition of " + OptimizationMark(node->GetOptimization()) + " function " + name;
+    _sText += "// optimizer removed definition of " + OptimizationMark(_MarkOf(node)) + " function " + name;
     EndLine(node);
     return true;
   }

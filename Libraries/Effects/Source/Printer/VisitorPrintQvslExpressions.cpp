@@ -158,7 +158,7 @@ bool VisitorPrintQvsl::PrintCall(FunctionCall* call) {
     const TypeSpecifier type = call->GetType()->GetTypeSpecifier();
     if (type >= kType_Float && type <= kType_Mat4) name = PrintedTypeName(type);
   }
-  if (call->GetName() != nullptr && call->GetOptimization() != kOptimization_Keep) return PrintRemovedCall(call, name);
+  if (call->GetName() != nullptr && _MarkOf(call) != kOptimization_Keep) return PrintRemovedCall(call, name);
 
   std::string target;
   if (name == "accumulate") {
@@ -185,7 +185,7 @@ bool VisitorPrintQvsl::PrintCall(FunctionCall* call) {
 // The call is left out; its arguments stay as statements of their own, in
 // case they have effects.
 bool VisitorPrintQvsl::PrintRemovedCall(FunctionCall* call, const std::string& name) {
-  _sText += "// optimizer removed call to " + OptimizationMark(call->GetOptimization()) + " function " + name;
+  _sText += "// optimizer removed call to " + OptimizationMark(_MarkOf(call)) + " function " + name;
   EndLine(call);
   if (call->GetCountParameters() == 0) return true;
   StartNewLine(call);

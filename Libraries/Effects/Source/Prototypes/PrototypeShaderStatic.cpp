@@ -173,7 +173,7 @@ bool PrototypeShader::_ReplaceFunctionCallStatic(FunctionCall* call, TIParentSyn
 }
 
 bool PrototypeShader::CollectShader(Module* target) {
-  if (_pStatic != nullptr) _pStatic->Clone(target);
+  if (_pStatic != nullptr) target->Share(_pStatic);
   return true;
 }
 

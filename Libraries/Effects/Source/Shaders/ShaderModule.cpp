@@ -57,7 +57,9 @@ bool Shader::_ReplaceOwnCall(FunctionCall* call, TIParentSyntax<Expression>* par
 
 bool Shader::CollectShader(Module* target) {
   if (_pModule == nullptr && !_BuildModule()) return false;
-  _pModule->Clone(target);
+  // Listed, not copied: the graph's module lives only while the graph
+  // compiles, and nothing changes the instance module meanwhile.
+  target->Share(_pModule);
   return true;
 }
 

@@ -349,6 +349,67 @@ TEST(ModuleDestructionTest, FreesEveryNodeAndStringOnce) {
   EXPECT_EQ(deaths[7], 20);
 }
 
+// A module sharing another's entries lists them in the source's order after
+// its own, never frees them (not when it dies, not when it clears its
+// forward declarations) and frees its own nodes as before.
+TEST(ModuleShareTest, ListsTheSourcesEntriesWithoutOwningThem) {
+  std::vector<int> deaths(4, 0);
+  Module* source = Module::Create();
+  auto counted = [&](Module* m, int i) { return new CountedConstant(m, &deaths[static_cast<size_t>(i)]); };
+  auto function = [](Module* m, const char* name, Expression* statement) {
+    CompoundStatement* body = m->CreateCompoundStatement();
+    body->AddStatement(m->CreateExpressionStatement(statement));
+    return m->CreateFunctionDefinition(
+        m->CreateFunctionPrototype(kFunction_None, m->CreateType(kType_Void), m->CreateString(name)), body);
+  };
+  source->AddVariableDeclaration(source->CreateDeclarationStatement(
+      source->CreateVariableDeclaration(source->CreateType(kType_Int), source->CreateString("g"), counted(source, 0))));
+  source->AddFunctionDefinition(function(source, "shared", counted(source, 1)));
+  source->AddFunctionDeclaration(
+      source->CreateFunctionPrototype(kFunction_None, source->CreateType(kType_Void), source->CreateString("shared")));
+  StructDefinition* structure = source->CreateStructDefinition();
+  structure->SetName(source->CreateString("S"));
+  source->AddStructDefinition(structure);
+  ClassDefinition* shader = source->CreateClassDefinition();
+  shader->SetName(source->CreateString("C"));
+  source->AddClassDefinition(shader);
+  InterfaceDefinition* face = source->CreateInterfaceDefinition();
+  face->SetName(source->CreateString("I"));
+  source->AddInterfaceDefinition(face);
+  static const std::string kLibrary = "lib.orfx";
+  source->SetRange(LocationRange{&kLibrary, 3, 1, 9, 2});
+
+  Module* sharing = Module::Create();
+  sharing->AddFunctionDefinition(function(sharing, "own", counted(sharing, 2)));
+  sharing->AddFunctionDeclaration(
+      sharing->CreateFunctionPrototype(kFunction_None, sharing->CreateType(kType_Void), sharing->CreateString("own")));
+  sharing->Share(source);
+  sharing->AddExpression(counted(sharing, 3));
+
+  EXPECT_EQ(sharing->GetVariableDeclarations(), source->GetVariableDeclarations());
+  ASSERT_EQ(sharing->GetCountFunctionDefinitions(), 2);
+  EXPECT_EQ(sharing->GetFunctionDefinitions()[1], source->GetFunctionDefinitions()[0]);
+  EXPECT_EQ(sharing->GetFunctionDeclaration("shared"), source->GetFunctionDeclarations()[0]);
+  EXPECT_EQ(sharing->GetStructDefinition("S"), structure);
+  EXPECT_EQ(sharing->GetClassDefinition("C"), shader);
+  EXPECT_EQ(sharing->GetInterfaceDefinition("I"), face);
+  EXPECT_EQ(sharing->GetRange(), source->GetRange());
+
+  // Sharing itself changes nothing: its own entries stay its own.
+  sharing->Share(sharing);
+  EXPECT_EQ(sharing->GetCountFunctionDefinitions(), 2);
+
+  sharing->ClearFunctionDeclarations();
+  EXPECT_EQ(sharing->GetCountFunctionDeclarations(), 0);
+  delete sharing;
+  EXPECT_EQ(deaths, (std::vector<int>{0, 0, 1, 1}));
+  // The source's nodes are whole: their names still read.
+  EXPECT_EQ(source->GetFunctionDeclarations()[0]->GetName()->GetString(), "shared");
+  EXPECT_EQ(source->GetInterfaceDefinition("I"), face);
+  delete source;
+  EXPECT_EQ(deaths, (std::vector<int>{1, 1, 1, 1}));
+}
+
 }  // namespace
 }  // namespace Effects
 }  // namespace Orvex

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
+#include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
 
 #include "Support/FakeGraph.h"
+#include "Support/ModulePtr.h"
 #include "Parser/ParseHelpers.h"
 
 namespace Orvex {
@@ -16,34 +19,38 @@ using Testing::FakeGraph;
 using Testing::FakeReferenceShader;
 using Testing::ParseText;
 
-// Lists the named calls of a module with their marks, in traversal order.
+// Lists the named calls of a module with their marks (the table's, else
+// the nodes' own), in traversal order.
 class CallMarks : public Visitor {
  public:
+  explicit CallMarks(const OptimizationMarks* marks) : table(marks) {}
   using Visitor::Visit;
   bool Visit(const FunctionCall* call, TParentSyntaxConst<Expression>* link) override {
     if (call->GetName() != nullptr) {
-      text += (text.empty() ? "C " : ", C ") + call->GetName()->GetString() + "=" + std::to_string(call->GetOptimization());
+      text += (text.empty() ? "C " : ", C ") + call->GetName()->GetString() + "=" +
+              std::to_string(MarkOf(table, call));
     }
     return Visitor::Visit(call, link);
   }
+  const OptimizationMarks* table;
   std::string text;
 };
 
 // "P name=mark" per top-level prototype, "D name=mark" per definition, then
-// "C name=mark" per named call.
-std::string Marks(const Module* module) {
+// "C name=mark" per named call; the marks of the table when one is given.
+std::string Marks(const Module* module, const OptimizationMarks* table = nullptr) {
   std::string text;
   auto add = [&text](const char* kind, const FunctionPrototype* prototype, Optimization mark) {
     text += (text.empty() ? "" : ", ") + std::string(kind) + prototype->GetName()->GetString() + "=" +
             std::to_string(mark);
   };
   for (const FunctionPrototype* prototype : module->GetFunctionDeclarations()) {
-    add("P ", prototype, prototype->GetOptimization());
+    add("P ", prototype, MarkOf(table, prototype));
   }
   for (const FunctionDefinition* definition : module->GetFunctionDefinitions()) {
-    add("D ", definition->GetFunctionPrototype(), definition->GetOptimization());
+    add("D ", definition->GetFunctionPrototype(), MarkOf(table, definition));
   }
-  CallMarks calls;
+  CallMarks calls(table);
   module->AcceptVisitor(&calls);
   return text + (calls.text.empty() ? "" : ", " + calls.text);
 }
@@ -113,6 +120,18 @@ TEST_P(DeadFunctions, MarksByName) {
 
   FakeReferenceShader root({"Init", "Shade"});
   FakeGraph graph(&root);
+
+  // On a module that shares the parsed one, as a graph's module shares its
+  // shaders' code: the marks go into the table, the shared nodes keep none.
+  ModulePtr sharing(Module::Create());
+  sharing->Share(module);
+  OptimizationMarks table;
+  VisitorFindEmptyAndNeverCalledFunctions tablePass(&graph, &table);
+  EXPECT_TRUE(tablePass.Visit(sharing.get()));
+  EXPECT_EQ(Marks(sharing.get(), &table), c.marks);
+  EXPECT_EQ(Marks(module), std::regex_replace(c.marks, std::regex("=[0-9]"), "=0"));
+  sharing.reset();
+
   VisitorFindEmptyAndNeverCalledFunctions pass(&graph);
   EXPECT_TRUE(pass.Visit(module));
   EXPECT_EQ(Marks(module), c.marks);

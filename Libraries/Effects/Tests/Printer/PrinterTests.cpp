@@ -6,11 +6,13 @@
 
 #include <Orvex/Result.h>
 #include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
 #include <Orvex/Effects/VisitorPrintQvsl.h>
 
 #include "Parser/ParseHelpers.h"
 #include "Support/FakeGraph.h"
+#include "Support/ModulePtr.h"
 #include "Support/NullMgrEffects.h"
 
 namespace Orvex {
@@ -245,7 +247,9 @@ TEST(PrinterFunctionSelection, FailsWithTheSourceLocation) {
 }
 
 // Marks of the dead-function analysis become comments; the arguments of a
-// removed call stay as statements of their own.
+// removed call stay as statements of their own. Marks in a table, on a
+// module sharing the parsed one (as a graph's module shares its shaders'
+// code), print as marks on the nodes do and leave the shared nodes unmarked.
 TEST(PrinterRemovedCode, CommentsForPrototypesDefinitionsAndCalls) {
   auto parsed = ParseText("void e(float a, float b) { } void g() { } void C_Shade_k1() { e(x, y); g(); }");
   ASSERT_TRUE(parsed->ok);
@@ -253,25 +257,39 @@ TEST(PrinterRemovedCode, CommentsForPrototypesDefinitionsAndCalls) {
   for (FunctionDefinition* definition : std::vector<FunctionDefinition*>(module->GetFunctionDefinitions())) {
     module->AddFunctionDeclaration(definition->GetFunctionPrototype()->Clone(module));
   }
+  const std::string expected =
+      "\n\nvoid C_Shade_k1();\n"
+      "// optimizer removed prototype for empty function e;\n"
+      "// optimizer removed prototype for empty function g;\n\n"
+      "void C_Shade_k1()\n{\n"
+      "\t// optimizer removed call to empty function e\n"
+      "\t// emitting parameters of removed call as standalone expressions:\n"
+      "\t{\n\t\tx;\n\t\ty;\n\t};\n"
+      "\t// optimizer removed call to empty function g\n"
+      ";\n}\n\n"
+      "// optimizer removed definition of empty function e\n\n"
+      "// optimizer removed definition of empty function g\n\n";
   Testing::FakeReferenceShader root({"Shade"});
   Testing::FakeGraph graph(&root);
+
+  ModulePtr sharing(Module::Create());
+  sharing->Share(module);
+  OptimizationMarks table;
+  VisitorFindEmptyAndNeverCalledFunctions tableMarks(&graph, &table);
+  ASSERT_TRUE(tableMarks.Visit(sharing.get()));
+  VisitorPrintQvsl tablePrinter(nullptr, nullptr, false, &table);
+  ASSERT_TRUE(tablePrinter.Visit(sharing.get()));
+  EXPECT_EQ(tablePrinter.result(), expected);
+  sharing.reset();
+  VisitorPrintQvsl unmarked(nullptr, nullptr, false);
+  ASSERT_TRUE(unmarked.Visit(module));
+  EXPECT_EQ(unmarked.result().find("optimizer removed"), std::string::npos) << unmarked.result();
+
   VisitorFindEmptyAndNeverCalledFunctions marks(&graph);
   ASSERT_TRUE(marks.Visit(module));
-
   VisitorPrintQvsl printer(nullptr, nullptr, false);
   ASSERT_TRUE(printer.Visit(module));
-  EXPECT_EQ(printer.result(),
-            "\n\nvoid C_Shade_k1();\n"
-            "// optimizer removed prototype for empty function e;\n"
-            "// optimizer removed prototype for empty function g;\n\n"
-            "void C_Shade_k1()\n{\n"
-            "\t// optimizer removed call to empty function e\n"
-            "\t// emitting parameters of removed call as standalone expressions:\n"
-            "\t{\n\t\tx;\n\t\ty;\n\t};\n"
-            "\t// optimizer removed call to empty function g\n"
-            ";\n}\n\n"
-            "// optimizer removed definition of empty function e\n\n"
-            "// optimizer removed definition of empty function g\n\n");
+  EXPECT_EQ(printer.result(), expected);
 }
 
 // With lowering on, outputs become attachment-index uniforms declared at

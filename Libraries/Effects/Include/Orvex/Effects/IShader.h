@@ -37,6 +37,8 @@ class IShader {
 
   virtual bool AddListenerDelete(Listener& listener) = 0;
   virtual bool RemoveListenerDelete(Listener& listener) = 0;
+  // Lists the shader's instance code in target (Module::Share, not copied:
+  // target must not outlive the shader's current code).
   virtual bool CollectShader(Module* target) = 0;
   virtual bool CollectDeclarationMethod(Module* target, const std::string& method) = 0;
   virtual std::string GetInterfaceName() = 0;

@@ -4,7 +4,9 @@
 //
 // Nodes belong to the Module from creation on: a node linked into a parent
 // or a list dies with it; a node never linked (or removed from a list and
-// left there) is freed when the Module dies.
+// left there) is freed when the Module dies. A Module may also list another
+// Module's top-level entries without owning them (Share): a graph's module
+// prints the shaders' instance modules without copying them.
 
 #include <map>
 #include <string>
@@ -70,6 +72,15 @@ class Module : public Syntax {
   // definitions, structs, classes and interfaces to target's lists, gives
   // target this Module's range and returns it.
   virtual Module* Clone(Module* target) const;
+  // Appends source's variable declarations, function declarations and
+  // definitions, structs, classes and interfaces to this Module's lists as
+  // they are, not copied, and takes source's range, as Clone does. They stay
+  // source's: this Module never deletes them, so source must outlive it, and
+  // whoever works on this Module must leave them unchanged (the dead-function
+  // pass marks them in a table of its own, OptimizationMarks). Several
+  // Modules may share one source at once on several threads as long as
+  // nothing changes it. Null or this Module itself: nothing happens.
+  void Share(Module* source);
   virtual bool AcceptVisitor(Visitor* visitor) const;
   virtual bool AcceptVisitor(Visitor* visitor);
 
@@ -138,7 +149,8 @@ class Module : public Syntax {
   int GetCountFunctionDeclarations() const { return static_cast<int>(_vFunctionDeclarations.size()); }
   void AddFunctionDeclaration(FunctionPrototype* declaration);
   void RemoveFunctionDeclaration(FunctionPrototype* declaration);
-  // Deletes every forward declaration.
+  // Deletes every forward declaration (one shared from another Module is
+  // only taken out of the list).
   void ClearFunctionDeclarations();
   // The first forward declaration of that name, or null.
   FunctionPrototype* GetFunctionDeclaration(const std::string& name) const;
@@ -223,6 +235,8 @@ class Module : public Syntax {
   std::vector<Statement*> _vStatements;
   std::vector<Expression*> _vExpressions;
   std::unordered_set<Syntax*> _sNodes;
+  // The top-level entries listed here but owned by another Module (Share).
+  std::unordered_set<const Syntax*> _sShared;
   bool _bFreeingUnlinked = false;
 };
 

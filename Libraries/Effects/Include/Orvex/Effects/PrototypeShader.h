@@ -64,7 +64,9 @@ class PrototypeShader : public IPrototypeShader {
   const ClassDefinition* GetTemplate() const;
   // The class's static code; null while there is none.
   const Module* GetStaticModule() const { return _pStatic; }
-  // Appends copies of the static code's declarations to target; true.
+  // Lists the static code's declarations in target without copying them
+  // (Module::Share: target must not outlive this prototype's static code);
+  // true.
   bool CollectShader(Module* target);
   Library* GetLibrary() const { return _pLibrary; }
   IPrototypeParameter* GetPrototypeParameter(const std::string& name);

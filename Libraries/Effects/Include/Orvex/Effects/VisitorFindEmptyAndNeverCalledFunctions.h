@@ -5,6 +5,9 @@
 //
 // The analysis goes by function name over the whole module in one pass: a
 // call anywhere counts, even inside a function that is itself never called.
+// With a table of marks the nodes are left unchanged and the marks go into
+// the table (a graph's module shares its shaders' syntax with other graphs);
+// without one they go on the nodes.
 
 #include <map>
 #include <string>
@@ -17,10 +20,12 @@ namespace Effects {
 class FunctionDefinition;
 class FunctionPrototype;
 class IGraph;
+class OptimizationMarks;
 
 class VisitorFindEmptyAndNeverCalledFunctions : public Visitor {
  public:
-  explicit VisitorFindEmptyAndNeverCalledFunctions(IGraph* graph) : _pGraph(graph) {}
+  explicit VisitorFindEmptyAndNeverCalledFunctions(IGraph* graph, OptimizationMarks* marks = nullptr)
+      : _pGraph(graph), _pMarks(marks) {}
 
   using Visitor::Visit;
   // Runs the whole analysis; false when the traversal of the calls stopped,
@@ -38,6 +43,7 @@ class VisitorFindEmptyAndNeverCalledFunctions : public Visitor {
 
   Module* _pModule = nullptr;
   IGraph* _pGraph;
+  OptimizationMarks* _pMarks;
   std::map<std::string, FunctionUsage> _mFunctions;
 };
 

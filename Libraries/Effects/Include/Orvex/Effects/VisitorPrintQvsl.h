@@ -4,7 +4,8 @@
 //
 // Classes are flattened into their members, interfaces are not printed, and
 // method selections must have been rewritten before printing. Functions and
-// calls marked by the dead-function analysis become comment lines.
+// calls marked by the dead-function analysis become comment lines (the
+// marks on the nodes, or those of the table given, OptimizationMarks).
 //
 // With accumulate lowering on, accumulate(output, value) is printed with the
 // output's attachment-index uniform in place of the output, and the uniform
@@ -23,11 +24,13 @@ class Result;
 namespace Effects {
 
 class IMgrEffects;
+class OptimizationMarks;
 class Syntax;
 
 class VisitorPrintQvsl : public Visitor {
  public:
-  VisitorPrintQvsl(Result* result, IMgrEffects* mgrEffects, bool lowerAccumulate);
+  VisitorPrintQvsl(Result* result, IMgrEffects* mgrEffects, bool lowerAccumulate,
+                   const OptimizationMarks* marks = nullptr);
 
   // Prints the whole module, after sorting its structs, top-level variables,
   // prototypes and definitions in place. False when a part failed to print:
@@ -96,8 +99,14 @@ class VisitorPrintQvsl : public Visitor {
   void LogError(const std::string& message);
   void LogWarning(const std::string& message, bool addLineFeed);
 
+  // The dead-function pass's mark of the node (the table's, else its own).
+  Optimization _MarkOf(const FunctionPrototype* node) const;
+  Optimization _MarkOf(const FunctionDefinition* node) const;
+  Optimization _MarkOf(const FunctionCall* node) const;
+
   IMgrEffects* _pMgrEffects;
   Result* _pResult;
+  const OptimizationMarks* _pMarks;
   bool _bLowerAccumulate;
   Module* _pModule = nullptr;
   std::string _sText;
