@@ -226,6 +226,8 @@ bool Effect<V, C>::_Compile(Result* result) {
   }
   if (!C::CompileRoot(_pMgrEffects, _rPolicyVertex, _pReferenceGraph, _pShaderRoot, result)) return false;
   if (!_rPolicyVertex.Compile(result)) return false;
+  // The program finds uniforms by the names the graph's text prints.
+  _pProgram->SetNameTranslation(_pGraph->GetNameTranslation());
   bool linked = false;
   {
     ProfilerScope linking(_pMgrEffects->GetProfiler(), "Effect Init CreateProgram");

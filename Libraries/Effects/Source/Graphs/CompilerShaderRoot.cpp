@@ -140,7 +140,8 @@ bool CompilerShaderRootBase::_CheckEntry(Result* result, const char* entry) {
 bool CompilerShaderRootBase::_Finish(Module* module, Result* result, const char* refusal) {
   VisitorPrintQvsl printer(result, _pMgrEffects, false);
   if (!printer.Visit(module)) return false;
-  _sText = printer.result();
+  // The root calls the graph's functions by the names its text prints.
+  _sText = _GetGraph()->ApplyNamesPrinted(printer.result());
   std::string text = _sText;
   _pShader->SetName(_GetGraph()->GetNameMangled() + "_root");
   if (_pShader->SetString(text, result)) return true;

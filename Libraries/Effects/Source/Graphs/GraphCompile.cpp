@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <Orvex/Effects/CollectorDeclaration.h>
 #include <Orvex/Effects/Declarations.h>
@@ -20,6 +22,7 @@
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
 #include <Orvex/Effects/InvocationIndependence.h>
+#include <Orvex/Effects/KeyNames.h>
 #include <Orvex/Effects/VisitorFindEmptyAndNeverCalledFunctions.h>
 #include <Orvex/Effects/VisitorPrintQvsl.h>
 #include <Orvex/IMgrConsole.h>
@@ -58,6 +61,17 @@ void AddForwardDeclarations(Module* module) {
   for (ClassDefinition* definition : module->GetClassDefinitions())
     for (FunctionDefinition* method : definition->GetMemberFunctions())
       module->AddFunctionDeclaration(method->GetFunctionPrototype()->Clone(module));
+}
+
+// The functions through which the compiler roots enter the graph, in the
+// order the key numbering starts from: the graph's key comes first, then the
+// root shader's.
+std::vector<std::string> EntryFunctions(const Graph& graph) {
+  std::vector<std::string> entries{graph.GetConstructorStatic(), graph.GetConstructor()};
+  if (IReferenceShader* root = graph.GetReferenceShader())
+    for (const char* method : {"Init", "GetRayCount", "Shade", "Render"})
+      if (root->HasMethod(method)) entries.push_back(root->GetMethodMangled(method));
+  return entries;
 }
 
 void Debug(const char* line) {
@@ -135,6 +149,14 @@ bool Graph::_CompileModule(Module* module, Result* result) {
     VisitorFindEmptyAndNeverCalledFunctions pass(this, &marks);
     module->AcceptVisitor(&pass);
   }
+  // Numbered afresh each compile, so the text follows what the graph is now
+  // and not the edits that led to it.
+  _pKeyNames.reset();
+  if (!_bKeysAsMade) {
+    auto names = std::make_shared<KeyNames>();
+    names->Number(module, EntryFunctions(*this));
+    _pKeyNames = std::move(names);
+  }
   VisitorPrintQvsl printer(result, _pMgrEffects, true, &marks);
   if (!printer.Visit(module)) return false;
 
@@ -148,7 +170,9 @@ bool Graph::_CompileModule(Module* module, Result* result) {
   if (_pQVShader == nullptr) return false;
   ++_uCountCompiles;
   _pQVShader->SetName(GetNameMangled() + "_" + std::to_string(_uCountCompiles));
-  _sSourceLast = printer.result();
+  // The shaders' syntax is shared with other graphs, so the names are
+  // written into the text, not into the syntax.
+  _sSourceLast = _pKeyNames != nullptr ? _pKeyNames->RenameText(printer.result()) : printer.result();
   std::string text = _sSourceLast;
   Result log;
   if (!_pQVShader->SetString(text, &log)) {
@@ -161,6 +185,28 @@ bool Graph::_CompileModule(Module* module, Result* result) {
   _setOutputsUsed = printer.GetOutputsUsed();
   _setListenersCompile.Fire(static_cast<IGraph*>(this));
   return true;
+}
+
+std::string Graph::GetNamePrinted(const std::string& name) const {
+  return _pKeyNames != nullptr ? _pKeyNames->Printed(name) : name;
+}
+
+std::function<std::string(const std::string&)> Graph::GetNameTranslation() const {
+  if (_pKeyNames == nullptr) return {};
+  std::shared_ptr<const KeyNames> names = _pKeyNames;
+  return [names](const std::string& name) { return names->Printed(name); };
+}
+
+std::string Graph::ApplyNamesPrinted(const std::string& text) {
+  return _pKeyNames != nullptr ? _pKeyNames->RenameText(text) : text;
+}
+
+void Graph::PrintKeysAsMade() {
+  if (_bKeysAsMade) return;
+  _bKeysAsMade = true;
+  // Compiled again at once, so the graph stays compiled (its uploads keep
+  // going) and the programs linked from now on find the names they declare.
+  if (_pKeyNames != nullptr && _bCompiled) Compile(nullptr);
 }
 
 }  // namespace Effects

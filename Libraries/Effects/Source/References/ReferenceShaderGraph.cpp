@@ -19,6 +19,10 @@ ReferenceShaderGraph::~ReferenceShaderGraph() { Shutdown(); }
 bool ReferenceShaderGraph::Init(IGraph* inner, IGraph* outer) {
   _pInner = inner;
   _pOuter = outer;
+  // The outer program declares the inner graph's methods and links its
+  // code: both texts keep the key texts as made, the one name they share.
+  if (inner != nullptr) inner->PrintKeysAsMade();
+  if (outer != nullptr) outer->PrintKeysAsMade();
   if (inner != nullptr) inner->AddListenerDelete(_dOnDeleteInner);
   if (outer != nullptr) {
     outer->AddDelegateCollectShader(_dCollectShader);

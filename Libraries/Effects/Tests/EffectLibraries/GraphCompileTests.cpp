@@ -83,21 +83,23 @@ TEST_P(GraphCompile, EachClassCompilesAsAGraphRootAndLinks) {
         std::string declarations;
         for (const std::string& call : root.calls) {
           const std::string method = call.substr(0, call.find('('));
-          const std::string mangled = shader->GetMethodMangled(method);
+          const std::string mangled = graph.GetNamePrinted(shader->GetMethodMangled(method));
           body += "  " + mangled + call.substr(call.find('(')) + ";\n";
         }
         // The graph's forward declarations serve the root as well.
         const std::string& text = graph.GetSourceLast();
         for (const std::string& call : root.calls) {
-          const std::string mangled = shader->GetMethodMangled(call.substr(0, call.find('(')));
+          const std::string mangled = graph.GetNamePrinted(shader->GetMethodMangled(call.substr(0, call.find('('))));
           const size_t at = text.find(" " + mangled + "(");
           ASSERT_NE(at, std::string::npos) << mangled << "\n" << text;
           const size_t start = text.rfind('\n', at) + 1;
           declarations += text.substr(start, text.find(')', at) + 1 - start) + ";\n";
         }
-        std::string source = "void " + graph.GetConstructorStatic() + "();\nvoid " + graph.GetConstructor() +
-                                   "();\n" + declarations + "void setup() { " + graph.GetConstructorStatic() +
-                                   "(); }\nvoid main() {\n  " + graph.GetConstructor() + "();\n" + body + "}\n";
+        const std::string constructorStatic = graph.GetNamePrinted(graph.GetConstructorStatic());
+        const std::string constructor = graph.GetNamePrinted(graph.GetConstructor());
+        std::string source = "void " + constructorStatic + "();\nvoid " + constructor + "();\n" + declarations +
+                             "void setup() { " + constructorStatic + "(); }\nvoid main() {\n  " + constructor +
+                             "();\n" + body + "}\n";
         IQuarvelContext* apiContext = manager.GetQuarvelContext();
         IQVShader* rootShader = apiContext->CreateShader(IQVShader::kType_Ray);
         ASSERT_NE(rootShader, nullptr);

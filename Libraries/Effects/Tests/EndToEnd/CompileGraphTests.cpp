@@ -58,16 +58,20 @@ TEST_F(CompileGraph, TheCompiledGraphLinksWithItsRootAndEveryUniformHasALocation
   const std::string& text = graph->GetSourceLast();
 
   // What the root of a surface effect does with its graph: construct, then
-  // shade.
-  const std::string shade = root->GetMethodMangled("Shade");
-  std::string source = "void " + graph->GetConstructorStatic() + "();\n" + "void " + graph->GetConstructor() +
-                       "();\n" + "void " + shade + "();\n" + "void setup() { " + graph->GetConstructorStatic() +
-                       "(); }\n" + "void main() { " + graph->GetConstructor() + "(); " + shade + "(); }\n";
+  // shade. The graph's functions go by the names its text prints.
+  const std::string shade = graph->GetNamePrinted(root->GetMethodMangled("Shade"));
+  const std::string constructorStatic = graph->GetNamePrinted(graph->GetConstructorStatic());
+  const std::string constructor = graph->GetNamePrinted(graph->GetConstructor());
+  std::string source = "void " + constructorStatic + "();\n" + "void " + constructor + "();\n" + "void " + shade +
+                       "();\n" + "void setup() { " + constructorStatic + "(); }\n" + "void main() { " + constructor +
+                       "(); " + shade + "(); }\n";
   IQuarvelContext* context = manager.GetQuarvelContext();
   rootShader = context->CreateShader(IQVShader::kType_Ray);
   ASSERT_NE(rootShader, nullptr);
   ASSERT_TRUE(rootShader->SetString(source, &result)) << result.ToString() << source;
   program = context->CreateProgram();
+  // As an effect does: the uniforms' mangled names are found as printed.
+  program->SetNameTranslation(graph->GetNameTranslation());
   ASSERT_TRUE(program->AttachShader(rootShader));
   ASSERT_TRUE(program->AttachShader(graph->GetQVShader()));
   ASSERT_TRUE(program->Link()) << text;

@@ -87,8 +87,8 @@ class CompilerRoot : public GraphFixture {
     Result result;
     EXPECT_TRUE(graph->Compile(&result)) << result.ToString();
     shader = Context()->CreateShader(type);
-    key = graph->GetNameMangled().substr(4);
-    shaderKey = rootShader->GetKeyString();
+    key = graph->GetNamePrinted(graph->GetNameMangled().substr(4));
+    shaderKey = graph->GetNamePrinted(rootShader->GetKeyString());
     return reference != nullptr && shader != nullptr;
   }
   bool Link(IQVShader* vertex = nullptr) {
@@ -132,7 +132,7 @@ TEST_F(CompilerRoot, ARendererRootRunsInitCountsRaysAndTheConstructorsInSetupAnd
                                       "void setup()\n{\n\tFilm_Init$s();\n\tqv_OutputRayCount = Film_GetRayCount$s();\n"
                                       "\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n"
                                       "\n"));
-  EXPECT_EQ(shader->GetName(), "Init" + key + "_root");
+  EXPECT_EQ(shader->GetName(), graph->GetNameMangled() + "_root");
   EXPECT_TRUE(Link()) << compiler.GetText() << graph->GetSourceLast();
 }
 
@@ -187,7 +187,7 @@ TEST_F(CompilerRoot, ASurfaceRootDeclaresTheVertexVaryingsAndFillsTheEightRayCou
                   "\n"
                   "void setup()\n{\n\tSurf_Init$s();\n" +
                   counts + "\t_ctor_static$g();\n\t_ctor_instance$g();\n}\n\n"));
-  EXPECT_EQ(shader->GetName(), "Init" + key + "_root");
+  EXPECT_EQ(shader->GetName(), graph->GetNameMangled() + "_root");
   EXPECT_TRUE(Link(vertex.GetQVShader())) << compiler.GetText() << graph->GetSourceLast() << vertex.GetText();
 }
 
@@ -265,7 +265,7 @@ TEST_P(CompilerRootRefused, ATextTheAPIRefusesFailsTheCompileWithTheAPIsLog) {
   EXPECT_NE(result.ToString().find("injected"), std::string::npos) << result.ToString();
   using Lines = std::vector<std::string>;
   EXPECT_EQ(console.Lines(IConsole::kDebug), c.console != nullptr ? Lines{c.console} : Lines{});
-  EXPECT_EQ(shader->GetName(), "Init" + key + "_root") << "a refused root keeps its new name";
+  EXPECT_EQ(shader->GetName(), graph->GetNameMangled() + "_root") << "a refused root keeps its new name";
   QuarvelTestReset();
 }
 

@@ -8,6 +8,7 @@
 #include <quarvel/quarvel_test.h>
 
 #include <string>
+#include <vector>
 
 #include "GraphFixture.h"
 
@@ -16,9 +17,9 @@ using namespace Orvex::Effects;
 
 namespace {
 
-// The golden text of the fixture's ray graph: $g the graph's key text, $r
-// and $l the root's and the lamp's, $w and $t the uniforms of the weights
-// and the tint.
+// The golden text of the fixture's ray graph: $g the graph's printed key
+// name, $r and $l the root's and the lamp's, $w and $t the uniforms of the
+// weights and the tint.
 const char kGoldenRay[] =
     "uniform int __outputAttachmentIndex_o_color;\n"
     "\n"
@@ -103,14 +104,15 @@ int LineOf(const std::string& text, const std::string& part) {
 
 class GraphCompile : public GraphFixture {
  protected:
+  // The golden text with the names the graph printed: the keys numbered
+  // from the graph's entry functions on, whatever their values.
   std::string Golden(std::string text) {
-    const std::string graphKey = graph->GetNameMangled().substr(std::string("Root").size());
-    text = Replace(text, "$wLength", static_cast<ParameterValueArray*>(root->GetParameter("weights"))->GetNameMangled() + "Length");
-    text = Replace(text, "$w", static_cast<ParameterValueArray*>(root->GetParameter("weights"))->GetNameMangled());
-    text = Replace(text, "$t", static_cast<ParameterValue*>(lamp->GetParameter("tint"))->GetNameMangled());
-    text = Replace(text, "$g", graphKey);
-    text = Replace(text, "$r", root->GetKeyString());
-    return Replace(text, "$l", lamp->GetKeyString());
+    text = Replace(text, "$wLength", "weights_g4_g5Length");
+    text = Replace(text, "$w", "weights_g4_g5");
+    text = Replace(text, "$t", "tint_g6_g7");
+    text = Replace(text, "$g", "_g1");
+    text = Replace(text, "$r", "_g2");
+    return Replace(text, "$l", "_g3");
   }
   ScopedEnvironment optimisations{"KRM_DISABLE_EFFECTS_OPTIMIZATIONS", nullptr};
 };
@@ -151,12 +153,52 @@ TEST_F(GraphCompile, TheEnvironmentSwitchKeepsNeverCalledFunctions) {
     Result result;
     ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
     const std::string& text = graph->GetSourceLast();
-    const std::string unused = "float Root_Unused" + root->GetKeyString() + "()\n{\n\treturn 2.0;\n}\n";
+    const std::string unused = "float Root_Unused" + graph->GetNamePrinted(root->GetKeyString()) + "()\n{\n\treturn 2.0;\n}\n";
     EXPECT_EQ(text.find(unused) != std::string::npos, c.kept) << (c.value ? c.value : "unset") << "\n" << text;
     EXPECT_EQ(text.find("// optimizer removed definition of never-called function Root_Unused") == std::string::npos,
               c.kept)
         << text;
   }
+}
+
+// The printed text follows what a graph is, not the keys a session gave its
+// objects: a second tree of the same classes, made in another order after
+// other keys were made and given back (so it takes reused keys and new ones),
+// prints the first tree's text, and its uniforms are found by their names.
+TEST_F(GraphCompile, GraphsOfOneStructurePrintOneTextWhateverTheirKeys) {
+  ASSERT_TRUE(MakeGraph());
+  Result result;
+  ASSERT_TRUE(graph->Compile(&result)) << result.ToString();
+  const std::string first = graph->GetSourceLast();
+
+  std::vector<Shader*> made;
+  for (int i = 0; i < 6; ++i) made.push_back(Create(i % 2 == 0 ? "Lamp" : "Root"));
+  for (int i : {4, 1, 2}) manager.DestroyShader(made[i]);
+  Shader* lamp2 = Create("Lamp");
+  Shader* root2 = Create("Root");
+  ASSERT_NE(lamp2, nullptr);
+  ASSERT_NE(root2, nullptr);
+  ASSERT_NE(root2->GetKeyString(), root->GetKeyString());
+  ASSERT_TRUE(root2->SetParameter(nullptr, "light", static_cast<IShader*>(lamp2)));
+  ASSERT_TRUE(root2->GetParameter("weights")->SetLength(2));
+  const float weights[] = {0.5f, 0.25f};
+  ASSERT_TRUE(root2->SetParameter(nullptr, "weights", weights, 2));
+  Graph second;
+  ASSERT_TRUE(second.Init(&manager, IQVShader::kType_Ray, root2, "Root"));
+  ASSERT_TRUE(second.Compile(&result)) << result.ToString();
+  EXPECT_EQ(second.GetSourceLast(), first);
+
+  const std::string tint = static_cast<ParameterValue*>(lamp2->GetParameter("tint"))->GetNameMangled();
+  EXPECT_EQ(second.GetNamePrinted(tint), "tint_g6_g7");
+  EXPECT_EQ(second.GetNameTranslation()(tint), "tint_g6_g7");
+  // The first lamp's tint shares the class's key but not the instance's: a
+  // key the text does not hold stays as made, so the name matches nothing
+  // printed.
+  const std::string foreign = static_cast<ParameterValue*>(lamp->GetParameter("tint"))->GetNameMangled();
+  EXPECT_NE(second.GetNamePrinted(foreign), "tint_g6_g7");
+  EXPECT_EQ(first.find(second.GetNamePrinted(foreign)), std::string::npos);
+  second.Shutdown();
+  for (int i : {0, 3, 5}) manager.DestroyShader(made[i]);
 }
 
 TEST_F(GraphCompile, EveryCompileMakesANewApiShaderNamedWithTheCount) {

@@ -44,12 +44,13 @@ TEST_F(LightGraphTest, TwoElementsOfOneArrayClassCompileIntoOneCopyOfTheClassCod
   Result result;
   ASSERT_TRUE(graph.Compile(&result)) << result.ToString();
   const std::string& text = graph.GetSourceLast();
-  const std::string emit = "vec3 LightOtherArray_Emit" + lights->GetKeyString() + "()\n{";
+  const std::string key = graph.GetNamePrinted(lights->GetKeyString());
+  const std::string emit = "vec3 LightOtherArray_Emit" + key + "()\n{";
   EXPECT_EQ(Count(text, emit), 1) << text;
   EXPECT_EQ(Count(text, "void __ctor_LightOtherArray()\n{"), 1) << text;
-  EXPECT_EQ(Count(text, "void __ctor_" + lights->GetKeyString() + "()\n{"), 1) << text;
+  EXPECT_EQ(Count(text, "void __ctor_" + key + "()\n{"), 1) << text;
   // The receiver's array holds the array shader once, so its dispatch has
   // one case.
-  EXPECT_EQ(Count(text, "return LightOtherArray_Emit" + lights->GetKeyString() + "();"), 1) << text;
+  EXPECT_EQ(Count(text, "return LightOtherArray_Emit" + key + "();"), 1) << text;
   graph.Shutdown();
 }

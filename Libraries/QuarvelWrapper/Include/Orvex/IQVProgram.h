@@ -2,6 +2,7 @@
 // A wrapper program: attaches shaders (each once), follows their deletion,
 // links, and tells listeners when it was linked or deleted.
 
+#include <functional>
 #include <string>
 
 #include <quarvel/quarvel.h>
@@ -25,6 +26,12 @@ class IQVProgram {
   virtual bool RemoveListenerLink(Listener& listener) = 0;
   // True when the API linked the program and every link listener answered true.
   virtual bool Link() = 0;
+  // Generated code may print names otherwise than the objects that look
+  // them up call them (the effects compiler numbers its keys per graph):
+  // the three lookups by name below pass the name through this translation
+  // first. Empty (the default): names as given.
+  using NameTranslation = std::function<std::string(const std::string&)>;
+  virtual void SetNameTranslation(NameTranslation) {}
   virtual int GetUniformLocation(const char* name) = 0;
   virtual int GetUniformBlockIndex(const char* name) = 0;
   virtual int GetAttribLocation(const char* name) = 0;

@@ -2,6 +2,7 @@
 // The one implementation of IQVProgram.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Orvex/IMgrConsole.h>
@@ -27,6 +28,7 @@ class QVProgram : public IQVProgram {
   bool AddListenerLink(Listener& listener) override;
   bool RemoveListenerLink(Listener& listener) override;
   bool Link() override;
+  void SetNameTranslation(NameTranslation translation) override { m_translation = std::move(translation); }
   int GetUniformLocation(const char* name) override;
   int GetUniformBlockIndex(const char* name) override;
   int GetAttribLocation(const char* name) override;
@@ -54,6 +56,9 @@ class QVProgram : public IQVProgram {
   ListenerSet<Listener> m_deleteListeners;
   ListenerSet<Listener> m_linkListeners;
   std::string m_name;
+  NameTranslation m_translation;
+  // The name as the linked text prints it.
+  std::string Printed(const char* name) const;
 };
 
 }  // namespace Orvex

@@ -109,10 +109,19 @@ bool QVProgram::Link() {
   return m_linkListeners.Fire(static_cast<IQVProgram*>(this));
 }
 
-int QVProgram::GetUniformLocation(const char* name) { return qvGetUniformLocation(m_program, name); }
+std::string QVProgram::Printed(const char* name) const { return m_translation ? m_translation(name) : name; }
 
-int QVProgram::GetUniformBlockIndex(const char* name) { return qvGetUniformBlockIndex(m_program, name); }
+// A null name goes to the API as it is (which refuses it).
+int QVProgram::GetUniformLocation(const char* name) {
+  return qvGetUniformLocation(m_program, name != nullptr ? Printed(name).c_str() : nullptr);
+}
 
-int QVProgram::GetAttribLocation(const char* name) { return qvGetAttribLocation(m_program, name); }
+int QVProgram::GetUniformBlockIndex(const char* name) {
+  return qvGetUniformBlockIndex(m_program, name != nullptr ? Printed(name).c_str() : nullptr);
+}
+
+int QVProgram::GetAttribLocation(const char* name) {
+  return qvGetAttribLocation(m_program, name != nullptr ? Printed(name).c_str() : nullptr);
+}
 
 }  // namespace Orvex

@@ -4,7 +4,9 @@
 // needs (counted), the delegates the per-graph records register (code,
 // values), and relays value and structure changes to its listeners.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 namespace Orvex {
 namespace Effects {
 
+class KeyNames;
 class VisitorPrintQvsl;
 
 class Graph : public IGraph {
@@ -97,6 +100,10 @@ class Graph : public IGraph {
   std::string GetConstructor() const override;
   bool CollectDeclarationConstructor(Module* module) const override;
   bool ConstructorsIndependentOfInvocation() const override { return _bConstructorsIndependent; }
+  std::string GetNamePrinted(const std::string& name) const override;
+  std::function<std::string(const std::string&)> GetNameTranslation() const override;
+  std::string ApplyNamesPrinted(const std::string& text) override;
+  void PrintKeysAsMade() override;
 
   bool AttachShaders(IQVProgram* program, Result* result) override;
   bool AddDelegateAttach(DelegateAttach& attach) override;
@@ -119,7 +126,8 @@ class Graph : public IGraph {
   IQVShader* GetQVShader() override { return _pQVShader; }
   IQVShader::Type GetType() override { return _eType; }
 
-  // The text the last compile handed to the API (empty before).
+  // The text the last compile handed to the API (empty before), with the
+  // keys' printed names.
   const std::string& GetSourceLast() const { return _sSourceLast; }
   // How many API shaders Compile has made; never reset.
   uint32_t GetCountCompiles() const { return _uCountCompiles; }
@@ -167,6 +175,10 @@ class Graph : public IGraph {
   bool _bInitialised = false;
   bool _bCompiled = false;
   bool _bConstructorsIndependent = false;  // found by the last compile
+  // The printed names of the last compile's keys (null: key texts as made);
+  // shared with the programs that linked that compile's text.
+  std::shared_ptr<KeyNames> _pKeyNames;
+  bool _bKeysAsMade = false;
   uint32_t _uCountCompiles = 0;
   ListenerSet<Listener> _setListenersDelete;
   IShader* _pShader = nullptr;

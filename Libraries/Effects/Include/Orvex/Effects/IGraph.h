@@ -5,6 +5,7 @@
 // attributes, outputs and apply delegates with it, and relay value changes
 // through it.
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -127,6 +128,21 @@ class IGraph {
   // Their globals are then the same for every invocation, and the root runs
   // them once in setup instead of at the start of every main.
   virtual bool ConstructorsIndependentOfInvocation() const { return false; }
+
+  // Names in the printed text. The last compile numbered the keys in the
+  // order the graph's code uses them (KeyNames): GetNamePrinted gives a name
+  // made with key texts (a uniform's mangled name) as the text prints it,
+  // GetNameTranslation the same as a function a program keeps for lookups by
+  // name (empty: names as made), and ApplyNamesPrinted writes the printed
+  // names into a text printed to go with the graph's code (a compiler
+  // root). After PrintKeysAsMade the graph prints key texts as they are, as
+  // a graph must whose code another graph's program shares (a shader's own
+  // graph and the graphs that bind that shader); a graph compiled with
+  // numbered names compiles again then.
+  virtual std::string GetNamePrinted(const std::string& name) const { return name; }
+  virtual std::function<std::string(const std::string&)> GetNameTranslation() const { return {}; }
+  virtual std::string ApplyNamesPrinted(const std::string& text) { return text; }
+  virtual void PrintKeysAsMade() {}
 
   // Attaches the API shader of the last compile to the program (again, when
   // it was attached), then runs every attach delegate; false at the first

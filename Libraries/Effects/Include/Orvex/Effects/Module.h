@@ -93,6 +93,8 @@ class Module : public Syntax {
   // table is left alone, and so is the pointer.
   void DestroyString(String*& string);
   int GetCountStrings() const { return static_cast<int>(_sStrings.size()); }
+  // Every String of the table, in no particular order.
+  const std::unordered_set<String*>& GetStrings() const { return _sStrings; }
 
   // Factories: one node owned by this Module, range cleared, linked nowhere.
   Variable* CreateVariable(String* identifier);
