@@ -1,12 +1,17 @@
 // Context life cycle, the current context of each thread and the error model.
 #include "Context.h"
+#include "cache/UnitCache.h"
 #include "frame/RuntimeLoader.h"
+#include "frame/Workers.h"
 
 #include <algorithm>
 #include <atomic>
 
 namespace quarvel {
 namespace {
+
+// Threads that compile the sources of earlier sessions ahead at start-up.
+constexpr int kPrepareThreads = 3;
 
 std::mutex g_registryMutex;
 std::unordered_map<uint32_t, std::shared_ptr<Context>>& Registry() {
@@ -144,7 +149,11 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     const QVint64 threads = context->Attribute(QV_CONTEXT_THREADS);
     if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
     context->preparePrograms = context->Attribute(QV_CONTEXT_PREPARE_PROGRAMS) == 1;
-    if (context->preparePrograms) LoadRuntimeInBackground();
+    if (context->preparePrograms) {
+      LoadRuntimeInBackground();
+      // The sources compiled in earlier sessions are compiled again while the process starts up.
+      cache::UnitCache::Instance().Prepare(std::min(PoolThreadsWanted(), kPrepareThreads));
+    }
     std::lock_guard<std::mutex> lock(g_registryMutex);
     Registry()[context->id] = context;
     return ToHandle<_QVcontext>(context->id);

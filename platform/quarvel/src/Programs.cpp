@@ -2,6 +2,7 @@
 // Linking keeps every declared uniform, uniform block and attribute; a name
 // keeps the location it was given over later links of the same program.
 #include "Context.h"
+#include "compiler/Compiler.h"
 #include "compiler/LinkedProgram.h"
 #include "compiler/Linker.h"
 #include "frame/RuntimeLoader.h"
@@ -101,7 +102,16 @@ bool Link(Context& ctx, Program& program) {
   std::vector<compiler::LinkInput> inputs;
   for (uint32_t id : program.shaders) {
     const Shader& shader = ctx.shaders.at(id);
-    inputs.push_back(compiler::LinkInput{shader.name, ShaderKindOf(shader.type), shader.source, shader.unit});
+    std::shared_ptr<const compiler::Unit> unit = shader.unit;
+    // Shaders of one source share their checked unit; the link tells the
+    // shaders apart by their units' declarations, so a second one gets its own.
+    if (std::any_of(inputs.begin(), inputs.end(), [&](const compiler::LinkInput& in) { return in.unit == unit; }))
+      unit = compiler::CompileUnit(shader.strings, ShaderKindOf(shader.type)).unit;
+    if (!unit) {
+      program.log = "ERROR: Link: shader '" + shader.name + "' is not compiled\n";
+      return false;
+    }
+    inputs.push_back(compiler::LinkInput{shader.name, ShaderKindOf(shader.type), shader.source, std::move(unit)});
   }
   compiler::LinkOutput output = compiler::LinkUnits(inputs, uniformLocations, ctx.rayAttributes);
   if (!output.program) {

@@ -1,6 +1,7 @@
 // Shader objects. Calls on a deleted shader handle are silent no-ops, also
 // while the deletion waits for the shader to be detached from its programs.
 #include "Context.h"
+#include "cache/UnitCache.h"
 #include "compiler/Compiler.h"
 
 #include <cstring>
@@ -94,7 +95,7 @@ void qvCompileShader(_QVshader* handle) {
     compiler::CompileOutput output;
     {
       Api::Unlocked unlocked(api);
-      output = compiler::CompileUnit(strings, kind);
+      output = cache::UnitCache::Instance().Compile(strings, kind);
     }
     // Deleted meanwhile, or compiled again by a later call: nothing to keep.
     shader = api->destroyed ? nullptr : api->FindLiveShader(id);

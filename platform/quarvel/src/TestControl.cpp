@@ -1,5 +1,6 @@
 // The test-control entries: settings that provoke situations and read-backs.
 #include "Context.h"
+#include "cache/UnitCache.h"
 #include "frame/RuntimeLoader.h"
 
 #include <algorithm>
@@ -38,6 +39,15 @@ void QuarvelTestReset(void) {
   settings.versionSet = false;
   settings.version.clear();
   settings.threadCount = 0;
+  cache::UnitCache::Instance().Clear();
+}
+
+void QuarvelTestGetUnitCounters(QuarvelTestUnitCounters* counters) {
+  if (counters == nullptr) return;
+  const cache::UnitCache::Counters counted = cache::UnitCache::Instance().GetCounters();
+  counters->compiled = counted.compiled;
+  counters->found = counted.found;
+  counters->prepared = counted.prepared;
 }
 
 void QuarvelTestSetVersionString(const char* text) {

@@ -155,6 +155,16 @@ typedef struct QuarvelTestRuntimeCounters {
    loaded). False for an unknown context. */
 QVboolean QuarvelTestGetRuntimeCounters(QVcontext context, QuarvelTestRuntimeCounters* counters);
 
+/* The process's checked units kept by source (QuarvelTestReset forgets them):
+   compiles done for a caller, compiles answered by a unit made before, and
+   units compiled ahead from the sources kept on disk. */
+typedef struct QuarvelTestUnitCounters {
+  unsigned long long compiled;
+  unsigned long long found;
+  unsigned long long prepared;
+} QuarvelTestUnitCounters;
+void QuarvelTestGetUnitCounters(QuarvelTestUnitCounters* counters);
+
 #ifdef __cplusplus
 }
 #endif

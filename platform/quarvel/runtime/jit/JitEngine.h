@@ -8,7 +8,7 @@
 #pragma once
 
 #include "jit/Abi.h"
-#include "jit/CodeCache.h"
+#include "cache/CodeCache.h"
 #include "jit/Symbols.h"
 
 #include <cstdint>

@@ -2,13 +2,15 @@
 // the size limit, the private folder, and engines that take their code from
 // it. Every test works in a folder of its own, never in the user's cache.
 #include "JitFixture.h"
-#include "jit/CodeCache.h"
+#include "cache/CodeCache.h"
+#include "cache/UnitCache.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <sys/stat.h>
@@ -209,9 +211,9 @@ class DiskCodeTest : public CodeCacheTest {
     return engine;
   }
 
-  std::shared_ptr<const compiler::LinkedProgram> Program(const std::string& suffix) {
-    // Library calls, loops, vectors and integer safety: code with relocations and constants.
-    const std::string text =
+  // Library calls, loops, vectors and integer safety: code with relocations and constants.
+  static std::string Text(const std::string& suffix) {
+    return
         "uniform float scale" + suffix + ";\n"
         "float wave" + suffix + "(float x) { return sin(x) * tan(x * 0.25) + pow(abs(x), 1.7); }\n"
         "void main() {\n"
@@ -223,8 +225,11 @@ class DiskCodeTest : public CodeCacheTest {
         "  accumulate(0, vec4(sum, atan(sum.x, sum.y)));\n"
         "  accumulate(1, vec4(fract(sum * 3.1), float(int(sum.x) % 3)));\n"
         "}\n";
+  }
+
+  std::shared_ptr<const compiler::LinkedProgram> Program(const std::string& suffix) {
     std::string log;
-    auto program = LinkProgram(compiler::ShaderKind::Frame, text, &log);
+    auto program = LinkProgram(compiler::ShaderKind::Frame, Text(suffix), &log);
     EXPECT_TRUE(program) << log;
     return program;
   }
@@ -326,6 +331,122 @@ TEST_F(DiskCodeTest, ADamagedEntryIsCompiledAgainAndReplaced) {
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(third->Counters().modulesLoaded, 1u);
   ExpectSame(Run(*program, *loaded), Run(*program, *fresh));
+}
+
+// Sources kept on disk and compiled ahead by a later process's cache of checked units.
+class SourceCacheTest : public DiskCodeTest {
+ protected:
+  std::shared_ptr<CodeCache> Sources() {
+    std::string error;
+    auto sources = CodeCache::Open((root / "sources").string(), cache::UnitCache::kFolderSizeLimit, &error);
+    EXPECT_TRUE(sources) << error;
+    return sources;
+  }
+  // A new cache on the folder (as in another process) that has compiled ahead what it found there.
+  std::unique_ptr<cache::UnitCache> Prepared() {
+    auto units = std::make_unique<cache::UnitCache>(Sources());
+    units->Prepare(2);
+    units->FinishPrepare();
+    return units;
+  }
+  std::string PathOf(const std::string& text) {
+    return Sources()->PathOf(cache::UnitKey({text}, compiler::ShaderKind::Frame));
+  }
+
+  static std::shared_ptr<const compiler::LinkedProgram> LinkUnit(const std::string& text,
+                                                                 const compiler::CompileOutput& compiled) {
+    EXPECT_TRUE(compiled.ok) << compiled.log;
+    compiler::RayAttributeRegistry registry;
+    compiler::LinkOutput linked = compiler::LinkUnits({{"s", compiler::ShaderKind::Frame, text, compiled.unit}}, {}, registry);
+    EXPECT_TRUE(linked.program) << linked.log;
+    return linked.program;
+  }
+};
+
+TEST_F(SourceCacheTest, AUnitCompiledAheadLinksAndRunsExactlyAsAFreshOne) {
+  const std::string text = Text("_k5");
+  {
+    cache::UnitCache first(Sources());
+    compiler::CompileOutput once = first.Compile({text}, compiler::ShaderKind::Frame);
+    ASSERT_TRUE(once.ok);
+    // The same source again is the same unit while something holds it, not another compile.
+    EXPECT_EQ(first.Compile({text}, compiler::ShaderKind::Frame).unit, once.unit);
+    EXPECT_EQ(first.GetCounters().compiled, 1u);
+    EXPECT_EQ(first.GetCounters().found, 1u);
+    once = compiler::CompileOutput();
+    EXPECT_TRUE(first.Compile({text}, compiler::ShaderKind::Frame).ok);
+    EXPECT_EQ(first.GetCounters().compiled, 2u);
+  }
+  auto second = Prepared();
+  EXPECT_EQ(second->GetCounters().prepared, 1u);
+  const compiler::CompileOutput ahead = second->Compile({text}, compiler::ShaderKind::Frame);
+  EXPECT_EQ(second->GetCounters().compiled, 0u);
+  EXPECT_EQ(second->GetCounters().found, 1u);
+  // Another kind of the same text is another unit.
+  EXPECT_FALSE(second->Compile({text}, compiler::ShaderKind::Vertex).ok);
+  EXPECT_EQ(second->GetCounters().compiled, 1u);
+
+  const compiler::CompileOutput fresh = compiler::CompileUnit({text}, compiler::ShaderKind::Frame);
+  auto cachedProgram = LinkUnit(text, ahead);
+  auto freshProgram = LinkUnit(text, fresh);
+  ASSERT_TRUE(cachedProgram && freshProgram);
+  EXPECT_EQ(ahead.declarations.uniforms.size(), fresh.declarations.uniforms.size());
+  EXPECT_EQ(cachedProgram->codeKey, freshProgram->codeKey);
+  std::string error;
+  auto engine = JitEngine::Create(TestSymbols(), &error);  // no code cache: both are compiled
+  ASSERT_TRUE(engine) << error;
+  auto cachedCode = engine->Compile(cachedProgram, &error);
+  auto freshCode = engine->Compile(freshProgram, &error);
+  ASSERT_TRUE(cachedCode && freshCode) << error;
+  const std::vector<Accumulation> expected = Run(*freshProgram, *freshCode);
+  ASSERT_EQ(expected.size(), 2u);
+  ExpectSame(Run(*cachedProgram, *cachedCode), expected);
+}
+
+TEST_F(SourceCacheTest, DamagedOrForeignSourcesAreRefusedAndReplacedByTheNextCompile) {
+  const std::string text = Text("_k1");
+  const std::string other = Text("_k2");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, const std::string& otherPath)> damage;
+  };
+  const Case cases[] = {
+      {"truncated", [](const std::string& path, const std::string&) { fs::resize_file(path, fs::file_size(path) - 9); }},
+      {"a byte of the source changed",
+       [](const std::string& path, const std::string&) {
+         std::string contents = Contents(path);
+         contents[contents.size() / 2] ^= 0x20;
+         Write(path, contents);
+       }},
+      {"another source under its name",
+       [](const std::string& path, const std::string& otherPath) { Write(path, Contents(otherPath)); }},
+      {"a length past the end",
+       [](const std::string& path, const std::string&) {
+         std::string contents = Contents(path);
+         contents[contents.size() - 1] = '\xff';
+         Write(path, contents + std::string(8, '\xff'));
+       }},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root / "sources", ignored);
+    {
+      cache::UnitCache first(Sources());
+      ASSERT_TRUE(first.Compile({text}, compiler::ShaderKind::Frame).ok);
+      ASSERT_TRUE(first.Compile({other}, compiler::ShaderKind::Frame).ok);
+    }
+    const std::string path = PathOf(text);
+    ASSERT_TRUE(fs::exists(path)) << c.what;
+    c.damage(path, PathOf(other));
+    auto second = Prepared();
+    EXPECT_EQ(second->GetCounters().prepared, 1u) << c.what;  // the other source only
+    EXPECT_FALSE(fs::exists(path)) << c.what;
+    EXPECT_TRUE(second->Compile({text}, compiler::ShaderKind::Frame).ok) << c.what;
+    EXPECT_EQ(second->GetCounters().compiled, 1u) << c.what;
+    second.reset();
+    auto third = Prepared();
+    EXPECT_EQ(third->GetCounters().prepared, 2u) << c.what;  // replaced by the compile
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Linking across units: the generated shapes, the error table, the ray
-// attribute registry, programs that outlive their shaders, and shaders
-// compiled on several threads at once.
+// attribute registry, programs that outlive their shaders, shaders
+// compiled on several threads at once, and checked units kept by source.
 #include "Context.h"
 #include "QuarvelFixture.h"
 #include "compiler/LinkedProgram.h"
@@ -313,6 +313,11 @@ TEST_F(LinkTest, MaterialsCompiledOnSeveralThreadsAtOnceGiveTheProgramsOfSerialC
       QuarvelSetCurrentContext(nullptr);
     });
   for (std::thread& thread : threads) thread.join();
+  QuarvelTestUnitCounters counters{};
+  QuarvelTestGetUnitCounters(&counters);
+  EXPECT_EQ(counters.compiled, static_cast<unsigned long long>(kMaterials + 1));  // the root once, shared
+
+  QuarvelTestReset();  // the serial compiles start from no kept units
   for (int m = 0; m < kMaterials; ++m) {
     Made serial;
     make(m, serial);

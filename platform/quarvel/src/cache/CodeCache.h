@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,16 @@ class CodeCache {
   // Removes the entry of the key (an object that turned out unusable).
   void Remove(std::string_view key);
 
+  struct Entry {
+    std::string key;
+    std::vector<char> object;
+  };
+  // The sound entries, most recently used first, as many as fit in the
+  // budget of file bytes; an unsound one is removed and counted as refused.
+  std::vector<Entry> Recent(uint64_t budgetBytes);
+  // Marks the entry of the key as used now.
+  void Touch(std::string_view key);
+
   // The entry file of a key (the folder and a hash of the key).
   std::string PathOf(std::string_view key) const;
   const std::string& Folder() const { return folder_; }
@@ -65,6 +76,18 @@ class CodeCache {
 
  private:
   CodeCache(std::string folder, uint64_t sizeLimit) : folder_(std::move(folder)), sizeLimit_(sizeLimit) {}
+  struct Listed {
+    struct timespec used;
+    uint64_t bytes;
+    std::string path;
+  };
+  // The entry files (abandoned writes removed on the way).
+  std::vector<Listed> List() const;
+  // Whether a was used later than b (ties broken by path).
+  static bool Later(const struct timespec& a, const struct timespec& b, const std::string& pathA, const std::string& pathB);
+  // The sound entry in the file: of exactly the key when one is given,
+  // otherwise of the key the file's name belongs to.
+  std::optional<Entry> ReadEntry(const std::string& path, std::optional<std::string_view> key) const;
   void Trim();
 
   std::string folder_;

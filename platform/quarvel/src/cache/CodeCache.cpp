@@ -1,4 +1,4 @@
-#include "jit/CodeCache.h"
+#include "cache/CodeCache.h"
 
 #include "compiler/CodeKey.h"
 
@@ -116,44 +116,73 @@ std::string CodeCache::PathOf(std::string_view key) const {
   return folder_ + "/" + name + kEntrySuffix;
 }
 
-std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
-  const std::string path = PathOf(key);
+std::optional<CodeCache::Entry> CodeCache::ReadEntry(const std::string& path, std::optional<std::string_view> key) const {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // Everything read from the file is checked before it is used.
   std::vector<char> contents;
   struct stat info {};
+  const uint64_t keyBytes = key ? key->size() : 0;
   bool sound = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= static_cast<off_t>(sizeof(Header)) &&
-               static_cast<uint64_t>(info.st_size) - sizeof(Header) >= key.size() &&
-               static_cast<uint64_t>(info.st_size) <= sizeLimit_ + key.size() + sizeof(Header);
+               static_cast<uint64_t>(info.st_size) - sizeof(Header) >= keyBytes &&
+               static_cast<uint64_t>(info.st_size) <= sizeLimit_ + keyBytes + sizeof(Header);
   if (sound) {
     contents.resize(static_cast<size_t>(info.st_size));
     sound = ReadAll(fd, contents.data(), contents.size());
   }
   ::close(fd);
-  std::optional<std::vector<char>> object;
-  if (sound) {
-    Header header{};
-    std::memcpy(&header, contents.data(), sizeof header);
-    const uint64_t rest = contents.size() - sizeof header;
-    sound = std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.keyBytes == key.size() &&
-            header.objectBytes == rest - header.keyBytes && header.objectBytes > 0 &&
-            std::string_view(contents.data() + sizeof header, key.size()) == key;
-    if (sound) {
-      const std::string_view code(contents.data() + sizeof header + key.size(), header.objectBytes);
-      sound = compiler::HashText(code) == header.objectChecksum;
-      if (sound) object.emplace(code.begin(), code.end());
-    }
-  }
+  if (!sound) return std::nullopt;
+  Header header{};
+  std::memcpy(&header, contents.data(), sizeof header);
+  const uint64_t rest = contents.size() - sizeof header;
+  if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.keyBytes > rest ||
+      header.objectBytes != rest - header.keyBytes || header.objectBytes == 0)
+    return std::nullopt;
+  const std::string_view stored(contents.data() + sizeof header, header.keyBytes);
+  // Another key under this name (a foreign entry) is refused like a damaged one.
+  if (key ? stored != *key : PathOf(stored) != path) return std::nullopt;
+  const std::string_view code(contents.data() + sizeof header + header.keyBytes, header.objectBytes);
+  if (compiler::HashText(code) != header.objectChecksum) return std::nullopt;
+  return Entry{std::string(stored), std::vector<char>(code.begin(), code.end())};
+}
+
+std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
+  const std::string path = PathOf(key);
+  if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
+  std::optional<Entry> entry = ReadEntry(path, key);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!object) {
+  if (!entry) {
     ::unlink(path.c_str());
     ++counters_.refused;
     return std::nullopt;
   }
   ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // now: recently used
   ++counters_.hits;
-  return object;
+  return std::move(entry->object);
+}
+
+std::vector<CodeCache::Entry> CodeCache::Recent(uint64_t budgetBytes) {
+  std::vector<Listed> listed = List();
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return Later(a.used, b.used, a.path, b.path); });
+  std::vector<Entry> entries;
+  uint64_t total = 0;
+  for (const Listed& item : listed) {
+    if (total + item.bytes > budgetBytes) continue;
+    std::optional<Entry> entry = ReadEntry(item.path, std::nullopt);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!entry) {
+      ::unlink(item.path.c_str());
+      ++counters_.refused;
+      continue;
+    }
+    total += item.bytes;
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+void CodeCache::Touch(std::string_view key) {
+  ::utimensat(AT_FDCWD, PathOf(key).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
 }
 
 void CodeCache::Store(std::string_view key, std::string_view object) {
@@ -180,16 +209,10 @@ void CodeCache::Store(std::string_view key, std::string_view object) {
 
 void CodeCache::Remove(std::string_view key) { ::unlink(PathOf(key).c_str()); }
 
-void CodeCache::Trim() {
-  struct Entry {
-    struct timespec used;
-    uint64_t bytes;
-    std::string path;
-  };
-  std::vector<Entry> entries;
-  uint64_t total = 0;
+std::vector<CodeCache::Listed> CodeCache::List() const {
+  std::vector<Listed> entries;
   DIR* folder = ::opendir(folder_.c_str());
-  if (folder == nullptr) return;
+  if (folder == nullptr) return entries;
   const time_t now = std::time(nullptr);
   while (const dirent* item = ::readdir(folder)) {
     const std::string_view name = item->d_name;
@@ -203,17 +226,27 @@ void CodeCache::Trim() {
       if (now - info.st_mtim.tv_sec > kAbandonedWriteSeconds) ::unlink(path.c_str());
       continue;
     }
-    total += static_cast<uint64_t>(info.st_size);
     entries.push_back({info.st_mtim, static_cast<uint64_t>(info.st_size), std::move(path)});
   }
   ::closedir(folder);
+  return entries;
+}
+
+bool CodeCache::Later(const struct timespec& a, const struct timespec& b, const std::string& pathA,
+                      const std::string& pathB) {
+  if (a.tv_sec != b.tv_sec) return a.tv_sec > b.tv_sec;
+  if (a.tv_nsec != b.tv_nsec) return a.tv_nsec > b.tv_nsec;
+  return pathA > pathB;
+}
+
+void CodeCache::Trim() {
+  std::vector<Listed> entries = List();
+  uint64_t total = 0;
+  for (const Listed& entry : entries) total += entry.bytes;
   if (total <= sizeLimit_) return;
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.used.tv_sec != b.used.tv_sec) return a.used.tv_sec < b.used.tv_sec;
-    if (a.used.tv_nsec != b.used.tv_nsec) return a.used.tv_nsec < b.used.tv_nsec;
-    return a.path < b.path;
-  });
-  for (const Entry& entry : entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const Listed& a, const Listed& b) { return Later(b.used, a.used, b.path, a.path); });
+  for (const Listed& entry : entries) {
     if (total <= sizeLimit_) break;
     if (::unlink(entry.path.c_str()) == 0) ++counters_.evicted;
     total -= entry.bytes;
