@@ -1,9 +1,13 @@
 // Frame parameters, viewport, clears and qvRenderFrame.
 #include "Context.h"
+#include "cache/UnitCache.h"
 #include "frame/RuntimeLoader.h"
 #include "frame/Snapshot.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace quarvel {
@@ -23,6 +27,26 @@ void ClearAttachment(Context& ctx, const Attachment& attachment) {
   float* pixels = reinterpret_cast<float*>(texture->Pixels());
   const size_t count = static_cast<size_t>(texture->width) * texture->height;
   for (size_t i = 0; i < count; ++i) std::memcpy(pixels + 4 * i, ctx.clearColor, sizeof ctx.clearColor);
+}
+
+// With QUARVEL_REPORT_FIRST_FRAME set (not empty), the end of the process's
+// first frame prints to stderr what the start-up compiled anew and what it
+// found made: checked units (compiled for a caller, found kept, compiled
+// ahead) and the context's native modules (compiled, reused from an earlier
+// identical link). A measure of warm starts (docs/Benchmark.md).
+void ReportFirstFrame(uint32_t contextId) {
+  static std::atomic<bool> reported{false};
+  const char* wanted = std::getenv("QUARVEL_REPORT_FIRST_FRAME");
+  if (wanted == nullptr || *wanted == '\0' || reported.exchange(true)) return;
+  const cache::UnitCache::Counters units = cache::UnitCache::Instance().GetCounters();
+  RuntimeCounters native;
+  if (IRuntime* runtime = LoadedRuntime()) native = runtime->Counters(contextId);
+  std::fprintf(stderr,
+               "quarvel: first frame: units compiled %llu, found %llu, compiled ahead %llu; "
+               "native modules compiled %lld, reused %lld\n",
+               static_cast<unsigned long long>(units.compiled), static_cast<unsigned long long>(units.found),
+               static_cast<unsigned long long>(units.prepared), static_cast<long long>(native.modulesCompiled),
+               static_cast<long long>(native.codeCacheHits));
 }
 
 // A frame's stop flag and its way to the context's error callback.
@@ -223,6 +247,7 @@ void qvRenderFrame(void) {
   }
   const QVenum result = RenderOneFrame(context);
   if (result != QV_NO_ERROR) SetError(result);
+  ReportFirstFrame(context->id);
 }
 
 }  // extern "C"
