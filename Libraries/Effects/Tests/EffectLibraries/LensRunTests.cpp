@@ -2,8 +2,11 @@
 // the libraries' own code: a point at the edge of the field of view (or the
 // ortho window) lands on the image edge, the fisheye crops to its circle,
 // and each environment mapping reaches every direction from exactly one
-// film point. Each lens is prepared once, in the frame program's setup, as
-// the renderers do: what Prepare keeps must reach every pixel.
+// film point; every lens gives unit directions (the renderer does not
+// normalise them again) and ignores the lens sample unless it says it reads
+// it (the renderer reads none for it then). Each lens is prepared once, in the
+// frame program's setup, as the renderers do: what Prepare keeps must reach
+// every pixel.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,7 @@ namespace Testing {
 namespace {
 
 enum Lens { kPerspective, kOrthographic, kSpherical, kPano, kEnvMapper };
-enum Output { kDirection, kOrigin, kHasRay };
+enum Output { kDirection, kOrigin, kHasRay, kReadsLensSample };
 
 constexpr const char* kEntry = R"(
 void setup() {
@@ -38,17 +41,20 @@ void main() {
   int i = qv_PixelCoord.x;
   int k = n[i].x;
   vec2 vFilm = q[i].xy;
+  vec2 vLens = q[i].zw;
   vec3 o = vec3(0.0);
   vec3 d = vec3(0.0);
   int ok = 0;
-  if (k == 0) ok = LensPerspective_GenerateRay(vFilm, vec2(0.0), o, d);
-  if (k == 1) ok = LensOrthographic_GenerateRay(vFilm, vec2(0.0), o, d);
-  if (k == 2) ok = LensSpherical_GenerateRay(vFilm, vec2(0.0), o, d);
-  if (k == 3) ok = LensPanoProjection_GenerateRay(vFilm, vec2(0.0), o, d);
-  if (k == 4) ok = LensEnvMapper_GenerateRay(vFilm, vec2(0.0), o, d);
+  bool reads = false;
+  if (k == 0) { ok = LensPerspective_GenerateRay(vFilm, vLens, o, d); reads = LensPerspective_ReadsLensSample(); }
+  if (k == 1) { ok = LensOrthographic_GenerateRay(vFilm, vLens, o, d); reads = LensOrthographic_ReadsLensSample(); }
+  if (k == 2) { ok = LensSpherical_GenerateRay(vFilm, vLens, o, d); reads = LensSpherical_ReadsLensSample(); }
+  if (k == 3) { ok = LensPanoProjection_GenerateRay(vFilm, vLens, o, d); reads = LensPanoProjection_ReadsLensSample(); }
+  if (k == 4) { ok = LensEnvMapper_GenerateRay(vFilm, vLens, o, d); reads = LensEnvMapper_ReadsLensSample(); }
   vec3 r = d;
   if (n[i].y == 1) r = o;
   if (n[i].y == 2) r = vec3(float(ok));
+  if (n[i].y == 3) r = vec3(reads ? 1.0 : 0.0);
   accumulate(0, r);
 }
 )";
@@ -65,17 +71,18 @@ class LensRun : public StandInRun {
     ClassProgram code({}, {});
     std::vector<std::pair<std::string, std::string>> methods;
     for (const char* lens : {"LensPerspective", "LensOrthographic", "LensSpherical", "LensPanoProjection", "LensEnvMapper"})
-      for (const char* method : {"Prepare", "GenerateRay"}) methods.push_back({lens, method});
+      for (const char* method : {"Prepare", "ReadsLensSample", "GenerateRay"}) methods.push_back({lens, method});
     Use(code, methods, kEntry);
   }
-  // What the lens gives for each film point, 64 points per frame.
-  std::vector<Vec3> Run(Lens lens, Output output, const std::vector<Film>& films) {
+  // What the lens gives for each film point (with the lens sample given, else
+  // zero), 64 points per frame.
+  std::vector<Vec3> Run(Lens lens, Output output, const std::vector<Film>& films, Film lensSample = {0.0, 0.0}) {
     std::vector<Vec3> results;
     for (size_t start = 0; start < films.size(); start += 64) {
       std::vector<std::array<float, 4>> q;
       std::vector<std::vector<int>> n;
       for (size_t i = start; i < std::min(films.size(), start + 64); ++i) {
-        q.push_back({float(films[i][0]), float(films[i][1]), 0.0f, 0.0f});
+        q.push_back({float(films[i][0]), float(films[i][1]), float(lensSample[0]), float(lensSample[1])});
         n.push_back({lens, output});
       }
       for (const auto& pixel : RunCases(q, n)) results.push_back({pixel[0], pixel[1], pixel[2]});
@@ -155,6 +162,56 @@ TEST_F(LensRun, PanoramaSpansItsFieldOfViewAcrossTheWidth) {
   EXPECT_NEAR(AngleX(d[1]), -0.25 * kPi, 1e-5);
   // Square pixels: the top edge is a quarter of the half azimuth span up the cylinder.
   EXPECT_NEAR(std::tan(AngleY(d[2])), 0.5 * 0.5 * kPi, 1e-4);
+}
+
+// Every lens, in each of its modes, gives unit directions across the film,
+// and a lens that says it does not read the lens sample gives the same ray
+// (origin and direction, bit for bit) whatever the sample; the perspective
+// lens with depth of field says it reads it, and its rays follow the sample.
+TEST_F(LensRun, UnitDirectionsAndTheLensSampleReadOnlyWhenSaid) {
+  Set("LensPerspective_m_fFieldOfView", 1.2f);
+  Set("LensPerspective_m_fFocusDistance", 10.0f);
+  Set("LensPerspective_m_fFocusRadius", 5000.0f);
+  Set("LensSpherical_m_bCropCircle", 0);
+  Set("LensPanoProjection_m_fFieldOfView", float(kPi));
+  struct Case {
+    Lens lens;
+    const char* mode;  // an int input set before the run, or null
+    int value;
+  };
+  const Case cases[] = {{kPerspective, "LensPerspective_m_bDoDepthOfField", 0},
+                        {kPerspective, "LensPerspective_m_bDoDepthOfField", 1},
+                        {kOrthographic, nullptr, 0},
+                        {kSpherical, nullptr, 0},
+                        {kPano, nullptr, 0},
+                        {kEnvMapper, "LensEnvMapper_m_eEnvMapperType", 0},
+                        {kEnvMapper, "LensEnvMapper_m_eEnvMapperType", 1},
+                        {kEnvMapper, "LensEnvMapper_m_eEnvMapperType", 2},
+                        {kEnvMapper, "LensEnvMapper_m_eEnvMapperType", 3}};
+  const std::vector<Film> films = {{0.0, 0.0}, {0.9, -0.3}, {-0.37, 0.61}, {0.13, 0.2}, {-0.8, -0.55}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lens " << c.lens << ", mode " << c.value);
+    if (c.mode != nullptr) Set(c.mode, c.value);
+    const bool reads = Run(c.lens, kReadsLensSample, {{0.0, 0.0}})[0][0] != 0.0;
+    EXPECT_EQ(reads, c.lens == kPerspective && c.value == 1);
+    const std::vector<Vec3> has = Run(c.lens, kHasRay, films);
+    const std::vector<Vec3> d = Run(c.lens, kDirection, films, {0.0, 0.0});
+    const std::vector<Vec3> o = Run(c.lens, kOrigin, films, {0.0, 0.0});
+    const std::vector<Vec3> dOther = Run(c.lens, kDirection, films, {0.6, -0.4});
+    const std::vector<Vec3> oOther = Run(c.lens, kOrigin, films, {0.6, -0.4});
+    bool followed = false;
+    for (size_t i = 0; i < films.size(); ++i) {
+      if (has[i][0] == 0.0) continue;
+      EXPECT_NEAR(Length(d[i]), 1.0, 1e-6) << i;
+      EXPECT_NEAR(Length(dOther[i]), 1.0, 1e-6) << i;
+      if (!reads) {
+        EXPECT_EQ(d[i], dOther[i]) << i;
+        EXPECT_EQ(o[i], oOther[i]) << i;
+      }
+      followed = followed || d[i] != dOther[i] || o[i] != oOther[i];
+    }
+    EXPECT_EQ(followed, reads);
+  }
 }
 
 // The film point each mapping gives a direction (the inverse of the lens).
