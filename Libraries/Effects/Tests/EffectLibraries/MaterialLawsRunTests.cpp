@@ -312,19 +312,23 @@ TEST_F(TextureLaws, TheFresnelTextureIsTheColourTimesTheReflectanceOfTheView) {
   Expect({{kFresnel, 0, true, Grey(Fresnel(1.0, 1.5))}});
 }
 
-// The diffuse models keep their colour for the shading point it was read
-// at: a read after the point moved (new mesh coordinates) must read the
-// texture again. The colour is the gradient along v (red at 1, white at
-// 1/2, black at 0); each case reads it at v = 1/4 first, then at q.x.
+// The diffuse models keep their colour, and the assembly its lobe weights,
+// for the shading point they were read at: a read after the point moved
+// (new mesh coordinates) must read the textures again. The colour (and the
+// assembly's base level) is the gradient along v (red at 1, white at 1/2,
+// black at 0); each case reads it at v = 1/4 first, then at q.x. The
+// assembly's diffuse value at the normal, times pi, is the level times the
+// Lambert colour: the gradient squared.
 constexpr const char* kBrdfColourCases = R"(  UtilityShading_SetHit(vec3(0.0), vN, vN, vN, -vN, 1.0, true);
   UtilityShading_SetUVW(vec3(0.0, 0.25, 0.0));
-  vec3 vFirst = BRDFLambert_Albedo(vN) + BRDFOrenNayar_Albedo(vN) + BRDFPaper_Albedo(vN);
+  vec3 vFirst = BRDFLambert_Albedo(vN) + BRDFOrenNayar_Albedo(vN) + BRDFPaper_Albedo(vN) + SurfaceAssembly_EvalDiffuse(vN);
   if (n[i].y != 0) UtilityShading_SetUVW(vec3(0.0, q[i].x, 0.0));
   vec3 r = vFirst;
   if (k == 0) r = BRDFLambert_Albedo(vN);
   if (k == 1) r = BRDFLambert_Eval(vN, vN) * 3.14159265;
   if (k == 2) r = BRDFOrenNayar_Albedo(vN);
   if (k == 3) r = BRDFPaper_Albedo(vN);
+  if (k == 4) r = SurfaceAssembly_EvalDiffuse(vN) * 3.14159265;
   accumulate(0, r);
 }
 )";
@@ -340,13 +344,20 @@ class BrdfColours : public LawsRun {
                        {"TextureGradient.m_rCoordGen", "CoordGenUVW"},
                        {"TextureGradient.m_aTextures[0]", "TextureRed"},
                        {"TextureGradient.m_aTextures[1]", "TextureWhite"},
-                       {"TextureGradient.m_aTextures[2]", "TextureBlack"}},
+                       {"TextureGradient.m_aTextures[2]", "TextureBlack"},
+                       {"SurfaceAssembly.m_rBRDFBase", "BRDFLambert"},
+                       {"SurfaceAssembly.m_rBRDFHighlight", "BRDFNull"},
+                       {"SurfaceAssembly.m_rBaseLevel", "TextureGradient"},
+                       {"SurfaceAssembly.m_rHighlightLevel", "TextureWhite"},
+                       {"SurfaceAssembly.m_rReflectColor", "TextureBlack"},
+                       {"SurfaceAssembly.m_rRefractColor", "TextureBlack"}},
                       {});
     Use(code,
         {{"BRDFLambert", "Albedo"},
          {"BRDFLambert", "Eval"},
          {"BRDFOrenNayar", "Albedo"},
          {"BRDFPaper", "Albedo"},
+         {"SurfaceAssembly", "EvalDiffuse"},
          {"UtilityShading", "SetHit"},
          {"UtilityShading", "SetUVW"}},
         std::string(kCaseStart) + kBrdfColourCases);
@@ -362,6 +373,12 @@ TEST_F(BrdfColours, AColourIsReadAgainOnceTheShadingPointMoved) {
             {kind, 0.0f, true, Grey(0.0)},
             {kind, 1.0f, false, Grey(0.5)}});
   }
+  // The assembly's lobe weights likewise (the level and the colour both
+  // follow the point, so the value is the gradient squared).
+  Expect({{4, 1.0f, true, {1.0, 0.0, 0.0}},
+          {4, 0.75f, true, {1.0, 0.25, 0.25}},
+          {4, 0.0f, true, Grey(0.0)},
+          {4, 1.0f, false, Grey(0.25)}});
 }
 
 }  // namespace
