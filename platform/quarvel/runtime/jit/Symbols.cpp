@@ -16,10 +16,6 @@ float Asin(float x) { return std::asin(x); }
 float Acos(float x) { return std::acos(x); }
 float Atan(float x) { return std::atan(x); }
 float Atan2(float y, float x) { return std::atan2(y, x); }
-void SinCos(float x, float* s, float* c) {
-  *s = std::sin(x);
-  *c = std::cos(x);
-}
 float Sinh(float x) { return std::sinh(x); }
 float Cosh(float x) { return std::cosh(x); }
 float Tanh(float x) { return std::tanh(x); }
@@ -59,7 +55,9 @@ SymbolRegistry SymbolRegistry::WithLibraryFunctions() {
   registry.RegisterFunction("acosf", &Acos);
   registry.RegisterFunction("atanf", &Atan);
   registry.RegisterFunction("atan2f", &Atan2);
-  registry.RegisterFunction("sincosf", &SinCos);
+  // The C library's own (a GNU extension, not a macro): a wrapper took its
+  // two results through its own stack, which cost as much as a sine.
+  registry.RegisterFunction("sincosf", &::sincosf);
   registry.RegisterFunction("sinhf", &Sinh);
   registry.RegisterFunction("coshf", &Cosh);
   registry.RegisterFunction("tanhf", &Tanh);

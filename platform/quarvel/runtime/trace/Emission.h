@@ -30,9 +30,16 @@ struct Budget : QvBudget {
   }
   static Budget Frame(int count) {
     Budget budget;
-    budget.anyClass = 1;
-    budget.left[0] = ClampBudget(count);
+    SetFrame(budget, count);
     return budget;
+  }
+  // Frame's budget written field by field where it is kept: built on the
+  // stack and copied, it was read back with wide loads right after its
+  // narrow stores, which stalled every pixel.
+  static void SetFrame(QvBudget& budget, int count) {
+    for (int c = 1; c < kRayClassCount; ++c) budget.left[c] = 0;
+    budget.left[0] = ClampBudget(count);
+    budget.anyClass = 1;
   }
 };
 

@@ -131,7 +131,7 @@ struct Invoker {
       emitter.BeginFrameInvocation(x, y);
       emitter.maxDepth = rayFrame->maxDepth;
       emitter.frameNumber = rayFrame->frameNumber;
-      emitter.budget = Budget::Frame(builtins.outputRayCount[0]);
+      Budget::SetFrame(emitter.budget, builtins.outputRayCount[0]);
       emitter.random = FrameInvocationState(x, y, rayFrame->frameNumber);
       emitter.inheritedMissTarget = 0;
       emitter.payload = payload.data();
