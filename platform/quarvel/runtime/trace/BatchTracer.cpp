@@ -22,51 +22,56 @@ void FillRay(RTCRay& ray, const RayRecord& record, unsigned mask) {
 
 }  // namespace
 
-size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, TraceResult* results) {
+size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {
   count = std::min(count, kMaxBatchRays);
   if (count == 0) return 0;
   const bool shadow = rays[0]->shadow != 0;
-  // Only rays with room between their bounds go to Embree; each result is
-  // written once, the others' here and the traced rays' after Embree.
+  const bool scene = world.Scene() != nullptr;
+  // One pass over the rays' first lines: each delivery as if nothing was
+  // found (a shadow ray to its target, a normal ray to its miss target), and
+  // Embree's ray for those with room between their bounds.
   size_t traced = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (rays[i]->tmax > std::max(rays[i]->tmin, 0.0f))
-      slot_[traced++] = static_cast<uint32_t>(i);
-    else
-      results[i] = TraceResult{};
+    const RayRecord& ray = *rays[i];
+    Delivery& delivery = deliveries[i];
+    delivery.ray = rays[i];
+    delivery.result = TraceResult{};
+    delivery.kind = shadow ? DeliveryKind::Target : DeliveryKind::Miss;
+    delivery.primitive = shadow ? ray.shadowTarget : ray.missTarget;
+    delivery.prefix = ray.prefix;
+    if (!(ray.tmax > std::max(ray.tmin, 0.0f))) continue;
+    if (scene) {
+      if (shadow) {
+        FillRay(shadows_[traced], ray, kOccluderMask);
+      } else {
+        FillRay(hits_[traced].ray, ray, kVisibleMask);
+        hits_[traced].hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        hits_[traced].hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+      }
+    }
+    slot_[traced++] = static_cast<uint32_t>(i);
   }
-  if (world.Scene() == nullptr) {
-    for (size_t j = 0; j < traced; ++j) results[slot_[j]] = TraceResult{};
-    return traced;
-  }
-  if (traced == 0) return 0;
+  if (!scene || traced == 0) return traced;
 
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   context.flags = rays[0]->coherent ? RTC_INTERSECT_CONTEXT_FLAG_COHERENT : RTC_INTERSECT_CONTEXT_FLAG_INCOHERENT;
   if (shadow) {
-    for (size_t j = 0; j < traced; ++j) FillRay(shadows_[j], *rays[slot_[j]], kOccluderMask);
     rtcOccluded1M(world.Scene(), &context, shadows_, static_cast<unsigned>(traced), sizeof(RTCRay));
     for (size_t j = 0; j < traced; ++j) {
-      TraceResult& result = results[slot_[j]];
-      result = TraceResult{};
-      result.hit = shadows_[j].tfar < 0.0f;
+      if (!(shadows_[j].tfar < 0.0f)) continue;
+      Delivery& delivery = deliveries[slot_[j]];
+      delivery.result.hit = true;
+      delivery.primitive = 0;
     }
     return traced;
-  }
-  for (size_t j = 0; j < traced; ++j) {
-    FillRay(hits_[j].ray, *rays[slot_[j]], kVisibleMask);
-    hits_[j].hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    hits_[j].hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   }
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
   for (size_t j = 0; j < traced; ++j) {
     const RTCHit& hit = hits_[j].hit;
-    TraceResult& result = results[slot_[j]];
-    if (hit.geomID == RTC_INVALID_GEOMETRY_ID) {
-      result = TraceResult{};
-      continue;
-    }
+    if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
+    Delivery& delivery = deliveries[slot_[j]];
+    TraceResult& result = delivery.result;
     result.hit = true;
     result.instance = world.Flat() ? world.FlatInstance() : hit.instID[0];
     result.kept = hit.primID;
@@ -77,6 +82,10 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     result.ng[0] = hit.Ng_x;
     result.ng[1] = hit.Ng_y;
     result.ng[2] = hit.Ng_z;
+    if (result.instance < world.InstanceCount()) {
+      delivery.kind = DeliveryKind::Hit;
+      delivery.primitive = world.InstanceAt(result.instance).source.primitive;
+    }
   }
   return traced;
 }

@@ -1,7 +1,9 @@
 // Traces one batch of queued rays of one kind against the world with a single
 // Embree stream call: normal rays find their closest hit among all instances
 // (mask 1), shadow rays any occluder (mask 2). Camera rays are traced as
-// coherent, all others as incoherent.
+// coherent, all others as incoherent. Each ray's delivery (what it found and
+// whose program runs) is written once, in place, from the ray's first line
+// read before the call and Embree's answer after it.
 #pragma once
 
 #include "trace/RayArena.h"
@@ -26,12 +28,28 @@ struct TraceResult {
   float ng[3] = {0, 0, 0};
 };
 
+enum class DeliveryKind : uint8_t {
+  Hit,     // a normal ray found a surface: the hit primitive's ray program
+  Miss,    // a normal ray found none: its miss target's ray program
+  Target,  // a shadow ray was not blocked: its target's ray program
+};
+
+struct Delivery {
+  RayRecord* ray = nullptr;
+  TraceResult result;
+  DeliveryKind kind = DeliveryKind::Miss;
+  uint32_t primitive = 0;  // frame-local index of the primitive whose program runs (0: none)
+  uint32_t prefix = 0;     // the ray's prefix primitive (0: none), as the record has it
+};
+
 class BatchTracer {
  public:
   // Traces count (at most kMaxBatchRays) rays that are all normal or all
-  // shadow rays. A shadow ray with tmax <= tmin is not traced: nothing can
-  // block it. Answers the number of rays handed to Embree.
-  size_t Trace(const World& world, RayRecord* const* rays, size_t count, TraceResult* results);
+  // shadow rays and writes delivery i of ray i: a shadow ray goes to its
+  // target unless blocked (primitive 0), a normal ray to the hit instance's
+  // primitive or its miss target. A shadow ray with tmax <= tmin is not
+  // traced: nothing can block it. Answers the number of rays handed to Embree.
+  size_t Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
 
  private:
   RTCRayHit hits_[kMaxBatchRays];

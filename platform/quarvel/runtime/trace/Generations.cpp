@@ -15,22 +15,24 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     const size_t count = arena.TakeBatch(batch_, kMaxBatchRays);
     if (count == 0) return true;
     const auto start = std::chrono::steady_clock::now();
-    statistics_.raysTraced += tracer_.Trace(world, batch_, count, results_);
+    statistics_.raysTraced += tracer_.Trace(world, batch_, count, resolved_);
     statistics_.traceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++statistics_.batches;
+    // The tracer wrote every ray's delivery in place; the slot is kept only
+    // when the ray goes on.
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {
-      // Resolved in place: the slot is kept only when the ray goes on.
-      Delivery& delivery = resolved_[live];
-      delivery = Resolve(world, batch_[i], results_[i]);
+      const Delivery& delivery = resolved_[i];
       // A ray with a prefix primitive runs it whatever it found, unless it is a blocked shadow ray.
-      const bool prefix = delivery.ray->prefix != 0 && !(delivery.ray->shadow && delivery.result.hit);
+      const bool prefix = delivery.prefix != 0 && !(delivery.kind == DeliveryKind::Target && delivery.result.hit);
       if (delivery.primitive == 0 && !prefix) {
         ++statistics_.raysEnded;
-        arena.Release(batch_[i]);
+        arena.Release(delivery.ray);
         continue;
       }
-      keys_[live++] = delivery.primitive;
+      keys_[live] = delivery.primitive;
+      if (live != i) resolved_[live] = delivery;
+      ++live;
     }
     // Deliveries run sorted by primitive (stable). A batch of one program
     // (the common case) is in order already; one of two (camera rays: the
@@ -62,7 +64,6 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     }
     statistics_.deliveries += live;
     if (live > 0) sink.Shade(deliveries, live);
-    for (size_t i = 0; i < live; ++i) arena.Release(deliveries[i].ray);
   }
 }
 

@@ -298,26 +298,34 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
     if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
     if (i + kRaysAhead < count) RayArena::Prefetch(deliveries[i + kRaysAhead].ray);
-    const Delivery& delivery = deliveries[i];
-    const RayRecord& ray = *delivery.ray;
-    // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
-    const RayProgram* prefix = ray.prefix != 0 && !(ray.shadow && delivery.result.hit) ? frame_.PrefixOf(ray.prefix)
-                                                                                       : nullptr;
-    const RayProgram* program = frame_.ProgramOf(delivery.primitive);
-    if (prefix == nullptr && program == nullptr) continue;
-    // The programs read and write the payload in the ray's own record: the
-    // record is given back only after the batch, and a prefix program's
-    // writes are what the next program reads.
-    uint8_t* payload = rays_.arena.PayloadBytes() > 0 ? rays_.arena.Payload(delivery.ray) : payload_.data();
-    DeliveredRay delivered;
-    Describe(delivery, delivered,
-             (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
-    delivered.payload = payload;
-    rays_.emitter.random = ray.random;
-    rays_.emitter.emissions = 0;
-    if (prefix != nullptr && Run(delivery, delivered, payload, *prefix, ray.prefix)) continue;
-    if (program != nullptr) Run(delivery, delivered, payload, *program, delivery.primitive);
+    ShadeOne(deliveries[i]);
+    // Given back at once: the next delivery's emissions take it from the top
+    // of the free list while it is still in the cache (records given back
+    // after the batch were cold again once Embree had traced the next one).
+    rays_.arena.Release(deliveries[i].ray);
   }
+}
+
+[[gnu::always_inline]] inline void RayShader::ShadeOne(const Delivery& delivery) {
+  const RayRecord& ray = *delivery.ray;
+  // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
+  const RayProgram* prefix = delivery.prefix != 0 && !(delivery.kind == DeliveryKind::Target && delivery.result.hit)
+                                 ? frame_.PrefixOf(delivery.prefix)
+                                 : nullptr;
+  const RayProgram* program = frame_.ProgramOf(delivery.primitive);
+  if (prefix == nullptr && program == nullptr) return;
+  // The programs read and write the payload in the ray's own record, which
+  // is given back once they ran: a prefix program's writes are what the next
+  // program reads.
+  uint8_t* payload = rays_.arena.PayloadBytes() > 0 ? rays_.arena.Payload(delivery.ray) : payload_.data();
+  DeliveredRay delivered;
+  Describe(delivery, delivered,
+           (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
+  delivered.payload = payload;
+  rays_.emitter.random = ray.random;
+  rays_.emitter.emissions = 0;
+  if (prefix != nullptr && Run(delivery, delivered, payload, *prefix, delivery.prefix)) return;
+  if (program != nullptr) Run(delivery, delivered, payload, *program, delivery.primitive);
 }
 
 // Always inline, as Run: one call each per delivery, with most registers saved around them.

@@ -117,6 +117,8 @@ class RayShader : public ShadingSink {
  private:
   // Starts loading a hit's triangle (or, with vertexRecords, its corners' vertex records).
   void Prefetch(const Delivery& delivery, bool vertexRecords) const;
+  // Runs the programs of one delivery.
+  void ShadeOne(const Delivery& delivery);
   // The ray and hit built-ins of the groups in reads (RayBuiltinGroup) and
   // the delivered-ray facts of a delivery.
   void Describe(const Delivery& delivery, DeliveredRay& delivered, uint32_t reads);

@@ -62,6 +62,7 @@ class Programs : public ShadingSink {
       emitter.inheritedMissTarget = d.ray->missTarget;
       emitter.payload = payload;
       if (onDelivery) onDelivery(d, emitter);
+      arena_.Release(d.ray);
     }
   }
   bool StopRequested() const override { return stop; }

@@ -83,6 +83,7 @@ inline std::vector<TraceResult> TraceAll(const World& world, const std::vector<T
   arena.Configure(0, kDefaultRayMemoryBytes);
   BatchTracer tracer;
   std::vector<TraceResult> results(rays.size());
+  std::vector<Delivery> deliveries(kMaxBatchRays);
   for (size_t first = 0; first < rays.size(); first += kMaxBatchRays) {
     const size_t count = std::min(kMaxBatchRays, rays.size() - first);
     std::vector<RayRecord*> batch;
@@ -99,7 +100,8 @@ inline std::vector<TraceResult> TraceAll(const World& world, const std::vector<T
       record->coherent = coherent;
       batch.push_back(record);
     }
-    tracer.Trace(world, batch.data(), count, results.data() + first);
+    tracer.Trace(world, batch.data(), count, deliveries.data());
+    for (size_t i = 0; i < count; ++i) results[first + i] = deliveries[i].result;
     for (RayRecord* record : batch) arena.Release(record);
   }
   return results;
