@@ -31,13 +31,15 @@ void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight)
     weight = 0.0f;
   }
   QvBuiltins& builtins = *invocation->builtins;
-  builtins.sampleIndex = worker.samples++;
+  const int32_t index = worker.samples++;
+  builtins.sampleIndex = index;
   builtins.samplePosition[0] = x;
   builtins.samplePosition[1] = y;
   worker.sampleWeight = weight;
   worker.sampleMarks.push_back({x, y, weight});
   // The frame program's camera rays from now on belong to this sample.
-  if (worker.rays != nullptr && worker.rays->emitter.frameProgram) worker.rays->BeginCameraSample(builtins, weight);
+  if (worker.rays != nullptr && worker.rays->emitter.frameProgram)
+    worker.rays->BeginCameraSample(worker.pixelX, worker.pixelY, index, x, y, weight);
 }
 
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,

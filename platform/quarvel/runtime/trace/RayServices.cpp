@@ -30,7 +30,9 @@ RayWorker* Rays(QvInvocation* invocation) {
     qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,
                       1.0f);
   worker.contributed = true;
-  rays.BeginCameraSample(*invocation->builtins, worker.sampleWeight);
+  const QvBuiltins& builtins = *invocation->builtins;
+  rays.BeginCameraSample(worker.pixelX, worker.pixelY, builtins.sampleIndex, builtins.samplePosition[0],
+                         builtins.samplePosition[1], worker.sampleWeight);
 }
 
 // Always inline: the emission services are its callers, one call per emission.
@@ -189,13 +191,13 @@ void RayWorker::PrepareInlineEmissions(const FrameControl* control) {
   inlineEmissions = payloadBytes == 0 || (payloadBytes >= 8 && payloadBytes <= 64);
 }
 
-void RayWorker::BeginCameraSample(const QvBuiltins& builtins, float weight) {
+void RayWorker::BeginCameraSample(int32_t x, int32_t y, int32_t sampleIndex, float filmX, float filmY, float weight) {
   RayRecord& start = emitter.start;
-  start.sampleIndex = builtins.sampleIndex;
+  start.sampleIndex = sampleIndex;
   start.sampleWeight = weight;
-  start.filmPosition[0] = builtins.samplePosition[0];
-  start.filmPosition[1] = builtins.samplePosition[1];
-  emitter.sampleState = CameraSampleState(start.pixel[0], start.pixel[1], emitter.frameNumber, start.sampleIndex);
+  start.filmPosition[0] = filmX;
+  start.filmPosition[1] = filmY;
+  emitter.sampleState = CameraSampleState(x, y, emitter.frameNumber, sampleIndex);
   emitter.queues = arena.QueuesAt(1);
   emitter.queueInline = canEmit && inlineEmissions && emitter.maxDepth >= 1 ? 1 : 0;
 }
