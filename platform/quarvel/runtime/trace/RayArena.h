@@ -80,12 +80,6 @@ class RayArena {
   // Forgets every record (queued or not).
   void Reset();
 
-  // Starts loading a queued record's first two lines: its ray part, its
-  // sample and (up to 32 bytes of it) its payload.
-  static void Prefetch(const RayRecord* record) {
-    __builtin_prefetch(record);
-    __builtin_prefetch(reinterpret_cast<const unsigned char*>(record) + kLineBytes);
-  }
   unsigned char* Payload(RayRecord* record) const { return reinterpret_cast<unsigned char*>(record) + sizeof(RayRecord); }
   size_t PayloadBytes() const { return payloadBytes_; }
   size_t Capacity() const { return capacity_; }

@@ -288,16 +288,15 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   // is rarely in the cache: loads of the hits ahead start early, the
   // triangle first and its vertex records (which need its corner numbers)
   // a few deliveries later.
-  // The rays' own records were last read before Embree traced the batch:
-  // their two lines (ray part, then sample and payload) are loaded a few
-  // deliveries ahead too.
-  constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8, kRaysAhead = 4;
+  // (The rays' own records are not prefetched: written by emissions into
+  // records just given back and read again by the tracer, they are near in
+  // the caches, and in alternating profiles their prefetches cost more than
+  // they saved.)
+  constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8;
   for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(deliveries[i], false);
-  for (size_t i = 0; i < std::min(count, kRaysAhead); ++i) RayArena::Prefetch(deliveries[i].ray);
   for (size_t i = 0; i < count; ++i) {
     if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
     if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
-    if (i + kRaysAhead < count) RayArena::Prefetch(deliveries[i + kRaysAhead].ray);
     ShadeOne(deliveries[i]);
     // Given back at once: the next delivery's emissions take it from the top
     // of the free list while it is still in the cache (records given back
