@@ -148,13 +148,11 @@ void TileFilm::Merge() const {
         locked = y / kTileSize;
         band = std::unique_lock<std::mutex>(targets_->bandLocks[static_cast<size_t>(locked)]);
       }
-      for (int x = xs; x < x1; ++x) {
-        const float* from =
-            values.data() + 4 * (static_cast<size_t>(y - y0_ + apron_) * static_cast<size_t>(side_) +
-                                 static_cast<size_t>(x - x0_ + apron_));
-        float* to = target.pixels + 4 * (static_cast<size_t>(y) * static_cast<size_t>(target.width) + static_cast<size_t>(x));
-        for (int c = 0; c < 4; ++c) to[c] = Blend(target.blendMode, to[c], from[c]);
-      }
+      if (x1 <= xs) continue;
+      const float* from = values.data() + 4 * (static_cast<size_t>(y - y0_ + apron_) * static_cast<size_t>(side_) +
+                                               static_cast<size_t>(xs - x0_ + apron_));
+      float* to = target.pixels + 4 * (static_cast<size_t>(y) * static_cast<size_t>(target.width) + static_cast<size_t>(xs));
+      BlendRow(target.blendMode, to, from, 4 * static_cast<size_t>(x1 - xs));
     }
   }
 }

@@ -121,4 +121,23 @@ inline float Blend(QVenum mode, float stored, float value) {
   }
 }
 
+// Blend over count values of a row: the mode chosen once, not per value, so
+// that a row of the add mode is a loop of plain adds (the same sums).
+inline void BlendRow(QVenum mode, float* stored, const float* values, size_t count) {
+  switch (mode) {
+    case QV_BLEND_MULTIPLY:
+      for (size_t i = 0; i < count; ++i) stored[i] = Blend(QV_BLEND_MULTIPLY, stored[i], values[i]);
+      return;
+    case QV_BLEND_MINIMUM:
+      for (size_t i = 0; i < count; ++i) stored[i] = Blend(QV_BLEND_MINIMUM, stored[i], values[i]);
+      return;
+    case QV_BLEND_MAXIMUM:
+      for (size_t i = 0; i < count; ++i) stored[i] = Blend(QV_BLEND_MAXIMUM, stored[i], values[i]);
+      return;
+    default:
+      for (size_t i = 0; i < count; ++i) stored[i] += values[i];
+      return;
+  }
+}
+
 }  // namespace quarvel::trace
