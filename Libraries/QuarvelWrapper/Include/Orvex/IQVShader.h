@@ -1,7 +1,10 @@
 #pragma once
-// A wrapper shader: compiles its source as soon as it is set, puts the API's
-// compile log into the caller's Result, and tells listeners when it is
-// deleted or recompiled.
+// A wrapper shader: compiles its source as soon as it is set (or starts the
+// compile on another thread and answers when asked), puts the API's compile
+// log into the caller's Result, and tells listeners when it is deleted or
+// recompiled.
+// Threads: one thread calls the wrapper; only the compile StartString begins
+// runs on another.
 
 #include <string>
 
@@ -28,6 +31,14 @@ class IQVShader {
   // Sets the source and compiles it. True when it compiled and every change
   // listener answered true.
   virtual bool SetString(std::string& source, Result* result) = 0;
+  // Sets the source and starts its compile on another thread (on this one
+  // when no other can be had). False, with a message, when the shader has
+  // no API shader. FinishString waits for the compile and answers as
+  // SetString would; until then the wrapper's other calls wait for it first.
+  virtual bool StartString(std::string& source, Result* result) = 0;
+  virtual bool FinishString(Result* result) = 0;
+  // Whether a compile StartString began has not been finished yet.
+  virtual bool IsStarted() const = 0;
   // The API shader; null once a link deleted it.
   virtual _QVshader* GetQVShader() = 0;
   // Deletes the API shader after a link: the programs it was linked into

@@ -1,6 +1,7 @@
 #pragma once
 // The one implementation of IQVShader.
 
+#include <future>
 #include <string>
 
 #include <Orvex/IMgrConsole.h>
@@ -20,7 +21,10 @@ class QVShader : public IQVShader {
   // no dump file is written.
   static const char* const kDumpFolderVariable;
 
-  QVShader(IMgrConsole* console, bool suppressSource);
+  // The context is the API context the shader belongs to: a compile started
+  // on another thread makes it current there. Without one every compile
+  // runs on the caller's thread.
+  QVShader(IMgrConsole* console, bool suppressSource, QVcontext context = nullptr);
   QVShader(const QVShader&) = delete;
   QVShader& operator=(const QVShader&) = delete;
   ~QVShader() override;
@@ -36,16 +40,28 @@ class QVShader : public IQVShader {
   bool SetName(const std::string& name) override;
   std::string GetName() override { return m_name; }
   bool SetString(std::string& source, Result* result) override;
+  bool StartString(std::string& source, Result* result) override;
+  bool FinishString(Result* result) override;
+  bool IsStarted() const override { return m_started.valid(); }
   _QVshader* GetQVShader() override { return m_shader; }
   void ForgetHandle() override;
   Type GetType() override { return m_type; }
 
   bool _Compile(Result* result);
+  // The compile's status read: the source and the log printed as the trace
+  // says; true when it compiled.
+  bool _Checked(Result* result);
   bool _PrintSource(Result* result);
   bool _PrintErrors(Result* result);
 
  private:
   void WriteDumpFile(const char* source);
+  // Whether there is an API shader to compile; else a line in the result.
+  bool _Compilable(Result* result);
+  // Sets the source of the API shader, which is there.
+  void _SetSource(const std::string& source);
+  // Waits for a started compile, whose answer nobody takes any more.
+  void _Settle();
 
   IMgrConsole* m_console;
   _QVshader* m_shader = nullptr;
@@ -54,6 +70,9 @@ class QVShader : public IQVShader {
   ListenerSet<DeleteListener> m_deleteListeners;
   ListenerSet<ChangeListener> m_changeListeners;
   bool m_suppressSource;
+  QVcontext m_context;
+  // The compile StartString began, until FinishString takes it.
+  std::future<void> m_started;
 };
 
 }  // namespace Orvex

@@ -1,5 +1,14 @@
 #include <Orvex/QVShader.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "ShaderSourceDump.h"
 
 namespace Orvex {
@@ -11,12 +20,89 @@ namespace {
 
 const char kNoSourceText[] = "QV: qvGetShaderString(QV_SHADER_SOURCE) failure. Returned empty string";
 
+// The threads that run started compiles: one fewer than the processors
+// this process may run on (the caller's thread keeps one busy making the
+// next texts), at least one, started as work comes. Kept for the process
+// (made once, never destroyed, its threads detached), so a compile still
+// running while the process exits finds it, and the threads are not made
+// anew for every compile.
+class CompilePool {
+ public:
+  static CompilePool& Get() {
+    static CompilePool* pool = new CompilePool();
+    return *pool;
+  }
+  // The compile of the shader with the context current; throws
+  // std::system_error when no thread runs and none can be started.
+  std::future<void> Submit(QVcontext context, _QVshader* shader) {
+    std::packaged_task<void()> task([context, shader] {
+      if (QuarvelSetCurrentContext(context)) {
+        qvCompileShader(shader);
+        QuarvelSetCurrentContext(nullptr);
+      }
+    });
+    std::future<void> done = task.get_future();
+    // A plain mutex: it guards the queue and the counts, never a call out.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(std::move(task));
+    // A thread more while the queue holds more than the idle ones will take.
+    if (m_queue.size() > static_cast<size_t>(m_idle) && m_threads < m_limit) {
+      try {
+        std::thread(&CompilePool::Work, this).detach();
+        ++m_threads;
+      } catch (const std::system_error&) {
+        if (m_threads == 0) {
+          m_queue.pop_back();
+          throw;
+        }
+      }
+    }
+    m_ready.notify_one();
+    return done;
+  }
+
+ private:
+  CompilePool() : m_limit(Limit()) {}
+  static int Limit() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0
+                               ? CPU_COUNT(&set)
+                               : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, processors - 1);
+  }
+  void Work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      ++m_idle;
+      m_ready.wait(lock, [this] { return !m_queue.empty(); });
+      --m_idle;
+      std::packaged_task<void()> task = std::move(m_queue.front());
+      m_queue.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<std::packaged_task<void()>> m_queue;
+  int m_threads = 0;
+  int m_idle = 0;
+  const int m_limit;
+};
+
 }  // namespace
 
-QVShader::QVShader(IMgrConsole* console, bool suppressSource)
-    : m_console(console), m_suppressSource(suppressSource) {}
+QVShader::QVShader(IMgrConsole* console, bool suppressSource, QVcontext context)
+    : m_console(console), m_suppressSource(suppressSource), m_context(context) {}
 
 QVShader::~QVShader() { Shutdown(); }
+
+void QVShader::_Settle() {
+  if (m_started.valid()) m_started.get();
+}
 
 int QVShader::TypeToQVEnum(IQVShader::Type type) {
   switch (type) {
@@ -35,6 +121,7 @@ bool QVShader::Init(IQVShader::Type type) {
 }
 
 void QVShader::Shutdown() {
+  _Settle();
   m_deleteListeners.Fire(static_cast<IQVShader*>(this));
   m_deleteListeners.Clear();
   m_changeListeners.Clear();
@@ -64,6 +151,7 @@ bool QVShader::RemoveListenerChange(ChangeListener& listener) {
 }
 
 void QVShader::ForgetHandle() {
+  _Settle();
   if (m_shader != nullptr) qvDeleteShader(m_shader);
   m_shader = nullptr;
 }
@@ -74,20 +162,61 @@ bool QVShader::SetName(const std::string& name) {
   return true;
 }
 
-bool QVShader::SetString(std::string& source, Result* result) {
-  if (m_shader == nullptr) {
-    if (result != nullptr)
-      result->Add("QV: shader '%s' cannot be compiled: a link deleted its API shader\n", m_name.c_str());
-    return false;
-  }
+bool QVShader::_Compilable(Result* result) {
+  if (m_shader != nullptr) return true;
+  if (result != nullptr)
+    result->Add("QV: shader '%s' cannot be compiled: a link deleted its API shader\n", m_name.c_str());
+  return false;
+}
+
+void QVShader::_SetSource(const std::string& source) {
   const char* text = source.c_str();
   qvShaderSource(m_shader, 1, &text, nullptr);
+}
+
+bool QVShader::SetString(std::string& source, Result* result) {
+  _Settle();
+  if (!_Compilable(result)) return false;
+  _SetSource(source);
   if (!_Compile(result)) return false;
+  return m_changeListeners.Fire();
+}
+
+bool QVShader::StartString(std::string& source, Result* result) {
+  _Settle();
+  if (!_Compilable(result)) return false;
+  _SetSource(source);
+  if (m_context != nullptr) {
+    try {
+      m_started = CompilePool::Get().Submit(m_context, m_shader);
+      return true;
+    } catch (const std::system_error&) {
+      // No thread to be had: compiled here, answered by FinishString.
+    }
+  }
+  std::promise<void> done;
+  qvCompileShader(m_shader);
+  done.set_value();
+  m_started = done.get_future();
+  return true;
+}
+
+bool QVShader::FinishString(Result* result) {
+  if (!m_started.valid()) {
+    if (result != nullptr) result->Add("QV: shader '%s' has no compile under way\n", m_name.c_str());
+    return false;
+  }
+  m_started.get();
+  if (!_Checked(result)) return false;
   return m_changeListeners.Fire();
 }
 
 bool QVShader::_Compile(Result* result) {
   qvCompileShader(m_shader);
+  return _Checked(result);
+}
+
+bool QVShader::_Checked(Result* result) {
   QVint status = 0;
   qvGetShaderiv(m_shader, QV_COMPILE_STATUS, &status);
   if (status != 0) {

@@ -229,7 +229,7 @@ bool QuarvelContextImp::DeleteProgramHandle(_QVprogram* program) {
 }
 
 IQVShader* QuarvelContextImp::CreateShader(IQVShader::Type type) {
-  QVShader* shader = new QVShader(m_console, m_suppressShaderSource);
+  QVShader* shader = new QVShader(m_console, m_suppressShaderSource, m_apiContext);
   if (!shader->Init(type)) {
     delete shader;
     return nullptr;

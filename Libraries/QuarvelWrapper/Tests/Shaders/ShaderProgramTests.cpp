@@ -357,4 +357,108 @@ TEST_F(QVShaderTest, ContextCompilesAndLinksHandles) {
   EXPECT_EQ(Lines(), expected);
 }
 
+// A compile started on another thread answers, when finished, exactly as
+// SetString does: status, the result's lines (source, then the API's log),
+// the console's lines and the change listeners. Several are started before
+// any is finished, and finished in the other order.
+TEST_F(QVShaderTest, StartedCompilesAnswerAsSetStringDoes) {
+  struct Case {
+    IQVShader::Type type;
+    const char* source;
+  };
+  const std::vector<Case> cases = {{IQVShader::kType_Ray, kRaySource},
+                                   {IQVShader::kType_Vertex, kVertexSource},
+                                   {IQVShader::kType_Ray, "void main() { float x = undeclared; }\n"},
+                                   {IQVShader::kType_Frame, "void main() { qvEmitRay(1.0); }\n"}};
+  struct Answer {
+    bool ok;
+    std::vector<std::string> lines;
+    std::vector<int> calls;
+    std::vector<LoggedLine> console;
+  };
+  // Each case alone through SetString.
+  std::vector<Answer> serial;
+  for (const Case& c : cases) {
+    IQVShader* shader = m_context->CreateShader(c.type);
+    Answer answer;
+    Listener change = {&answer.calls, 1, true};
+    IQVShader::ChangeListener delegate(&change, &Listener::OnChange);
+    shader->AddListenerChange(delegate);
+    Result result;
+    std::string text = c.source;
+    m_recorder.Forget();
+    answer.ok = shader->SetString(text, &result);
+    answer.lines = result.GetLines();
+    answer.console = Lines();
+    serial.push_back(answer);
+    m_context->DestroyShader(shader);
+  }
+  EXPECT_TRUE(serial[0].ok && serial[1].ok);
+  EXPECT_FALSE(serial[2].ok || serial[3].ok) << "the cases must hold failures";
+
+  std::vector<IQVShader*> shaders;
+  std::vector<Answer> started(cases.size());
+  std::vector<Listener> changes;
+  changes.reserve(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    IQVShader* shader = m_context->CreateShader(cases[i].type);
+    changes.push_back({&started[i].calls, 1, true});
+    IQVShader::ChangeListener delegate(&changes.back(), &Listener::OnChange);
+    shader->AddListenerChange(delegate);
+    std::string text = cases[i].source;
+    Result result;
+    ASSERT_TRUE(shader->StartString(text, &result)) << result.ToString();
+    EXPECT_TRUE(result.Empty()) << "nothing is answered before the finish";
+    EXPECT_TRUE(shader->IsStarted());
+    shaders.push_back(shader);
+  }
+  for (size_t i = cases.size(); i-- > 0;) {
+    Result result;
+    m_recorder.Forget();
+    started[i].ok = shaders[i]->FinishString(&result);
+    started[i].lines = result.GetLines();
+    started[i].console = Lines();
+    EXPECT_FALSE(shaders[i]->IsStarted());
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(started[i].ok, serial[i].ok) << cases[i].source;
+    EXPECT_EQ(started[i].lines, serial[i].lines) << cases[i].source;
+    EXPECT_EQ(started[i].calls, serial[i].calls) << cases[i].source;
+    EXPECT_EQ(started[i].console, serial[i].console) << cases[i].source;
+    m_context->DestroyShader(shaders[i]);
+  }
+}
+
+// A finish without a start, a start on a shader whose API shader a link
+// deleted, and a started shader destroyed unfinished or started again.
+TEST_F(QVShaderTest, StartsAndFinishesOutOfTurn) {
+  IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
+  Result result;
+  EXPECT_FALSE(shader->FinishString(&result));
+  EXPECT_EQ(result.GetLines(), std::vector<std::string>{"QV: shader '-Unnamed-' has no compile under way\n"});
+
+  std::string text = kRaySource;
+  ASSERT_TRUE(shader->StartString(text, nullptr));
+  std::string other = "uniform float other;\nvoid main() { }\n";
+  ASSERT_TRUE(shader->StartString(other, nullptr)) << "the first compile is waited for, then replaced";
+  result = Result();
+  ASSERT_TRUE(shader->FinishString(&result));
+  EXPECT_EQ(result.GetLines(), std::vector<std::string>{other});
+
+  IQVShader* unfinished = m_context->CreateShader(IQVShader::kType_Ray);
+  ASSERT_TRUE(unfinished->StartString(text, nullptr));
+  EXPECT_TRUE(m_context->DestroyShader(unfinished)) << "waits for its compile";
+
+  IQVProgram* program = m_context->CreateProgram();
+  ASSERT_TRUE(program->AttachShader(shader));
+  ASSERT_TRUE(program->Link());
+  result = Result();
+  EXPECT_FALSE(shader->StartString(text, &result));
+  EXPECT_EQ(result.GetLines(),
+            std::vector<std::string>{"QV: shader '-Unnamed-' cannot be compiled: a link deleted its API shader\n"});
+  EXPECT_FALSE(shader->IsStarted());
+  m_context->DestroyProgram(program);
+  m_context->DestroyShader(shader);
+}
+
 }  // namespace
