@@ -6,6 +6,7 @@
 
 #include <quarvel/quarvel.h>
 
+#include <Orvex/Effects/CompileRun.h>
 #include <Orvex/Effects/Graph.h>
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IParameter.h>
@@ -65,6 +66,8 @@ bool Effect<V, C>::Init(IMgrEffects* manager) {
 
 template <class V, class C>
 void Effect<V, C>::Shutdown() {
+  if (_pMgrEffects != nullptr)
+    if (CompileRun* run = _pMgrEffects->GetCompileRun()) run->Forget(this);
   _setListenersDelete.Fire(static_cast<IEffect*>(this));
   _setListenersDelete.Clear();
   _ShutdownReferenceEffects();
@@ -287,9 +290,21 @@ bool Effect<V, C>::Update(Result* result) {
       _CheckCompileProblems(result);
       return false;
     }
+    // In an open compile run the graph's text is made and its compile
+    // started; the run's close comes back here to finish it, compile the
+    // root, link and upload (CompileRun.h).
+    CompileRun* run = _pMgrEffects != nullptr ? _pMgrEffects->GetCompileRun() : nullptr;
+    if (run != nullptr && run->IsOpen() && !_pGraph->IsCompiled() && !_pGraph->IsCompileStarted()) {
+      if (_pGraph->CompileStart(result)) {
+        run->Defer(this);
+        return true;
+      }
+      _CheckCompileProblems(result);
+      return false;
+    }
     _pResultCompile = result;
     // A compiled graph is not compiled again: only its root and the link
-    // are retried.
+    // are retried. A started compile is finished.
     const bool graphCompiled = _pGraph->IsCompiled() ? (_Compile(result), true) : _pGraph->Compile(result);
     _pResultCompile = nullptr;
     if (!graphCompiled) {

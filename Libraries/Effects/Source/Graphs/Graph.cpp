@@ -15,6 +15,8 @@
 #include <Orvex/Effects/Profiler.h>
 #include <Orvex/QVPrimitive.h>
 
+#include "GraphStarted.h"
+
 namespace Orvex {
 namespace Effects {
 
@@ -27,6 +29,8 @@ void Debug(const char* line) {
 }
 
 }  // namespace
+
+Graph::Graph() = default;
 
 Graph::~Graph() { Shutdown(); }
 
@@ -135,6 +139,9 @@ bool Graph::_OnChangeStructure() {
 }
 
 void Graph::_Invalidate() {
+  // A started compile is dropped: its shader goes with the next compile
+  // or with the graph.
+  _pStarted.reset();
   _bCompiled = false;
   _setOutputsUsed.clear();
 }

@@ -30,6 +30,8 @@
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Result.h>
 
+#include "GraphStarted.h"
+
 namespace Orvex {
 namespace Effects {
 
@@ -114,6 +116,13 @@ bool Graph::_CollectConstructor(Module* module) {
 }
 
 bool Graph::Compile(Result* result) {
+  if (_pStarted != nullptr) return CompileFinish(result);
+  return _CompileNew(result, false);
+}
+
+bool Graph::CompileStart(Result* result) { return _CompileNew(result, true); }
+
+bool Graph::_CompileNew(Result* result, bool start) {
   if (!_bInitialised || _pReferenceShader == nullptr) return false;
   if (!_pReferenceShader->IsComplete()) {
     if (result != nullptr)
@@ -127,10 +136,11 @@ bool Graph::Compile(Result* result) {
     Debug("Graph::_Compile Module Creation\n");
     return false;
   }
-  return _CompileModule(module.get(), result);
+  return _CompileModule(std::move(module), result, start);
 }
 
-bool Graph::_CompileModule(Module* module, Result* result) {
+bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool start) {
+  Module* module = owned.get();
   CollectorDeclarationRayAttribute rayAttributes(module);
   IMgrEffects::DelegateTypeName collectRayAttribute(&rayAttributes, &CollectorDeclarationRayAttribute::Collect);
   if (!_pMgrEffects->VisitRayAttributes(collectRayAttribute)) return false;
@@ -144,9 +154,9 @@ bool Graph::_CompileModule(Module* module, Result* result) {
   AddForwardDeclarations(module);
   // The shaders' syntax is shared with other graphs (Module::Share): this
   // graph's marks go into a table of its own.
-  OptimizationMarks marks;
+  auto work = std::make_unique<Started>();
   if (!OptimizationsDisabled()) {
-    VisitorFindEmptyAndNeverCalledFunctions pass(this, &marks);
+    VisitorFindEmptyAndNeverCalledFunctions pass(this, &work->marks);
     module->AcceptVisitor(&pass);
   }
   // Numbered afresh each compile, so the text follows what the graph is now
@@ -157,13 +167,14 @@ bool Graph::_CompileModule(Module* module, Result* result) {
     names->Number(module, EntryFunctions(*this));
     _pKeyNames = std::move(names);
   }
-  VisitorPrintQvsl printer(result, _pMgrEffects, true, &marks);
+  work->printer = std::make_unique<VisitorPrintQvsl>(result, _pMgrEffects, true, &work->marks);
+  VisitorPrintQvsl& printer = *work->printer;
   if (!printer.Visit(module)) return false;
 
   IQuarvelContext* context = _pMgrEffects->GetQuarvelContext();
   if (context == nullptr) return false;
-  // The shader compiled before goes: until the new one compiles, the graph
-  // is not compiled.
+  // The shader compiled before goes (with a compile started before): until
+  // the new one compiles, the graph is not compiled.
   _Invalidate();
   if (_pQVShader != nullptr) context->DestroyShader(_pQVShader);
   _pQVShader = context->CreateShader(_eType);
@@ -174,8 +185,30 @@ bool Graph::_CompileModule(Module* module, Result* result) {
   // written into the text, not into the syntax.
   _sSourceLast = _pKeyNames != nullptr ? _pKeyNames->RenameText(printer.result()) : printer.result();
   std::string text = _sSourceLast;
+  if (start) {
+    Result log;
+    if (!_pQVShader->StartString(text, &log)) return _Compiled(false, log, printer, result);
+    work->module = std::move(owned);
+    _pStarted = std::move(work);
+    return true;
+  }
   Result log;
-  if (!_pQVShader->SetString(text, &log)) {
+  return _Compiled(_pQVShader->SetString(text, &log), log, printer, result);
+}
+
+bool Graph::CompileFinish(Result* result) {
+  if (_pStarted == nullptr || _pQVShader == nullptr) {
+    if (result != nullptr) result->Add("Graph '%s': no compile was started", _sName.c_str());
+    return false;
+  }
+  std::unique_ptr<Started> work = std::move(_pStarted);
+  Result log;
+  const bool compiled = _pQVShader->FinishString(&log);
+  return _Compiled(compiled, log, *work->printer, result);
+}
+
+bool Graph::_Compiled(bool compiled, const Result& log, const VisitorPrintQvsl& printer, Result* result) {
+  if (!compiled) {
     if (result != nullptr && !log.Empty())
       result->Add("%s", TranslateErrorMessage(log.GetLines().back(), printer).c_str());
     Debug("Graph::_Compile SetString\n");

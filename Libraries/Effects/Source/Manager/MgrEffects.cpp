@@ -176,5 +176,7 @@ Profiler* MgrEffects::GetProfiler() const {
   return _pImpl->GetProfiler();
 }
 
+CompileRun* MgrEffects::GetCompileRun() { return _pImpl->GetCompileRun(); }
+
 }  // namespace Effects
 }  // namespace Orvex

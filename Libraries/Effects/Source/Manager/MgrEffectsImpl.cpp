@@ -74,6 +74,7 @@ bool MgrEffectsImpl::Init(IMgrEffects* facade, IMgrConsole* console, IQuarvelCon
   _bProfileDump = false;
   _pConsole = console;
   _pContext = context;
+  _rCompileRun.SetConsole(console);
   _rOutputs.Init();
   AcquireOutput(kType_Vec3, kOutputColor);
   _rOutputs.AddListenerAddOutput(_dOnAddOutput);

@@ -1,7 +1,9 @@
 // Surface effects: vertex, root and graph shaders linked into one program,
-// the vertex program following the coordinates of the effect's graph, and
-// a vertex shader the API cannot make.
+// the vertex program following the coordinates of the effect's graph, a
+// vertex shader the API cannot make, and effects compiled together in a
+// compile run.
 
+#include <Orvex/Effects/CompileRun.h>
 #include <Orvex/Effects/Effect.h>
 #include <Orvex/Effects/Graph.h>
 #include <Orvex/Effects/IAttributeVertex.h>
@@ -42,7 +44,9 @@ const char kLibrary[] =
     "interface ISource { vec3 Value(); }\n"
     "class Constant : ISource { input vec3 value = vec3(0.0); vec3 Value() { return value; } }\n"
     "class Show { input ISource m_rSource; output vec3 o_color;\n"
-    "  void Shade() { accumulate(o_color, m_rSource.Value()); } }\n";
+    "  void Shade() { accumulate(o_color, m_rSource.Value()); } }\n"
+    "class Broken { input float gain = 1.0;\n"
+    "  void Shade() { color = vec3(gain) * gain(); } }\n";
 
 // One camera ray per pixel along +z through the point q[pixel] of z = 0.
 const char kCamera[] =
@@ -111,6 +115,12 @@ class SurfaceEffectTest : public ShaderFixture {
     IQVPrimitive* triangle = manager.GetQuarvelContext()->CreatePrimitive();
     Result result;
     EXPECT_TRUE(effect->Apply(triangle, &result)) << result.ToString();
+    Draw(effect, triangle);
+    return triangle;
+  }
+  // The triangle's vertex streams on the primitive, which the effect's
+  // values reached already.
+  void Draw(IEffect* effect, IQVPrimitive* triangle) {
     const std::map<std::string, int> at = Locations(effect);
     qvBindPrimitive(QV_PRIMITIVE, triangle->GetHandle());
     qvUseProgram(effect->GetQVProgram()->GetQVProgram());
@@ -119,8 +129,22 @@ class SurfaceEffectTest : public ShaderFixture {
     qvVertexAttrib3f(at.at("Normal"), 0, 0, 1);
     qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
     EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
-    return triangle;
   }
+  // Surface effects over one root of each class, the coordinates reading
+  // "Coord"; a Tint's blue is 0.75.
+  std::vector<EffectSurface*> Materials(const std::vector<std::string>& classes) {
+    std::vector<EffectSurface*> effects;
+    for (const std::string& name : classes) {
+      auto* effect = static_cast<EffectSurface*>(manager.CreateEffectSurface());
+      Shader* root = Create(name);
+      if (name == "Matte" || name == "Tint") EXPECT_TRUE(root->SetCoord(nullptr, "uv", "Coord"));
+      if (name == "Tint") EXPECT_TRUE(root->SetParameter(nullptr, "blue", 0.75f));
+      EXPECT_TRUE(effect->SetRoot(root));
+      effects.push_back(effect);
+    }
+    return effects;
+  }
+  static Graph* GraphOf(EffectSurface* effect) { return static_cast<Graph*>(effect->GetGraph()); }
   // One frame of one camera ray per point (x, y) of z = 0, at most four;
   // four floats per pixel.
   std::vector<float> Shoot(const std::vector<float>& points) {
@@ -300,4 +324,131 @@ TEST_F(SurfaceEffectTest, AShaderThatOwnsItsGraphCanGoBeforeTheEffect) {
   EXPECT_TRUE(asserts.expressions.empty()) << asserts.expressions.front();
   EXPECT_FALSE(manager.Update(&result)) << "the input has no shader any more";
   EXPECT_FALSE(effect->IsCompiled());
+}
+
+// What a compile run gives is what compiling one effect after another gives:
+// the texts byte for byte, one compile each, the same attribute locations,
+// and the values uploaded at the close, so a primitive referenced before
+// the run shades with them.
+TEST_F(SurfaceEffectTest, ACompileRunGivesWhatSerialCompilesGive) {
+  ASSERT_TRUE(manager.SetOutputAttachmentIndex("o_color", 0));
+  const std::vector<std::string> classes = {"Tint", "Matte", "Flat", "Tint"};
+  struct Compiled {
+    std::string text;
+    std::string vertex;
+    std::map<std::string, int> locations;
+  };
+  auto gather = [&](const std::vector<EffectSurface*>& effects) {
+    std::vector<Compiled> all;
+    for (EffectSurface* effect : effects) {
+      EXPECT_TRUE(effect->IsCompiled());
+      EXPECT_EQ(GraphOf(effect)->GetCountCompiles(), 1u);
+      all.push_back({GraphOf(effect)->GetSourceLast(), SourceOf(Vertex(effect)->GetQVShader()), Locations(effect)});
+    }
+    return all;
+  };
+  // A Tint referenced on its triangle: the picture of its values.
+  auto shade = [&](EffectSurface* effect, IQVPrimitive* triangle) {
+    Draw(effect, triangle);
+    return Shoot({0.25f, 0.25f, 0.5f, 0.125f});
+  };
+  Result result;
+  IQuarvelContext* context = manager.GetQuarvelContext();
+
+  std::vector<EffectSurface*> serial = Materials(classes);
+  IQVPrimitive* serialTriangle = context->CreatePrimitive();
+  IReferenceEffect* serialReference = serial[0]->CreateReference(serialTriangle);
+  for (EffectSurface* effect : serial) ASSERT_TRUE(effect->Update(&result)) << result.ToString();
+  const std::vector<Compiled> expected = gather(serial);
+  const std::vector<float> expectedPixels = shade(serial[0], serialTriangle);
+  ASSERT_NEAR(expectedPixels[2], 0.75f, 1e-6) << "the Tint's blue";
+
+  std::vector<EffectSurface*> effects = Materials(classes);
+  IQVPrimitive* triangle = context->CreatePrimitive();
+  IReferenceEffect* reference = effects[0]->CreateReference(triangle);
+  CompileRun* run = manager.GetCompileRun();
+  ASSERT_NE(run, nullptr);
+  {
+    CompileRunScope scope(run);
+    for (EffectSurface* effect : effects) {
+      ASSERT_TRUE(effect->Update(&result)) << result.ToString();
+      EXPECT_FALSE(effect->IsCompiled()) << "not before the close";
+      EXPECT_TRUE(GraphOf(effect)->IsCompileStarted());
+    }
+    EXPECT_EQ(run->GetCountWaiting(), static_cast<int>(classes.size()));
+  }
+  EXPECT_FALSE(run->IsOpen());
+  EXPECT_EQ(run->GetCountWaiting(), 0);
+  const std::vector<Compiled> got = gather(effects);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].text, expected[i].text) << classes[i];
+    EXPECT_EQ(got[i].vertex, expected[i].vertex) << classes[i];
+    EXPECT_EQ(got[i].locations, expected[i].locations) << classes[i];
+  }
+  EXPECT_EQ(shade(effects[0], triangle), expectedPixels) << "uploaded at the close";
+
+  effects[0]->DestroyReference(reference);
+  serial[0]->DestroyReference(serialReference);
+  context->DestroyPrimitive(triangle);
+  context->DestroyPrimitive(serialTriangle);
+}
+
+// A material the API refuses reports in a run what it reports alone: the
+// log's line translated to the library's line, printed once and added to
+// the close's result; the others in the run compile.
+TEST_F(SurfaceEffectTest, AFailingMaterialInARunReportsAsItsSerialCompileDoes) {
+  EffectSurface* alone = Materials({"Broken"})[0];
+  Result serial;
+  console.Clear();
+  EXPECT_FALSE(manager.Update(&serial));
+  const std::vector<std::string> printed = console.Lines(IConsole::kError);
+  ASSERT_EQ(GraphOf(alone)->GetCountCompiles(), 1u) << "refused by the API, not before";
+  ASSERT_FALSE(serial.Empty());
+  EXPECT_NE(serial.ToString().find("Surfaces.orfx:13:"), std::string::npos) << serial.ToString();
+  manager.DestroyEffectSurface(alone);
+
+  std::vector<EffectSurface*> effects = Materials({"Flat", "Broken", "Matte"});
+  CompileRun* run = manager.GetCompileRun();
+  run->Open();
+  Result result;
+  for (EffectSurface* effect : effects) EXPECT_TRUE(effect->Update(&result)) << result.ToString();
+  EXPECT_TRUE(result.Empty()) << result.ToString();
+  console.Clear();
+  EXPECT_FALSE(run->Close(&result));
+  EXPECT_EQ(result.GetLines(), serial.GetLines());
+  EXPECT_EQ(console.Lines(IConsole::kError), printed);
+  EXPECT_TRUE(effects[0]->IsCompiled());
+  EXPECT_FALSE(effects[1]->IsCompiled());
+  EXPECT_TRUE(effects[2]->IsCompiled());
+  EXPECT_EQ(GraphOf(effects[1])->GetCountCompiles(), 1u);
+}
+
+// Out of turn in a run: an effect destroyed while it waits is left alone
+// at the close, one whose root changes its coordinate is compiled anew from
+// its new structure, one updated twice finishes at the second update, and
+// runs nest.
+TEST_F(SurfaceEffectTest, ACompileRunFollowsEffectsThatChangeWhileTheyWait) {
+  std::vector<EffectSurface*> effects = Materials({"Matte", "Matte", "Flat"});
+  CompileRun* run = manager.GetCompileRun();
+  Result result;
+  run->Open();
+  run->Open();
+  for (EffectSurface* effect : effects) ASSERT_TRUE(effect->Update(&result)) << result.ToString();
+  manager.DestroyEffectSurface(effects[0]);
+  IShader* root = nullptr;
+  effects[1]->GetRoot(root);
+  ASSERT_TRUE(root->SetCoord(nullptr, "uv", "Other"));
+  EXPECT_FALSE(GraphOf(effects[1])->IsCompileStarted()) << "the started compile is dropped";
+  ASSERT_TRUE(effects[2]->Update(&result)) << result.ToString();
+  EXPECT_TRUE(effects[2]->IsCompiled()) << "finished at its second update";
+  EXPECT_EQ(run->GetCountWaiting(), 2);
+  EXPECT_TRUE(run->Close(&result));
+  EXPECT_TRUE(run->IsOpen()) << "the inner close finishes nothing";
+  EXPECT_FALSE(effects[1]->IsCompiled());
+  EXPECT_TRUE(run->Close(&result)) << result.ToString();
+  EXPECT_TRUE(effects[1]->IsCompiled());
+  EXPECT_EQ(GraphOf(effects[1])->GetCountCompiles(), 2u);
+  EXPECT_NE(GraphOf(effects[1])->GetSourceLast().find("varying vec2 Other;"), std::string::npos);
+  EXPECT_EQ(GraphOf(effects[2])->GetCountCompiles(), 1u);
 }

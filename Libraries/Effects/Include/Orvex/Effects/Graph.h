@@ -20,11 +20,12 @@ namespace Orvex {
 namespace Effects {
 
 class KeyNames;
+class Module;
 class VisitorPrintQvsl;
 
 class Graph : public IGraph {
  public:
-  Graph() = default;
+  Graph();
   ~Graph() override;
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;
@@ -86,7 +87,17 @@ class Graph : public IGraph {
   // Collects, optimises, prints and compiles the graph's code into a new
   // API shader. False when the graph cannot be compiled now; the reasons go
   // into the result.
+  // A compile started and not yet finished is finished instead.
   bool Compile(Result* result) override;
+  // Compile in two steps: CompileStart makes the text and starts its API
+  // compile on another thread (IQVShader::StartString); false, with the
+  // reasons, when it cannot. CompileFinish waits for that compile and does
+  // the rest as Compile would (the log translated, the listeners told).
+  // A structural change or another compile in between drops the started
+  // one; the graph is not compiled until it is finished.
+  bool CompileStart(Result* result);
+  bool CompileFinish(Result* result);
+  bool IsCompileStarted() const { return _pStarted != nullptr; }
   bool AddListenerCompile(Listener& listener) override;
   bool RemoveListenerCompile(Listener& listener) override;
 
@@ -161,8 +172,17 @@ class Graph : public IGraph {
   // Compiled no longer; the outputs used are forgotten.
   void _Invalidate();
   void _FireChangeStructure();
-  // Every step of Compile after the first check, over the new module.
-  bool _CompileModule(Module* module, Result* result);
+  // What a started compile keeps until it is finished: the module and the
+  // printer that tell the library lines of the log's line numbers.
+  struct Started;
+  // Every step of Compile after the first check, over the new module, up to
+  // the text handed to the API shader: compiled there at once, or started
+  // when asked (the module is then kept).
+  bool _CompileModule(std::unique_ptr<Module> module, Result* result, bool start);
+  // The first check and the new module, then _CompileModule.
+  bool _CompileNew(Result* result, bool start);
+  // The API shader's answer taken: the graph compiled and its listeners told.
+  bool _Compiled(bool compiled, const Result& log, const VisitorPrintQvsl& printer, Result* result);
   void _DeleteReferences();
   // Drops the class records still registered when the root has let go.
   void _ReleaseReferencePrototypes();
@@ -180,6 +200,7 @@ class Graph : public IGraph {
   std::shared_ptr<KeyNames> _pKeyNames;
   bool _bKeysAsMade = false;
   uint32_t _uCountCompiles = 0;
+  std::unique_ptr<Started> _pStarted;
   ListenerSet<Listener> _setListenersDelete;
   IShader* _pShader = nullptr;
   IReferenceShader* _pReferenceShader = nullptr;

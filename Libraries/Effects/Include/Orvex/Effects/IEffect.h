@@ -77,7 +77,9 @@ class IEffect {
   virtual bool RemoveListenerUpdate(Listener& listener) = 0;
   // Compiles what is not compiled, then tells every update listener (the
   // reference effects), also after one of them failed; false when the
-  // effect stays uncompiled or any listener failed.
+  // effect stays uncompiled or any listener failed. In an open compile run
+  // (CompileRun.h) an uncompiled graph's compile is only started: true, and
+  // the run's close updates the effect again.
   virtual bool Update(Result* result) = 0;
 
   virtual IQVProgram* GetQVProgram() = 0;

@@ -21,6 +21,7 @@ class Result;
 
 namespace Effects {
 
+class CompileRun;
 class IEffect;
 class IPrototypeInterface;
 class IPrototypeShader;
@@ -108,6 +109,9 @@ class IMgrEffects {
   virtual IMgrConsole* GetConsole() const = 0;
   virtual IQuarvelContext* GetQuarvelContext() const = 0;
   virtual Profiler* GetProfiler() const = 0;
+  // The run in which effects' compiles wait to be finished together
+  // (CompileRun.h); null where the manager keeps none.
+  virtual CompileRun* GetCompileRun() { return nullptr; }
 };
 
 }  // namespace Effects

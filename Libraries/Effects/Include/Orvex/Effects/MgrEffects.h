@@ -57,6 +57,7 @@ class MgrEffects : public IMgrEffects {
   IMgrConsole* GetConsole() const override;
   IQuarvelContext* GetQuarvelContext() const override;
   Profiler* GetProfiler() const override;
+  CompileRun* GetCompileRun() override;
 
  private:
   MgrEffectsImpl* _pImpl;

@@ -11,6 +11,7 @@
 #include <Orvex/ListenerSet.h>
 #include <Orvex/Result.h>
 
+#include <Orvex/Effects/CompileRun.h>
 #include <Orvex/Effects/EffectPreprocessor.h>
 #include <Orvex/Effects/FactoryEffectT.h>
 #include <Orvex/Effects/IMgrEffects.h>
@@ -78,6 +79,7 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   IMgrConsole* GetConsole() const override { return _pConsole; }
   IQuarvelContext* GetQuarvelContext() const override { return _pContext; }
   Profiler* GetProfiler() const override { return _pProfiler; }
+  CompileRun* GetCompileRun() override { return &_rCompileRun; }
 
   // The error side channel: code deep below a caller reports into the Result
   // the caller installed. Both writers do nothing while none is installed.
@@ -128,6 +130,8 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   MgrKeys<int> _rKeys;
   Result* _pResult = nullptr;
   int _iLineOffset = 0;
+  // Declared before the factories: the effects they delete leave it.
+  CompileRun _rCompileRun;
   // The effect factories of the three kinds (surface effects come with the
   // vertex program: none yet).
   std::unique_ptr<IFactoryEffect> _pFactorySurface;
