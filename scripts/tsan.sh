@@ -38,6 +38,8 @@ suites=(
   QuarvelFrameTests
   QuarvelLinkTests
   OrvexEffectsPassesTests
+  OrvexEffectsEffectsTests
+  OrvexQuarvelWrapperShadersTests
   TolvekRendererTests
   TolvekSceneTests
   TolvekEventsTests

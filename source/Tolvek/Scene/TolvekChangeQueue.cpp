@@ -10,6 +10,8 @@
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxPlugIn.h>
 
+#include <Orvex/Effects/CompileRun.h>
+#include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/IMgrConsole.h>
 
 #include "Base/TolvekDocument.h"
@@ -28,6 +30,13 @@
 #include "Textures/TolvekEnvironmentSettings.h"
 
 namespace {
+
+// The compile run of the session's effects manager, or null.
+Orvex::Effects::CompileRun* CompileRunOf(CTolvekDocumentSceneServer* sceneServer) {
+  CTolvekPalvio* session = sceneServer != nullptr ? sceneServer->GetSession() : nullptr;
+  Orvex::Effects::IMgrEffects* effects = session != nullptr ? session->GetMgrEffects() : nullptr;
+  return effects != nullptr ? effects->GetCompileRun() : nullptr;
+}
 
 // Destroys every value of a map of owned pointers and empties it.
 template <typename Key, typename Value>
@@ -322,6 +331,11 @@ void CTolvekChangeQueue::ApplyChanges(bool apply) {
   CTolvekScopedLock lock(*this);
   PrintProgress("Changequeue: Applying changes\n");
   if (apply) {
+    // The effects of the materials made or changed here make their texts
+    // one after another while their compiles run side by side; the scope's
+    // end compiles their roots, links and uploads, before the collections
+    // and the frame.
+    Orvex::Effects::CompileRunScope compiles(CompileRunOf(m_pSceneServer));
     ApplyDocumentSettings();
     ApplyPelkDocumentData();
     ApplyRenderSettings();
