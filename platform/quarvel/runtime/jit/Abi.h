@@ -76,7 +76,7 @@ struct QvRayRecord {
   uint8_t rayClass;
   uint8_t depth;
   uint8_t shadow;
-  uint8_t coherent;     // a camera ray
+  uint8_t coherent;     // kQvRayCoherent: a camera ray; kQvRayStopsAtOccluders: a transmission ray
   uint64_t random;      // state of the random stream its invocation starts from
   float coneWidth, coneSpread;
   // Second line.
@@ -211,5 +211,11 @@ void qvrt_texture_size(QvInvocation* invocation, uint64_t sampler, int32_t level
 
 // Modes of qvrt_texture: base level, explicit level (a), gradients (a, b) and (c, d).
 constexpr int32_t kQvTextureBase = 0, kQvTextureLod = 1, kQvTextureGrad = 2;
-// qvrt_emit_ray flags: which optional arguments the call gave.
-constexpr int32_t kQvEmitHasMissTarget = 1, kQvEmitHasPrefix = 2;
+// qvrt_emit_ray flags: which optional arguments the call gave, and whether
+// the ray is a transmission ray (qvEmitTransmissionRay).
+constexpr int32_t kQvEmitHasMissTarget = 1, kQvEmitHasPrefix = 2, kQvEmitStopsAtOccluders = 4;
+// Bits of QvRayRecord::coherent. A transmission ray is a normal ray that
+// ends, running nothing, where an occluder lies before the closest surface
+// that is not one; surfaces that are not occluders run their programs as
+// for any normal ray.
+constexpr uint8_t kQvRayCoherent = 1, kQvRayStopsAtOccluders = 2;

@@ -110,7 +110,7 @@ class Generator {
   void InterpolateWhenPending(uint32_t slot);
   llvm::Function* RuntimeFunction(const std::string& name, llvm::Type* result, std::vector<llvm::Type*> parameters);
   llvm::Function* LibraryFunction(const std::string& name, int arguments);  // float f(float...)
-  // qvEmitRay and qvEmitShadowRay: the arguments of qvrt_emit_ray; i32 1
+  // qvEmitRay, qvEmitShadowRay and qvEmitTransmissionRay: the arguments of qvrt_emit_ray; i32 1
   // when the ray was queued (CodeGenRays.cpp).
   struct RayEmission {
     llvm::Value* rayClass;
@@ -120,7 +120,7 @@ class Generator {
     llvm::Value* target;
     llvm::Value* prefix;
     bool shadow;
-    int32_t flags;  // kQvEmitHasMissTarget, kQvEmitHasPrefix
+    int32_t flags;  // kQvEmitHasMissTarget, kQvEmitHasPrefix, kQvEmitStopsAtOccluders
   };
   llvm::Value* EmitRay(const RayEmission& ray);
   // qvOffsetRayOrigin inline (CodeGenRays.cpp): the offset point's components.

@@ -348,7 +348,7 @@ class Lowering {
   // ---- runtime services ----
 
   const char* ServiceName() const {
-    static const char* kServices[] = {"qvEmitRay", "qvEmitShadowRay", "qvEmitToPrimitive", "qvContinueRay", "qvSetRayCone",
+    static const char* kServices[] = {"qvEmitRay", "qvEmitShadowRay", "qvEmitTransmissionRay", "qvEmitToPrimitive", "qvContinueRay", "qvSetRayCone",
                                       "qvBeginSample", "qvEndRay", "qvOccluded", "qvClosestHit", "qvOffsetRayOrigin",
                                       "qvCornerPosition", "qvVaryingAtCorner", "qvPositionDerivatives", "accumulate",
                                       "qvRandom", "qvRandom2", "qvRandom3", "qvSeedRandom", "texture2D", "texture2DLod",
@@ -408,14 +408,15 @@ class Lowering {
     std::vector<Value> a;
     for (const auto& arg : call.args) a.push_back(g.Gen(*arg));
     auto components = [&](const Value& v) { return g.Components(v); };
-    if (service == "qvEmitRay" || service == "qvEmitShadowRay") {
+    if (service == "qvEmitRay" || service == "qvEmitShadowRay" || service == "qvEmitTransmissionRay") {
       const bool shadow = service == "qvEmitShadowRay";
       const Scalars o = components(a[1]), d = components(a[2]);
       llvm::Value* tmin = a.size() > 3 ? a[3].v : g.Float(0.0f);
       llvm::Value* tmax = a.size() > 4 ? a[4].v : g.Float(std::numeric_limits<float>::infinity());
       llvm::Value* target = a.size() > 5 ? a[5].v : g.Int(0);
       llvm::Value* prefix = a.size() > 6 ? a[6].v : g.Int(0);
-      const int32_t flags = (a.size() > 5 ? kQvEmitHasMissTarget : 0) | (a.size() > 6 ? kQvEmitHasPrefix : 0);
+      const int32_t flags = (a.size() > 5 ? kQvEmitHasMissTarget : 0) | (a.size() > 6 ? kQvEmitHasPrefix : 0) |
+                            (service == "qvEmitTransmissionRay" ? kQvEmitStopsAtOccluders : 0);
       return toBool(g.EmitRay({a[0].v, o, d, tmin, tmax, target, prefix, shadow, flags}));
     }
     if (service == "qvEmitToPrimitive") return toBool(Runtime("qvrt_emit_to_primitive", i32, {inv, a[0].v, a[1].v}));

@@ -30,7 +30,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   // One pass over the rays' first lines: each delivery as if nothing was
   // found (a shadow ray to its target, a normal ray to its miss target), and
   // Embree's ray for those with room between their bounds.
-  size_t traced = 0;
+  size_t traced = 0, transmission = 0;
   for (size_t i = 0; i < count; ++i) {
     const RayRecord& ray = *rays[i];
     Delivery& delivery = deliveries[i];
@@ -44,7 +44,10 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
       if (shadow) {
         FillRay(shadows_[traced], ray, kOccluderMask);
       } else {
-        FillRay(hits_[traced].ray, ray, kVisibleMask);
+        // A transmission ray first finds its closest surface that is not an occluder.
+        const bool stops = (ray.coherent & kQvRayStopsAtOccluders) != 0;
+        if (stops) transmission_[transmission++] = static_cast<uint32_t>(traced);
+        FillRay(hits_[traced].ray, ray, stops ? kPassingMask : kVisibleMask);
         hits_[traced].hit.geomID = RTC_INVALID_GEOMETRY_ID;
         hits_[traced].hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
       }
@@ -55,7 +58,8 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
 
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
-  context.flags = rays[0]->coherent ? RTC_INTERSECT_CONTEXT_FLAG_COHERENT : RTC_INTERSECT_CONTEXT_FLAG_INCOHERENT;
+  context.flags = (rays[0]->coherent & kQvRayCoherent) ? RTC_INTERSECT_CONTEXT_FLAG_COHERENT
+                                                       : RTC_INTERSECT_CONTEXT_FLAG_INCOHERENT;
   if (shadow) {
     rtcOccluded1M(world.Scene(), &context, shadows_, static_cast<unsigned>(traced), sizeof(RTCRay));
     for (size_t j = 0; j < traced; ++j) {
@@ -67,6 +71,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     return traced;
   }
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
+  if (transmission > 0) StopAtOccluders(world, context, rays, transmission, deliveries);
   for (size_t j = 0; j < traced; ++j) {
     const RTCHit& hit = hits_[j].hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
@@ -88,6 +93,26 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     }
   }
   return traced;
+}
+
+void BatchTracer::StopAtOccluders(const World& world, RTCIntersectContext& context, RayRecord* const* rays, size_t count,
+                                  Delivery* deliveries) {
+  // Any occluder up to the closest other surface (or the ray's end) ends
+  // the ray: nothing is found, nothing runs, not even its prefix.
+  for (size_t k = 0; k < count; ++k) {
+    const size_t j = transmission_[k];
+    FillRay(shadows_[k], *rays[slot_[j]], kOccluderMask);
+    shadows_[k].tfar = hits_[j].ray.tfar;
+  }
+  rtcOccluded1M(world.Scene(), &context, shadows_, static_cast<unsigned>(count), sizeof(RTCRay));
+  for (size_t k = 0; k < count; ++k) {
+    if (!(shadows_[k].tfar < 0.0f)) continue;
+    const size_t j = transmission_[k];
+    hits_[j].hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    Delivery& delivery = deliveries[slot_[j]];
+    delivery.primitive = 0;
+    delivery.prefix = 0;
+  }
 }
 
 }  // namespace quarvel::trace

@@ -1,6 +1,8 @@
 // Traces one batch of queued rays of one kind against the world with a single
 // Embree stream call: normal rays find their closest hit among all instances
-// (mask 1), shadow rays any occluder (mask 2). Camera rays are traced as
+// (mask 1), shadow rays any occluder (mask 2), transmission rays their
+// closest hit among the instances that are not occluders (mask 4) and then
+// any occluder before it (mask 2). Camera rays are traced as
 // coherent, all others as incoherent. Each ray's delivery (what it found and
 // whose program runs) is written once, in place, from the ray's first line
 // read before the call and Embree's answer after it.
@@ -47,14 +49,21 @@ class BatchTracer {
   // Traces count (at most kMaxBatchRays) rays that are all normal or all
   // shadow rays and writes delivery i of ray i: a shadow ray goes to its
   // target unless blocked (primitive 0), a normal ray to the hit instance's
-  // primitive or its miss target. A shadow ray with tmax <= tmin is not
+  // primitive or its miss target (a transmission ray that meets an occluder
+  // first goes nowhere, primitive 0 and no prefix). A shadow ray with tmax <= tmin is not
   // traced: nothing can block it. Answers the number of rays handed to Embree.
   size_t Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
 
  private:
+  // Ends the traced transmission rays that meet an occluder before their
+  // closest other surface (hits_ holds those).
+  void StopAtOccluders(const World& world, RTCIntersectContext& context, RayRecord* const* rays, size_t count,
+                       Delivery* deliveries);
+
   RTCRayHit hits_[kMaxBatchRays];
   RTCRay shadows_[kMaxBatchRays];
   uint32_t slot_[kMaxBatchRays];
+  uint32_t transmission_[kMaxBatchRays];  // the traced transmission rays (indices into hits_)
 };
 
 }  // namespace quarvel::trace

@@ -80,6 +80,7 @@ struct RayRequest {
   float tmin = 0.0f;
   float tmax = 0.0f;
   bool shadow = false;
+  bool stopsAtOccluders = false;  // a transmission ray (normal rays only)
   uint32_t missTarget = 0;
   uint32_t shadowTarget = 0;
   uint32_t prefix = 0;
@@ -140,6 +141,8 @@ Vec3 UnitDirection(Vec3 d);
   record.tmax = request.tmax;
   record.rayClass = static_cast<uint8_t>(request.rayClass);
   record.shadow = request.shadow;
+  record.coherent = static_cast<uint8_t>((record.coherent & kQvRayCoherent) |
+                                         (request.stopsAtOccluders && !request.shadow ? kQvRayStopsAtOccluders : 0));
   record.missTarget = request.missTarget;
   record.shadowTarget = request.shadowTarget;
   record.prefix = request.prefix;

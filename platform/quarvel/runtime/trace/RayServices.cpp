@@ -70,6 +70,7 @@ int32_t qvrt_emit_ray(QvInvocation* invocation, int32_t cls, float ox, float oy,
   else
     request.missTarget = static_cast<uint32_t>(std::max(missTarget, 0));
   request.prefix = (flags & kQvEmitHasPrefix) ? static_cast<uint32_t>(std::max(prefix, 0)) : 0u;
+  request.stopsAtOccluders = (flags & kQvEmitStopsAtOccluders) != 0;
   const bool inherit = !request.shadow && !(flags & kQvEmitHasMissTarget);
   return Queue(invocation, request, inherit) ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The world of one context: one Embree scene with an instance per visible
 // primitive that has geometry. Instance masks: 1 for every instance (normal
 // rays and closest-hit queries), 2 added for occluders (shadow rays and
-// occlusion queries). Rebuilt only when an instance changed. A world whose
+// occlusion queries), 4 for the others (the closest hit of a transmission
+// ray). Rebuilt only when an instance changed. A world whose
 // only drawn instance is an untransformed occluder is traced flat: its
 // geometry's own scene, without the instance level.
 #pragma once
@@ -18,6 +19,7 @@ namespace quarvel::trace {
 
 inline constexpr unsigned kVisibleMask = 1;
 inline constexpr unsigned kOccluderMask = 2;
+inline constexpr unsigned kPassingMask = 4;
 
 // One primitive placed in the world as the frame snapshot gives it.
 struct InstanceSource {

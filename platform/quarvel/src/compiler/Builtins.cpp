@@ -85,6 +85,7 @@ const Line kFunctionLines[] = {
     {kFRP, false, -1, "bool qvEmitRay(int, vec3, vec3, float, float, primitive, primitive)"},
     {kFRP, false, -1, "bool qvEmitShadowRay(int, vec3, vec3, float, float, primitive)"},
     {kFRP, false, -1, "bool qvEmitShadowRay(int, vec3, vec3, float, float, primitive, primitive)"},
+    {kFRP, false, -1, "bool qvEmitTransmissionRay(int, vec3, vec3, float, float, primitive)"},
     {kFRP, false, -1, "bool qvEmitToPrimitive(int, primitive)"},
     {kRayBit, false, -1, "bool qvContinueRay()"},
     {kFRP, false, -1, "void qvSetRayCone(float, float)"},

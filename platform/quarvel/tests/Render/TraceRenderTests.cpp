@@ -27,6 +27,15 @@ const char* kCamera =
     "  tag = 2.0;\n"
     "}\n";
 
+// The same camera from z = 0.5, below the surfaces that shadow and
+// transmission rays meet above the drawn one at z = 0.
+const char* kCameraFromAbove =
+    "uniform primitive m_hEnvironment;\n"
+    "void main() {\n"
+    "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / 4.0 - 1.0;\n"
+    "  qvEmitRay(0, vec3(p, 0.5), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
+    "}\n";
+
 const char* kVertex =
     "attribute vec3 a_Position;\nattribute vec3 a_Color;\nvarying vec3 Color;\n"
     "transformed varying vec3 Normal;\n"
@@ -332,12 +341,7 @@ TEST_F(TraceRenderTest, ShadowRaysAndQueriesSeeOnlyVisibleOccluders) {
   DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
   const QVprimitive blocker = Surface("void main() { }");
   DrawTriangle({-1, -1, 1, 0.9f, -1, 1, -1, 0.9f, 1});
-  UseCamera(environment,
-            "uniform primitive m_hEnvironment;\n"
-            "void main() {\n"
-            "  vec2 p = (vec2(qv_PixelCoord) + 0.5) / 4.0 - 1.0;\n"
-            "  qvEmitRay(0, vec3(p, 0.5), vec3(0.0, 0.0, -1.0), 0.0, qv_Infinity, m_hEnvironment);\n"
-            "}\n");
+  UseCamera(environment, kCameraFromAbove);
   struct Case {
     const char* name;
     QVint occluder;
@@ -358,6 +362,52 @@ TEST_F(TraceRenderTest, ShadowRaysAndQueriesSeeOnlyVisibleOccluders) {
     EXPECT_FLOAT_EQ(p[0], c.light) << c.name;
     EXPECT_FLOAT_EQ(p[1], c.occluded) << c.name;
     EXPECT_FLOAT_EQ(p[2], c.found) << c.name;
+  }
+}
+
+TEST_F(TraceRenderTest, TransmissionRaysEndAtOccludersAndRunTheOtherSurfaces) {
+  // The surface at z = 0 sends a transmission ray up to z = 10.25 carrying a
+  // share of 1. A filter at z = 1 halves the share, counts its runs in green
+  // and passes the ray on; a wall at z = 2 counts its runs in blue and ends
+  // the ray. The light (the ray's miss target) adds the share in red.
+  const QVprimitive environment = Surface("void main() { }");
+  const QVprimitive light = Surface("rayattribute float share;\nvoid main() { accumulate(0, vec3(share, 0.0, 0.0)); }");
+  Surface("rayattribute float share;\n"
+          "uniform primitive u_Light;\n"
+          "void main() {\n"
+          "  share = 1.0;\n"
+          "  qvEmitTransmissionRay(0, qv_HitPosition + vec3(0.0, 0.0, 0.25), vec3(0.0, 0.0, 1.0), 0.0, 10.0, u_Light);\n"
+          "}\n");
+  qvUniformp(qvGetUniformLocation(programs_.back(), "u_Light"), light);
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  const QVprimitive filter =
+      Surface("rayattribute float share;\nvoid main() { accumulate(0, vec3(0.0, 1.0, 0.0)); share *= 0.5; qvContinueRay(); }");
+  DrawTriangle({-1, -1, 1, 0.9f, -1, 1, -1, 0.9f, 1});
+  const QVprimitive wall = Surface("void main() { accumulate(0, vec3(0.0, 0.0, 1.0)); }");
+  DrawTriangle({-1, -1, 2, 0.9f, -1, 2, -1, 0.9f, 2});
+  UseCamera(environment, kCameraFromAbove);
+  struct Case {
+    const char* name;
+    QVint filterOccludes, wallVisible, wallOccludes;
+    float light, filterRuns, wallRuns;
+  };
+  for (const Case& c : {Case{"ThroughTheFilter", 0, 0, 0, 0.5f, 1, 0},
+                        Case{"FilterAsOccluder", 1, 0, 0, 0, 0, 0},
+                        Case{"OccluderBehindTheFilter", 0, 1, 1, 0, 1, 0},
+                        Case{"WallThatIsNoOccluder", 0, 1, 0, 0, 1, 1},
+                        Case{"OccluderInFrontOfAnOccluder", 1, 1, 1, 0, 0, 0}}) {
+    qvBindPrimitive(QV_PRIMITIVE, filter);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_OCCLUDER, c.filterOccludes);
+    qvBindPrimitive(QV_PRIMITIVE, wall);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_VISIBLE, c.wallVisible);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_OCCLUDER, c.wallOccludes);
+    std::fill(memory_.begin(), memory_.end(), 0.0f);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << c.name;
+    const float* p = Pixel(1, 1);
+    EXPECT_FLOAT_EQ(p[0], c.light) << c.name;
+    EXPECT_FLOAT_EQ(p[1], c.filterRuns) << c.name;
+    EXPECT_FLOAT_EQ(p[2], c.wallRuns) << c.name;
   }
 }
 

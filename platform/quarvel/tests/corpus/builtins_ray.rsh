@@ -17,7 +17,7 @@ void main()
 	vec3 dPdu, dPdv;
 	bool ok = qvPositionDerivatives(Coord, dPdu, dPdv) && qvPositionDerivatives(Uvw, dPdu, dPdv);
 	mat4 m = qv_PrimitiveTransformMatrix * qv_PrimitiveTransformMatrixInverse * qv_PrimitiveTransformMatrixInverseTranspose;
-	ok = ok && qvContinueRay();
+	ok = ok && qvContinueRay() && qvEmitTransmissionRay(c, o, qv_RayDirection, 0.0, qv_RayTMax, from);
 	colour = (m * corner).xyz + p + o + dPdu + dPdv + vec3(qv_PixelCoord, qv_SamplePosition.x) + vec3(qv_ViewportOrigin + qv_ViewportSize + qv_FrameBufferSize, 0);
 	if (flags && ok)
 		accumulate(0, colour);
