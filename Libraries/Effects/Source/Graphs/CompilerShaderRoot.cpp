@@ -10,6 +10,7 @@
 #include <Orvex/Effects/IReferenceGraph.h>
 #include <Orvex/Effects/IReferenceShader.h>
 #include <Orvex/Effects/IShader.h>
+#include <Orvex/Effects/KeyNames.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/ShaderVertex.h>
 #include <Orvex/Effects/Statements.h>
@@ -138,9 +139,10 @@ bool CompilerShaderRootBase::_CheckEntry(Result* result, const char* entry) {
 }
 
 bool CompilerShaderRootBase::_Finish(Module* module, Result* result, const char* refusal) {
-  VisitorPrintQvsl printer(result, _pMgrEffects, false);
+  // Declarations ordered and called by the names the graph's text prints.
+  const std::shared_ptr<const KeyNames> names = _GetGraph()->GetKeyNames();
+  VisitorPrintQvsl printer(result, _pMgrEffects, false, nullptr, names.get());
   if (!printer.Visit(module)) return false;
-  // The root calls the graph's functions by the names its text prints.
   _sText = _GetGraph()->ApplyNamesPrinted(printer.result());
   std::string text = _sText;
   _pShader->SetName(_GetGraph()->GetNameMangled() + "_root");

@@ -167,7 +167,7 @@ bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool s
     names->Number(module, EntryFunctions(*this));
     _pKeyNames = std::move(names);
   }
-  work->printer = std::make_unique<VisitorPrintQvsl>(result, _pMgrEffects, true, &work->marks);
+  work->printer = std::make_unique<VisitorPrintQvsl>(result, _pMgrEffects, true, &work->marks, _pKeyNames.get());
   VisitorPrintQvsl& printer = *work->printer;
   if (!printer.Visit(module)) return false;
 

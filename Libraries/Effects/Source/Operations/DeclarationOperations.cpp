@@ -4,9 +4,12 @@
 #include <Orvex/Effects/Types.h>
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <tuple>
 
+#include <Orvex/Effects/KeyNames.h>
+
+#include "Operations/DeclarationOrder.h"
 #include "Operations/OperationHelpers.h"
 
 namespace Orvex {
@@ -16,36 +19,57 @@ namespace {
 
 TypeSpecifier SpecifierOf(const Type* type) { return type != nullptr ? type->GetTypeSpecifier() : kType_Void; }
 
-// The ordering key of an optional array length: none first, then int
-// constants by value, named constants by name, any other kind by its kind.
-using LengthKey = std::tuple<int, int64_t, std::string>;
-LengthKey LengthKeyOf(const Expression* length) {
-  if (length == nullptr) return {0, 0, std::string()};
-  if (length->GetClass() == kClass_IntConstant) return {1, static_cast<const IntConstant*>(length)->GetValue(), ""};
-  if (length->GetClass() == kClass_Variable) return {2, 0, TextOf(static_cast<const Variable*>(length)->GetIdentifier())};
-  return {3, length->GetClass(), std::string()};
+LengthKey LengthKeyOf(const Expression* length, const NameOrder& names) {
+  if (length == nullptr) return {0, 0, std::string_view()};
+  if (length->GetClass() == kClass_IntConstant)
+    return {1, static_cast<const IntConstant*>(length)->GetValue(), std::string_view()};
+  if (length->GetClass() == kClass_Variable)
+    return {2, 0, names.TextOf(static_cast<const Variable*>(length)->GetIdentifier())};
+  return {3, length->GetClass(), std::string_view()};
 }
 
-// What Type::Equals compares, past the specifier, and a user type's name
-// (user types are never equal; same-named ones order as equivalent).
-using TypeDetailKey = std::tuple<bool, PrecisionQualifier, bool, LengthKey, std::string>;
-TypeDetailKey TypeDetailKeyOf(const Type* type) {
-  if (type == nullptr) return {false, PrecisionQualifier(), false, LengthKeyOf(nullptr), std::string()};
-  const std::string userName =
-      type->GetClass() == kClass_UserType ? TextOf(static_cast<const UserType*>(type)->GetName()) : std::string();
-  return {true, type->GetPrecisionQualifier(), type->IsArray(), LengthKeyOf(type->GetLength()), userName};
-}
-
-// A total order over everything FunctionParameter::Equals compares: the
-// specifier, the qualifier and the name first, then the rest of the type.
-using ParameterKey = std::tuple<bool, TypeSpecifier, ParameterQualifier, std::string, TypeDetailKey>;
-ParameterKey ParameterKeyOf(const FunctionParameter* parameter) {
-  if (parameter == nullptr) return {false, kType_Void, ParameterQualifier(), std::string(), TypeDetailKeyOf(nullptr)};
-  return {true, SpecifierOf(parameter->GetType()), parameter->GetParameterQualifier(), TextOf(parameter->GetName()),
-          TypeDetailKeyOf(parameter->GetType())};
+TypeDetailKey TypeDetailKeyOf(const Type* type, const NameOrder& names) {
+  if (type == nullptr) return {false, PrecisionQualifier(), false, LengthKeyOf(nullptr, names), std::string_view()};
+  const std::string_view userName = type->GetClass() == kClass_UserType
+                                        ? names.TextOf(static_cast<const UserType*>(type)->GetName())
+                                        : std::string_view();
+  return {true, type->GetPrecisionQualifier(), type->IsArray(), LengthKeyOf(type->GetLength(), names), userName};
 }
 
 }  // namespace
+
+ParameterKey OrderKeyOf(const FunctionParameter* parameter, const NameOrder& names) {
+  if (parameter == nullptr)
+    return {false, kType_Void, ParameterQualifier(), std::string_view(), TypeDetailKeyOf(nullptr, names)};
+  return {true, SpecifierOf(parameter->GetType()), parameter->GetParameterQualifier(),
+          names.TextOf(parameter->GetName()), TypeDetailKeyOf(parameter->GetType(), names)};
+}
+
+VariableKey OrderKeyOf(const VariableDeclaration& node, const NameOrder& names) {
+  return {node.GetClass(), node.GetStorageQualifier(), names.TextOf(node.GetIdentifier())};
+}
+
+PrototypeKey OrderKeyOf(const FunctionPrototype& node, const NameOrder& names) {
+  std::vector<ParameterKey> parameters;
+  parameters.reserve(node.GetParameters().size());
+  for (const FunctionParameter* parameter : node.GetParameters()) parameters.push_back(OrderKeyOf(parameter, names));
+  return {node.GetClass(),
+          node.GetQualifier(),
+          names.TextOf(node.GetName()),
+          SpecifierOf(node.GetReturnType()),
+          node.GetParameters().size(),
+          std::move(parameters),
+          TypeDetailKeyOf(node.GetReturnType(), names)};
+}
+
+DefinitionKey OrderKeyOf(const FunctionDefinition& node, const NameOrder& names) {
+  const FunctionPrototype* prototype = node.GetFunctionPrototype();
+  return {prototype != nullptr, prototype != nullptr ? OrderKeyOf(*prototype, names) : PrototypeKey()};
+}
+
+StructKey OrderKeyOf(const StructDefinition& node, const NameOrder& names) {
+  return {node.GetClass(), names.TextOf(node.GetName())};
+}
 
 String* String::Clone(Module* target) const { return target->CreateString(_sText.c_str()); }
 
@@ -91,7 +115,7 @@ bool FunctionParameter::Equals(const FunctionParameter* other) const {
          _eQualifier == other->_eQualifier;
 }
 bool FunctionParameter::operator<(const FunctionParameter& other) const {
-  return ParameterKeyOf(this) < ParameterKeyOf(&other);
+  return OrderKeyOf(this, NameOrder()) < OrderKeyOf(&other, NameOrder());
 }
 
 VariableDeclaration* VariableDeclaration::Clone(Module* target) const {
@@ -110,11 +134,7 @@ bool VariableDeclaration::Equals(const Declaration* other) const {
          _eStorage == o->_eStorage && _eTransformation == o->_eTransformation;
 }
 bool VariableDeclaration::operator<(const VariableDeclaration& other) const {
-  return LexicalOrder()
-      .Then(GetClass(), other.GetClass())
-      .Then(_eStorage, other._eStorage)
-      .Then(TextOf(_pIdentifier), TextOf(other._pIdentifier))
-      .Less();
+  return OrderKeyOf(*this, NameOrder()) < OrderKeyOf(other, NameOrder());
 }
 
 FunctionPrototype* FunctionPrototype::Clone(Module* target) const {
@@ -143,15 +163,7 @@ bool FunctionPrototype::Equivalent(const Declaration* other) const {
   return true;
 }
 bool FunctionPrototype::operator<(const FunctionPrototype& other) const {
-  LexicalOrder order;
-  order.Then(GetClass(), other.GetClass())
-      .Then(_eQualifier, other._eQualifier)
-      .Then(TextOf(_pName), TextOf(other._pName))
-      .Then(SpecifierOf(_pReturnType), SpecifierOf(other._pReturnType))
-      .Then(_vParameters.size(), other._vParameters.size());
-  for (size_t i = 0; i < _vParameters.size() && !order.Decided(); ++i)
-    order.Then(ParameterKeyOf(_vParameters[i]), ParameterKeyOf(other._vParameters[i]));
-  return order.Then(TypeDetailKeyOf(_pReturnType), TypeDetailKeyOf(other._pReturnType)).Less();
+  return OrderKeyOf(*this, NameOrder()) < OrderKeyOf(other, NameOrder());
 }
 
 FunctionDefinition* FunctionDefinition::Clone(Module* target) const {
@@ -164,8 +176,7 @@ bool FunctionDefinition::Equals(const Declaration* other) const {
   return o != nullptr && BothAbsentOrEqual(_pPrototype, o->_pPrototype) && BothAbsentOrEqual(_pBody, o->_pBody);
 }
 bool FunctionDefinition::operator<(const FunctionDefinition& other) const {
-  if (_pPrototype == nullptr || other._pPrototype == nullptr) return _pPrototype == nullptr && other._pPrototype != nullptr;
-  return *_pPrototype < *other._pPrototype;
+  return OrderKeyOf(*this, NameOrder()) < OrderKeyOf(other, NameOrder());
 }
 
 StructDefinition* StructDefinition::Clone(Module* target) const {
@@ -181,7 +192,7 @@ bool StructDefinition::Equals(const Declaration* other) const {
          PairwiseEqual(_vMembers, o->_vMembers);
 }
 bool StructDefinition::operator<(const StructDefinition& other) const {
-  return LexicalOrder().Then(GetClass(), other.GetClass()).Then(TextOf(_pName), TextOf(other._pName)).Less();
+  return OrderKeyOf(*this, NameOrder()) < OrderKeyOf(other, NameOrder());
 }
 
 InterfaceDefinition* InterfaceDefinition::Clone(Module* target) const {

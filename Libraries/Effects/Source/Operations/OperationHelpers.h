@@ -1,6 +1,6 @@
 #pragma once
 // Shared steps of the node operations: cloning optional children, comparing
-// optional children and names, and lexicographic ordering.
+// optional children and names.
 
 #include <string>
 
@@ -33,31 +33,6 @@ bool PairwiseEqual(const List& a, const List& b) {
   }
   return true;
 }
-
-// The text of an optional String; empty when absent.
-inline const std::string& TextOf(const String* string) {
-  static const std::string empty;
-  return string != nullptr ? string->GetString() : empty;
-}
-
-// A lexicographic comparison: the first step whose values differ decides.
-class LexicalOrder {
- public:
-  template <typename T>
-  LexicalOrder& Then(const T& a, const T& b) {
-    if (!_bDecided && a != b) {
-      _bDecided = true;
-      _bLess = a < b;
-    }
-    return *this;
-  }
-  bool Decided() const { return _bDecided; }
-  bool Less() const { return _bLess; }
-
- private:
-  bool _bDecided = false;
-  bool _bLess = false;
-};
 
 // The other node as this node's class, or null when the kinds differ.
 template <typename Node, typename Base>

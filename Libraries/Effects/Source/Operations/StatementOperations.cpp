@@ -1,7 +1,9 @@
 #include <Orvex/Effects/Declarations.h>
 #include <Orvex/Effects/Expressions.h>
+#include <Orvex/Effects/KeyNames.h>
 #include <Orvex/Effects/Statements.h>
 
+#include "Operations/DeclarationOrder.h"
 #include "Operations/OperationHelpers.h"
 
 namespace Orvex {
@@ -29,11 +31,12 @@ bool DeclarationStatement::Equals(const Statement* other) const {
   const DeclarationStatement* o = SameKind(this, other);
   return o != nullptr && BothAbsentOrEqual(_pDeclaration, o->_pDeclaration);
 }
+StatementKey OrderKeyOf(const DeclarationStatement& node, const NameOrder& names) {
+  const VariableDeclaration* declaration = node.GetDeclaration();
+  return {node.GetClass(), declaration == nullptr, declaration != nullptr ? OrderKeyOf(*declaration, names) : VariableKey()};
+}
 bool DeclarationStatement::operator<(const DeclarationStatement& other) const {
-  LexicalOrder order;
-  order.Then(GetClass(), other.GetClass()).Then(_pDeclaration == nullptr, other._pDeclaration == nullptr);
-  if (order.Decided() || _pDeclaration == nullptr) return order.Less();
-  return *_pDeclaration < *other._pDeclaration;
+  return OrderKeyOf(*this, NameOrder()) < OrderKeyOf(other, NameOrder());
 }
 
 ExpressionStatement* ExpressionStatement::Clone(Module* target) const {

@@ -1,9 +1,7 @@
 #include <Orvex/Effects/KeyNames.h>
 
-#include <algorithm>
 #include <deque>
 #include <set>
-#include <utility>
 
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/String.h>
@@ -57,35 +55,6 @@ class NamesInOrder : public Visitor {
   std::vector<std::string>* _pCalls;
 };
 
-// The text with every key text cut down to "_k": names that differ only in
-// their keys compare equal.
-std::string WithoutKeys(const std::string& text) {
-  std::string blind;
-  size_t next = 0;
-  KeyNames::ForEachKeyText(text, [&](size_t start, size_t length, uint32_t) {
-    blind.append(text, next, start + 2 - next);
-    next = start + length;
-  });
-  blind.append(text, next, std::string::npos);
-  return blind;
-}
-
-// The module's Strings that hold a key, ordered by their texts without the
-// keys, then by the texts themselves.
-std::vector<std::string> TextsWithKeys(const Module* module) {
-  std::vector<std::pair<std::string, std::string>> texts;
-  for (const String* string : module->GetStrings()) {
-    bool holdsKey = false;
-    KeyNames::ForEachKeyText(string->GetString(), [&](size_t, size_t, uint32_t) { holdsKey = true; });
-    if (holdsKey) texts.emplace_back(WithoutKeys(string->GetString()), string->GetString());
-  }
-  std::sort(texts.begin(), texts.end());
-  std::vector<std::string> ordered;
-  ordered.reserve(texts.size());
-  for (auto& [blind, text] : texts) ordered.push_back(std::move(text));
-  return ordered;
-}
-
 }  // namespace
 
 void KeyNames::ForEachKeyText(const std::string& text,
@@ -135,17 +104,20 @@ void KeyNames::Number(Module* module, const std::vector<std::string>& entries) {
     for (const std::string& name : names) _NumberKeysOf(name);
     for (const std::string& call : calls) queue(call);
   }
-  for (const std::string& text : TextsWithKeys(module)) _NumberKeysOf(text);
 }
 
-std::string KeyNames::_Replaced(const std::string& text) const {
+std::string KeyNames::_Replaced(const std::string& text, bool blindOthers) const {
   std::string printed;
   size_t next = 0;
   ForEachKeyText(text, [&](size_t start, size_t length, uint32_t value) {
     auto number = _mapNumbers.find(value);
-    if (number == _mapNumbers.end()) return;
-    printed.append(text, next, start - next);
-    printed += kPrintedPrefix + std::to_string(number->second);
+    if (number == _mapNumbers.end()) {
+      if (!blindOthers) return;
+      printed.append(text, next, start + 2 - next);
+    } else {
+      printed.append(text, next, start - next);
+      printed += kPrintedPrefix + std::to_string(number->second);
+    }
     next = start + length;
   });
   if (next == 0) return text;
@@ -155,10 +127,19 @@ std::string KeyNames::_Replaced(const std::string& text) const {
 
 std::string KeyNames::RenameText(const std::string& text) {
   _NumberKeysOf(text);
-  return _Replaced(text);
+  return _Replaced(text, false);
 }
 
-std::string KeyNames::Printed(const std::string& name) const { return _Replaced(name); }
+std::string KeyNames::Printed(const std::string& name) const { return _Replaced(name, false); }
+
+std::string KeyNames::Ordered(const std::string& name) const { return _Replaced(name, true); }
+
+std::string_view NameOrder::TextOf(const String* name) const {
+  if (name == nullptr) return std::string_view();
+  const std::string& text = name->GetString();
+  if (_pNames == nullptr || text.find("_k") == std::string::npos) return text;
+  return _dqTexts.emplace_back(_pNames->Ordered(text));
+}
 
 }  // namespace Effects
 }  // namespace Orvex

@@ -5,28 +5,25 @@
 #include <algorithm>
 
 #include <Orvex/IMgrConsole.h>
+#include <Orvex/Effects/KeyNames.h>
 #include <Orvex/Effects/NameTables.h>
 #include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/ParentSyntaxLinks.h>
 #include <Orvex/Effects/SyntaxTree.h>
 
+#include "Operations/DeclarationOrder.h"
 #include "Printer/PrintTexts.h"
 
 namespace Orvex {
 namespace Effects {
 
-namespace {
-
-template <typename Node>
-void SortByOrder(std::vector<Node*>& nodes) {
-  std::stable_sort(nodes.begin(), nodes.end(), [](const Node* a, const Node* b) { return *a < *b; });
-}
-
-}  // namespace
-
 VisitorPrintQvsl::VisitorPrintQvsl(Result* result, IMgrEffects* mgrEffects, bool lowerAccumulate,
-                                   const OptimizationMarks* marks)
-    : _pMgrEffects(mgrEffects), _pResult(result), _pMarks(marks), _bLowerAccumulate(lowerAccumulate) {}
+                                   const OptimizationMarks* marks, const KeyNames* names)
+    : _pMgrEffects(mgrEffects),
+      _pResult(result),
+      _pMarks(marks),
+      _pNames(names),
+      _bLowerAccumulate(lowerAccumulate) {}
 
 Optimization VisitorPrintQvsl::_MarkOf(const FunctionPrototype* node) const { return MarkOf(_pMarks, node); }
 Optimization VisitorPrintQvsl::_MarkOf(const FunctionDefinition* node) const { return MarkOf(_pMarks, node); }
@@ -61,10 +58,11 @@ bool VisitorPrintQvsl::Visit(Module* module) {
   _sText.clear();
   _pModule = module;
 
-  SortByOrder(module->GetStructDefinitions());
-  SortByOrder(module->GetVariableDeclarations());
-  SortByOrder(module->GetFunctionDeclarations());
-  SortByOrder(module->GetFunctionDefinitions());
+  const NameOrder names(_pNames);
+  SortByOrderKeys(module->GetStructDefinitions(), names);
+  SortByOrderKeys(module->GetVariableDeclarations(), names);
+  SortByOrderKeys(module->GetFunctionDeclarations(), names);
+  SortByOrderKeys(module->GetFunctionDefinitions(), names);
 
   _vLines.push_back(module);
   for (StructDefinition* structure : module->GetStructDefinitions()) {

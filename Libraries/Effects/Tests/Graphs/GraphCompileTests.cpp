@@ -201,6 +201,51 @@ TEST_F(GraphCompile, GraphsOfOneStructurePrintOneTextWhateverTheirKeys) {
   for (int i : {0, 3, 5}) manager.DestroyShader(made[i]);
 }
 
+// The printer orders declarations by the names it prints, never by the
+// keys' values: trees of one structure whose keys were made in other orders
+// (the lamp's before the root's, or across a change in the number of hex
+// digits, where "_kf" sorts after "_k10") print the same text.
+TEST_F(GraphCompile, TheOrderOfKeyCreationDoesNotChangeTheText) {
+  struct Case {
+    const char* name;
+    bool lampFirst;
+    int keysBefore;  // shaders made and kept before the tree's
+  };
+  const Case cases[] = {
+      {"root, then lamp", false, 0},
+      {"lamp, then root", true, 0},
+      {"lamp, then root, after other keys", true, 5},
+      {"root, then lamp, after other keys", false, 13},
+  };
+  std::string firstText;
+  for (const Case& c : cases) {
+    std::vector<Shader*> kept;
+    for (int i = 0; i < c.keysBefore; ++i) kept.push_back(Create("Lamp"));
+    Shader* first = Create(c.lampFirst ? "Lamp" : "Root");
+    Shader* second = Create(c.lampFirst ? "Root" : "Lamp");
+    ASSERT_NE(first, nullptr) << c.name;
+    ASSERT_NE(second, nullptr) << c.name;
+    Shader* treeRoot = c.lampFirst ? second : first;
+    Shader* treeLamp = c.lampFirst ? first : second;
+    ASSERT_TRUE(treeRoot->SetParameter(nullptr, "light", static_cast<IShader*>(treeLamp))) << c.name;
+    ASSERT_TRUE(treeRoot->GetParameter("weights")->SetLength(2)) << c.name;
+    const float weights[] = {0.5f, 0.25f};
+    ASSERT_TRUE(treeRoot->SetParameter(nullptr, "weights", weights, 2)) << c.name;
+    Graph tree;
+    ASSERT_TRUE(tree.Init(&manager, IQVShader::kType_Ray, treeRoot, "Root")) << c.name;
+    Result result;
+    ASSERT_TRUE(tree.Compile(&result)) << c.name << ": " << result.ToString();
+    if (firstText.empty())
+      firstText = tree.GetSourceLast();
+    else
+      EXPECT_EQ(tree.GetSourceLast(), firstText) << c.name;
+    tree.Shutdown();
+    manager.DestroyShader(first);
+    manager.DestroyShader(second);
+    for (Shader* shader : kept) manager.DestroyShader(shader);
+  }
+}
+
 TEST_F(GraphCompile, EveryCompileMakesANewApiShaderNamedWithTheCount) {
   ASSERT_TRUE(MakeGraph());
   const std::string mangled = graph->GetNameMangled();

@@ -114,6 +114,7 @@ class Graph : public IGraph {
   std::string GetNamePrinted(const std::string& name) const override;
   std::function<std::string(const std::string&)> GetNameTranslation() const override;
   std::string ApplyNamesPrinted(const std::string& text) override;
+  std::shared_ptr<const KeyNames> GetKeyNames() const override { return _pKeyNames; }
   void PrintKeysAsMade() override;
 
   bool AttachShaders(IQVProgram* program, Result* result) override;

@@ -6,6 +6,7 @@
 // through it.
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -29,6 +30,7 @@ class IPrototypeShader;
 class IReferenceGraph;
 class IReferenceShader;
 class IShader;
+class KeyNames;
 class Module;
 class ReferencePrototypeInterface;
 class ReferencePrototypeShader;
@@ -135,13 +137,16 @@ class IGraph {
   // GetNameTranslation the same as a function a program keeps for lookups by
   // name (empty: names as made), and ApplyNamesPrinted writes the printed
   // names into a text printed to go with the graph's code (a compiler
-  // root). After PrintKeysAsMade the graph prints key texts as they are, as
+  // root; GetKeyNames gives the table itself, null with names as made, by
+  // which such a text orders its declarations). After PrintKeysAsMade the
+  // graph prints key texts as they are, as
   // a graph must whose code another graph's program shares (a shader's own
   // graph and the graphs that bind that shader); a graph compiled with
   // numbered names compiles again then.
   virtual std::string GetNamePrinted(const std::string& name) const { return name; }
   virtual std::function<std::string(const std::string&)> GetNameTranslation() const { return {}; }
   virtual std::string ApplyNamesPrinted(const std::string& text) { return text; }
+  virtual std::shared_ptr<const KeyNames> GetKeyNames() const { return nullptr; }
   virtual void PrintKeysAsMade() {}
 
   // Attaches the API shader of the last compile to the program (again, when

@@ -7,9 +7,10 @@
 // and no cache keyed by the text would find it again. The printed text
 // numbers the keys instead ("_g1", "_g2", ...): first those the graph's code
 // meets walking from its entry functions (each function's names in the order
-// of its text, the functions it calls after it, breadth first), then the rest
-// in the order of the names that hold them. Graphs of one structure so print
-// one text, whatever their keys' values.
+// of its text, the functions it calls after it, breadth first); the printer
+// orders declarations by these names (Ordered), and the keys left are
+// numbered in the order of the printed text. Graphs of one structure so
+// print one text, whatever their keys' values and the order they were made.
 //
 // Lookups by name (uniforms, blocks) go through Printed, which gives a key
 // this graph never numbered its own text back, so it matches nothing printed.
@@ -18,21 +19,23 @@
 // may be shared (the program that linked its text keeps it).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Orvex {
 namespace Effects {
 
 class Module;
+class String;
 
 class KeyNames {
  public:
-  // Numbers the keys of the module's Strings, walking the code from the
-  // functions named in `entries` (in that order; names the module does not
-  // define are skipped), then the keys of every other String.
+  // Numbers the keys the code meets walking from the functions named in
+  // `entries` (in that order; names the module does not define are skipped).
   void Number(Module* module, const std::vector<std::string>& entries);
   // The text with the printed names in place of the key texts; a key not yet
   // numbered takes the next number, in the order of the text. (The names go
@@ -40,6 +43,9 @@ class KeyNames {
   std::string RenameText(const std::string& text);
   // `name` with each key numbered here replaced by its printed name.
   std::string Printed(const std::string& name) const;
+  // `name` as the printer orders it: numbered keys by their printed names,
+  // keys not numbered cut down to "_k", so no key's value decides an order.
+  std::string Ordered(const std::string& name) const;
   // How many keys have a printed name.
   size_t GetCount() const { return _mapNumbers.size(); }
 
@@ -52,9 +58,26 @@ class KeyNames {
 
  private:
   void _NumberKeysOf(const std::string& text);
-  std::string _Replaced(const std::string& text) const;
+  // With `blindOthers`, keys not numbered here are cut down to "_k".
+  std::string _Replaced(const std::string& text, bool blindOthers) const;
 
   std::map<uint32_t, uint32_t> _mapNumbers;
+};
+
+// The texts declarations are ordered by when a module is printed: names as
+// written, or as one graph's KeyNames order them (KeyNames::Ordered), so the
+// printed order follows what the graph is and not the values of its keys.
+class NameOrder {
+ public:
+  NameOrder() = default;
+  explicit NameOrder(const KeyNames* names) : _pNames(names) {}
+  // The text of an optional name (empty when absent) to order it by: the
+  // name's own text or one kept here, so it lives while both do.
+  std::string_view TextOf(const String* name) const;
+
+ private:
+  const KeyNames* _pNames = nullptr;
+  mutable std::deque<std::string> _dqTexts;
 };
 
 }  // namespace Effects

@@ -24,16 +24,19 @@ class Result;
 namespace Effects {
 
 class IMgrEffects;
+class KeyNames;
 class OptimizationMarks;
 class Syntax;
 
 class VisitorPrintQvsl : public Visitor {
  public:
   VisitorPrintQvsl(Result* result, IMgrEffects* mgrEffects, bool lowerAccumulate,
-                   const OptimizationMarks* marks = nullptr);
+                   const OptimizationMarks* marks = nullptr, const KeyNames* names = nullptr);
 
   // Prints the whole module, after sorting its structs, top-level variables,
-  // prototypes and definitions in place. False when a part failed to print:
+  // prototypes and definitions in place (names as `names` orders them when
+  // given: by the printed names of the keys it numbered, so the order never
+  // follows the values of a session's keys). False when a part failed to print:
   // the text is then incomplete.
   bool Visit(Module* module) override;
 
@@ -107,6 +110,7 @@ class VisitorPrintQvsl : public Visitor {
   IMgrEffects* _pMgrEffects;
   Result* _pResult;
   const OptimizationMarks* _pMarks;
+  const KeyNames* _pNames;
   bool _bLowerAccumulate;
   Module* _pModule = nullptr;
   std::string _sText;
