@@ -219,3 +219,7 @@ constexpr int32_t kQvEmitHasMissTarget = 1, kQvEmitHasPrefix = 2, kQvEmitStopsAt
 // that is not one; surfaces that are not occluders run their programs as
 // for any normal ray.
 constexpr uint8_t kQvRayCoherent = 1, kQvRayStopsAtOccluders = 2;
+// The services that queue rays. Every emission of generated code calls one of
+// them on some path (an inline emission falls back to qvrt_emit_ray), so code
+// that names none of them never emits (CompiledProgram::mayEmit).
+constexpr const char* kQvEmissionServices[] = {"qvrt_emit_ray", "qvrt_emit_to_primitive", "qvrt_continue_ray"};

@@ -75,6 +75,28 @@ llvm::OptimizationLevel PipelineOf(int level) {
   }
 }
 
+// Whether the object names one of the runtime's emission services (a call,
+// or an address taken); true when a symbol cannot be read. Read from the
+// object, so code taken from the cache on disk is judged as fresh code is.
+bool NamesAnEmissionService(const llvm::object::ObjectFile& object) {
+  for (const llvm::object::SymbolRef& symbol : object.symbols()) {
+    llvm::Expected<uint32_t> flags = symbol.getFlags();
+    if (!flags) {
+      llvm::consumeError(flags.takeError());
+      return true;
+    }
+    if ((*flags & llvm::object::SymbolRef::SF_Undefined) == 0) continue;
+    llvm::Expected<llvm::StringRef> name = symbol.getName();
+    if (!name) {
+      llvm::consumeError(name.takeError());
+      return true;
+    }
+    for (const char* service : kQvEmissionServices)
+      if (*name == service) return true;
+  }
+  return false;
+}
+
 // One program's native code.
 struct Module {
   enum class Status { Compiling, Ready, Failed };
@@ -220,6 +242,7 @@ struct JitEngine::State {
     }
     dylib->addToLinkOrder(*runtimeSymbols);
     module.dylib = &*dylib;
+    module.code.mayEmit = NamesAnEmissionService(**parsed);
     if (llvm::Error added = jit->addObjectFile(*dylib, std::move(object))) {
       *error = Describe(std::move(added));
       return false;

@@ -31,6 +31,11 @@ struct CompiledProgram {
   // main leaves the invocation's globals as it found them (the engine's
   // privateMainGlobals): callers may pass shared starting globals uncopied.
   bool privateMainGlobals = false;
+  // The code may queue rays: its object names one of the runtime's emission
+  // services (kQvEmissionServices), from an entry point or any function it
+  // calls. False only when none is named, so callers may leave out what
+  // only emissions read; true where the object's symbols cannot be read.
+  bool mayEmit = true;
 };
 
 struct JitCounters {

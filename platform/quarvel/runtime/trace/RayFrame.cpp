@@ -446,32 +446,41 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
   worker_.samples = 1;  // the ray adds to its sample; it never starts one
   worker_.sampleWeight = ray.sampleWeight;
-  // A new emitter for the program; the random stream goes on from the ray's prefix.
-  // Every field is set here (no whole reset per ray).
+  // A new emitter for a program that may emit; the random stream goes on
+  // from the ray's prefix. Every field is set here (no whole reset per ray).
+  // Code that names no emission service (the sky's, most often) reads none
+  // of it: its random state is the ray's (ShadeOne), and between programs
+  // canEmit is false and queueInline 0, so nothing it calls could queue.
   EmitterState& emitter = rays_.emitter;
-  emitter.BeginRayInvocation(ray, delivered.coneWidth);
-  emitter.maxDepth = frame_.maxDepth;
-  emitter.frameNumber = frame_.frameNumber;
-  // The program's budgets are clamped when its state is made; copied in place
-  // (a whole Budget built on the stack and copied stalls on the store).
-  emitter.budget.anyClass = false;
-  std::copy(program.budget, program.budget + kRayClassCount, emitter.budget.left);
-  emitter.inheritedMissTarget = ray.missTarget;
-  emitter.payload = payload;
+  const bool mayEmit = program.code->mayEmit;
+  if (mayEmit) {
+    emitter.BeginRayInvocation(ray, delivered.coneWidth);
+    emitter.maxDepth = frame_.maxDepth;
+    emitter.frameNumber = frame_.frameNumber;
+    // The program's budgets are clamped when its state is made; copied in place
+    // (a whole Budget built on the stack and copied stalls on the store).
+    emitter.budget.anyClass = false;
+    std::copy(program.budget, program.budget + kRayClassCount, emitter.budget.left);
+    emitter.inheritedMissTarget = ray.missTarget;
+    emitter.payload = payload;
+    rays_.canEmit = true;
+    emitter.queues = rays_.arena.QueuesAt(emitter.start.depth);
+    emitter.queueInline =
+        rays_.inlineEmissions && emitter.start.depth <= std::min(emitter.maxDepth, kMaxRayDepth) ? 1 : 0;
+  }
   rays_.delivered = &delivered;
-  rays_.canEmit = true;
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
-  emitter.queues = rays_.arena.QueuesAt(emitter.start.depth);
-  emitter.queueInline = rays_.inlineEmissions && emitter.start.depth <= std::min(emitter.maxDepth, kMaxRayDepth) ? 1 : 0;
   QvInvocation invocation{globals,  program.uniforms.data(), varyings_.data(),      payload,         &b,
                           program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random, &emitter,
                           varyingsPending};
   program.code->main(&invocation);
-  emitter.queueInline = 0;
+  if (mayEmit) {
+    emitter.queueInline = 0;
+    rays_.canEmit = false;
+  }
   if (worker_.loops.LimitHit()) ++worker_.counts.loopsCut;
   rays_.delivered = nullptr;
-  rays_.canEmit = false;
   rays_.inPrefix = false;
   return rays_.rayEnded;
 }

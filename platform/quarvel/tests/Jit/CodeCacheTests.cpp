@@ -282,6 +282,28 @@ TEST_F(DiskCodeTest, ACachedProgramRunsExactlyAsAFreshOneAndServesRenamedProgram
   ExpectSame(Run(*renamed, *loaded), expected);
 }
 
+// Whether code may emit is read from its object, so code from the disk
+// knows it as fresh code does (an emission only in a helper among them).
+TEST_F(DiskCodeTest, CodeFromTheDiskKnowsWhetherItMayEmit) {
+  ASSERT_TRUE(cache);
+  for (const bool emits : {false, true}) {
+    const std::string text = std::string("uniform float u_Scale;\nvoid Send() { ") +
+                             (emits ? "qvEmitRay(0, qv_HitPosition, vec3(0.0, 0.0, u_Scale));" : "accumulate(0, vec3(u_Scale));") +
+                             " }\nvoid main() { Send(); }\n";
+    std::string log, error;
+    auto program = LinkProgram(compiler::ShaderKind::Ray, text, &log);
+    ASSERT_TRUE(program) << log;
+    auto fresh = Engine()->Compile(program, &error);
+    ASSERT_TRUE(fresh) << error;
+    auto second = Engine();
+    auto loaded = second->Compile(program, &error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(second->Counters().modulesLoaded, 1u) << emits;
+    EXPECT_EQ(fresh->mayEmit, emits);
+    EXPECT_EQ(loaded->mayEmit, emits);
+  }
+}
+
 TEST_F(DiskCodeTest, TheKeyHoldsTheProcessorAndTheOptions) {
   ASSERT_TRUE(cache);
   auto program = Program("_k1");

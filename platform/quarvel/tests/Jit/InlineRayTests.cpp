@@ -1,7 +1,7 @@
 // Ray services that generated code runs itself: emissions it queues (the
 // record it writes: the start, the ray part, targets, random state, payload;
 // and every rule that sends an emission to the runtime's service instead),
-// and origin offsets.
+// and origin offsets; and which code may emit at all.
 #include "JitFixture.h"
 
 #include "trace/HitData.h"
@@ -286,6 +286,64 @@ TEST_F(EmissionTest, OriginOffsetsAreTheRuntimesBitForBit) {
       EXPECT_EQ(std::memcmp(&got, &want[i], sizeof got), 0) << "p " << c.p.x << " " << c.p.y << " " << c.p.z << " component " << i
                                                             << ": " << got << " against " << want[i];
     }
+  }
+}
+
+// The runtime leaves out the emission set-up for code that may not emit, so
+// an emission it misses would be refused: whichever function it is in (a
+// helper, a helper's helper, setup), every kind of emission counts.
+TEST_F(JitTest, CodeMayEmitWhenItOrAnyFunctionItCallsNamesAnEmission) {
+  struct Case {
+    const char* what;
+    const char* text;
+    bool mayEmit;
+    compiler::ShaderKind kind = compiler::ShaderKind::Ray;
+  };
+  const Case cases[] = {
+      {"shading only", "void main() { accumulate(0, vec3(qvRandom(), qv_HitDistance, float(qv_RayDepth))); }", false},
+      {"queries, cones and hit data",
+       "void main() {\n"
+       "  bool blocked = qvOccluded(qv_HitPosition, vec3(0.0, 0.0, 1.0), 0.0, 10.0);\n"
+       "  float d = qvClosestHit(qv_HitPosition, vec3(0.0, 0.0, 1.0), 0.0, 10.0);\n"
+       "  qvSetRayCone(0.0, 0.5);\n"
+       "  accumulate(0, vec3(blocked ? 1.0 : 0.0, d, 0.0));\n"
+       "}",
+       false},
+      {"a prefix that ends its ray", "void main() { if (qv_HitDistance < 2.0) qvEndRay(); }", false,
+       compiler::ShaderKind::Prefix},
+      {"a ray", "void main() { qvEmitRay(0, qv_HitPosition, vec3(0.0, 0.0, 1.0)); }", true},
+      {"a ray of a class known only when it runs",
+       "uniform int u_Class;\nvoid main() { qvEmitRay(u_Class, qv_HitPosition, vec3(0.0, 0.0, 1.0)); }", true},
+      {"a shadow ray",
+       "uniform primitive u_Light;\n"
+       "void main() { qvEmitShadowRay(1, qv_HitPosition, vec3(0.0, 0.0, 1.0), 0.0, 5.0, u_Light); }",
+       true},
+      {"a transmission ray",
+       "uniform primitive u_Light;\n"
+       "void main() { qvEmitTransmissionRay(1, qv_HitPosition, vec3(0.0, 0.0, 1.0), 0.0, 5.0, u_Light); }",
+       true},
+      {"a ray to a primitive", "uniform primitive u_Light;\nvoid main() { qvEmitToPrimitive(2, u_Light); }", true},
+      {"a continued ray", "void main() { if (!qvContinueRay()) accumulate(0, vec3(1.0)); }", true},
+      {"a ray from a helper",
+       "void Bounce(vec3 d) { qvEmitRay(0, qv_HitPosition, d); }\n"
+       "void main() { accumulate(0, vec3(0.5)); if (qv_RayDepth < 3) Bounce(vec3(0.0, 0.0, 1.0)); }",
+       true},
+      {"a ray from a helper's helper in a loop",
+       "bool Send(vec3 d) { return qvEmitRay(1, qv_HitPosition, d); }\n"
+       "int Scatter(int n) { int sent = 0; for (int i = 0; i < n; ++i) if (Send(qvRandom3() - 0.5)) ++sent; return sent; }\n"
+       "uniform int u_Count;\n"
+       "void main() { accumulate(0, vec3(float(Scatter(u_Count)))); }",
+       true},
+      {"a ray from setup only",
+       "void setup() { qvEmitRay(0, vec3(0.0), vec3(0.0, 0.0, 1.0)); }\nvoid main() { accumulate(0, vec3(1.0)); }",
+       true},
+  };
+  for (const Case& c : cases) {
+    auto program = Link(c.kind, c.text);
+    ASSERT_TRUE(program) << c.what;
+    auto code = Compile(program);
+    ASSERT_TRUE(code) << c.what;
+    EXPECT_EQ(code->mayEmit, c.mayEmit) << c.what;
   }
 }
 

@@ -464,6 +464,49 @@ TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads)
   EXPECT_EQ(images[0], images[1]);
 }
 
+TEST_F(TraceRenderTest, ProgramsThatCannotEmitRenderAsTheSameProgramsThatMight) {
+  // The environment's program never emits, so the runtime leaves out its
+  // emission set-up; the same program with an emission on a path never
+  // taken (depth > 1000) gets it, and both frames must be the same bits
+  // (random numbers, payload, depth and cone as the ray has them). The
+  // surface emits only through a helper, and its children must arrive.
+  const std::string shading =
+      "rayattribute float tag;\n"
+      "void main() {\n"
+      "  accumulate(0, vec3(qvRandom() + tag, qv_RayConeWidth, float(qv_RayDepth)));\n";
+  const std::string never[] = {"  if (qv_RayDepth > 1000) accumulate(0, qv_RayOrigin);\n}\n",
+                               "  if (qv_RayDepth > 1000) qvEmitRay(0, qv_RayOrigin, qv_RayDirection);\n}\n"};
+  std::vector<std::vector<float>> images;
+  for (const std::string& end : never) {
+    // A context of its own: both frames are the first of their context.
+    QuarvelDestroyContext(context_);
+    context_ = QuarvelCreateContext(nullptr, &DiagnosticLog::Record, &diagnostics_);
+    ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+    AttachMemory(8, 8);
+    qvViewport(0, 0, 8, 8);
+    programs_.clear();
+    const QVprimitive environment = Surface(shading + end);
+    Surface("rayattribute float tag;\n"
+            "void Bounce() { qvEmitRay(0, qv_HitPosition, normalize(qvRandom3() - vec3(0.5, 0.5, -1.0))); }\n"
+            "void main() { tag = tag + 10.0; Bounce(); }\n");
+    DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+    UseCamera(environment);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << diagnostics_.Text();
+    images.push_back(memory_);
+  }
+  EXPECT_EQ(images[0], images[1]);
+  // A covered pixel: the surface's child (depth 2, tag 1 + 10); an uncovered one: the camera ray.
+  memory_ = images[0];
+  EXPECT_EQ(Pixel(0, 0)[2], 2.0f);
+  EXPECT_GE(Pixel(0, 0)[0], 11.0f);
+  EXPECT_LT(Pixel(0, 0)[0], 12.0f);
+  EXPECT_EQ(Pixel(7, 7)[2], 1.0f);
+  EXPECT_GE(Pixel(7, 7)[0], 1.0f);
+  EXPECT_LT(Pixel(7, 7)[0], 2.0f);
+  EXPECT_EQ(Counters().refusedByBudget, 0);
+}
+
 TEST_F(TraceRenderTest, RaysQueuedByTheProgramsThemselvesRenderAsThoseTheRuntimeQueues) {
   // Camera rays of two samples a pixel, children of random, unnormalised
   // directions and classes, shadow rays with a target and a payload the
