@@ -255,13 +255,17 @@ const char* KindName(ShaderKind kind) {
   return "";
 }
 
+// The tables are made on first use and never destroyed: units are compiled
+// on threads of their own (ahead at start-up, or by a thread the host leaves
+// running), and a process that exits while one of them compiles must not
+// have the tables freed under it by the exit's destructors.
 const std::vector<BuiltinVariable>& BuiltinVariables() {
-  static const std::vector<BuiltinVariable> variables = MakeVariables();
+  static const std::vector<BuiltinVariable>& variables = *new std::vector<BuiltinVariable>(MakeVariables());
   return variables;
 }
 
 const std::vector<BuiltinFunction>& BuiltinFunctions() {
-  static const std::vector<BuiltinFunction> functions = MakeFunctions();
+  static const std::vector<BuiltinFunction>& functions = *new std::vector<BuiltinFunction>(MakeFunctions());
   return functions;
 }
 
