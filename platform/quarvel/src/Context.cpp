@@ -150,6 +150,11 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
     context->preparePrograms = context->Attribute(QV_CONTEXT_PREPARE_PROGRAMS) == 1;
     if (context->preparePrograms) {
+      // This thread's slot for its current context first: a thread_local with
+      // a destructor registers it under the dynamic loader's lock at its
+      // first use, and the runtime library's load, started next, holds that
+      // lock for most of its time.
+      t_current.get();
       LoadRuntimeInBackground();
       // The sources compiled in earlier sessions are compiled again while the process starts up.
       cache::UnitCache::Instance().Prepare(std::min(PoolThreadsWanted(), kPrepareThreads));
