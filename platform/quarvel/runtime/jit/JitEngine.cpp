@@ -311,13 +311,20 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
     return nullptr;
   }
   machine->setCodeGenOptLevel(llvm::CodeGenOptLevel::Default);
+  // Position-independent code of the small model: a program's constants are
+  // read relative to the instruction pointer and its calls of the runtime
+  // are direct (through the linker's stubs), instead of loading a 64-bit
+  // address before every constant and call. The linker keeps an object's
+  // sections and stubs in one allocation, so they are within reach.
+  machine->setCodeModel(llvm::CodeModel::Small);
+  machine->setRelocationModel(llvm::Reloc::PIC_);
   if (!options.cpu.empty()) machine->setCPU(options.cpu);
   auto state = std::make_shared<State>();
   state->machine = *machine;
   state->options = options;
   state->identity = std::string("llvm " LLVM_VERSION_STRING "\ntriple ") + machine->getTargetTriple().str() +
                     "\ncpu " + machine->getCPU() + "\nfeatures " + machine->getFeatures().getString() +
-                    "\npipeline O" + std::to_string(options.optimisation) + ", code generation default\nmain globals " +
+                    "\npipeline O" + std::to_string(options.optimisation) + ", code generation default, small code model, position-independent\nmain globals " +
                     (options.privateMainGlobals ? "private" : "shared") + "\nbuilds " +
                     LibraryBuilds();
   llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit = llvm::orc::LLJITBuilder()
