@@ -101,34 +101,41 @@ void Remember(ContextState& state, uint32_t programId, const std::shared_ptr<con
   state.programs[programId] = {linked, code};
 }
 
+// The context's engine, made on first use; null with the reason.
+jit::JitEngine* EngineOf(ContextState& state, std::string& error) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  jit::JitEngine* engine = state.Engine();
+  if (engine == nullptr) error = state.engineError;
+  return engine;
+}
+
 // Compiles on the calling thread.
 std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
                                                        const std::shared_ptr<const compiler::LinkedProgram>& linked,
                                                        std::string& error) {
-  jit::JitEngine* engine = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    engine = state.Engine();
-    if (engine == nullptr) error = state.engineError;
-  }
+  jit::JitEngine* engine = EngineOf(state, error);
   return engine != nullptr ? engine->Compile(linked, &error) : nullptr;
 }
 
-// Compiles on a pool thread and hands the code there to done(code, error),
-// the code null with the reason when it could not be made. A job of a
-// context that goes before it starts never runs (nor calls done).
+// Compiles on a pool thread and hands the code to done(code, error), the
+// code null with the reason when it could not be made. done runs on the pool
+// thread, or, when another thread is making the same code, on that thread
+// once it is made: the pool thread goes on to the next job instead of
+// waiting (jit::JitEngine::CompileThen). A job of a context that goes before
+// it starts never runs (nor calls done).
 template <typename Done>
 void CompileOnPool(const std::shared_ptr<ContextState>& state,
                    const std::shared_ptr<const compiler::LinkedProgram>& linked, Done done) {
   trace::Pool::Instance().Submit([state, linked, done] {
     std::string why;
-    std::shared_ptr<const jit::CompiledProgram> code;
+    jit::JitEngine* engine = nullptr;
     try {
-      code = CompileNow(*state, linked, why);
+      engine = EngineOf(*state, why);
     } catch (...) {
       why = "out of memory";
     }
-    done(std::move(code), std::move(why));
+    if (engine == nullptr) return done(nullptr, std::move(why));
+    engine->CompileThen(linked, done);
   }, state->compiles);
 }
 

@@ -26,11 +26,14 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <deque>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quarvel::jit {
 namespace {
@@ -107,6 +110,9 @@ struct Module {
   llvm::orc::JITDylib* dylib = nullptr;
   bool loaded = false;  // taken from the code cache on disk
   size_t users = 0;  // handles given out and alive
+  // Callers of CompileThen that came while the code was being made; the
+  // thread making it hands them the code.
+  std::vector<JitEngine::Done> waiters;
 };
 
 }  // namespace
@@ -165,6 +171,99 @@ struct JitEngine::State {
     return std::shared_ptr<const CompiledProgram>(&module->code, [self, module](const CompiledProgram*) {
       self->Release(*module);
     });
+  }
+
+  // The program's module: the one known for its code key (false), or a new
+  // one that the caller is to make (true, with its number). Called with the
+  // mutex held.
+  bool Claim(const compiler::LinkedProgram& program, std::shared_ptr<Module>& module, uint64_t& number) {
+    auto found = modules.find(program.codeKey);
+    if (found != modules.end()) {
+      module = found->second;
+      return false;
+    }
+    module = std::make_shared<Module>();
+    module->key = program.codeKey;
+    module->code.codeHash = program.codeHash;
+    module->code.privateMainGlobals = options.privateMainGlobals;
+    modules[module->key] = module;
+    number = dylibNumber++;
+    return true;
+  }
+
+  // A made module's answer to one more caller: a handle, or null with the
+  // failure. Called with the mutex held.
+  std::shared_ptr<const CompiledProgram> Answer(const std::shared_ptr<State>& self,
+                                                const std::shared_ptr<Module>& module, std::string* error) {
+    if (module->status == Module::Status::Failed) {
+      *error = module->failure;
+      return nullptr;
+    }
+    ++counters.cacheHits;
+    return Handle(self, module);
+  }
+
+  // Makes the claimed module on this thread, wakes the callers of Compile
+  // waiting for it and hands the callers of CompileThen that came meanwhile
+  // their answer; then answers this caller.
+  std::shared_ptr<const CompiledProgram> Make(const std::shared_ptr<State>& self,
+                                              const compiler::LinkedProgram& program,
+                                              const std::shared_ptr<Module>& module, uint64_t number,
+                                              std::string* error) {
+    if (beforeBuild) beforeBuild();
+    std::string failure;
+    bool built = false;
+    bool exhausted = false;
+    try {
+      built = Build(program, *module, number, &failure);
+    } catch (...) {
+      failure = "out of memory while making the native code";
+      exhausted = true;
+    }
+    struct Reply {
+      JitEngine::Done done;
+      std::shared_ptr<const CompiledProgram> code;
+      std::string error;
+    };
+    std::vector<Reply> replies;
+    std::shared_ptr<const CompiledProgram> code;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!built) {
+        Unlink(*module);
+        module->status = Module::Status::Failed;
+        module->failure = failure;
+        ++counters.compileFailures;
+        // A lack of memory is not the program's fault: a later call tries again.
+        if (exhausted) {
+          auto found = modules.find(module->key);
+          if (found != modules.end() && found->second == module) modules.erase(found);
+        }
+        *error = failure;
+      } else {
+        module->status = Module::Status::Ready;
+        ++counters.modulesLive;
+        if (!module->loaded) ++counters.modulesCompiled;
+        code = Handle(self, module);
+      }
+      for (JitEngine::Done& waiter : module->waiters) {
+        Reply& reply = replies.emplace_back();
+        reply.done = std::move(waiter);
+        reply.code = Answer(self, module, &reply.error);
+      }
+      module->waiters.clear();
+      compiled.notify_all();
+    }
+    // Outside the lock: an answer may take its caller's locks. Each goes
+    // with what it holds before this call returns.
+    for (Reply& reply : replies) {
+      try {
+        reply.done(std::move(reply.code), std::move(reply.error));
+      } catch (...) {
+        // A caller that cannot take its answer does not keep the others from theirs.
+      }
+    }
+    return code;
   }
 
   // Makes the module of a program: taken from the code cache on disk, or
@@ -294,6 +393,7 @@ struct JitEngine::State {
 
   std::map<std::string, const void*> runtimeNames;
   std::atomic<uint64_t> attempts{0};
+  std::function<void()> beforeBuild;  // SetBeforeBuildForTesting
 };
 
 JitEngine::JitEngine(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -366,43 +466,43 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
   uint64_t number = 0;
   {
     std::unique_lock<std::mutex> lock(state.mutex);
-    auto found = state.modules.find(program->codeKey);
-    if (found != state.modules.end()) {
-      module = found->second;
+    if (!state.Claim(*program, module, number)) {
       state.compiled.wait(lock, [&] { return module->status != Module::Status::Compiling; });
-      if (module->status == Module::Status::Failed) {
-        *error = module->failure;
-        return nullptr;
-      }
-      ++state.counters.cacheHits;
-      return state.Handle(state_, module);
+      return state.Answer(state_, module, error);
     }
-    module = std::make_shared<Module>();
-    module->key = program->codeKey;
-    module->code.codeHash = program->codeHash;
-    module->code.privateMainGlobals = state.options.privateMainGlobals;
-    state.modules[module->key] = module;
-    number = state.dylibNumber++;
   }
-
-  std::string failure;
-  const bool built = state.Build(*program, *module, number, &failure);
-  std::unique_lock<std::mutex> lock(state.mutex);
-  if (!built) {
-    state.Unlink(*module);
-    module->status = Module::Status::Failed;
-    module->failure = failure;
-    ++state.counters.compileFailures;
-    state.compiled.notify_all();
-    *error = failure;
-    return nullptr;
-  }
-  module->status = Module::Status::Ready;
-  ++state.counters.modulesLive;
-  if (!module->loaded) ++state.counters.modulesCompiled;
-  state.compiled.notify_all();
-  return state.Handle(state_, module);
+  return state.Make(state_, *program, module, number, error);
 }
+
+void JitEngine::CompileThen(const std::shared_ptr<const compiler::LinkedProgram>& program, Done done) {
+  State& state = *state_;
+  std::shared_ptr<Module> module;
+  uint64_t number = 0;
+  std::shared_ptr<const CompiledProgram> code;
+  std::string error;
+  {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    try {
+      if (state.Claim(*program, module, number)) {
+        lock.unlock();
+        code = state.Make(state_, *program, module, number, &error);
+      } else if (module->status == Module::Status::Compiling) {
+        module->waiters.push_back(std::move(done));
+        return;
+      } else {
+        code = state.Answer(state_, module, &error);
+      }
+    } catch (...) {
+      // Only memory for the bookkeeping can run out here: Make answers its
+      // own failures.
+      code = nullptr;
+      error = "out of memory while making the native code";
+    }
+  }
+  done(std::move(code), std::move(error));
+}
+
+void JitEngine::SetBeforeBuildForTesting(std::function<void()> hook) { state_->beforeBuild = std::move(hook); }
 
 void JitEngine::MakeLazyStatics() {
   static std::once_flag once;

@@ -12,6 +12,7 @@
 #include "jit/Symbols.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,21 @@ class JitEngine {
   // engine may be destroyed before the handles.
   std::shared_ptr<const CompiledProgram> Compile(const std::shared_ptr<const compiler::LinkedProgram>& program,
                                                  std::string* error);
+
+  // What CompileThen hands a program's code to: the handle, or null with the reason.
+  using Done = std::function<void(std::shared_ptr<const CompiledProgram> code, std::string error)>;
+
+  // As Compile, but the code goes to done, called once: on this thread when
+  // the code is made here or found made, or, when another thread is making
+  // the same code, on that thread once it is made, this call returning at
+  // once. So a thread of a pool never sits waiting for another's compile of
+  // the same code while other programs wait for a thread.
+  void CompileThen(const std::shared_ptr<const compiler::LinkedProgram>& program, Done done);
+
+  // Tests: runs on the compiling thread before each program's module is made
+  // (anew or from the cache on disk), so that a test can hold a compile under
+  // way. Set before the first compile.
+  void SetBeforeBuildForTesting(std::function<void()> hook);
 
   JitCounters Counters() const;
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -171,6 +174,92 @@ TEST(JitEngineTest, ProgramsThatDifferOnlyInGeneratedNamesShareTheirCode) {
   EXPECT_EQ(engine->Counters().cacheHits, 1u);
   EXPECT_EQ(RunForGlobal(*renamed, *renamedCode, "b_k1f"), 3.0f);
   EXPECT_EQ(RunForGlobal(*other, *otherCode, "b_k3"), 4.5f);
+}
+
+// A request for code another thread is making returns at once, and the
+// making thread hands it the answer (code or failure) when it is made; a
+// request for made code is answered on the calling thread. Both requests
+// name the same code: the second program differs only in generated names.
+TEST(JitEngineTest, ARequestForCodeUnderWayIsAnsweredByTheThreadMakingIt) {
+  struct Case {
+    const char* name;
+    bool withTan;     // the registry knows tanf
+    bool compiles;
+  };
+  const Case cases[] = {{"made", true, true}, {"failed", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::unique_ptr<JitEngine> engine =
+        JitEngine::Create(c.withTan ? SymbolRegistry::WithLibraryFunctions() : SymbolRegistry(), &error);
+    ASSERT_TRUE(engine) << error;
+    compiler::RayAttributeRegistry registry;
+    auto text = [](const std::string& suffix) {
+      return "float x" + suffix + ", y" + suffix + ";\nvoid main() { y" + suffix + " = tan(x" + suffix + " + 0.5); }\n";
+    };
+    auto first = Link(compiler::ShaderKind::Frame, text("_k1"), registry);
+    auto renamed = Link(compiler::ShaderKind::Frame, text("_k2"), registry);
+    ASSERT_TRUE(first && renamed);
+
+    // The first compile is held under way until the second request is in.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool building = false;
+    bool release = false;
+    engine->SetBeforeBuildForTesting([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      building = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+    struct Answer {
+      bool given = false;
+      std::shared_ptr<const CompiledProgram> code;
+      std::string error;
+      std::thread::id thread;
+    };
+    auto into = [&](Answer& answer) {
+      return [&answer, &mutex](std::shared_ptr<const CompiledProgram> code, std::string why) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answer = {true, std::move(code), std::move(why), std::this_thread::get_id()};
+      };
+    };
+    Answer made, waited, later;
+    std::thread maker([&] { engine->CompileThen(first, into(made)); });
+    const std::thread::id makerId = maker.get_id();
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return building; });
+    }
+    engine->CompileThen(renamed, into(waited));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_FALSE(waited.given);  // returned without waiting for the code
+      release = true;
+    }
+    changed.notify_all();
+    maker.join();
+
+    ASSERT_TRUE(made.given && waited.given);
+    EXPECT_EQ(waited.thread, makerId);
+    EXPECT_EQ(made.code != nullptr, c.compiles) << made.error;
+    EXPECT_EQ(waited.code != nullptr, c.compiles) << waited.error;
+    EXPECT_EQ(waited.error, made.error);
+    if (c.compiles) {
+      EXPECT_EQ(waited.code->main, made.code->main);
+      EXPECT_FLOAT_EQ(RunForGlobal(*renamed, *waited.code, "y_k2"), std::tan(0.5f));
+    } else {
+      EXPECT_NE(made.error.find("'tanf'"), std::string::npos) << made.error;
+    }
+
+    engine->CompileThen(first, into(later));
+    EXPECT_TRUE(later.given);
+    EXPECT_EQ(later.thread, std::this_thread::get_id());
+    EXPECT_EQ(later.error, made.error);
+    EXPECT_EQ(engine->Counters().modulesCompiled, c.compiles ? 1u : 0u);
+    EXPECT_EQ(engine->Counters().cacheHits, c.compiles ? 2u : 0u);
+    EXPECT_EQ(engine->Counters().compileFailures, c.compiles ? 0u : 1u);
+  }
 }
 
 }  // namespace
