@@ -5,12 +5,15 @@
 #include "jit/Abi.h"
 #include "jit/Generator.h"
 
+#include "compiler/LinkerWalk.h"
+
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Intrinsics.h>
 #include <llvm/Analysis/ValueTracking.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace quarvel::jit {
 namespace detail {
@@ -493,6 +496,7 @@ void Generator::GenerateFunction(const compiler::Function& definition) {
   llvm::Function* function = functions.at(&definition);
   fn = FunctionState{};
   fn.function = function;
+  fn.mainOnly = mainOnly.count(&definition) != 0;
   fn.entry = llvm::BasicBlock::Create(context, "entry", function);
   llvm::IRBuilder<> allocas(fn.entry);
   fn.allocas = &allocas;
@@ -544,11 +548,105 @@ void Generator::GenerateFunction(const compiler::Function& definition) {
   fn.allocas = nullptr;
 }
 
+// ---- globals nothing reads ----
+
+namespace {
+
+bool IsPlainGlobal(const Expr& e) {
+  return e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->storage == Symbol::Storage::Global;
+}
+
+bool WritesItsTarget(const Expr& e) {
+  return e.kind == Expr::Kind::Assign ||
+         ((e.kind == Expr::Kind::Unary || e.kind == Expr::Kind::Postfix) && (e.op == "++" || e.op == "--"));
+}
+
+// Marks the slots of the globals an expression reads. A global is not read
+// where it is only the target of an assignment, ++ or -- whose value is
+// discarded (an expression statement, a loop's step, the left of a comma);
+// everywhere else (a value, an out argument, a swizzle or member written)
+// it counts as read.
+struct GlobalReads {
+  const compiler::LinkedStage& stage;
+  std::vector<bool>& read;
+
+  void Mark(const Expr* e, bool discarded) {
+    if (e == nullptr) return;
+    if (discarded && WritesItsTarget(*e) && IsPlainGlobal(*e->args[0])) {
+      for (size_t i = 1; i < e->args.size(); ++i) Mark(e->args[i].get(), false);
+      return;
+    }
+    if (e->kind == Expr::Kind::Binary && e->op == ",") {
+      Mark(e->args[0].get(), true);
+      Mark(e->args[1].get(), discarded);
+      return;
+    }
+    if (IsPlainGlobal(*e)) {
+      auto slot = stage.globalSlot.find(e->symbol);
+      if (slot != stage.globalSlot.end()) read[slot->second] = true;
+    }
+    for (const auto& arg : e->args) Mark(arg.get(), false);
+  }
+
+  void Mark(const Stmt* s) {
+    if (s == nullptr) return;
+    for (const auto& inner : s->body) Mark(inner.get());
+    for (const compiler::Declarator& d : s->declarators) Mark(d.initializer.get(), false);
+    Mark(s->expr.get(), s->kind == Stmt::Kind::Expression);
+    Mark(s->condition.get());
+    Mark(s->init.get());
+    Mark(s->step.get(), true);
+    Mark(s->then.get());
+    Mark(s->otherwise.get());
+  }
+};
+
+}  // namespace
+
+void Generator::FindUnreadGlobals(const compiler::LinkedStage& linked) {
+  globalRead.assign(linked.globals.size(), true);
+  mainOnly.clear();
+  if (!privateMainGlobals || linked.main == nullptr) return;
+  auto reach = [&](const compiler::Function* entry) {
+    std::set<const compiler::Function*> reached;
+    std::vector<const compiler::Function*> next;
+    auto add = [&](const compiler::Function* called) {
+      const compiler::Function* definition = called != nullptr ? DefinitionOf(called) : nullptr;
+      if (definition != nullptr && definition->body && reached.insert(definition).second) next.push_back(definition);
+    };
+    add(entry);
+    auto calls = [&](const Expr& e) {
+      if (e.kind == Expr::Kind::Call) add(e.function);
+    };
+    while (!next.empty()) {
+      const compiler::Function* function = next.back();
+      next.pop_back();
+      compiler::WalkStmt(function->body.get(), calls);
+    }
+    return reached;
+  };
+  const std::set<const compiler::Function*> fromMain = reach(linked.main);
+  const std::set<const compiler::Function*> fromSetup = reach(linked.setup);
+  std::fill(globalRead.begin(), globalRead.end(), false);
+  GlobalReads reads{linked, globalRead};
+  for (const std::set<const compiler::Function*>* functions : {&fromMain, &fromSetup})
+    for (const compiler::Function* function : *functions) reads.Mark(function->body.get());
+  for (const compiler::Function* function : fromMain)
+    if (fromSetup.count(function) == 0) mainOnly.insert(function);
+}
+
+bool Generator::DropsStore(const Expr& target) const {
+  if (!fn.mainOnly || !IsPlainGlobal(target)) return false;
+  auto slot = stage->globalSlot.find(target.symbol);
+  return slot != stage->globalSlot.end() && !globalRead[slot->second];
+}
+
 void Generator::GenerateStage(const compiler::LinkedStage& linked, bool vertex, const char* mainName, const char* setupName) {
   stage = &linked;
   vertexStage = vertex;
   functions.clear();
   pending.clear();
+  FindUnreadGlobals(linked);
   auto* entryType = llvm::FunctionType::get(b.getVoidTy(), {ptrType}, false);
   auto entry = [&](const char* name, const compiler::Function* function, bool keepsGlobals) {
     if (name == nullptr || function == nullptr) return;

@@ -355,6 +355,7 @@ Value Generator::Gen(const Expr& e) {
     case Expr::Kind::Unary:
     case Expr::Kind::Postfix: {
       if (e.op == "++" || e.op == "--") {
+        if (DropsStore(*e.args[0])) return {ZeroRegister(e.type), e.type};
         Place place = GenPlace(*e.args[0]);
         const Value old = Load(place);
         llvm::Value* one = IsFloatBase(e.type.base) ? Float(1.0f) : Int(1);
@@ -399,6 +400,8 @@ Value Generator::Gen(const Expr& e) {
       return Binary(e.op, left, right, e.type);
     }
     case Expr::Kind::Assign: {
+      // Only the value's own effects are kept (its value is discarded).
+      if (DropsStore(*e.args[0])) return Gen(*e.args[1]);
       Place place = GenPlace(*e.args[0]);
       if (e.op == "=") {
         const Value value = Gen(*e.args[1]);

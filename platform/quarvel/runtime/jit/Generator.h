@@ -17,6 +17,7 @@
 #include <llvm/IR/Module.h>
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -140,6 +141,17 @@ class Generator {
   // Mains copy the globals on entry and work on the copy (GenerateModule).
   bool privateMainGlobals = false;
 
+  // With private main globals, a store that main's own code makes to a
+  // global no code of the stage reads is dead: main's copy ends with it and
+  // setup never sees it. Such stores are left out (the derivatives a surface
+  // stores for textures a material does not have, a change count nothing
+  // asks for), and with them whatever computed only their values.
+  std::vector<bool> globalRead;                     // by slot of the current stage
+  std::set<const compiler::Function*> mainOnly;     // reached from main and not from setup
+  void FindUnreadGlobals(const compiler::LinkedStage& linked);
+  // Whether an assignment to the target (or its ++ / --) is left out.
+  bool DropsStore(const Expr& target) const;
+
   // The stage being generated.
   const compiler::LinkedStage* stage = nullptr;
   bool vertexStage = false;
@@ -163,6 +175,7 @@ class Generator {
     std::map<const compiler::Symbol*, llvm::Value*> locals;
     std::vector<llvm::BasicBlock*> breakTargets;
     std::vector<llvm::BasicBlock*> continueTargets;
+    bool mainOnly = false;  // only main reaches the function (mainOnly)
   };
   FunctionState fn;
 

@@ -13,6 +13,7 @@
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/ThreadSafeModule.h>
 #include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -24,6 +25,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -98,6 +100,60 @@ bool NamesAnEmissionService(const llvm::object::ObjectFile& object) {
       if (*name == service) return true;
   }
   return false;
+}
+
+// The services whose only effect is writing their outputs (the hit's
+// geometry, read at the hit), with the arguments that point at them.
+struct OutputOnlyService {
+  const char* name;
+  unsigned outputs[2];
+  unsigned count;
+};
+constexpr OutputOnlyService kOutputOnlyServices[] = {
+    {"qvrt_position_derivatives", {3, 4}, 2},
+    {"qvrt_corner_position", {2, 0}, 1},
+    {"qvrt_varying_at_corner", {4, 0}, 1},
+};
+
+// Leaves out the calls of those services whose answer and outputs nothing
+// reads (after optimisation: what read them was dead, as stores to globals
+// nothing reads are), with their output slots.
+void DropUnreadServiceCalls(llvm::Module& ir) {
+  for (const OutputOnlyService& service : kOutputOnlyServices) {
+    llvm::Function* function = ir.getFunction(service.name);
+    if (function == nullptr) continue;
+    std::vector<llvm::CallInst*> unread;
+    for (llvm::User* user : function->users()) {
+      auto* call = llvm::dyn_cast<llvm::CallInst>(user);
+      if (call == nullptr || call->getCalledFunction() != function || !call->use_empty()) continue;
+      bool read = false;
+      for (unsigned i = 0; i < service.count && !read; ++i) {
+        const unsigned index = service.outputs[i];
+        auto* slot = index < call->arg_size() ? llvm::dyn_cast<llvm::AllocaInst>(call->getArgOperand(index)) : nullptr;
+        if (slot == nullptr) {
+          read = true;
+          break;
+        }
+        for (llvm::User* slotUser : slot->users())
+          if (slotUser != call && !llvm::isa<llvm::LifetimeIntrinsic>(slotUser)) read = true;
+      }
+      if (!read) unread.push_back(call);
+    }
+    for (llvm::CallInst* call : unread) {
+      std::vector<llvm::AllocaInst*> slots;
+      for (unsigned i = 0; i < service.count; ++i)
+        if (auto* slot = llvm::dyn_cast<llvm::AllocaInst>(call->getArgOperand(service.outputs[i])))
+          if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+      call->eraseFromParent();
+      for (llvm::AllocaInst* slot : slots) {
+        bool used = false;
+        for (llvm::User* slotUser : slot->users()) used = used || !llvm::isa<llvm::LifetimeIntrinsic>(slotUser);
+        if (used) continue;
+        while (!slot->use_empty()) llvm::cast<llvm::Instruction>(slot->user_back())->eraseFromParent();
+        slot->eraseFromParent();
+      }
+    }
+  }
 }
 
 // One program's native code.
@@ -388,6 +444,7 @@ struct JitEngine::State {
     builder.crossRegisterProxies(loops, functions, sccs, modules);
     llvm::ModulePassManager passes = builder.buildPerModuleDefaultPipeline(PipelineOf(options.optimisation));
     passes.run(ir, modules);
+    DropUnreadServiceCalls(ir);
     return true;
   }
 

@@ -38,7 +38,13 @@ extern "C" void TestInterpolateVarying(QvInvocation* invocation, int32_t slot) {
   }
 }
 extern "C" void TestVaryingAtCorner(QvInvocation*, int32_t, int32_t, int32_t, float*) {}
-extern "C" int32_t TestPositionDerivatives(QvInvocation*, int32_t, int32_t, float*, float*) { return 0; }
+extern "C" int32_t TestPositionDerivatives(QvInvocation*, int32_t, int32_t, float* dPdu, float* dPdv) {
+  ++Services().derivativeCalls;
+  const float u[3] = {0, 3, 4}, v[3] = {4, 5, 6};
+  std::memcpy(dPdu, u, sizeof(u));
+  std::memcpy(dPdv, v, sizeof(v));
+  return 1;
+}
 extern "C" void TestSeedRandom(QvInvocation*, int32_t) {}
 extern "C" void TestTexture(QvInvocation*, uint64_t, float, float, int32_t, float, float, float, float, float*) {}
 extern "C" void TestTexelFetch(QvInvocation*, uint64_t, int32_t, int32_t, int32_t, float*) {}
@@ -161,6 +167,7 @@ void JitTest::Run(const CompiledProgram& code, Invocation& invocation) {
   Services().interpolated.clear();
   Services().loopChecks = 0;
   Services().emitCalls = 0;
+  Services().derivativeCalls = 0;
   QvInvocation* raw = invocation.Prepare();
   Services().loops.Start(*raw);
   code.main(raw);

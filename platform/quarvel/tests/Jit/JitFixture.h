@@ -31,6 +31,8 @@ struct ServiceLog {
   LoopBudget loops;
   int loopChecks = 0;
   int emitCalls = 0;  // qvrt_emit_ray calls (they queue nothing)
+  // qvrt_position_derivatives calls; each finds dPdu (0, 3, 4) and dPdv (4, 5, 6).
+  int derivativeCalls = 0;
   bool stopRequested = false;
   // qvrt_interpolate_varying: the slots asked for, in order; it clears the
   // slot's pending bit and writes 100 (slot + 1) + i to float i of the slot

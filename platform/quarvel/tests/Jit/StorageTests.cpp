@@ -309,5 +309,73 @@ TEST_F(StorageTest, PrivateMainGlobalsLeaveTheGlobalsAsSetupLeftThem) {
   EXPECT_NE(privateEngine->CodeIdentity(), engine->CodeIdentity());
 }
 
+// With private main globals, main's stores to globals that no code of the
+// program reads are left out, and so is the derivative call whose results
+// only they took; what reads a global anywhere (main, setup, an assignment's
+// value) keeps its stores, and so does code setup runs too. The storing
+// function is too large to inline, so its stores are not main's own locals.
+TEST_F(StorageTest, PrivateMainGlobalsLeaveOutStoresNothingReadsWithTheDerivativesOnlyTheyTake) {
+  std::string bulk;  // never run (mode stays 0), only there to keep Store a call
+  for (int i = 0; i < 24; ++i) bulk += "    other = other * 1.5 + sin(other + " + std::to_string(i) + ".0);\n";
+  const std::string common =
+      "varying vec2 uv; uniform int mode; vec3 tangent; vec3 axis; int changes; float other;\n"
+      "int Count() { accumulate(1, vec4(2.0)); return 1; }\n"
+      "void Store() { changes += Count(); vec3 du; vec3 dv;\n"
+      "  if (qvPositionDerivatives(uv, du, dv)) { ++changes; tangent = normalize(du); axis = dv; }\n"
+      "  if (mode == 7) {\n" + bulk + "  } }\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int derivativeCalls;
+    float accumulated;  // attachment 0's first component, -1: none
+  };
+  const std::vector<Case> cases = {
+      {"nothing reads them", "void main() { Store(); if (mode == 1) Store(); }", 0, -1},
+      {"main reads the axis", "void main() { Store(); if (mode == 1) Store(); accumulate(0, vec4(axis, 0.0)); }", 1, 4},
+      {"main reads the tangent", "void main() { Store(); if (mode == 1) Store(); accumulate(0, vec4(tangent, 0.0)); }",
+       1, 0},
+      {"main reads the count", "void main() { Store(); if (mode == 1) Store(); accumulate(0, vec4(float(changes))); }",
+       1, 2},
+      {"setup reads the axis", "void setup() { other = axis.x; }\nvoid main() { Store(); if (mode == 1) Store(); }", 1,
+       -1},
+      {"an assignment's value is read",
+       "void main() { Store(); if (mode == 1) Store(); accumulate(0, vec4((axis = vec3(7.0)).x)); }", 1, 7},
+      {"setup runs the same code", "void setup() { Store(); }\nvoid main() { Store(); if (mode == 1) Store(); }", 1,
+       -1},
+  };
+  std::string error;
+  JitOptions options;
+  options.privateMainGlobals = true;
+  std::unique_ptr<JitEngine> privateEngine = JitEngine::Create(TestSymbols(), &error, options);
+  ASSERT_NE(privateEngine, nullptr) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto program = Link(compiler::ShaderKind::Ray, common + c.text + "\n");
+    ASSERT_TRUE(program);
+    auto code = privateEngine->Compile(program, &error);
+    ASSERT_TRUE(code) << error;
+    Invocation invocation(*program);
+    Run(*code, invocation);
+    EXPECT_EQ(Services().derivativeCalls, c.derivativeCalls);
+    // The right side's own effects stay where its store goes.
+    float first = -1;
+    int counted = 0;
+    for (const Accumulation& a : Services().accumulations) {
+      if (a.attachment == 0) first = a.value[0];
+      if (a.attachment == 1) ++counted;
+    }
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(first, c.accumulated);
+    // Code on shared globals stores everything: the host may read them.
+    auto shared = Compile(program);
+    ASSERT_TRUE(shared);
+    Invocation sharedInvocation(*program);
+    Run(*shared, sharedInvocation);
+    EXPECT_EQ(Services().derivativeCalls, 1);
+    EXPECT_FLOAT_EQ(sharedInvocation.Global<float>(*program, "tangent", 1), 0.6f);
+    EXPECT_EQ(sharedInvocation.Global<int32_t>(*program, "changes"), 2);
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::jit::testing
