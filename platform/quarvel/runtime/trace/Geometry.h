@@ -71,6 +71,9 @@ class Geometry {
     }
   }
   const unsigned char* Varyings(uint32_t vertex) const { return varyings_.data() + size_t{vertex} * varyingBytes_; }
+  // Whether the prefetches above load anything: without vertex records and
+  // with every triangle kept, a hit reads none of the geometry's arrays.
+  bool PrefetchesForHits() const { return varyingBytes_ > 0 || !drawn_.empty(); }
 
  private:
   Geometry() = default;

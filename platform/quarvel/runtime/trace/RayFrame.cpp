@@ -292,11 +292,18 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   // records just given back and read again by the tracer, they are near in
   // the caches, and in alternating profiles their prefetches cost more than
   // they saved.)
+  // (Where no geometry has such lines, as for a mesh without vertex
+  // records whose triangles are all kept, nothing is prefetched and the
+  // look-ups of each delivery's instance and geometry are left out.)
   constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8;
-  for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(deliveries[i], false);
+  const bool ahead = frame_.world != nullptr && frame_.world->PrefetchesForHits();
+  if (ahead)
+    for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(deliveries[i], false);
   for (size_t i = 0; i < count; ++i) {
-    if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
-    if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
+    if (ahead) {
+      if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
+      if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
+    }
     ShadeOne(deliveries[i]);
     // Given back at once: the next delivery's emissions take it from the top
     // of the free list while it is still in the cache (records given back

@@ -69,6 +69,9 @@ bool World::Update(std::vector<InstanceSource> instances, const std::atomic<bool
   instances_.clear();
   instances_.reserve(instances.size());
   for (InstanceSource& source : instances) instances_.emplace_back(std::move(source));
+  prefetchesForHits_ = false;
+  for (const Instance& instance : instances_)
+    if (instance.source.geometry && instance.source.geometry->PrefetchesForHits()) prefetchesForHits_ = true;
   if (TraceFlat()) {
     ++builds_;
     // A stop leaves the world empty here too.

@@ -60,6 +60,10 @@ class World {
   uint32_t FlatInstance() const { return flatInstance_; }
   size_t InstanceCount() const { return instances_.size(); }
   const Instance& InstanceAt(uint32_t id) const { return instances_[id]; }
+  // Whether a hit on some instance has lines of its geometry worth loading
+  // ahead (Geometry::PrefetchesForHits); when none has, shading skips the
+  // prefetches and their look-ups.
+  bool PrefetchesForHits() const { return prefetchesForHits_; }
   // Times the world was made anew (an Embree scene built, or a flat world
   // taken).
   int Builds() const { return builds_; }
@@ -78,6 +82,7 @@ class World {
   std::vector<Instance> instances_;
   RTCScene scene_ = nullptr;
   bool flat_ = false;
+  bool prefetchesForHits_ = false;
   uint32_t flatInstance_ = 0;
   int builds_ = 0;
 };

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quarvel::trace {
 namespace {
@@ -192,6 +195,43 @@ TEST_F(WorldTest, ChangesRebuildTheWorldAndUnchangedFramesDoNot) {
   std::atomic<bool> stop{true};
   EXPECT_FALSE(world.Update({Place(Triangle())}, &stop));
   EXPECT_EQ(world.InstanceCount(), 0u);
+}
+
+// Shading prefetches a hit's lines only where a geometry has lines a hit
+// reads (vertex records, the drawn numbers of a mesh with dropped
+// triangles); the world answers for its instances as they are now.
+TEST_F(WorldTest, HitsArePrefetchedOnlyWhereAGeometryHasLinesTheyRead) {
+  const float nan = std::nanf("");
+  auto plain = Triangle();
+  // The second triangle has a non-finite corner: dropped, so kept and drawn numbers differ.
+  auto dropped = Build(Mesh({0, 0, 0, 1, 0, 0, 0, 1, 0, nan, 0, 0}, {0, 1, 2, 3, 1, 2}));
+  GeometrySource withRecords = Mesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
+  withRecords.varyingBytes = 4;
+  withRecords.vertexStage = [](const VertexInput& in, float position[4], unsigned char* varyings) {
+    std::copy(in.attributes[0], in.attributes[0] + 3, position);
+    std::memset(varyings, 0, 4);
+  };
+  withRecords.vertexCode = &withRecords;
+  auto records = Build(withRecords);
+  ASSERT_TRUE(plain && dropped && records);
+  ASSERT_EQ(dropped->TriangleCount(), 1u);
+  struct Case {
+    const char* name;
+    std::vector<InstanceSource> instances;
+    bool prefetches;
+  };
+  const Case cases[] = {
+      {"no instance", {}, false},
+      {"every triangle kept, no records", {Place(plain), Place(plain, {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0})}, false},
+      {"a dropped triangle", {Place(plain), Place(dropped)}, true},
+      {"vertex records", {Place(records)}, true},
+      {"without them again", {Place(plain)}, false},
+  };
+  World world(device_);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(world.Update(c.instances)) << c.name;
+    EXPECT_EQ(world.PrefetchesForHits(), c.prefetches) << c.name;
+  }
 }
 
 bool SameBits(const TraceResult& a, const TraceResult& b) {
