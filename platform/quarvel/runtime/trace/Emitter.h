@@ -70,6 +70,16 @@ struct EmitterState : QvEmitter {
   }
 }
 
+// Zeroes a block of a few words (a payload) as CopyBytes copies one: without
+// a call up to 64 bytes.
+[[gnu::always_inline]] inline void ZeroBytes(unsigned char* to, size_t bytes) {
+  static constexpr unsigned char kZeros[64] = {};
+  if (bytes <= sizeof kZeros)
+    CopyBytes(to, kZeros, bytes);
+  else
+    std::memset(to, 0, bytes);
+}
+
 // Queues the requested ray when the rules let it (Emission.h): the
 // emitter's start (depth, sample, cone), the inherited miss target when the
 // request names none and inherit is set, a random state derived from the

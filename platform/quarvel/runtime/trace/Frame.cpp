@@ -110,14 +110,15 @@ struct Invoker {
     // starts from the program's own.
     const bool shared = entry == program.code->main && program.code->privateMainGlobals;
     if (!shared && !globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
-    std::fill(payload.begin(), payload.end(), 0);
+    // (Copies and fills of a known size, which need no call.)
+    ZeroBytes(payload.data(), payload.size());
     // Only the writable built-ins and the sample's change from one pixel to the next.
     if (!builtinsReady) {
       builtins = program.builtins;
       builtinsReady = true;
     } else {
-      std::copy(program.builtins.outputRayCount, program.builtins.outputRayCount + 8, builtins.outputRayCount);
-      std::copy(program.builtins.position, program.builtins.position + 4, builtins.position);
+      std::memcpy(builtins.outputRayCount, program.builtins.outputRayCount, sizeof builtins.outputRayCount);
+      std::memcpy(builtins.position, program.builtins.position, sizeof builtins.position);
       builtins.sampleIndex = program.builtins.sampleIndex;
     }
     builtins.pixelCoord[0] = x;

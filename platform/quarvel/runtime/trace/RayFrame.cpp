@@ -13,6 +13,10 @@
 namespace quarvel::trace {
 namespace {
 
+// A program's budgets are copied whole into the emitter's and the built-ins'.
+static_assert(sizeof(RayProgram::budget) == sizeof(QvBudget::left) &&
+              sizeof(RayProgram::budget) == sizeof(QvBuiltins::outputRayCount));
+
 void SetMatrices(QvBuiltins& builtins, const RayProgram& program) {
   std::copy(program.matrix.begin(), program.matrix.end(), builtins.primitiveTransform);
   std::copy(program.inverse.begin(), program.inverse.end(), builtins.primitiveTransformInverse);
@@ -447,7 +451,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   }
   // The budget as the program reads (and may write) it, unless it never names it.
   if (program.builtinsRead & kNamesOutputRayCount)
-    std::copy(program.budget, program.budget + kRayClassCount, b.outputRayCount);
+    std::memcpy(b.outputRayCount, program.budget, sizeof program.budget);
   b.primitive = static_cast<int32_t>(primitive);
 
   worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
@@ -465,9 +469,10 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     emitter.maxDepth = frame_.maxDepth;
     emitter.frameNumber = frame_.frameNumber;
     // The program's budgets are clamped when its state is made; copied in place
-    // (a whole Budget built on the stack and copied stalls on the store).
+    // (a whole Budget built on the stack and copied stalls on the store) and
+    // by their known size (a copy between pointers was a call per ray).
     emitter.budget.anyClass = false;
-    std::copy(program.budget, program.budget + kRayClassCount, emitter.budget.left);
+    std::memcpy(emitter.budget.left, program.budget, sizeof program.budget);
     emitter.inheritedMissTarget = ray.missTarget;
     emitter.payload = payload;
     rays_.canEmit = true;
