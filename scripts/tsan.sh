@@ -20,7 +20,8 @@ jobs="${TSAN_JOBS:-3}"
 # sockets and consoles, the render thread and control, the renderers, the
 # render manager and its views, the work dispatch of image operations, the
 # stand-in's worker pool and its compiles on several threads, graphs marking
-# and printing the shader code they share on several threads, and the
+# and printing the shader code they share on several threads, the asset
+# manager and the sample sequences read ahead on another thread, and the
 # plug-in's renderer and pipeline, scene and
 # change queue, and event watchers.
 suites=(
@@ -30,11 +31,13 @@ suites=(
   OrvexCoreRemoteConsoleTests
   OrvexCoreWindowConsoleTests
   OrvexCoreFileConsoleTests
+  OrvexCoreAssetsTests
   OrvexRenderControlTests
   OrvexRenderRenderersTests
   OrvexRenderManagerTests
   OrvexRenderDisplaysTests
   OrvexRenderImagesTests
+  OrvexRenderIntegratorsTests
   QuarvelFrameTests
   QuarvelLinkTests
   OrvexEffectsPassesTests

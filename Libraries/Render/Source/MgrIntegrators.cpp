@@ -48,46 +48,92 @@ MgrIntegrators::MgrIntegrators() : m_handles(std::make_shared<IntegratorHandles>
 MgrIntegrators::~MgrIntegrators() { Shutdown(); }
 
 bool MgrIntegrators::Init(IQuarvelContext* context, Effects::IMgrEffects* effects) {
+  _Start(context, effects);
+  return _TakeRead(ReadSequencesFile());
+}
+
+void MgrIntegrators::StartReadingAhead() {
+  std::lock_guard<std::mutex> lock(m_readMutex);
+  if (m_startedRead.valid()) return;
+  try {
+    m_startedRead = std::async(std::launch::async, &MgrIntegrators::ReadSequencesFile);
+  } catch (...) {  // no thread to spare: InitReadingAhead reads
+  }
+}
+
+void MgrIntegrators::InitReadingAhead(IQuarvelContext* context, Effects::IMgrEffects* effects) {
+  _Start(context, effects);
+  StartReadingAhead();
+  std::lock_guard<std::mutex> lock(m_readMutex);
+  if (!m_startedRead.valid()) {
+    _TakeRead(ReadSequencesFile());
+    return;
+  }
+  m_pendingRead = std::move(m_startedRead);
+  m_readPending.store(true, std::memory_order_release);
+}
+
+void MgrIntegrators::_Start(IQuarvelContext* context, Effects::IMgrEffects* effects) {
   Shutdown();
   m_context = context;
   m_effects = effects;
   m_console = context != nullptr ? context->GetConsole() : nullptr;
   m_table.clear();
   m_utilityInputs = UtilityInputs();
-  if (_ReadSequences()) return true;
+}
+
+MgrIntegrators::SequenceRead MgrIntegrators::ReadSequencesFile() {
+  SequenceRead read;
+  IMgrAssets* assets = GetMgrAssets();
+  ORVEX_ASSERT_AT(assets != nullptr, "pMgrAssets != NULL", __FILE__, __LINE__, nullptr);
+  if (assets == nullptr) return read;
+  IAsset* asset = assets->AcquireAsset(Path(kSamplesFile), IAsset::kTypeSamples, &read.assetStatus);
+  if (asset == nullptr) return read;
+  read.found = true;
+  read.path = asset->GetPath().AsString();
+  read.result = ReadSampleSequences(reinterpret_cast<const unsigned char*>(asset->GetDataPtr()),
+                                    asset->GetDataSize(), read.sequences);
+  assets->ReleaseAsset(asset);
+  return read;
+}
+
+bool MgrIntegrators::_TakeRead(SequenceRead&& read) {
+  if (!read.found) {
+    if (m_console != nullptr)
+      m_console->Warning("Failed to read data file '%s' (%s)\n", kSamplesFile,
+                         IAsset::StatusString(static_cast<IAsset::Status>(read.assetStatus)));
+  } else if (read.result == SampleSequenceRead::kCorrupt && m_console != nullptr) {
+    m_console->Error("Data integrity error in file '%s'\n", read.path.c_str());
+  }
+  if (read.found && read.result == SampleSequenceRead::kOk) {
+    m_table = std::move(read.sequences.samples);
+    m_numSequences = read.sequences.numSequences;
+    m_sequenceLength = read.sequences.sequenceLength;
+    return true;
+  }
   if (m_console != nullptr)
     m_console->Error(
         "Sampling sequences are not initialized. Make sure search paths are set before initializing the renderer.\n");
   return false;
 }
 
-bool MgrIntegrators::_ReadSequences() {
-  IMgrAssets* assets = GetMgrAssets();
-  ORVEX_ASSERT_AT(assets != nullptr, "pMgrAssets != NULL", __FILE__, __LINE__, nullptr);
-  if (assets == nullptr) return false;
-  int status = IAsset::kUnknown;
-  IAsset* asset = assets->AcquireAsset(Path(kSamplesFile), IAsset::kTypeSamples, &status);
-  if (asset == nullptr) {
-    if (m_console != nullptr)
-      m_console->Warning("Failed to read data file '%s' (%s)\n", kSamplesFile,
-                         IAsset::StatusString(static_cast<IAsset::Status>(status)));
-    return false;
+void MgrIntegrators::_AwaitSequences() const {
+  if (!m_readPending.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(m_readMutex);
+  if (!m_pendingRead.valid()) return;
+  SequenceRead read;
+  try {
+    read = m_pendingRead.get();
+  } catch (...) {  // out of memory while reading: as a file that could not be read
+    read = SequenceRead();
+    read.assetStatus = IAsset::kOutOfMemory;
   }
-  const std::string path = asset->GetPath().AsString();
-  SampleSequences sequences;
-  const SampleSequenceRead read =
-      ReadSampleSequences(reinterpret_cast<const unsigned char*>(asset->GetDataPtr()), asset->GetDataSize(), sequences);
-  assets->ReleaseAsset(asset);
-  if (read == SampleSequenceRead::kCorrupt && m_console != nullptr)
-    m_console->Error("Data integrity error in file '%s'\n", path.c_str());
-  if (read != SampleSequenceRead::kOk) return false;
-  m_table = std::move(sequences.samples);
-  m_numSequences = sequences.numSequences;
-  m_sequenceLength = sequences.sequenceLength;
-  return true;
+  const_cast<MgrIntegrators*>(this)->_TakeRead(std::move(read));
+  m_readPending.store(false, std::memory_order_release);
 }
 
 void MgrIntegrators::Shutdown() {
+  _AwaitSequences();  // the read in flight ends before what it fills goes
   std::vector<IntegratorInstance*>& handedOut = m_handles->handedOut;
   if (!handedOut.empty() && m_console != nullptr)
     m_console->Warning("Integrator manager shut down with %d integrator handles still held\n",
@@ -105,7 +151,20 @@ void MgrIntegrators::Shutdown() {
   m_table.shrink_to_fit();
 }
 
-const Vector2f* MgrIntegrators::GetSamplingSequence2D() const { return m_table.empty() ? nullptr : m_table.data(); }
+const Vector2f* MgrIntegrators::GetSamplingSequence2D() const {
+  _AwaitSequences();
+  return m_table.empty() ? nullptr : m_table.data();
+}
+
+int MgrIntegrators::GetNumSequences() const {
+  _AwaitSequences();
+  return m_numSequences;
+}
+
+int MgrIntegrators::GetSequenceLength() const {
+  _AwaitSequences();
+  return m_sequenceLength;
+}
 
 int MgrIntegrators::GetUseCount(IntegratorType type) const {
   auto found = m_records.find(type);
@@ -224,6 +283,7 @@ bool MgrIntegrators::IntegratorInvalidated(IIntegrator* integrator) {
 }
 
 bool MgrIntegrators::Update(int passIndex, int maxNumPasses, int samplesPerPass) {
+  _AwaitSequences();
   if (m_table.empty()) {
     if (m_console != nullptr) m_console->Error("Sampling sequences are not prepared. Aborting.\n");
     return false;

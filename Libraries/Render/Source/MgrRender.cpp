@@ -26,6 +26,13 @@ bool MgrRender::Init(IMgrConsole* pConsole, bool suppressShaderSource, bool repo
     return false;
   }
   _pConsole = pConsole;
+  _pMgrIntegrators = new (std::nothrow) MgrIntegrators();
+  if (_pMgrIntegrators == nullptr) return false;
+  // The sample file (4 MiB) is read while the client adds the effect
+  // libraries. Its thread starts before the context, which may start loading
+  // the ray-tracing runtime in the background: a thread started while that
+  // library is relocated waits for it.
+  _pMgrIntegrators->StartReadingAhead();
   _pContext = GetMgrQuarvel()->CreateContext(pConsole, suppressShaderSource, reportLeaks, contextAttributes);
   if (_pContext == nullptr) {
     _pConsole->Error("Failed to create QuarvelContext\n");
@@ -37,11 +44,9 @@ bool MgrRender::Init(IMgrConsole* pConsole, bool suppressShaderSource, bool repo
     _pConsole->Error("Failed to create MgrEffects\n");
     return false;
   }
-  _pMgrIntegrators = new (std::nothrow) MgrIntegrators();
-  if (_pMgrIntegrators == nullptr) return false;
   // Without the sample file the integrators say so themselves; the manager
   // is usable all the same.
-  _pMgrIntegrators->Init(_pContext, _pMgrEffects);
+  _pMgrIntegrators->InitReadingAhead(_pContext, _pMgrEffects);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <new>
 
 namespace Orvex {
@@ -25,13 +26,20 @@ MgrAssets::~MgrAssets() {
 
 const std::vector<Path>& MgrAssets::SearchPaths(int type) const {
   static const std::vector<Path> kNone;
+  std::lock_guard<std::mutex> lock(m_mutex);
   auto found = m_searchPaths.find(type);
   return found != m_searchPaths.end() ? found->second : kNone;
 }
 
+std::vector<Path> MgrAssets::SearchPathsCopy(int type) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto found = m_searchPaths.find(type);
+  return found != m_searchPaths.end() ? found->second : std::vector<Path>();
+}
+
 bool MgrAssets::Exists(const Path& path, int type) {
   if (!path.IsValid()) return false;
-  const std::vector<Path>& folders = SearchPaths(type);
+  const std::vector<Path> folders = SearchPathsCopy(type);
   if (!path.IsRelative() || folders.empty()) return PathExists(path);
   for (const Path& folder : folders) {
     Path joined = folder;
@@ -46,7 +54,7 @@ Asset* MgrAssets::OpenAsset(const Path& path, int type, int& status) {
     status = IAsset::kOutOfMemory;
     return nullptr;
   }
-  const std::vector<Path>& folders = SearchPaths(type);
+  const std::vector<Path> folders = SearchPathsCopy(type);
   if (path.IsRelative() && !folders.empty()) {
     for (const Path& folder : folders) {
       Path joined = folder;
@@ -64,15 +72,13 @@ Asset* MgrAssets::OpenAsset(const Path& path, int type, int& status) {
 
 IAsset* MgrAssets::AcquireAsset(const Path& path, int type, IAssetDataTranslator* translator, int* status) {
   if (!path.IsValid()) return nullptr;
-  IAsset* asset;
-  auto found = m_assetByPath.find(path.AsString());
-  if (found != m_assetByPath.end()) {
-    asset = found->second;
-    if (asset->GetType() != type) {
-      SetStatus(status, IAsset::kConflictingType);
-      return nullptr;
-    }
-  } else {
+  const std::string key = path.AsString();
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto found = m_assetByPath.find(key);
+  if (found == m_assetByPath.end()) {
+    // Read without the lock: another thread's small asset need not wait for
+    // a large one. Two threads reading one path at once keep the first.
+    lock.unlock();
     int failure = IAsset::kUnknown;
     Asset* opened = OpenAsset(path, type, failure);
     if (opened == nullptr) {
@@ -84,10 +90,20 @@ IAsset* MgrAssets::AcquireAsset(const Path& path, int type, IAssetDataTranslator
       delete opened;
       return nullptr;
     }
-    // Registered under the requested path, not the folder it was found in.
-    m_assetByPath[path.AsString()] = opened;
-    m_pathByAsset[opened] = path.AsString();
-    asset = opened;
+    lock.lock();
+    found = m_assetByPath.find(key);
+    if (found == m_assetByPath.end()) {
+      // Registered under the requested path, not the folder it was found in.
+      found = m_assetByPath.emplace(key, opened).first;
+      m_pathByAsset[opened] = key;
+    } else {
+      delete opened;
+    }
+  }
+  IAsset* asset = found->second;
+  if (asset->GetType() != type) {
+    SetStatus(status, IAsset::kConflictingType);
+    return nullptr;
   }
   asset->AddReference();
   SetStatus(status, asset->GetStatus());
@@ -95,20 +111,29 @@ IAsset* MgrAssets::AcquireAsset(const Path& path, int type, IAssetDataTranslator
 }
 
 bool MgrAssets::ReleaseAsset(IAsset* asset) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return ReleaseLocked(asset, lock);
+}
+
+bool MgrAssets::ReleaseLocked(IAsset* asset, std::unique_lock<std::mutex>& lock) {
   auto found = m_pathByAsset.find(asset);
   if (asset == nullptr || found == m_pathByAsset.end()) return false;
   if (asset->RemoveReference() > 0) return true;
   m_assetByPath.erase(found->second);
   m_pathByAsset.erase(found);
+  // No other thread reaches it now: its memory goes without the lock.
+  lock.unlock();
   asset->Unload();
   delete asset;
   return true;
 }
 
 bool MgrAssets::ReleaseAsset(const Path& path) {
+  if (!path.IsValid()) return false;
+  std::unique_lock<std::mutex> lock(m_mutex);
   auto found = m_assetByPath.find(path.AsString());
-  if (!path.IsValid() || found == m_assetByPath.end()) return false;
-  return ReleaseAsset(found->second);
+  if (found == m_assetByPath.end()) return false;
+  return ReleaseLocked(found->second, lock);
 }
 
 bool MgrAssets::AddSearchPath(const Path& folder, int type) {
@@ -117,6 +142,7 @@ bool MgrAssets::AddSearchPath(const Path& folder, int type) {
   // file name; it is still meant as a folder.
   Path asFolder = folder;
   if (!folder.IsDirectory()) asFolder.Set(folder.AsString() + "/");
+  std::lock_guard<std::mutex> lock(m_mutex);
   m_searchPaths[type].push_back(asFolder);
   return true;
 }

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Orvex/Encryption.h>
@@ -237,6 +239,38 @@ TEST_F(Assets, SearchFoldersAreTriedInOrder) {
   // A type without folders looks at the path as given, here relative to the working folder.
   EXPECT_FALSE(assets.Exists(relative, IAsset::kTypeBinary));
   EXPECT_TRUE(assets.Exists(Path(temp.Join("two/sub/found.txt")), IAsset::kTypeText));
+}
+
+// Threads acquire and release the same and different files through the
+// search folders while another adds folders: each sees its file's bytes,
+// and the last release of every path removes its asset.
+TEST_F(Assets, ThreadsAcquireAndReleaseAtOnce) {
+  constexpr int kFiles = 3, kThreads = 4, kRounds = 40;
+  ASSERT_TRUE(assets.AddSearchPath(Path(temp.Path() + "/"), IAsset::kTypeBinary));
+  auto name = [](int file) { return "shared" + std::to_string(file) + ".bin"; };
+  auto bytes = [](int file) { return std::string(1000 + file, static_cast<char>('a' + file)); };
+  for (int file = 0; file < kFiles; ++file) temp.Write(name(file), bytes(file));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const int file = (t + round) % kFiles;
+        int got = -1;
+        IAsset* asset = assets.AcquireAsset(Path(name(file)), IAsset::kTypeBinary, &got);
+        if (asset == nullptr || std::string(asset->GetDataPtr(), asset->GetDataSize()) != bytes(file) ||
+            !assets.ReleaseAsset(asset))
+          ++wrong;
+      }
+    });
+  threads.emplace_back([&] {
+    for (int round = 0; round < kRounds; ++round)
+      if (!assets.AddSearchPath(Path(temp.Join("more" + std::to_string(round)) + "/"), IAsset::kTypeText)) ++wrong;
+  });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(assets.SearchPaths(IAsset::kTypeText).size(), static_cast<size_t>(kRounds));
+  for (int file = 0; file < kFiles; ++file) EXPECT_FALSE(assets.ReleaseAsset(Path(name(file)))) << name(file);
 }
 
 TEST_F(Assets, AddSearchPathsSplitsAndEndsEachWithASeparator) {

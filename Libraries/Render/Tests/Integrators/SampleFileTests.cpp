@@ -41,13 +41,10 @@ class SampleSequenceFile : public IntegratorFixture, public ::testing::WithParam
 
 }  // namespace
 
-TEST_P(SampleSequenceFile, CountsAndSizeDecide) {
-  const FileCase& c = GetParam();
-  const std::vector<Vector2f> samples = Ramp(c.samplesWritten);
-  WriteSamples(c.version, c.headerCount, c.length, samples, c.extraBytes);
-  const bool read = integrators.Init(Context(), &effects);
-  EXPECT_EQ(read, c.expectedSequences > 0);
-  if (read) {
+// The table and messages a manager holds after a read of the case's file.
+void ExpectReadOf(const FileCase& c, MgrIntegrators& integrators, const ConsoleLines& console) {
+  const std::vector<Vector2f> samples = Testing::Ramp(c.samplesWritten);
+  if (c.expectedSequences > 0) {
     EXPECT_EQ(integrators.GetNumSequences(), c.expectedSequences);
     EXPECT_EQ(integrators.GetSequenceLength(), c.length);
     ASSERT_NE(integrators.GetSamplingSequence2D(), nullptr);
@@ -59,10 +56,26 @@ TEST_P(SampleSequenceFile, CountsAndSizeDecide) {
     return;
   }
   EXPECT_EQ(integrators.GetSamplingSequence2D(), nullptr);
-  Lines expected;
-  if (c.integrityError) expected.push_back("Data integrity error in file '" + SamplesPath() + "'\n");
+  std::vector<std::string> expected;
+  if (c.integrityError) expected.push_back("Data integrity error in file '" + Testing::SamplesPath() + "'\n");
   expected.push_back(kNotInitialized);
   EXPECT_EQ(console.Lines(IConsole::kError), expected);
+}
+
+TEST_P(SampleSequenceFile, CountsAndSizeDecide) {
+  const FileCase& c = GetParam();
+  WriteSamples(c.version, c.headerCount, c.length, Ramp(c.samplesWritten), c.extraBytes);
+  EXPECT_EQ(integrators.Init(Context(), &effects), c.expectedSequences > 0);
+  ExpectReadOf(c, integrators, console);
+}
+
+// Read on another thread, the file gives the same table and the same
+// messages once a getter waits for it.
+TEST_P(SampleSequenceFile, ReadAheadGivesWhatInitGives) {
+  const FileCase& c = GetParam();
+  WriteSamples(c.version, c.headerCount, c.length, Ramp(c.samplesWritten), c.extraBytes);
+  integrators.InitReadingAhead(Context(), &effects);
+  ExpectReadOf(c, integrators, console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SampleSequenceFile, ::testing::ValuesIn(kFileCases),
@@ -111,4 +124,28 @@ TEST(SampleSequenceReader, HeaderOnlyInputsAndHugeCountsAllocateNothing) {
   EXPECT_EQ(ReadSampleSequences(longer, sizeof longer, out), SampleSequenceRead::kCorrupt);
   EXPECT_TRUE(out.samples.empty());
   EXPECT_EQ(out.numSequences, 0);
+}
+
+TEST_F(IntegratorFixture, ReadAheadOfAMissingFileWarnsWhenAwaited) {
+  integrators.InitReadingAhead(Context(), &effects);
+  EXPECT_FALSE(integrators.Update(0, 10, 1));
+  const Lines warnings = console.Lines(IConsole::kWarning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Failed to read data file 'Samples.dat' (", 0), 0u) << warnings[0];
+  EXPECT_EQ(console.Lines(IConsole::kError),
+            (Lines{kNotInitialized, "Sampling sequences are not prepared. Aborting.\n"}));
+}
+
+// A read still in flight at Shutdown ends there, leaves nothing behind, and
+// the next start reads again.
+TEST_F(IntegratorFixture, ShutdownEndsAReadInFlight) {
+  const std::vector<Vector2f> samples = Ramp(6);
+  WriteSamples(2, 3, 2, samples);
+  integrators.InitReadingAhead(Context(), &effects);
+  integrators.Shutdown();
+  EXPECT_EQ(integrators.GetSamplingSequence2D(), nullptr);
+  integrators.InitReadingAhead(Context(), &effects);
+  ASSERT_NE(integrators.GetSamplingSequence2D(), nullptr);
+  EXPECT_EQ(integrators.GetSamplingSequence2D()[5].y, samples[5].y);
+  EXPECT_TRUE(console.Lines(IConsole::kError).empty());
 }

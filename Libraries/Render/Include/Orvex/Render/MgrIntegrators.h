@@ -7,13 +7,22 @@
 // handles: Shutdown drops the records (warning about handles still held);
 // a held integrator is shut down but its memory stays until its last handle
 // goes, so no handle ever points at freed memory.
+//
+// InitReadingAhead starts as Init does but reads the sequences on another
+// thread: the first call that needs them (the sequences' getters, Update,
+// Shutdown) waits for the read and reports its failure as Init would. The
+// read's thread may be started earlier, by StartReadingAhead.
+#include <atomic>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <Orvex/Render/IMgrIntegrators.h>
+#include <Orvex/Render/SampleSequenceFile.h>
 
 namespace Orvex {
 class IMgrConsole;
@@ -32,13 +41,19 @@ class MgrIntegrators final : public IMgrIntegrators {
   MgrIntegrators& operator=(const MgrIntegrators&) = delete;
 
   bool Init(IQuarvelContext* context, Effects::IMgrEffects* effects) override;
+  // Init with the sample file read on another thread (above); the asset
+  // manager must stay until the read is awaited.
+  void InitReadingAhead(IQuarvelContext* context, Effects::IMgrEffects* effects);
+  // Starts the read InitReadingAhead takes over (nothing when one is
+  // started already); before it, the manager keeps what it had.
+  void StartReadingAhead();
   void Shutdown() override;
   IQuarvelContext* GetQuarvelContext() const override { return m_context; }
   IIntegrator* AcquireIntegrator(IntegratorType type) override;
   bool ReleaseIntegrator(IIntegrator* integrator) override;
   void RequestNumSamplesPerPass(IIntegrator* integrator, int samples) override;
   int GetTotalSampleBudget() override { return m_totalBudget; }
-  int GetNumSequences() const override { return m_numSequences; }
+  int GetNumSequences() const override;
   int GetSequenceBufferLength() const override { return m_bufferLength; }
   int GetSequenceFillLength() const override { return m_fillLength; }
   const Vector2f* GetSamplingSequence2D() const override;
@@ -51,7 +66,7 @@ class MgrIntegrators final : public IMgrIntegrators {
   const std::string& GetBudgetOwner() const { return m_budgetOwner; }
   int GetUseCount(IntegratorType type) const;
   int GetNumDirty() const { return static_cast<int>(m_dirty.size()); }
-  int GetSequenceLength() const { return m_sequenceLength; }
+  int GetSequenceLength() const;
 
  private:
   struct MasterRecord {
@@ -60,7 +75,24 @@ class MgrIntegrators final : public IMgrIntegrators {
     int useCount = 0;
   };
 
-  bool _ReadSequences();
+  // What reading "Samples.dat" gave: whether the asset was found (else the
+  // asset manager's status), its path, and the reader's answer.
+  struct SequenceRead {
+    bool found = false;
+    int assetStatus = 0;
+    std::string path;
+    SampleSequenceRead result = SampleSequenceRead::kTooShort;
+    SampleSequences sequences;
+  };
+  // Reads the file through the asset manager; touches no member.
+  static SequenceRead ReadSequencesFile();
+  // Keeps a read's sequences or prints why there are none; true when kept.
+  bool _TakeRead(SequenceRead&& read);
+  // Shuts down and forgets the last session, then records the new one's managers.
+  void _Start(IQuarvelContext* context, Effects::IMgrEffects* effects);
+  // Takes the read started by InitReadingAhead, once, on whichever thread
+  // asks first; nothing when none is pending.
+  void _AwaitSequences() const;
   // The handle handed out at that address, or null (nothing is dereferenced).
   IntegratorInstance* _FindHandle(const IIntegrator* integrator) const;
   std::multimap<IntegratorType, MasterRecord>::iterator _FindRecord(const IIntegrator* integrator);
@@ -90,7 +122,10 @@ class MgrIntegrators final : public IMgrIntegrators {
   int m_sequenceLength = 0;
   int m_lastOversize = -1;
   std::vector<Vector2f> m_table;
-  bool m_hasTable = false;
+  std::future<SequenceRead> m_startedRead;
+  mutable std::future<SequenceRead> m_pendingRead;
+  mutable std::mutex m_readMutex;
+  mutable std::atomic<bool> m_readPending{false};
   int m_bufferLength = 8;
   int m_previousBufferLength = 0;
   int m_fillLength = 0;
