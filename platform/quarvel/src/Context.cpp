@@ -150,14 +150,16 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
     context->preparePrograms = context->Attribute(QV_CONTEXT_PREPARE_PROGRAMS) == 1;
     if (context->preparePrograms) {
-      // This thread's slot for its current context first: a thread_local with
-      // a destructor registers it under the dynamic loader's lock at its
-      // first use, and the runtime library's load, started next, holds that
-      // lock for most of its time.
+      // The runtime library's load, started last, holds the dynamic loader's
+      // locks while it relocates the library (some 0.1 s), and a thread that
+      // starts meanwhile (its TLS is set up under one of them) or registers
+      // its first thread_local destructor (under the other) waits for it.
+      // So this thread's slot for its current context is taken, and the
+      // threads that compile the sources of earlier sessions again while the
+      // process starts up are started, before it.
       t_current.get();
-      LoadRuntimeInBackground();
-      // The sources compiled in earlier sessions are compiled again while the process starts up.
       cache::UnitCache::Instance().Prepare(std::min(PoolThreadsWanted(), kPrepareThreads));
+      LoadRuntimeInBackground();
     }
     std::lock_guard<std::mutex> lock(g_registryMutex);
     Registry()[context->id] = context;
