@@ -158,6 +158,39 @@ TEST(RenderedNoise, NoiseFallsAsPassesAddUp) {
   EXPECT_LT(sixteen, 0.7f * four);
 }
 
+// A black plane whose edge runs slanted across the picture under a white
+// sky: a pixel the edge crosses holds the share of its samples that missed
+// the plane, which lies strictly between 0 and 1 only when the passes put
+// their samples at different places in the pixel (each pass's first sample
+// takes the sample index of that pass).
+TEST(RenderedPixelSamples, EachPassPutsItsSampleElsewhereInThePixel) {
+  QuarvelTestReset();
+  SceneBuilder scene;
+  ASSERT_TRUE(scene.Init());
+  ASSERT_TRUE(scene.SetEnvironmentColor(Vector3f(1, 1, 1)));
+  Entities::MaterialEffect* black = scene.AddMaterial(scene.Lambert(Vector3f(0, 0, 0)));
+  ASSERT_NE(scene.AddMesh(MakePlane(3.0f), black), nullptr);
+  // Straight down at the plane's edge x = 3, the picture turned so that the
+  // edge crosses the rows at a slant.
+  scene.LookAt(Vector3f(3.1f, 0, 4), Vector3f(3.1f, 0, 0), Vector3f(0.3f, 1, 0));
+  ASSERT_TRUE(scene.Open(kWidth, kHeight));
+  constexpr int kPasses = 16;
+  ASSERT_TRUE(scene.RenderPasses(kPasses));
+  int plane = 0, sky = 0, between = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Color4f mean = scene.Mean(x, y);
+      ASSERT_EQ(scene.Sum(x, y).a, static_cast<float>(kPasses)) << x << ", " << y;
+      if (mean.g == 0.0f) ++plane;
+      else if (mean.g == 1.0f) ++sky;
+      else ++between;
+    }
+  EXPECT_GT(plane, kWidth * kHeight / 4) << "the plane covers part of the picture";
+  EXPECT_GT(sky, kWidth * kHeight / 4) << "the sky covers part of the picture";
+  // The edge crosses every row at least once.
+  EXPECT_GE(between, kHeight);
+}
+
 // Fractional passes and pass 0 use the same sample of a pixel, so after
 // pass 0 the bake renderer, which takes every pixel in every pass, shows the
 // multi-pass renderer's picture with three samples a pixel instead of one.
