@@ -225,12 +225,14 @@ std::vector<llvm::Value*> Generator::OffsetRayOrigin(const std::vector<llvm::Val
     llvm::Value* clamped = b.CreateSelect(b.CreateFCmpOLT(scaled, Float(-65536.0f)), Float(-65536.0f),
                                           b.CreateSelect(b.CreateFCmpOLT(Float(65536.0f), scaled), Float(65536.0f), scaled));
     clamped = b.CreateSelect(b.CreateFCmpUNO(scaled, scaled), Float(0.0f), clamped);
-    llvm::Value* ulps = b.CreateSExt(b.CreateFPToSI(clamped, i32), i64);
-    llvm::Value* bits = b.CreateSExt(b.CreateBitCast(p[i], i32), i64);
-    llvm::Value* moved = b.CreateAdd(bits, b.CreateSelect(b.CreateFCmpOLT(p[i], Float(0.0f)), b.CreateNeg(ulps), ulps));
-    moved = b.CreateIntrinsic(llvm::Intrinsic::smax, {i64}, {moved, b.getInt64(static_cast<uint64_t>(int64_t{INT32_MIN}))});
-    moved = b.CreateIntrinsic(llvm::Intrinsic::smin, {i64}, {moved, b.getInt64(INT32_MAX)});
-    llvm::Value* far = b.CreateBitCast(b.CreateTrunc(moved, i32), f32);
+    // The 64-bit sum clamped to 32 bits is the saturating 32-bit add (the
+    // units, at most 65536, never overflow their negation): one add and a
+    // conditional move instead of widening and two clamps.
+    llvm::Value* ulps = b.CreateFPToSI(clamped, i32);
+    llvm::Value* bits = b.CreateBitCast(p[i], i32);
+    llvm::Value* moved = b.CreateIntrinsic(llvm::Intrinsic::sadd_sat, {i32},
+                                           {bits, b.CreateSelect(b.CreateFCmpOLT(p[i], Float(0.0f)), b.CreateNeg(ulps), ulps)});
+    llvm::Value* far = b.CreateBitCast(moved, f32);
     out.push_back(b.CreateSelect(near, stepped, far));
   }
   return out;

@@ -8,6 +8,7 @@
 #include "trace/Random.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -259,12 +260,21 @@ TEST_F(EmissionTest, OriginOffsetsAreTheRuntimesBitForBit) {
   ASSERT_TRUE(code);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float big = std::numeric_limits<float>::max();
+  // NaN positions whose bits lie at either end of the integers: units added
+  // to the largest bits saturate, taken from the smallest ones they do not.
+  auto withBits = [](uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  const float nanHigh = withBits(0x7FFFFFF0u), nanLow = withBits(0xFFFFFFF0u);
   struct Case {
     trace::Vec3 p, n;
   };
   // Near the origin (a fixed step) and beyond it (units in the last place),
   // either sign and -0; units clamped (|256 n| > 65536), NaN normals
-  // (none), the bits saturating at the largest float, infinities.
+  // (none), the bits saturating at the largest float and at the largest
+  // integer, infinities.
   const Case cases[] = {
       {{0.01f, -0.02f, 0.0f}, {0.0f, 0.6f, 0.8f}},
       {{-0.0f, 1.0f / 32.0f, -1.0f / 32.0f}, {1.0f, -1.0f, 1.0f}},
@@ -273,6 +283,8 @@ TEST_F(EmissionTest, OriginOffsetsAreTheRuntimesBitForBit) {
       {{5.0f, -5.0f, 2.0f}, {nan, 0.5f, -nan}},
       {{big, -big, 1e38f}, {1.0f, -1.0f, 1.0f}},
       {{std::numeric_limits<float>::infinity(), -2.0f, 2.0f}, {1.0f, 1.0f, -1.0f}},
+      {{nanHigh, nanLow, nanHigh}, {1.0f, 1.0f, -1.0f}},
+      {{nanLow, nanHigh, -nanLow}, {-1e5f, 1e5f, 1e5f}},
   };
   for (const Case& c : cases) {
     Invocation invocation(*program);
