@@ -15,19 +15,27 @@ void LoadVarying(const Geometry& geometry, uint32_t vertex, const VaryingSlot& s
   std::memcpy(out, geometry.Varyings(vertex) + slot.offset, size_t{slot.floats} * 4);
 }
 
-void Transform(VaryingTransform transform, uint32_t floats, const Instance& instance, float* x) {
-  if (transform == VaryingTransform::None || floats < 3) return;
+bool Transforms(VaryingTransform transform, uint32_t floats) { return transform != VaryingTransform::None && floats >= 3; }
+
+// The first three floats of a varying that Transforms, into world space.
+Vec3 Transformed(VaryingTransform transform, const Instance& instance, const float* x) {
   const Vec3 v{x[0], x[1], x[2]};
-  Vec3 r;
   switch (transform) {
-    case VaryingTransform::Point: r = instance.toWorld.linear * v + instance.toWorld.translation * x[3]; break;
-    case VaryingTransform::Normal: r = instance.normalMatrix * v; break;
-    default: r = instance.toWorld.linear * v; break;
+    case VaryingTransform::Point: return instance.toWorld.linear * v + instance.toWorld.translation * x[3];
+    case VaryingTransform::Normal: return instance.normalMatrix * v;
+    default: return instance.toWorld.linear * v;
   }
+}
+
+void Transform(VaryingTransform transform, uint32_t floats, const Instance& instance, float* x) {
+  if (!Transforms(transform, floats)) return;
+  const Vec3 r = Transformed(transform, instance, x);
   x[0] = r.x;
   x[1] = r.y;
   x[2] = r.z;
 }
+
+void StoreFloat(unsigned char* at, float value) { std::memcpy(at, &value, 4); }
 
 bool ValidCorner(const Instance& instance, uint32_t kept, int corner) {
   const Geometry* geometry = instance.source.geometry.get();
@@ -42,20 +50,33 @@ void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const
   // What the program never reads is never loaded.
   if (!slot.read || slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) return;
   const uint32_t floats = std::min<uint32_t>(slot.floats, 16);
-  float value[16] = {};
+  unsigned char* to = out + slot.offset;
   // Straight from the three vertex records; what a record lacks reads 0.
+  // Each float is written as it is made, from a register: a copy of the
+  // floats afterwards would read them wider than they were written and wait
+  // for those stores (and a copy of a size known only here is a string move).
   if (corner[0] != nullptr && uint64_t{slot.offset} + uint64_t{floats} * 4 <= geometry->VaryingBytes()) {
+    float value[16] = {};
     for (uint32_t i = 0; i < floats; ++i) {
       float x[3];
       for (int k = 0; k < 3; ++k) std::memcpy(&x[k], corner[k] + slot.offset + 4 * i, 4);
-      value[i] += w[0] * x[0];
-      value[i] += w[1] * x[1];
-      value[i] += w[2] * x[2];
+      float sum = 0.0f;
+      sum += w[0] * x[0];
+      sum += w[1] * x[1];
+      sum += w[2] * x[2];
+      value[i] = sum;
+      StoreFloat(to + 4 * i, sum);
     }
-    Transform(slot.transform, floats, instance, value);
+    if (Transforms(slot.transform, floats)) {
+      const Vec3 r = Transformed(slot.transform, instance, value);
+      StoreFloat(to, r.x);
+      StoreFloat(to + 4, r.y);
+      StoreFloat(to + 8, r.z);
+    }
+  } else {
+    std::memset(to, 0, size_t{floats} * 4);
   }
-  std::memcpy(out + slot.offset, value, size_t{floats} * 4);
-  if (slot.floats > floats) std::memset(out + slot.offset + size_t{floats} * 4, 0, size_t{slot.floats - floats} * 4);
+  if (slot.floats > floats) std::memset(to + size_t{floats} * 4, 0, size_t{slot.floats - floats} * 4);
 }
 
 }  // namespace
