@@ -121,11 +121,26 @@ void VaryingAtCorner(const VaryingSlot& slot, const Instance& instance, uint32_t
 bool PositionDerivatives(const VaryingSlot& slot, const Instance& instance, uint32_t kept, Vec3& dPdu, Vec3& dPdv) {
   dPdu = dPdv = Vec3{};
   if (slot.floats < 2 || slot.floats > 4 || !ValidCorner(instance, kept, 0)) return false;
+  // The corners' positions and (u, v) as CornerPosition and VaryingAtCorner
+  // give them, the triangle's corners looked up once; (u, v) alone is read
+  // where the slot is not transformed.
+  const Geometry& geometry = *instance.source.geometry;
+  const uint32_t* corners = geometry.Corners(kept);
+  const bool whole = Transforms(slot.transform, slot.floats);
+  const bool inside = uint64_t{slot.offset} + uint64_t{slot.floats} * 4 <= geometry.VaryingBytes();
   Vec3 p[3];
-  float uv[3][4];
+  float uv[3][4] = {};
   for (int k = 0; k < 3; ++k) {
-    p[k] = CornerPosition(instance, kept, k);
-    VaryingAtCorner(slot, instance, kept, k, uv[k]);
+    p[k] = instance.toWorld.Point(geometry.Position(corners[k]));
+    if (!inside) continue;
+    const unsigned char* record = geometry.Varyings(corners[k]) + slot.offset;
+    if (whole) {
+      std::memcpy(uv[k], record, size_t{slot.floats} * 4);
+      Transform(slot.transform, slot.floats, instance, uv[k]);
+    } else {
+      std::memcpy(&uv[k][0], record, 4);
+      std::memcpy(&uv[k][1], record + 4, 4);
+    }
   }
   const Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
   const float du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1];

@@ -144,20 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HitDataTest, PositionDerivativesOfAUvMappedQuadAreItsEdgeVectors) {
   // A 2 x 1 quad mapped to the unit square, placed turned about z and moved.
+  // A point-transformed (u, v, 7) turns with it to (-v, u, 7), without the
+  // move (a three-float point has no w): P = (5 + U, 5 + 2 V, 0).
   const std::vector<float> quad = {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0};
-  for (uint32_t floats : {2u, 3u}) {
-    const VaryingLayout layout = OneSlot(floats, VaryingTransform::None);
-    const std::vector<float> uv = floats == 2 ? std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}
-                                              : std::vector<float>{0, 0, 7, 1, 0, 7, 1, 1, 7, 0, 1, 7};
-    auto geometry = BuildWithValues(quad, uv, static_cast<int>(floats), {0, 1, 2, 0, 2, 3}, layout);
+  const struct {
+    uint32_t floats;
+    VaryingTransform transform;
+    Vec3 dPdu, dPdv;
+  } cases[] = {{2, VaryingTransform::None, {0, 2, 0}, {-1, 0, 0}},
+               {3, VaryingTransform::None, {0, 2, 0}, {-1, 0, 0}},
+               {3, VaryingTransform::Point, {1, 0, 0}, {0, 2, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.floats) + (c.transform == VaryingTransform::Point ? " floats, a point" : " floats"));
+    const VaryingLayout layout = OneSlot(c.floats, c.transform);
+    const std::vector<float> uv = c.floats == 2 ? std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}
+                                                : std::vector<float>{0, 0, 7, 1, 0, 7, 1, 1, 7, 0, 1, 7};
+    auto geometry = BuildWithValues(quad, uv, static_cast<int>(c.floats), {0, 1, 2, 0, 2, 3}, layout);
     World world(device_);
     ASSERT_TRUE(world.Update({Place(geometry, {0, 1, 0, -1, 0, 0, 0, 0, 1, 5, 5, 0})}));
     for (auto [x, y] : {std::pair{4.5f, 5.5f}, std::pair{4.8f, 6.5f}}) {  // one point on each triangle
       const TraceResult hit = HitAt(world, x, y);
       Vec3 dPdu, dPdv;
-      ASSERT_TRUE(PositionDerivatives(layout.slots[0], world.InstanceAt(0), hit.kept, dPdu, dPdv)) << floats;
-      ExpectNear(dPdu, {0, 2, 0});
-      ExpectNear(dPdv, {-1, 0, 0});
+      ASSERT_TRUE(PositionDerivatives(layout.slots[0], world.InstanceAt(0), hit.kept, dPdu, dPdv));
+      ExpectNear(dPdu, c.dPdu);
+      ExpectNear(dPdv, c.dPdv);
       ExpectNear(CornerPosition(world.InstanceAt(0), hit.kept, 0), {5, 5, 0});
     }
   }
