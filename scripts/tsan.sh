@@ -23,7 +23,8 @@ jobs="${TSAN_JOBS:-3}"
 # and printing the shader code they share on several threads, the asset
 # manager and the sample sequences read ahead on another thread, and the
 # plug-in's renderer and pipeline, scene and
-# change queue, and event watchers.
+# change queue, bitmaps read on another thread during a change run, and
+# event watchers.
 suites=(
   OrvexCoreThreadingTests
   OrvexCoreBaseTests
@@ -45,6 +46,7 @@ suites=(
   OrvexQuarvelWrapperShadersTests
   TolvekRendererTests
   TolvekSceneTests
+  TolvekTexturesTests
   TolvekEventsTests
 )
 

@@ -1,4 +1,5 @@
 #include "Materials/ContentManager.h"
+#include "Materials/ContentManagerTextureReads.h"
 
 #include <algorithm>
 

@@ -96,6 +96,27 @@ class ContentManager : public ITolvekBitmapTextures {
   int GetTextureCount(uint32_t key) const;
   Orvex::IQVTexImage2D* FindTexture(uint32_t key) const;
 
+  // Between BeginTextureReads and FinishTextureReads (a change run), a
+  // bitmap texture made for the first time gets its texture at once and its
+  // texels are read on one other thread, in the order asked; Finish waits
+  // for the reads and gives each texture its image (a texture whose read
+  // fails stays without one, with the error line the read prints), so the
+  // run's materials compile while the images are read. Outside them, and
+  // for a texture read again, the read is done at once. Nested pairs count.
+  void BeginTextureReads();
+  void FinishTextureReads();
+  // A change run's pair.
+  class TextureReadScope {
+   public:
+    explicit TextureReadScope(ContentManager& manager) : m_manager(manager) { m_manager.BeginTextureReads(); }
+    ~TextureReadScope() { m_manager.FinishTextureReads(); }
+    TextureReadScope(const TextureReadScope&) = delete;
+    TextureReadScope& operator=(const TextureReadScope&) = delete;
+
+   private:
+    ContentManager& m_manager;
+  };
+
   // Deletes the unused materials and textures: always when forced, else
   // while the camera tracker runs or when the chance source says so.
   void CollectGarbage(bool force);
@@ -143,7 +164,7 @@ class ContentManager : public ITolvekBitmapTextures {
 
  private:
   ContentManager();
-  ~ContentManager() = default;
+  ~ContentManager();
 
   // Lowers a count by one; a count at 0 stays and gives a warning.
   void Release(CTolvekHashMap<uint32_t, int32_t>& counts, uint32_t key, const char* what);
@@ -157,9 +178,17 @@ class ContentManager : public ITolvekBitmapTextures {
   // are held in m_textureTexels until the texture is destroyed or given
   // other texels.
   bool ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::IQVTexImage2D*& texture);
+  // One bitmap's read: its evaluator (over its own copy of the content) and
+  // what the read gave. Defined in ContentManagerBitmaps.cpp.
+  struct BitmapRead;
+  // Gives the texture the read's texels; false (with the error lines the
+  // read calls for) when there are none or the texture refuses them.
+  bool SetBitmapImage(BitmapRead& read, Orvex::IQVTexImage2D* texture);
   template <class Texel, class Convert>
   bool ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height, std::unique_ptr<Texel[]>& texels,
                   Convert convert);
+  // The reads started since BeginTextureReads, and their thread.
+  struct TextureReads;
   void PrintMain(const CQFTString& text) const;
   void PrintError(const CQFTString& text) const;
   void PrintWarning(const CQFTString& text) const;
@@ -174,6 +203,8 @@ class ContentManager : public ITolvekBitmapTextures {
   // renderer and its render thread are gone (docs/TolvekThreads.md). A texture
   // that cannot be destroyed (no context) keeps its texels.
   std::unordered_map<const Orvex::IQVTexImage2D*, std::shared_ptr<void>> m_textureTexels;
+  std::unique_ptr<TextureReads> m_textureReads;
+  int m_textureReadDepth = 0;
   CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
   CTolvekHashMap<uint32_t, int32_t> m_materialCounts;
   CTolvekHashMap<UUID, CTolvekLightWrapper*> m_lights;

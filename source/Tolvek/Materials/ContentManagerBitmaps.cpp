@@ -15,6 +15,7 @@
 #include "Base/TolvekRenderKitHelpers.h"
 #include "Base/TolvekTextureRows.h"
 #include "Materials/ContentManager.h"
+#include "Materials/ContentManagerTextureReads.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ Orvex::IQVTexImage2D* ContentManager::FindTexture(uint32_t key) const {
   return texture;
 }
 
+ContentManager::~ContentManager() = default;
+
 template <class Texel, class Convert>
 bool ContentManager::ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height,
                                 std::unique_ptr<Texel[]>& texels, Convert convert) {
@@ -77,45 +80,72 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
   CTolvekPalvio* session = m_pSceneServer ? m_pSceneServer->GetSession() : nullptr;
   Orvex::IQuarvelContext* context = session ? session->GetQuarvelContext() : nullptr;
   if (!context) return false;
-  std::unique_ptr<CUlMpxContent> copy(content.MakeCopy());
-  CUlMpxTexture* texture_copy = CUlMpxTexture::Cast(copy.get());
+  auto pending = std::make_unique<TextureReads::Pending>();
+  BitmapRead& read = pending->read;
+  read.copy.reset(content.MakeCopy());
+  CUlMpxTexture* texture_copy = CUlMpxTexture::Cast(read.copy.get());
   if (!texture_copy) return false;
   texture_copy->SetParameter(L"filter", CUlMpxVariant(false));
-  int width = SideOf(*texture_copy, L"pixel-width");
-  int height = SideOf(*texture_copy, L"pixel-height");
-  std::unique_ptr<CUlMpxTextureEvaluator> evaluator(texture_copy->NewTextureEvaluator());
-  if (!evaluator) return false;
+  read.width = SideOf(*texture_copy, L"pixel-width");
+  read.height = SideOf(*texture_copy, L"pixel-height");
+  read.evaluator.reset(texture_copy->NewTextureEvaluator());
+  if (!read.evaluator) return false;
+  read.hdr = texture_copy->IsHDRCapable();
+  read.format = read.hdr ? Orvex::IQVTexImage::kTF_RGBAFloat : Orvex::IQVTexImage::kTF_RGBA8;
+  read.linearWorkflow = bump;
 
-  Orvex::IQVTexImage::TextureFormat format;
-  std::shared_ptr<void> texels;
-  if (texture_copy->IsHDRCapable()) {
-    format = Orvex::IQVTexImage::kTF_RGBAFloat;
-    std::unique_ptr<float[]> floats;
-    if (ReadUlMpxTextureEvaluatorToOrvexColor(false, *evaluator, width, height, floats)) texels = std::move(floats);
-  } else {
-    format = Orvex::IQVTexImage::kTF_RGBA8;
-    std::unique_ptr<uint8_t[]> bytes;
-    if (ReadUlMpxTextureEvaluatorToOrvexColor(bump, *evaluator, width, height, bytes)) texels = std::move(bytes);
-  }
-  evaluator.reset();
-  copy.reset();
-  if (!texels) return false;
-
-  // The texels are handed over, not copied: a copy of a 1024 x 1024 float
-  // image is 16 MB of new pages, which cost more than reading the image.
   const bool made = texture == nullptr;
+  if (made && m_textureReads) {
+    // The texture now, its image when the run finishes.
+    texture = context->CreateTexImage2D();
+    if (!texture) return false;
+    pending->texture = texture;
+    if (m_textureReads->Queue(std::move(pending))) return true;
+    context->DestroyTexImage2D(texture);
+    texture = nullptr;
+    return false;
+  }
+  read.Run();
+  if (!read.texels) return SetBitmapImage(read, nullptr);  // says why
   if (made) texture = context->CreateTexImage2D();
-  const bool set = texture && texture->SetImage(width, height, format, kWrapRepeat, kFilterLinearMipmapLinear,
-                                                kFilterLinear, texels.get(), true);
-  if (set) {
-    // The texture now reads the new texels; the old ones go.
-    m_textureTexels[texture] = std::move(texels);
-  } else if (made && texture) {
+  const bool set = texture && SetBitmapImage(read, texture);
+  if (!set && made && texture) {
     context->DestroyTexImage2D(texture);
     m_textureTexels.erase(texture);
     texture = nullptr;
   }
   return set;
+}
+
+bool ContentManager::SetBitmapImage(BitmapRead& read, Orvex::IQVTexImage2D* texture) {
+  if (read.result == TolvekTextureRowsResult::kOutOfMemory)
+    PrintError(QFTFormat(L"Content Manager: Could not allocate %d x %d texels\n", read.width, read.height));
+  if (!read.texels || !texture) return false;
+  // The texels are handed over, not copied: a copy of a 1024 x 1024 float
+  // image is 16 MB of new pages, which cost more than reading the image.
+  if (!texture->SetImage(read.width, read.height, read.format, kWrapRepeat, kFilterLinearMipmapLinear, kFilterLinear,
+                         read.texels.get(), true))
+    return false;
+  // The texture now reads the new texels; the old ones go.
+  m_textureTexels[texture] = std::move(read.texels);
+  return true;
+}
+
+void ContentManager::BeginTextureReads() {
+  if (m_textureReadDepth++ == 0) m_textureReads = std::make_unique<TextureReads>();
+}
+
+void ContentManager::FinishTextureReads() {
+  if (m_textureReadDepth == 0 || --m_textureReadDepth > 0) return;
+  std::unique_ptr<TextureReads> reads = std::move(m_textureReads);
+  reads->Close();
+  for (const std::unique_ptr<TextureReads::Pending>& pending : reads->queued) {
+    // A texture collected meanwhile (all bitmaps released) takes nothing.
+    bool cached = false;
+    m_textures.ForEach([&](uint32_t, Orvex::IQVTexImage2D* texture) { cached = cached || texture == pending->texture; });
+    if (cached && !SetBitmapImage(pending->read, pending->texture))
+      PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+  }
 }
 
 Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* content) {

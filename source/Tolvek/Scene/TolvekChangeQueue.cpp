@@ -335,6 +335,9 @@ void CTolvekChangeQueue::ApplyChanges(bool apply) {
     // one after another while their compiles run side by side; the scope's
     // end compiles their roots, links and uploads, before the collections
     // and the frame.
+    // The bitmaps' texels are read on another thread meanwhile; the images
+    // are given to their textures after the compile run, before the frame.
+    ContentManager::TextureReadScope textureReads(ContentManager::GetInstance());
     Orvex::Effects::CompileRunScope compiles(CompileRunOf(m_pSceneServer));
     ApplyDocumentSettings();
     ApplyPelkDocumentData();

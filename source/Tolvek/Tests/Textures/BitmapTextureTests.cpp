@@ -194,6 +194,44 @@ TEST_F(ImageTexture, ABumpSlotsBitmapHasItsOwnImage) {
   }
 }
 
+// In a change run a bitmap's texture is made at once and its texels are
+// read on another thread; when the run finishes every texture holds the
+// image a read outside a run gives it.
+TEST_F(ImageTexture, AChangeRunGivesItsTexturesTheirImagesWhenItFinishes) {
+  const std::vector<std::string> files = {
+      RampFile(), TestImageFolder::Get().WriteBmp("plain.bmp", PlainImage(kWidth, kHeight, 0.25f, 0.5f, 0.75f))};
+  std::vector<TextureReadback> atOnce(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto content = Bitmap(files[i]);
+    CTolvekMpxBitmap bitmap(&Server(), nullptr);
+    ASSERT_TRUE(bitmap.CreateShader(*content));
+    ASSERT_TRUE(ReadTexture(*Session(), Image(*content), atOnce[i]));
+  }
+  Manager().CollectGarbage(true);  // the images go with their last references
+
+  std::vector<std::unique_ptr<CUlMpxTexture>> contents;
+  std::vector<std::unique_ptr<CTolvekMpxBitmap>> bitmaps;
+  {
+    ContentManager::TextureReadScope run(Manager());
+    for (const std::string& file : files) {
+      contents.push_back(Bitmap(file));
+      ASSERT_EQ(Count(*contents.back()), -1);
+      bitmaps.push_back(std::make_unique<CTolvekMpxBitmap>(&Server(), nullptr));
+      ASSERT_TRUE(bitmaps.back()->CreateShader(*contents.back()));
+      EXPECT_EQ(BoundTexture(bitmaps.back()->GetUnadjustedRootShader(), "m_sBitmap"), Image(*contents.back()));
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    TextureReadback later;
+    ASSERT_TRUE(ReadTexture(*Session(), Image(*contents[i]), later));
+    EXPECT_EQ(later.info.width, atOnce[i].info.width);
+    EXPECT_EQ(later.info.height, atOnce[i].info.height);
+    EXPECT_EQ(later.texels, atOnce[i].texels);
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(ImageTexture, ABitmapThatCannotBeReadFailsWithoutAReference) {
   auto missing = Bitmap(RampFile() + ".missing");
   CTolvekMpxBitmap bitmap(&Server(), nullptr);
