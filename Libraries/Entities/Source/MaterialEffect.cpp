@@ -1,8 +1,12 @@
 #include <Orvex/Entities/MaterialEffect.h>
 
+#include <set>
+
 #include <Orvex/Effects/IEffect.h>
 #include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IReferenceEffect.h>
+#include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrintResult.h>
 #include <Orvex/Entities/IPrimitiveInstance.h>
 #include <Orvex/IMgrConsole.h>
@@ -15,6 +19,62 @@ namespace Entities {
 
 using Effects::IEffect;
 using Effects::IReferenceEffect;
+
+namespace {
+
+// The effect libraries' shadow-ray class (3) as a bit of a ray-class mask.
+constexpr int kShadowClassBit = 1 << 3;
+
+// The shader's value of a parameter, or the fallback when it has no such
+// parameter of that type.
+template <class T>
+T ValueOf(Effects::IShader* shader, const char* name, T fallback) {
+  Effects::IParameter* parameter = shader->GetParameter(name);
+  T value = fallback;
+  return parameter != nullptr && parameter->Get(value) ? value : fallback;
+}
+
+// Whether the shader or any shader connected below it refracts; every
+// shader is asked once.
+class RefractionSearch {
+ public:
+  bool Refracts(Effects::IShader* shader) {
+    if (shader == nullptr || !_seen.insert(shader).second) return false;
+    if (ValueOf(shader, "m_iDoRefract", 0) != 0) return true;
+    Effects::IShader::VisitorParameter visit(this, &RefractionSearch::_Connected);
+    // The visitor answers false for a refracting input, so false means found.
+    return !shader->VisitParameters(visit);
+  }
+
+ private:
+  bool _Connected(const std::string&, Effects::IParameter* parameter) {
+    if (parameter == nullptr || parameter->GetClass() != Effects::IParameter::kClass_Interface) return true;
+    for (int index = 0; index < parameter->GetLength(); ++index) {
+      Effects::IShader* connected = nullptr;
+      if (parameter->Get(connected, index) && Refracts(connected)) return false;
+    }
+    return true;
+  }
+
+  std::set<Effects::IShader*> _seen;
+};
+
+}  // namespace
+
+bool MaterialEffect::LetsShadowRaysThrough() const {
+  Effects::IShader* root = _pRootShader;
+  if (root == nullptr) return true;
+  // Only the surface root (the class with the shadow switch) is known to
+  // stop the shadow rays it does not pass.
+  if (root->GetParameter("m_iDoTranspShadows") == nullptr) return true;
+  if ((ValueOf(root, "m_iRayClassVisMask", -1) & kShadowClassBit) == 0) return true;
+  if (ValueOf(root, "m_iDoTranspShadows", 1) == 0) return false;
+  if (ValueOf(root, "m_bConsiderOpacity", false)) {
+    const Vector3f opacity = ValueOf(root, "m_vObjectOpacity", Vector3f(1.0f, 1.0f, 1.0f));
+    if (opacity.x < 1.0f || opacity.y < 1.0f || opacity.z < 1.0f) return true;
+  }
+  return RefractionSearch().Refracts(root);
+}
 
 MaterialEffect::~MaterialEffect() {
   _TellDeleteListeners();

@@ -111,10 +111,110 @@ TEST_F(MaterialTest, InitMakesANamedSurfaceEffectOverTheRoot) {
   EXPECT_TRUE(effect->IsCompiled());
   ASSERT_NE(material.GetQVprogram(0), nullptr);
   EXPECT_EQ(material.GetQVprogram(7), material.GetQVprogram(0)) << "every partition shares the program";
-  EXPECT_TRUE(material.GetIsOccluder()) << "a new material is an occluder";
-  material.SetIsOccluder(false);
-  EXPECT_FALSE(material.GetIsOccluder());
+  EXPECT_FALSE(material.GetIsOccluder()) << "a root that is no surface root may pass shadow rays";
 }
+
+namespace {
+
+// A surface root with the shadow switches, a surface that stops everything,
+// one that refracts when asked and a blend of two surfaces.
+const char kShadowLibrary[] =
+    "interface ISurface { vec3 Pass(); }\n"
+    "class Opaque : ISurface { vec3 Pass() { return vec3(0.0); } }\n"
+    "class Glass : ISurface { input int m_iDoRefract = 1; vec3 Pass() { return vec3(m_iDoRefract); } }\n"
+    "class Blend : ISurface { input ISurface m_aSurfaces[2];\n"
+    "  vec3 Pass() { return m_aSurfaces[0].Pass() + m_aSurfaces[1].Pass(); } }\n"
+    "class Root { input int m_iDoTranspShadows = 1; input int m_iRayClassVisMask = -1;\n"
+    "  input bool m_bConsiderOpacity = false; input vec3 m_vObjectOpacity = vec3(1.0);\n"
+    "  input ISurface m_rSurfaceShader = Opaque();\n"
+    "  void Shade() { color = m_rSurfaceShader.Pass() * m_vObjectOpacity; } }\n";
+
+struct OccluderCase {
+  const char* name;
+  const char* surface;  // the root's surface: "Opaque", "Glass" or "Blend" (Opaque and Glass)
+  int refract;          // the glass's m_iDoRefract
+  int transparentShadows;
+  int classMask;
+  bool considerOpacity;
+  float opacity;
+  bool set;  // what the application set with SetIsOccluder
+  bool occluder;
+};
+
+const OccluderCase kOccluderCases[] = {
+    {"OpaqueSurface", "Opaque", 1, 1, -1, false, 1.0f, true, true},
+    {"SwitchedOffByTheApplication", "Opaque", 1, 1, -1, false, 1.0f, false, false},
+    {"HiddenFromShadowRays", "Opaque", 1, 1, ~8, false, 1.0f, true, false},
+    {"HiddenFromOtherRays", "Opaque", 1, 1, 8, false, 1.0f, true, true},
+    {"Refracting", "Glass", 1, 1, -1, false, 1.0f, true, false},
+    {"RefractionOff", "Glass", 0, 1, -1, false, 1.0f, true, true},
+    {"RefractingWithoutTransparentShadows", "Glass", 1, 0, -1, false, 1.0f, true, true},
+    {"RefractingInABlendsSecondSlot", "Blend", 1, 1, -1, false, 1.0f, true, false},
+    {"BlendWithRefractionOff", "Blend", 0, 1, -1, false, 1.0f, true, true},
+    {"PartlyOpaque", "Opaque", 1, 1, -1, true, 0.5f, true, false},
+    {"PartlyOpaqueNotConsidered", "Opaque", 1, 1, -1, false, 0.5f, true, true},
+    {"FullyOpaqueConsidered", "Opaque", 1, 1, -1, true, 1.0f, true, true},
+    {"PartlyOpaqueWithoutTransparentShadows", "Opaque", 1, 0, -1, true, 0.5f, true, true},
+};
+
+void PrintTo(const OccluderCase& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace
+
+class MaterialOccluderTest : public PrototypeFixture, public ::testing::WithParamInterface<OccluderCase> {
+ protected:
+  void SetUp() override {
+    QuarvelTestReset();
+    PrototypeFixture::SetUp();
+    Add("shadows", kShadowLibrary);
+  }
+  void TearDown() override {
+    material.Shutdown();
+    for (Effects::IShader* shader : shaders) manager.DestroyShader(shader);
+    QuarvelTestReset();
+    PrototypeFixture::TearDown();
+  }
+  Effects::IShader* Make(const char* name) {
+    shaders.push_back(manager.CreateShader(name));
+    return shaders.back();
+  }
+
+  std::vector<Effects::IShader*> shaders;
+  MaterialEffect material;
+};
+
+// A material is an occluder when the application lets it be and its surface
+// root stops every shadow ray: not when the root is hidden from them, nor
+// with transparent shadows when it refracts anywhere below or is partly
+// opaque.
+TEST_P(MaterialOccluderTest, FollowsWhatTheRootDoesWithShadowRays) {
+  const OccluderCase& c = GetParam();
+  Effects::IShader* root = Make("Root");
+  Effects::IShader* glass = Make("Glass");
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(glass, nullptr);
+  ASSERT_TRUE(glass->SetParameter(nullptr, "m_iDoRefract", c.refract));
+  Effects::IShader* surface = glass;
+  if (c.surface == std::string("Opaque")) surface = Make("Opaque");
+  if (c.surface == std::string("Blend")) {
+    surface = Make("Blend");
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->SetParameter(nullptr, "m_aSurfaces", Make("Opaque"), 0));
+    ASSERT_TRUE(surface->SetParameter(nullptr, "m_aSurfaces", glass, 1));
+  }
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(root->SetParameter(nullptr, "m_rSurfaceShader", surface));
+  ASSERT_TRUE(root->SetParameter(nullptr, "m_iDoTranspShadows", c.transparentShadows));
+  ASSERT_TRUE(root->SetParameter(nullptr, "m_iRayClassVisMask", c.classMask));
+  ASSERT_TRUE(root->SetParameter(nullptr, "m_bConsiderOpacity", c.considerOpacity));
+  ASSERT_TRUE(root->SetParameter(nullptr, "m_vObjectOpacity", Vector3f(1.0f, c.opacity, 1.0f)));
+  ASSERT_TRUE(material.Init(&manager, root, "Surface"));
+  material.SetIsOccluder(c.set);
+  EXPECT_EQ(material.GetIsOccluder(), c.occluder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shadows, MaterialOccluderTest, ::testing::ValuesIn(kOccluderCases),
+                         [](const ::testing::TestParamInfo<OccluderCase>& info) { return std::string(info.param.name); });
 
 TEST(MaterialInit, AManagerWithoutSurfaceEffectsFailsWithAMessage) {
   ConsoleLines console;
