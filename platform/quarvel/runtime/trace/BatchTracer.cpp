@@ -20,6 +20,18 @@ void FillRay(RTCRay& ray, const RayRecord& record, unsigned mask) {
   ray.id = 0;
 }
 
+// Occlusion tests run as incoherent streams whatever the rays are: with
+// Embree 3.13.5 a coherent occlusion stream after a coherent closest-hit one
+// did not return (the frame program's transmission rays past a surface that
+// is no occluder, to lights beyond it). The flag is only a hint: the
+// answers are the same.
+RTCIntersectContext OcclusionContext() {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  context.flags = RTC_INTERSECT_CONTEXT_FLAG_INCOHERENT;
+  return context;
+}
+
 }  // namespace
 
 size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {
@@ -61,7 +73,8 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   context.flags = (rays[0]->coherent & kQvRayCoherent) ? RTC_INTERSECT_CONTEXT_FLAG_COHERENT
                                                        : RTC_INTERSECT_CONTEXT_FLAG_INCOHERENT;
   if (shadow) {
-    rtcOccluded1M(world.Scene(), &context, shadows_, static_cast<unsigned>(traced), sizeof(RTCRay));
+    RTCIntersectContext occlusion = OcclusionContext();
+    rtcOccluded1M(world.Scene(), &occlusion, shadows_, static_cast<unsigned>(traced), sizeof(RTCRay));
     for (size_t j = 0; j < traced; ++j) {
       if (!(shadows_[j].tfar < 0.0f)) continue;
       Delivery& delivery = deliveries[slot_[j]];
@@ -71,7 +84,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     return traced;
   }
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
-  if (transmission > 0) StopAtOccluders(world, context, rays, transmission, deliveries);
+  if (transmission > 0) StopAtOccluders(world, rays, transmission, deliveries);
   for (size_t j = 0; j < traced; ++j) {
     const RTCHit& hit = hits_[j].hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
@@ -95,8 +108,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   return traced;
 }
 
-void BatchTracer::StopAtOccluders(const World& world, RTCIntersectContext& context, RayRecord* const* rays, size_t count,
-                                  Delivery* deliveries) {
+void BatchTracer::StopAtOccluders(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {
   // Any occluder up to the closest other surface (or the ray's end) ends
   // the ray: nothing is found, nothing runs, not even its prefix.
   for (size_t k = 0; k < count; ++k) {
@@ -104,7 +116,8 @@ void BatchTracer::StopAtOccluders(const World& world, RTCIntersectContext& conte
     FillRay(shadows_[k], *rays[slot_[j]], kOccluderMask);
     shadows_[k].tfar = hits_[j].ray.tfar;
   }
-  rtcOccluded1M(world.Scene(), &context, shadows_, static_cast<unsigned>(count), sizeof(RTCRay));
+  RTCIntersectContext occlusion = OcclusionContext();
+  rtcOccluded1M(world.Scene(), &occlusion, shadows_, static_cast<unsigned>(count), sizeof(RTCRay));
   for (size_t k = 0; k < count; ++k) {
     if (!(shadows_[k].tfar < 0.0f)) continue;
     const size_t j = transmission_[k];

@@ -57,8 +57,7 @@ class BatchTracer {
  private:
   // Ends the traced transmission rays that meet an occluder before their
   // closest other surface (hits_ holds those).
-  void StopAtOccluders(const World& world, RTCIntersectContext& context, RayRecord* const* rays, size_t count,
-                       Delivery* deliveries);
+  void StopAtOccluders(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
 
   RTCRayHit hits_[kMaxBatchRays];
   RTCRay shadows_[kMaxBatchRays];
