@@ -126,9 +126,12 @@ class ShadowRays : public StandInRun {
   }
   bool HasUniform(const std::string& name) { return qvGetUniformLocation(program_, name.c_str()) >= 0; }
   // The transmittance the occluder gives transparent shadow rays (0: opaque).
+  // Only an opaque one stays an occluder: one that passes shadow rays must
+  // run its program for them.
   void OccluderPasses(float pass) {
     qvBindPrimitive(QV_PRIMITIVE, occluder_);
     qvUniform1f(qvGetUniformLocation(occluderProgram_, "pass"), pass);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_OCCLUDER, pass > 0.0f ? 0 : 1);
     qvBindPrimitive(QV_PRIMITIVE, 0);
   }
   // The arrived share at each receiver x from -1.5 to 1.5 (times the scale).
