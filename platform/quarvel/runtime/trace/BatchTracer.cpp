@@ -1,6 +1,7 @@
 #include "trace/BatchTracer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quarvel::trace {
 namespace {
@@ -60,6 +61,11 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
         const bool stops = (ray.coherent & kQvRayStopsAtOccluders) != 0;
         if (stops) transmission_[transmission++] = static_cast<uint32_t>(traced);
         FillRay(hits_[traced].ray, ray, stops ? kPassingMask : kVisibleMask);
+        // A flat world's one surface is an occluder, so a transmission ray
+        // has no other surface to find: its closest search is left out (a
+        // ray with tnear past tfar is inactive) and its occlusion test
+        // alone decides.
+        if (stops && world.Flat()) hits_[traced].ray.tnear = std::numeric_limits<float>::infinity();
         hits_[traced].hit.geomID = RTC_INVALID_GEOMETRY_ID;
         hits_[traced].hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
       }
