@@ -332,13 +332,14 @@ void CTolvekChangeQueue::ApplyChanges(bool apply) {
   PrintProgress("Changequeue: Applying changes\n");
   if (apply) {
     // The effects of the materials made or changed here make their texts
-    // one after another while their compiles run side by side; the scope's
-    // end compiles their roots, links and uploads, before the collections
-    // and the frame.
+    // one after another while their compiles run side by side; each whose
+    // compile is done compiles its root, links and uploads as the next one
+    // comes to wait (its native code starts meanwhile), the scope's end the
+    // rest, before the collections and the frame.
     // The bitmaps' texels are read on another thread meanwhile; the images
     // are given to their textures after the compile run, before the frame.
     ContentManager::TextureReadScope textureReads(ContentManager::GetInstance());
-    Orvex::Effects::CompileRunScope compiles(CompileRunOf(m_pSceneServer));
+    Orvex::Effects::CompileRunScope compiles(CompileRunOf(m_pSceneServer), true);
     ApplyDocumentSettings();
     ApplyPelkDocumentData();
     ApplyRenderSettings();

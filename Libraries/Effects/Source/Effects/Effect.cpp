@@ -318,6 +318,11 @@ bool Effect<V, C>::Update(Result* result) {
 }
 
 template <class V, class C>
+bool Effect<V, C>::IsStartedCompileDone() const {
+  return !_bCompiled && _pGraph != nullptr && _pGraph->IsCompileStartedDone();
+}
+
+template <class V, class C>
 bool Effect<V, C>::Apply(IQVPrimitive* primitive, Result* result) {
   if (!_bCompiled) return true;
   if (primitive == nullptr) return false;

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../EffectLibraries/OneRowFrame.h"
@@ -145,6 +146,11 @@ class SurfaceEffectTest : public ShaderFixture {
     return effects;
   }
   static Graph* GraphOf(EffectSurface* effect) { return static_cast<Graph*>(effect->GetGraph()); }
+  // Waits until the effect's started graph compile is done (no time limit:
+  // the compile threads finish it).
+  static void WaitForStartedCompile(EffectSurface* effect) {
+    while (!GraphOf(effect)->IsCompileStartedDone()) std::this_thread::yield();
+  }
   // One frame of one camera ray per point (x, y) of z = 0, at most four;
   // four floats per pixel.
   std::vector<float> Shoot(const std::vector<float>& points) {
@@ -330,6 +336,10 @@ TEST_F(SurfaceEffectTest, AShaderThatOwnsItsGraphCanGoBeforeTheEffect) {
 // the texts byte for byte, one compile each, the same attribute locations,
 // and the values uploaded at the close, so a primitive referenced before
 // the run shades with them.
+// A run gives the texts, programs, locations and uploads that compiles one
+// after another give, whether it finishes every effect at its close or, run
+// to finish ahead, finishes each whose compile is done as the next comes to
+// wait (here always done: the test waits for it).
 TEST_F(SurfaceEffectTest, ACompileRunGivesWhatSerialCompilesGive) {
   ASSERT_TRUE(manager.SetOutputAttachmentIndex("o_color", 0));
   const std::vector<std::string> classes = {"Tint", "Matte", "Flat", "Tint"};
@@ -363,40 +373,47 @@ TEST_F(SurfaceEffectTest, ACompileRunGivesWhatSerialCompilesGive) {
   const std::vector<float> expectedPixels = shade(serial[0], serialTriangle);
   ASSERT_NEAR(expectedPixels[2], 0.75f, 1e-6) << "the Tint's blue";
 
-  std::vector<EffectSurface*> effects = Materials(classes);
-  IQVPrimitive* triangle = context->CreatePrimitive();
-  IReferenceEffect* reference = effects[0]->CreateReference(triangle);
-  CompileRun* run = manager.GetCompileRun();
-  ASSERT_NE(run, nullptr);
-  {
-    CompileRunScope scope(run);
-    for (EffectSurface* effect : effects) {
-      ASSERT_TRUE(effect->Update(&result)) << result.ToString();
-      EXPECT_FALSE(effect->IsCompiled()) << "not before the close";
-      EXPECT_TRUE(GraphOf(effect)->IsCompileStarted());
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "finishing ahead" : "finishing at the close");
+    std::vector<EffectSurface*> effects = Materials(classes);
+    IQVPrimitive* triangle = context->CreatePrimitive();
+    IReferenceEffect* reference = effects[0]->CreateReference(triangle);
+    CompileRun* run = manager.GetCompileRun();
+    ASSERT_NE(run, nullptr);
+    {
+      CompileRunScope scope(run, ahead);
+      for (size_t i = 0; i < effects.size(); ++i) {
+        if (ahead && i > 0) WaitForStartedCompile(effects[i - 1]);
+        ASSERT_TRUE(effects[i]->Update(&result)) << result.ToString();
+        EXPECT_FALSE(effects[i]->IsCompiled()) << "not before the close or the next effect";
+        EXPECT_TRUE(GraphOf(effects[i])->IsCompileStarted());
+        if (i > 0) EXPECT_EQ(effects[i - 1]->IsCompiled(), ahead) << "finished as the next one came";
+      }
+      EXPECT_EQ(run->GetCountWaiting(), ahead ? 1 : static_cast<int>(classes.size()));
     }
-    EXPECT_EQ(run->GetCountWaiting(), static_cast<int>(classes.size()));
+    EXPECT_FALSE(run->IsOpen());
+    EXPECT_EQ(run->GetCountWaiting(), 0);
+    const std::vector<Compiled> got = gather(effects);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].text, expected[i].text) << classes[i];
+      EXPECT_EQ(got[i].vertex, expected[i].vertex) << classes[i];
+      EXPECT_EQ(got[i].locations, expected[i].locations) << classes[i];
+    }
+    EXPECT_EQ(shade(effects[0], triangle), expectedPixels) << "uploaded as finished";
+    effects[0]->DestroyReference(reference);
+    context->DestroyPrimitive(triangle);
+    for (EffectSurface* effect : effects) manager.DestroyEffectSurface(effect);
   }
-  EXPECT_FALSE(run->IsOpen());
-  EXPECT_EQ(run->GetCountWaiting(), 0);
-  const std::vector<Compiled> got = gather(effects);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(got[i].text, expected[i].text) << classes[i];
-    EXPECT_EQ(got[i].vertex, expected[i].vertex) << classes[i];
-    EXPECT_EQ(got[i].locations, expected[i].locations) << classes[i];
-  }
-  EXPECT_EQ(shade(effects[0], triangle), expectedPixels) << "uploaded at the close";
 
-  effects[0]->DestroyReference(reference);
   serial[0]->DestroyReference(serialReference);
-  context->DestroyPrimitive(triangle);
   context->DestroyPrimitive(serialTriangle);
 }
 
 // A material the API refuses reports in a run what it reports alone: the
 // log's line translated to the library's line, printed once and added to
-// the close's result; the others in the run compile.
+// the close's result; the others in the run compile. Finished ahead, it
+// prints as it finishes and its lines still reach the close's result.
 TEST_F(SurfaceEffectTest, AFailingMaterialInARunReportsAsItsSerialCompileDoes) {
   EffectSurface* alone = Materials({"Broken"})[0];
   Result serial;
@@ -408,20 +425,28 @@ TEST_F(SurfaceEffectTest, AFailingMaterialInARunReportsAsItsSerialCompileDoes) {
   EXPECT_NE(serial.ToString().find("Surfaces.orfx:13:"), std::string::npos) << serial.ToString();
   manager.DestroyEffectSurface(alone);
 
-  std::vector<EffectSurface*> effects = Materials({"Flat", "Broken", "Matte"});
-  CompileRun* run = manager.GetCompileRun();
-  run->Open();
-  Result result;
-  for (EffectSurface* effect : effects) EXPECT_TRUE(effect->Update(&result)) << result.ToString();
-  EXPECT_TRUE(result.Empty()) << result.ToString();
-  console.Clear();
-  EXPECT_FALSE(run->Close(&result));
-  EXPECT_EQ(result.GetLines(), serial.GetLines());
-  EXPECT_EQ(console.Lines(IConsole::kError), printed);
-  EXPECT_TRUE(effects[0]->IsCompiled());
-  EXPECT_FALSE(effects[1]->IsCompiled());
-  EXPECT_TRUE(effects[2]->IsCompiled());
-  EXPECT_EQ(GraphOf(effects[1])->GetCountCompiles(), 1u);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "finishing ahead" : "finishing at the close");
+    std::vector<EffectSurface*> effects = Materials({"Flat", "Broken", "Matte"});
+    CompileRun* run = manager.GetCompileRun();
+    console.Clear();
+    run->Open(ahead);
+    Result result;
+    for (size_t i = 0; i < effects.size(); ++i) {
+      if (ahead && i > 0) WaitForStartedCompile(effects[i - 1]);
+      EXPECT_TRUE(effects[i]->Update(&result)) << result.ToString();
+    }
+    EXPECT_TRUE(result.Empty()) << result.ToString();
+    EXPECT_EQ(console.Lines(IConsole::kError).size(), ahead ? printed.size() : 0u);
+    EXPECT_FALSE(run->Close(&result));
+    EXPECT_EQ(result.GetLines(), serial.GetLines());
+    EXPECT_EQ(console.Lines(IConsole::kError), printed);
+    EXPECT_TRUE(effects[0]->IsCompiled());
+    EXPECT_FALSE(effects[1]->IsCompiled());
+    EXPECT_TRUE(effects[2]->IsCompiled());
+    EXPECT_EQ(GraphOf(effects[1])->GetCountCompiles(), 1u);
+    for (EffectSurface* effect : effects) manager.DestroyEffectSurface(effect);
+  }
 }
 
 // Out of turn in a run: an effect destroyed while it waits is left alone

@@ -39,6 +39,8 @@ class IQVShader {
   virtual bool FinishString(Result* result) = 0;
   // Whether a compile StartString began has not been finished yet.
   virtual bool IsStarted() const = 0;
+  // Whether such a compile is done, so that FinishString would not wait.
+  virtual bool IsStartedDone() const = 0;
   // The API shader; null once a link deleted it.
   virtual _QVshader* GetQVShader() = 0;
   // Deletes the API shader after a link: the programs it was linked into

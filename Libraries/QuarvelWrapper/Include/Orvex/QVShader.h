@@ -1,6 +1,7 @@
 #pragma once
 // The one implementation of IQVShader.
 
+#include <chrono>
 #include <future>
 #include <string>
 
@@ -43,6 +44,9 @@ class QVShader : public IQVShader {
   bool StartString(std::string& source, Result* result) override;
   bool FinishString(Result* result) override;
   bool IsStarted() const override { return m_started.valid(); }
+  bool IsStartedDone() const override {
+    return m_started.valid() && m_started.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
   _QVshader* GetQVShader() override { return m_shader; }
   void ForgetHandle() override;
   Type GetType() override { return m_type; }

@@ -121,6 +121,7 @@ class Effect : public IEffect {
   bool AddListenerUpdate(Listener& listener) override { return _setListenersUpdate.Add(listener), true; }
   bool RemoveListenerUpdate(Listener& listener) override { return _setListenersUpdate.Remove(listener), true; }
   bool Update(Result* result) override;
+  bool IsStartedCompileDone() const override;
   IQVProgram* GetQVProgram() override { return _pProgram; }
   IMgrEffects* GetMgrEffects() const override { return _pMgrEffects; }
 

@@ -98,6 +98,10 @@ class Graph : public IGraph {
   bool CompileStart(Result* result);
   bool CompileFinish(Result* result);
   bool IsCompileStarted() const { return _pStarted != nullptr; }
+  // Whether the started compile is done, so that CompileFinish would not wait.
+  bool IsCompileStartedDone() const {
+    return _pStarted != nullptr && _pQVShader != nullptr && _pQVShader->IsStartedDone();
+  }
   bool AddListenerCompile(Listener& listener) override;
   bool RemoveListenerCompile(Listener& listener) override;
 

@@ -81,6 +81,9 @@ class IEffect {
   // (CompileRun.h) an uncompiled graph's compile is only started: true, and
   // the run's close updates the effect again.
   virtual bool Update(Result* result) = 0;
+  // Whether the effect waits in a compile run with its graph's compile
+  // started and done, so that the Update finishing it would not wait.
+  virtual bool IsStartedCompileDone() const { return false; }
 
   virtual IQVProgram* GetQVProgram() = 0;
   virtual IMgrEffects* GetMgrEffects() const = 0;
