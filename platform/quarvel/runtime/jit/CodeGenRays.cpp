@@ -136,9 +136,11 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   store(ray.tmax, record, offsetof(QvRayRecord, tmax), 4);
   store(b.CreateTrunc(ray.rayClass, i8), record, offsetof(QvRayRecord, rayClass), 1);
   store(b.getInt8(ray.shadow ? 1 : 0), record, offsetof(QvRayRecord, shadow), 1);
-  // A transmission ray: its kind beside the start's coherence.
+  // A transmission ray: its kind beside the start's coherence, read from
+  // the start (read back from the record, the byte waited for the wide
+  // copy's store to reach the cache).
   if ((ray.flags & kQvEmitStopsAtOccluders) && !ray.shadow) {
-    llvm::Value* coherent = load(i8, record, offsetof(QvRayRecord, coherent), 1);
+    llvm::Value* coherent = load(i8, emitter, offsetof(QvEmitter, start) + offsetof(QvRayRecord, coherent), 1);
     store(b.CreateOr(coherent, b.getInt8(kQvRayStopsAtOccluders)), record, offsetof(QvRayRecord, coherent), 1);
   }
   // Targets as qvrt_emit_ray sets them: negative ones are none (0).
