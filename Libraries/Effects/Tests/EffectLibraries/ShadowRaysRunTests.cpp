@@ -222,6 +222,50 @@ TEST_F(ShadowRays, SoftShadowsWidenThePenumbraWithTheLightsSize) {
   }
 }
 
+// The shadow rays of a shading point share their origin: each one asked
+// for is, bit for bit, the origin made afresh from the context as it is
+// now, so a kept one is made again when the point, the normal, the bias
+// (zero of either sign) or the side of the light changed. Red counts the
+// origins that differ from a fresh one, green the checks.
+TEST_F(ShadowRays, ASharedOriginFollowsThePointTheNormalTheBiasAndTheSide) {
+  ClassProgram code({}, {});
+  Use(code,
+      {{"UtilityShading", "SetHit"}, {"UtilityShading", "SetP"}, {"UtilityShading", "SetNg"},
+       {"UtilityShading", "OffsetOrigin"}, {"UtilityShadows", "Origin"}},
+      R"(
+float wrong = 0.0;
+float checks = 0.0;
+void Check(vec3 vToLight, float fBias) {
+  checks += 1.0;
+  if (floatBitsToInt(UtilityShadows_Origin(vToLight, fBias)) != floatBitsToInt(UtilityShading_OffsetOrigin(vToLight, fBias)))
+    wrong += 1.0;
+}
+void main() {
+  StaticInit();
+  vec3 vUp = vec3(0.0, 0.6, 0.8);
+  vec3 vDown = vec3(0.0, 0.6, -0.8);
+  UtilityShading_SetHit(vec3(0.5, 2.0, 3.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0), vec3(0.0, 0.0, -1.0), 1.0, true);
+  Check(vUp, 0.01);
+  Check(vUp, 0.01);
+  Check(vUp, 0.5);
+  Check(vDown, 0.5);
+  Check(vDown, 0.0);
+  Check(vDown, -0.0);
+  UtilityShading_SetP(vec3(-1.0, 2.0, 3.0));
+  Check(vDown, -0.0);
+  UtilityShading_SetNg(vec3(0.0, 0.0, -1.0));
+  Check(vDown, -0.0);
+  UtilityShading_SetHit(vec3(4.0, 0.0, 0.02), vec3(1.0, 0.0, 0.0), vec3(1.0, 0.0, 0.0), vec3(0.0), vec3(-1.0, 0.0, 0.0), 1.0, true);
+  Check(vDown, -0.0);
+  accumulate(0, vec3(wrong, checks, 0.0));
+}
+)",
+      kAttributes);
+  const std::array<float, 3> pixel = Render(1)[0];
+  EXPECT_EQ(pixel[0], 0.0f);
+  EXPECT_EQ(pixel[1], 9.0f);
+}
+
 // One bright direction from +x above: the occluder's shadow falls away from
 // it (beyond x = -2 on the receivers); turning the sky half a turn about z
 // brings the light from -x and moves the shadow's edge to x = 2.
