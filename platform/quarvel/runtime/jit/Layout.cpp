@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace quarvel::jit {
 namespace {
@@ -149,28 +151,43 @@ std::vector<uint8_t> InitialGlobals(const compiler::LinkedStage& stage) {
   return image;
 }
 
+namespace {
+
+// The constant initialisers of a stage's uniforms by name, the last met in
+// unit and item order where several units declare one (the linker made sure
+// they agree).
+std::unordered_map<std::string_view, const ConstantValue*> UniformInitialisers(const compiler::LinkedStage& stage) {
+  std::unordered_map<std::string_view, const ConstantValue*> initialisers;
+  if (!stage.present) return initialisers;
+  for (const auto& unit : stage.units)
+    for (const compiler::TopLevel& item : unit->items) {
+      if (item.kind != compiler::TopLevel::Kind::Variables) continue;
+      for (const compiler::Declarator& d : item.variables->declarators)
+        if (d.symbol != nullptr && d.initializer && d.initializer->constant &&
+            (d.symbol->storage == compiler::Symbol::Storage::Uniform ||
+             d.symbol->storage == compiler::Symbol::Storage::MutableUniform))
+          initialisers[d.name] = &*d.initializer->constant;
+    }
+  return initialisers;
+}
+
+}  // namespace
+
+// Runs for every drawn primitive at every frame: one walk of each stage's
+// declarations, not one per uniform.
 std::vector<uint8_t> DefaultUniforms(const compiler::LinkedProgram& program) {
   std::vector<uint8_t> image(static_cast<size_t>(program.uniformBytes), 0);
-  for (const compiler::VariableLayout& uniform : program.uniforms) {
-    for (const compiler::LinkedStage* stage : {&program.vertex, &program.tracing}) {
-      if (!stage->present) continue;
-      // Any unit's initialiser: the linker made sure they agree.
-      const ConstantValue* initial = nullptr;
-      for (const auto& unit : stage->units)
-        for (const compiler::TopLevel& item : unit->items) {
-          if (item.kind != compiler::TopLevel::Kind::Variables) continue;
-          for (const compiler::Declarator& d : item.variables->declarators)
-            if (d.name == uniform.name && d.symbol != nullptr && d.initializer && d.initializer->constant &&
-                (d.symbol->storage == compiler::Symbol::Storage::Uniform ||
-                 d.symbol->storage == compiler::Symbol::Storage::MutableUniform))
-              initial = &*d.initializer->constant;
-        }
-      if (initial != nullptr) {
-        WriteConstant(*initial, image.data() + uniform.offset);
-        break;
-      }
+  if (program.uniforms.empty()) return image;
+  // The vertex stage's initialiser first, then the tracing stage's.
+  const std::unordered_map<std::string_view, const ConstantValue*> stages[] = {UniformInitialisers(program.vertex),
+                                                                               UniformInitialisers(program.tracing)};
+  for (const compiler::VariableLayout& uniform : program.uniforms)
+    for (const auto& initialisers : stages) {
+      auto found = initialisers.find(uniform.name);
+      if (found == initialisers.end()) continue;
+      WriteConstant(*found->second, image.data() + uniform.offset);
+      break;
     }
-  }
   return image;
 }
 

@@ -260,6 +260,43 @@ TEST_F(StorageTest, VertexStageWritesPositionAndTheVertexRecordFromAttributes) {
   EXPECT_EQ(written[4], 0.75f);
 }
 
+// The default uniform image takes each uniform's initialiser from whichever
+// stage declares it with one; a uniform without any starts at zero.
+TEST_F(StorageTest, DefaultUniformsTakeTheInitialiserOfEitherStage) {
+  auto program = LinkWithVertex(
+      "uniform float lift = 2.5; uniform float both; uniform int steps = 6;\n"
+      "void main() { qv_Position = vec4(lift + both, float(steps), 0.0, 1.0); }\n",
+      "uniform float both; uniform float own = 7.0; uniform vec2 pair = vec2(-1.0, 3.0);\n"
+      "float r; void main() { r = both + own + pair.y; }\n");
+  ASSERT_TRUE(program);
+  const std::vector<uint8_t> image = DefaultUniforms(*program);
+  ASSERT_EQ(image.size(), static_cast<size_t>(program->uniformBytes));
+  auto word = [&](const std::string& name, size_t element) {
+    for (const compiler::VariableLayout& uniform : program->uniforms)
+      if (uniform.name == name) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, image.data() + uniform.offset + 4 * element, 4);
+        return bits;
+      }
+    ADD_FAILURE() << "no uniform " << name;
+    return ~0u;
+  };
+  auto floatBits = [](float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+  };
+  const struct {
+    const char* name;
+    size_t element;
+    uint32_t bits;
+  } cases[] = {
+      {"lift", 0, floatBits(2.5f)}, {"steps", 0, 6u},   {"both", 0, 0u},
+      {"own", 0, floatBits(7.0f)},  {"pair", 0, floatBits(-1.0f)}, {"pair", 1, floatBits(3.0f)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(word(c.name, c.element), c.bits) << c.name << "[" << c.element << "]";
+}
+
 // An engine with private main globals (as the runtime makes them) leaves the
 // invocation's globals as setup left them: a main run twice on the same
 // globals computes the same, while the plain engine's second run starts from
