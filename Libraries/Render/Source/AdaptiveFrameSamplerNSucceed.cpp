@@ -27,21 +27,28 @@ const char* const kChannelNames[] = {"Compare Image", "Sample Density", "Tagged 
 
 }  // namespace
 
-// Tests one band of rows against the compare image. The bands of one
-// dispatch are disjoint, so the units write disjoint records.
+// One band of rows: first the test against the compare image, then (once
+// every band is tested) the spread of the tags and the switch of the
+// neighbours. The bands of one dispatch are disjoint, so the units write
+// disjoint records and tags.
 class AdaptiveFrameSamplerNSucceed::TestUnit : public IImgOpWorkUnit {
  public:
   explicit TestUnit(AdaptiveFrameSamplerNSucceed* sampler) : m_sampler(sampler) {}
 
-  void Set(const Color4fSSE* image, float threshold, int interval) {
+  void Set(const Color4fSSE* image, float threshold, int interval, bool spread) {
     m_image = image;
     m_threshold = threshold;
     m_interval = interval;
+    m_spread = spread;
   }
 
   void Execute(int first, int step) override {
     int start = 0, end = 0;
     ComputeImageBand(m_sampler->m_height, first, step, 1, start, end);
+    if (m_spread) {
+      m_sampler->SpreadAndSwitchRows(start, end, m_interval);
+      return;
+    }
     const size_t width = static_cast<size_t>(m_sampler->m_width);
     for (size_t i = static_cast<size_t>(start) * width; i < static_cast<size_t>(std::max(start, end)) * width; ++i)
       m_sampler->TestPixel(i, m_image[i], m_threshold, m_interval);
@@ -52,6 +59,7 @@ class AdaptiveFrameSamplerNSucceed::TestUnit : public IImgOpWorkUnit {
   const Color4fSSE* m_image = nullptr;
   float m_threshold = 0.0f;
   int m_interval = 0;
+  bool m_spread = false;
 };
 
 AdaptiveFrameSamplerNSucceed::AdaptiveFrameSamplerNSucceed() = default;
@@ -86,7 +94,8 @@ bool AdaptiveFrameSamplerNSucceed::Allocate() {
 
   m_compareImage = Color4fSSE::Allocate(count);
   m_tags = new (std::nothrow) uint8_t[count]();
-  if (m_compareImage == nullptr || m_tags == nullptr) return false;
+  m_changed = new (std::nothrow) uint8_t[count]();
+  if (m_compareImage == nullptr || m_tags == nullptr || m_changed == nullptr) return false;
 
   m_channelServer = new (std::nothrow) DisplayDataServer(this);
   if (m_channelServer == nullptr) return false;
@@ -114,6 +123,8 @@ void AdaptiveFrameSamplerNSucceed::Shutdown() {
   m_records = nullptr;
   delete[] m_tags;
   m_tags = nullptr;
+  delete[] m_changed;
+  m_changed = nullptr;
   Color4fSSE::Deallocate(m_compareImage);
   m_compareImage = nullptr;
   for (IImgOpWorkUnit* unit : m_units) delete unit;
@@ -164,23 +175,25 @@ int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuf
   }
 
   const int interval = m_testInterval;
-  for (IImgOpWorkUnit* unit : m_units) static_cast<TestUnit*>(unit)->Set(image, m_testThreshold, interval);
-  m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
-  SpreadTags();
-  SwitchTaggedNeighboursOn(interval);
+  // The spread reads the changes of the neighbouring bands: it starts once
+  // every band is tested.
+  for (bool spread : {false, true}) {
+    for (IImgOpWorkUnit* unit : m_units) static_cast<TestUnit*>(unit)->Set(image, m_testThreshold, interval, spread);
+    m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
+  }
   return m_sequenceValue;
 }
 
 void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval) {
   AFSampleData& record = m_records[i];
-  m_tags[i] = 0;
+  m_changed[i] = 0;
   if (record.samples == 0) return;
   Color4fSSE& compare = m_compareImage[i];
   const bool changed = std::fabs(current.r - compare.r) > threshold || std::fabs(current.g - compare.g) > threshold ||
                        std::fabs(current.b - compare.b) > threshold;
   compare = current;
   if (changed) {
-    m_tags[i] = 1;
+    m_changed[i] = 1;
     record.successesLeft = static_cast<uint8_t>(interval);
   } else if (record.successesLeft > 0) {
     --record.successesLeft;
@@ -190,24 +203,24 @@ void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current
   }
 }
 
-void AdaptiveFrameSamplerNSucceed::SpreadTags() {
-  const size_t w = static_cast<size_t>(m_width);
-  for (int y = 1; y < m_height - 1; ++y) {
-    for (int x = 1; x < m_width - 1; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-      if ((m_tags[i] & 1) == 0) continue;
-      for (size_t edge : {i - 1, i + 1, i - w, i + w}) m_tags[edge] += 4;
-      for (size_t corner : {i - w - 1, i - w + 1, i + w - 1, i + w + 1}) m_tags[corner] += 2;
+void AdaptiveFrameSamplerNSucceed::SpreadAndSwitchRows(int start, int end, int interval) {
+  const int w = m_width, h = m_height;
+  // 1 where an interior pixel changed at this test: only those spread.
+  auto spreads = [&](int x, int y) -> int {
+    return x >= 1 && x < w - 1 && y >= 1 && y < h - 1 && m_changed[static_cast<size_t>(y) * w + x] != 0;
+  };
+  for (int y = start; y < end; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+      const int edges = spreads(x - 1, y) + spreads(x + 1, y) + spreads(x, y - 1) + spreads(x, y + 1);
+      const int corners = spreads(x - 1, y - 1) + spreads(x + 1, y - 1) + spreads(x - 1, y + 1) + spreads(x + 1, y + 1);
+      const int tag = m_changed[i] + 4 * edges + 2 * corners;
+      m_tags[i] = static_cast<uint8_t>(tag);
+      AFSampleData& record = m_records[i];
+      if (tag < 2 || record.samples != 0) continue;
+      record.samples = static_cast<uint8_t>(m_sequenceValue);
+      record.successesLeft = static_cast<uint8_t>(std::max(0, std::min(tag / 2, interval)));
     }
-  }
-}
-
-void AdaptiveFrameSamplerNSucceed::SwitchTaggedNeighboursOn(int interval) {
-  const size_t count = ImagePixelCount(m_width, m_height);
-  for (size_t i = 0; i < count; ++i) {
-    if (m_tags[i] < 2 || m_records[i].samples != 0) continue;
-    m_records[i].samples = static_cast<uint8_t>(m_sequenceValue);
-    m_records[i].successesLeft = static_cast<uint8_t>(std::max(0, std::min(m_tags[i] / 2, interval)));
   }
 }
 

@@ -101,14 +101,21 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   void Accumulate(int pass);
   // The convergence test of one pixel against its compare colour.
   void TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval);
-  void SpreadTags();
-  void SwitchTaggedNeighboursOn(int interval);
+  // The tags of rows [start, end) and the switch of their pixels: a pixel
+  // changed at this test counts 1, each changed interior pixel adds 4 to its
+  // edge neighbours and 2 to its corner neighbours, and a switched-off pixel
+  // with a tag of 2 or more is switched on with tag / 2 successes (at most
+  // the interval). A pixel reads only the changes, which no band writes, so
+  // the bands run at once.
+  void SpreadAndSwitchRows(int start, int end, int interval);
 
   IQuarvelContext* m_context = nullptr;
   IQVTexImage2D* m_controlTexture = nullptr;
   AFSampleData* m_records = nullptr;
   Color4fSSE* m_compareImage = nullptr;
   uint8_t* m_tags = nullptr;
+  // 1 where the pixel changed at the last test.
+  uint8_t* m_changed = nullptr;
   int m_lastPass = -1;
   int m_width = 0;
   int m_height = 0;
