@@ -1,7 +1,11 @@
 #include <Orvex/Effects/KeyNames.h>
 
+#include <algorithm>
 #include <deque>
-#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/String.h>
@@ -87,22 +91,56 @@ void KeyNames::_NumberKeysOf(const std::string& text) {
 
 void KeyNames::Number(Module* module, const std::vector<std::string>& entries) {
   if (module == nullptr) return;
-  std::set<std::string> queued;
+  // The definition of each name (the first, as Module::GetFunctionDefinition
+  // answers), looked up once instead of a search of the list at every call.
+  std::unordered_map<std::string_view, FunctionDefinition*> definitions;
+  for (FunctionDefinition* definition : module->GetFunctionDefinitions()) {
+    const FunctionPrototype* prototype = definition->GetFunctionPrototype();
+    if (prototype != nullptr && prototype->GetName() != nullptr)
+      definitions.emplace(prototype->GetName()->GetString(), definition);
+  }
+  std::unordered_set<const FunctionDefinition*> walked;
   std::deque<FunctionDefinition*> pending;
-  auto queue = [&](const std::string& name) {
-    if (!queued.insert(name).second) return;
-    if (FunctionDefinition* definition = module->GetFunctionDefinition(name)) pending.push_back(definition);
+  auto queue = [&](FunctionDefinition* definition) {
+    if (definition != nullptr && walked.insert(definition).second) pending.push_back(definition);
   };
-  for (const std::string& entry : entries) queue(entry);
-  while (!pending.empty()) {
-    FunctionDefinition* definition = pending.front();
-    pending.pop_front();
-    std::vector<std::string> names;
-    std::vector<std::string> calls;
-    NamesInOrder walk(&names, &calls);
-    definition->AcceptVisitor(&walk);
-    for (const std::string& name : names) _NumberKeysOf(name);
-    for (const std::string& call : calls) queue(call);
+  auto queueName = [&](const std::string& name) {
+    auto found = definitions.find(name);
+    if (found != definitions.end()) queue(found->second);
+  };
+  auto walk = [&] {
+    while (!pending.empty()) {
+      FunctionDefinition* definition = pending.front();
+      pending.pop_front();
+      std::vector<std::string> names;
+      std::vector<std::string> calls;
+      NamesInOrder visit(&names, &calls);
+      definition->AcceptVisitor(&visit);
+      for (const std::string& name : names) _NumberKeysOf(name);
+      for (const std::string& call : calls) queueName(call);
+    }
+  };
+  for (const std::string& entry : entries) queueName(entry);
+  walk();
+  // Functions the entries never reach are printed all the same, and the
+  // variables they read may be declared under names that differ only in a
+  // key (two instances' uniforms of one class). Numbered in the order of the
+  // text, such keys would follow the module's order of those declarations,
+  // which is the order of listeners' addresses, not of what the graph is: so
+  // the functions left are walked too, in the order of their names as
+  // printed (ties in the module's order).
+  std::vector<std::pair<std::string, size_t>> rest;
+  const std::vector<FunctionDefinition*>& all = module->GetFunctionDefinitions();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (walked.count(all[i]) != 0) continue;
+    const FunctionPrototype* prototype = all[i]->GetFunctionPrototype();
+    const String* name = prototype != nullptr ? prototype->GetName() : nullptr;
+    rest.emplace_back(name != nullptr ? Ordered(name->GetString()) : std::string(), i);
+  }
+  std::sort(rest.begin(), rest.end());
+  for (const auto& entry : rest) {
+    queue(all[entry.second]);
+    walk();
   }
 }
 

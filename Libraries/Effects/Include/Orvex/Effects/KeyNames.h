@@ -7,10 +7,13 @@
 // and no cache keyed by the text would find it again. The printed text
 // numbers the keys instead ("_g1", "_g2", ...): first those the graph's code
 // meets walking from its entry functions (each function's names in the order
-// of its text, the functions it calls after it, breadth first); the printer
-// orders declarations by these names (Ordered), and the keys left are
-// numbered in the order of the printed text. Graphs of one structure so
-// print one text, whatever their keys' values and the order they were made.
+// of its text, the functions it calls after it, breadth first), then those
+// of the functions the entries do not reach (printed all the same), walked
+// in the order of their names as numbered so far; the printer orders
+// declarations by these names (Ordered), and the keys left are numbered in
+// the order of the printed text. Graphs of one structure so print one text,
+// whatever their keys' values, the order they were made and the order in
+// which the module collected their declarations.
 //
 // Lookups by name (uniforms, blocks) go through Printed, which gives a key
 // this graph never numbered its own text back, so it matches nothing printed.
@@ -35,7 +38,8 @@ class String;
 class KeyNames {
  public:
   // Numbers the keys the code meets walking from the functions named in
-  // `entries` (in that order; names the module does not define are skipped).
+  // `entries` (in that order; names the module does not define are skipped),
+  // then from the functions not reached, in the order of their names.
   void Number(Module* module, const std::vector<std::string>& entries);
   // The text with the printed names in place of the key texts; a key not yet
   // numbered takes the next number, in the order of the text. (The names go
