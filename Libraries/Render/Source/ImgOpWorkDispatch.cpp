@@ -93,10 +93,12 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
 
     if (unit != nullptr) unit->Execute(index, count);
 
+    // Only the last index to finish wakes the dispatcher: each earlier
+    // wake-up would only have it find work left and sleep again.
     m_poolLock.Acquire();
-    --m_remaining;
+    const bool last = --m_remaining == 0;
     m_poolLock.Release();
-    m_workDone.Wake();
+    if (last) m_workDone.Wake();
   }
 }
 
