@@ -94,7 +94,8 @@ bool AdaptiveFrameSamplerNSucceed::Allocate() {
 
   m_compareImage = Color4fSSE::Allocate(count);
   m_tags = new (std::nothrow) uint8_t[count]();
-  m_changed = new (std::nothrow) uint8_t[count]();
+  // A row of zeros past the image stands for the rows that do not spread.
+  m_changed = new (std::nothrow) uint8_t[count + static_cast<size_t>(m_width)]();
   if (m_compareImage == nullptr || m_tags == nullptr || m_changed == nullptr) return false;
 
   m_channelServer = new (std::nothrow) DisplayDataServer(this);
@@ -205,15 +206,27 @@ void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current
 
 void AdaptiveFrameSamplerNSucceed::SpreadAndSwitchRows(int start, int end, int interval) {
   const int w = m_width, h = m_height;
-  // 1 where an interior pixel changed at this test: only those spread.
-  auto spreads = [&](int x, int y) -> int {
-    return x >= 1 && x < w - 1 && y >= 1 && y < h - 1 && m_changed[static_cast<size_t>(y) * w + x] != 0;
-  };
+  const size_t width = static_cast<size_t>(w);
+  // The changes of a row where it spreads (an interior row), else zeros.
+  const uint8_t* const zeros = m_changed + ImagePixelCount(w, h);
+  auto spreadingRow = [&](int y) { return y >= 1 && y < h - 1 ? m_changed + static_cast<size_t>(y) * width : zeros; };
+  // Only interior columns spread.
+  auto at = [w](const uint8_t* row, int x) -> int { return x >= 1 && x < w - 1 ? row[x] : 0; };
   for (int y = start; y < end; ++y) {
+    const uint8_t* up = spreadingRow(y - 1);
+    const uint8_t* mid = spreadingRow(y);
+    const uint8_t* down = spreadingRow(y + 1);
+    const size_t row = static_cast<size_t>(y) * width;
     for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-      const int edges = spreads(x - 1, y) + spreads(x + 1, y) + spreads(x, y - 1) + spreads(x, y + 1);
-      const int corners = spreads(x - 1, y - 1) + spreads(x + 1, y - 1) + spreads(x - 1, y + 1) + spreads(x + 1, y + 1);
+      int edges = 0, corners = 0;
+      if (x >= 2 && x < w - 2) {  // every neighbour's column is interior
+        edges = mid[x - 1] + mid[x + 1] + up[x] + down[x];
+        corners = up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1];
+      } else {
+        edges = at(mid, x - 1) + at(mid, x + 1) + at(up, x) + at(down, x);
+        corners = at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1);
+      }
+      const size_t i = row + static_cast<size_t>(x);
       const int tag = m_changed[i] + 4 * edges + 2 * corners;
       m_tags[i] = static_cast<uint8_t>(tag);
       AFSampleData& record = m_records[i];
