@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include <ulvane/MpxTexture.h>
 #include <ulvane/MpxVariant.h>
@@ -60,11 +62,59 @@ std::unique_ptr<CUlMpxTexture> UprightCopy(const CUlMpxTexture& texture) {
 
 }  // namespace
 
+// A texture's image read on a thread of its own, and the dome's sampler
+// made of it there: nothing reads the sampler until AwaitSky has joined the
+// thread, and the thread touches nothing else of the dome.
+struct CTolvekPalvioLightDome::SkyRead {
+  const CTolvekPalvioLightDome* dome = nullptr;
+  std::unique_ptr<CUlMpxTextureEvaluator> evaluator;
+  bool hdr = false;
+  SIZE size{};
+  bool read = false;
+  bool samplerMade = false;
+  // The dome's colour, for the sky when the read fails.
+  Color3f fallback;
+  std::thread thread;
+
+  void Run() {
+    std::unique_ptr<Color3f[]> image = ReadTextureImage(hdr, *evaluator, size);
+    evaluator.reset();
+    read = image != nullptr;
+    if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
+  }
+};
+
 CTolvekPalvioLightDome::CTolvekPalvioLightDome(ITolvekSceneServer* sceneServer) : CTolvekLightWrapper(sceneServer) {}
 
 CTolvekPalvioLightDome::~CTolvekPalvioLightDome() {
   ReleaseDome();
   ReleaseInstanceShader();
+}
+
+const KV_UUID& CTolvekPalvioLightDome::GetSourceTextureUuid() const {
+  AwaitSky();
+  return m_sourceTextureId;
+}
+
+uint32_t CTolvekPalvioLightDome::ImageCRC() const {
+  AwaitSky();
+  return m_uImageCRC;
+}
+
+Color3f CTolvekPalvioLightDome::ImageColor() const {
+  AwaitSky();
+  return m_imageColor;
+}
+
+const ImportanceSamplerSphere& CTolvekPalvioLightDome::Sampler() const {
+  AwaitSky();
+  return m_sampler;
+}
+
+bool CTolvekPalvioLightDome::SkySampler::WarpSamples(int numSequences, int fillLength, const Orvex::Vector2f* samples,
+                                                     Vector3f* directions, Color3f* colours) const {
+  m_dome.AwaitSky();
+  return m_dome.m_sampler.WarpSamples(numSequences, fillLength, samples, directions, colours);
 }
 
 void CTolvekPalvioLightDome::ReleaseDome() {
@@ -82,6 +132,7 @@ void CTolvekPalvioLightDome::ReleaseDome() {
       integrators->ReleaseIntegrator(m_pDomeIntegrator);
     m_pDomeIntegrator = nullptr;
   }
+  AwaitSky();
   m_sampler.Shutdown();
   // Nothing is held: switched on again, the sky is read afresh.
   m_uImageCRC = 0;
@@ -272,7 +323,7 @@ bool CTolvekPalvioLightDome::SetIntegratorInput(IParameter* parameter) {
   const Rebuild rebuilt = RebuildSampler(*m_pCurrentDomeData);
   if (rebuilt == Rebuild::kFailed) return false;
   auto* dirColor = dynamic_cast<IIntegratorDirColor*>(integrator);
-  if (dirColor == nullptr || !dirColor->SetImportanceSampler(&m_sampler)) return false;
+  if (dirColor == nullptr || !dirColor->SetImportanceSampler(&m_skySampler)) return false;
   if (rebuilt == Rebuild::kRebuilt && !integrator->Invalidate()) return false;
   return parameter->Set(integrator->GetIntegratorShader());
 }
@@ -289,29 +340,54 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
     // with the sky's turn zeroed, so the turn alone reads nothing again.
     std::unique_ptr<CUlMpxTexture> upright = UprightCopy(*texture);
     const uint32_t crc = upright ? upright->RenderCRC() : 0;
+    // The same image as the one read (or being read): nothing to wait for.
     if (upright && crc == m_uImageCRC) return Rebuild::kUnchanged;
-    std::unique_ptr<Color3f[]> image;
-    SIZE size{};
+    AwaitSky();  // a read of another image ends first
+    auto read = std::make_unique<SkyRead>();
     if (upright) {
       const int resolution = data.Value(Row::kResolution).AsInteger();
-      TolvekGetPixelSize(*texture, size, resolution, resolution);
-      std::unique_ptr<CUlMpxTextureEvaluator> evaluator(
-          TolvekMakeProjectionChangerTexture(*upright, data.m_iProjection, 1));
-      if (evaluator) image = ReadTextureImage(texture->IsHDRCapable(), *evaluator, size);
+      TolvekGetPixelSize(*texture, read->size, resolution, resolution);
+      read->evaluator.reset(TolvekMakeProjectionChangerTexture(*upright, data.m_iProjection, 1));
+      read->hdr = texture->IsHDRCapable();
     }
-    if (image) {
+    if (read->evaluator) {
+      read->dome = this;
+      read->fallback = DataColour(data);
       m_uImageCRC = crc;
       m_imageColor = Color3f(-1, -1, -1);
-      return InitSampler(image.get(), size.cx, size.cy) ? Rebuild::kRebuilt : Rebuild::kFailed;
+      SkyRead* reading = read.get();
+      try {
+        read->thread = std::thread([reading] { reading->Run(); });
+      } catch (const std::system_error&) {
+        read->Run();  // no thread to be had: read at once
+      }
+      m_pSkyRead = std::move(read);
+      return Rebuild::kRebuilt;
     }
     PrintWarning("Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
     m_uImageCRC = 0;
+  } else {
+    AwaitSky();
   }
   m_sourceTextureId = KV_UUID();
   return RebuildConstantSampler(DataColour(data));
 }
 
-CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(const Color3f& colour) {
+void CTolvekPalvioLightDome::AwaitSky() const {
+  if (!m_pSkyRead) return;
+  std::unique_ptr<SkyRead> read = std::move(m_pSkyRead);
+  if (read->thread.joinable()) read->thread.join();
+  if (read->read) {
+    if (!read->samplerMade) PrintError("Palvio Lightdome: the sampler of the dome texture could not be made\n");
+    return;
+  }
+  PrintWarning("Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
+  m_uImageCRC = 0;
+  m_sourceTextureId = KV_UUID();
+  RebuildConstantSampler(read->fallback);
+}
+
+CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(const Color3f& colour) const {
   if (colour.r == m_imageColor.r && colour.g == m_imageColor.g && colour.b == m_imageColor.b) return Rebuild::kUnchanged;
   constexpr size_t kTexels = static_cast<size_t>(kConstantImageSide) * kConstantImageSide;
   std::unique_ptr<Color3f[]> image(new (std::nothrow) Color3f[kTexels]);
@@ -323,7 +399,7 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(c
   return Rebuild::kRebuilt;
 }
 
-bool CTolvekPalvioLightDome::InitSampler(const Color3f* image, int width, int height) {
+bool CTolvekPalvioLightDome::InitSampler(const Color3f* image, int width, int height) const {
   if (!m_sampler.Shutdown()) return false;
   m_sampler.SetCoordinateSystem(ImportanceSamplerSphere::kZUp);
   // The lookup grid is 0.6 of the image each way, at least one cell.

@@ -8,6 +8,12 @@
 // nothing). The image is read again only when the texture renders
 // differently or the constant colour changes.
 //
+// A texture's image is read, and the sampler made of it, on a thread of its
+// own while the change run goes on (the materials compile meanwhile); the
+// sampler's first use (the integrator's samples before a pass, or the
+// accessors below) waits for it. A read that fails lights the dome with its
+// constant colour then, with the warning a read at once printed.
+//
 // The document's switches: the dome lights only while its own switch and
 // direct illumination are on; while shadows are off its "LightDome" casts
 // with a "ShadowNull" of its own and gets its own shadow shader back when
@@ -22,6 +28,7 @@
 
 #include <Orvex/Color.h>
 #include <Orvex/Matrix.h>
+#include <Orvex/Render/IImportanceSamplerDirColor.h>
 #include <Orvex/Render/ImportanceSamplerSphere.h>
 
 #include "Scene/TolvekLightWrapper.h"
@@ -43,13 +50,14 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // and when an input cannot be filled.
   virtual bool Refresh(const CTolvekPelkLightDomeData& data);
 
+  // Each of the four below waits for a read under way first.
   // The texture content the image was read from; nil for a constant colour.
-  const KV_UUID& GetSourceTextureUuid() const { return m_sourceTextureId; }
+  const KV_UUID& GetSourceTextureUuid() const;
   // The render CRC the image was read at (0 for a constant colour) and the
   // constant colour (-1, -1, -1 while the image is a texture's or none).
-  uint32_t ImageCRC() const { return m_uImageCRC; }
-  Orvex::Color3f ImageColor() const { return m_imageColor; }
-  const Orvex::Render::ImportanceSamplerSphere& Sampler() const { return m_sampler; }
+  uint32_t ImageCRC() const;
+  Orvex::Color3f ImageColor() const;
+  const Orvex::Render::ImportanceSamplerSphere& Sampler() const;
   Orvex::Render::IIntegrator* DomeIntegrator() const { return m_pDomeIntegrator; }
 
   // The evaluator read into size.cx x size.cy colours (each side clamped
@@ -70,13 +78,27 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
 
  private:
   enum class Rebuild { kUnchanged, kRebuilt, kFailed };
+  struct SkyRead;
+  // The integrator's sampler: the dome's, once a read under way is in it.
+  class SkySampler final : public Orvex::Render::IImportanceSamplerDirColor {
+   public:
+    explicit SkySampler(const CTolvekPalvioLightDome& dome) : m_dome(dome) {}
+    bool WarpSamples(int numSequences, int fillLength, const Orvex::Vector2f* samples, Orvex::Vector3f* directions,
+                     Orvex::Color3f* colours) const override;
+
+   private:
+    const CTolvekPalvioLightDome& m_dome;
+  };
+  // Waits for the sky's read under way, if any (the sampler of its image,
+  // or of the constant colour when the read failed).
+  void AwaitSky() const;
   // Gives back everything but the instance shader: the instance's inputs,
   // the dome's shadow shaders, its integrator and its sky image.
   void ReleaseDome();
   Rebuild RebuildSampler(const CTolvekPelkLightDomeData& data);
   // The constant colour's image, unless the sampler holds it already.
-  Rebuild RebuildConstantSampler(const Orvex::Color3f& colour);
-  bool InitSampler(const Orvex::Color3f* image, int width, int height);
+  Rebuild RebuildConstantSampler(const Orvex::Color3f& colour) const;
+  bool InitSampler(const Orvex::Color3f* image, int width, int height) const;
   Orvex::Render::IIntegrator* Integrator();
   bool SetIntegratorInput(Orvex::Effects::IParameter* parameter);
   bool SetShadowInput(Orvex::Effects::IParameter* parameter);
@@ -87,11 +109,15 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // Multiplier times colour of the current data (linear workflow on).
   Orvex::Color3f DataColour(const CTolvekPelkLightDomeData& data) const;
 
-  Orvex::Render::ImportanceSamplerSphere m_sampler;
+  // The sampler and what its image is: made final by the first use after a
+  // read on another thread (AwaitSky), hence mutable.
+  mutable Orvex::Render::ImportanceSamplerSphere m_sampler;
+  mutable uint32_t m_uImageCRC = 0;
+  mutable Orvex::Color3f m_imageColor{-1.0f, -1.0f, -1.0f};
+  mutable std::unique_ptr<SkyRead> m_pSkyRead;
+  SkySampler m_skySampler{*this};
+  mutable KV_UUID m_sourceTextureId{};
   Orvex::Render::IIntegrator* m_pDomeIntegrator = nullptr;
-  uint32_t m_uImageCRC = 0;
-  Orvex::Color3f m_imageColor{-1.0f, -1.0f, -1.0f};
-  KV_UUID m_sourceTextureId{};
   const CTolvekPelkLightDomeData* m_pCurrentDomeData = nullptr;
   // The dome's own switch as last refreshed.
   bool m_bDomeOn = false;

@@ -266,6 +266,40 @@ TEST_F(LightDomeTest, ATextureThatCannotBeReadLightsWithTheConstantColourAndWarn
   EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
 }
 
+// The sky's image is read on another thread while the change run goes on:
+// a dome switched off, given another sky or destroyed while it is read
+// waits for the read and keeps nothing of it but what it was asked for.
+TEST_F(LightDomeTest, ADomeChangedOrDestroyedWhileItsSkyIsReadKeepsOnlyWhatItWasAskedFor) {
+  struct Case {
+    const char* name;
+    bool switchOff;   // else another colour is given
+  };
+  for (const Case c : {Case{"switched off", true}, Case{"another sky", false}}) {
+    SCOPED_TRACE(c.name);
+    CTolvekPelkLightDomeData data = DomeData();
+    GiveTexture(data, CUlMpxColor(0.25f, 0.5f, 1.0f));
+    auto dome = Make(data);
+    if (c.switchOff) {
+      data.Value(Row::kOn).SetValue(false);
+      ASSERT_TRUE(dome->Refresh(data));
+      EXPECT_EQ(dome->Sampler().GetLookupImage(), nullptr);
+      EXPECT_EQ(dome->ImageCRC(), 0u);
+    } else {
+      TextureOf(data).SetParameter(L"color-one", CUlMpxVariant(CUlMpxColor(1.0f, 0.0f, 0.5f)));
+      ASSERT_TRUE(dome->Refresh(data));
+      ExpectUniformSky(*dome, Color3f(1.0f, 0.0f, 0.5f));
+      EXPECT_NE(dome->ImageCRC(), 0u);
+    }
+    // Given a sky again and destroyed before anything asked for it.
+    data.Value(Row::kOn).SetValue(true);
+    TextureOf(data).SetParameter(L"color-one", CUlMpxVariant(CUlMpxColor(0.5f, 0.5f, 0.5f)));
+    ASSERT_TRUE(dome->Refresh(data));
+    dome.reset();
+  }
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(Warnings().empty());
+}
+
 TEST_F(LightDomeTest, TheImageReadClampsItsSizeAndEqualsASerialRead) {
   struct Case {
     int width, height, readWidth, readHeight;
