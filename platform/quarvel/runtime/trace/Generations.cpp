@@ -18,8 +18,8 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     statistics_.raysTraced += tracer_.Trace(world, batch_, count, resolved_);
     statistics_.traceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++statistics_.batches;
-    // The tracer wrote every ray's delivery in place; the slot is kept only
-    // when the ray goes on.
+    // The tracer wrote every ray's delivery in place; the ones whose ray
+    // goes on are kept by pointer.
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {
       const Delivery& delivery = resolved_[i];
@@ -31,13 +31,12 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
         continue;
       }
       keys_[live] = delivery.primitive;
-      if (live != i) resolved_[live] = delivery;
-      ++live;
+      live_[live++] = &delivery;
     }
     // Deliveries run sorted by primitive (stable). A batch of one program
     // (the common case) is in order already; one of two (camera rays: the
     // surface and the environment) takes one stable pass; more take the sort.
-    const Delivery* deliveries = resolved_;
+    const Delivery* const* deliveries = live_;
     uint32_t low = live > 0 ? keys_[0] : 0, high = low;
     bool twoAtMost = true;
     for (size_t i = 1; i < live && twoAtMost; ++i) {
@@ -53,13 +52,13 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     }
     if (!twoAtMost) {
       order_.Sort(keys_, live, permutation_);
-      for (size_t i = 0; i < live; ++i) sorted_[i] = resolved_[permutation_[i]];
+      for (size_t i = 0; i < live; ++i) sorted_[i] = live_[permutation_[i]];
       deliveries = sorted_;
     } else if (low != high) {
       size_t lows = 0;
       for (size_t i = 0; i < live; ++i) lows += keys_[i] == low;
       size_t nextLow = 0, nextHigh = lows;
-      for (size_t i = 0; i < live; ++i) sorted_[keys_[i] == low ? nextLow++ : nextHigh++] = resolved_[i];
+      for (size_t i = 0; i < live; ++i) sorted_[keys_[i] == low ? nextLow++ : nextHigh++] = live_[i];
       deliveries = sorted_;
     }
     statistics_.deliveries += live;

@@ -18,11 +18,12 @@ namespace quarvel::trace {
 class ShadingSink {
  public:
   virtual ~ShadingSink() = default;
-  // Runs the programs of deliveries sorted by primitive; may queue new rays
-  // into the arena. Gives each delivery's ray back to the arena (Release)
-  // once its programs ran, so that the emissions of the deliveries after it
-  // take a record that is still in the cache.
-  virtual void Shade(const Delivery* deliveries, size_t count) = 0;
+  // Runs the programs of deliveries (given in order: sorted by primitive,
+  // stable); may queue new rays into the arena. Gives each delivery's ray
+  // back to the arena (Release) once its programs ran, so that the
+  // emissions of the deliveries after it take a record that is still in the
+  // cache.
+  virtual void Shade(const Delivery* const* deliveries, size_t count) = 0;
   // Checked before every batch.
   virtual bool StopRequested() const { return false; }
 };
@@ -47,7 +48,11 @@ class Generations {
   ShadingOrder order_;
   RayRecord* batch_[kMaxBatchRays];
   Delivery resolved_[kMaxBatchRays];
-  Delivery sorted_[kMaxBatchRays];
+  // The deliveries of rays that go on, in the tracer's order and then in
+  // shading order: pointers into resolved_ (a delivery is a cache line;
+  // ordering its pointer moves an eighth of that).
+  const Delivery* live_[kMaxBatchRays];
+  const Delivery* sorted_[kMaxBatchRays];
   uint32_t keys_[kMaxBatchRays];
   std::vector<uint32_t> permutation_;
   GenerationStatistics statistics_;

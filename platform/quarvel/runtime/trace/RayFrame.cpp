@@ -272,6 +272,11 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
   size_t varyingBytes = 1;
   for (const RayProgram& program : frame.programs) varyingBytes = std::max<size_t>(varyingBytes, program.varyings.bytes);
   varyings_.resize(varyingBytes);
+  invocation_.varyings = varyings_.data();
+  invocation_.builtins = &builtins_;
+  invocation_.worker = &worker_;
+  invocation_.random = &rays_.emitter.random;
+  invocation_.emitter = &rays_.emitter;
 }
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
@@ -287,7 +292,7 @@ bool RayShader::StopRequested() const { return worker_.control != nullptr && wor
     geometry->PrefetchTriangle(delivery.result.kept);
 }
 
-void RayShader::Shade(const Delivery* deliveries, size_t count) {
+void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   // Hits read their triangle's corners and vertex records from memory that
   // is rarely in the cache: loads of the hits ahead start early, the
   // triangle first and its vertex records (which need its corner numbers)
@@ -302,17 +307,17 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8;
   const bool ahead = frame_.world != nullptr && frame_.world->PrefetchesForHits();
   if (ahead)
-    for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(deliveries[i], false);
+    for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(*deliveries[i], false);
   for (size_t i = 0; i < count; ++i) {
     if (ahead) {
-      if (i + kTriangleAhead < count) Prefetch(deliveries[i + kTriangleAhead], false);
-      if (i + kRecordsAhead < count) Prefetch(deliveries[i + kRecordsAhead], true);
+      if (i + kTriangleAhead < count) Prefetch(*deliveries[i + kTriangleAhead], false);
+      if (i + kRecordsAhead < count) Prefetch(*deliveries[i + kRecordsAhead], true);
     }
-    ShadeOne(deliveries[i]);
+    ShadeOne(*deliveries[i]);
     // Given back at once: the next delivery's emissions take it from the top
     // of the free list while it is still in the cache (records given back
     // after the batch were cold again once Embree had traced the next one).
-    rays_.arena.Release(deliveries[i].ray);
+    rays_.arena.Release(deliveries[i]->ray);
   }
 }
 
@@ -328,7 +333,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   // is given back once they ran: a prefix program's writes are what the next
   // program reads.
   uint8_t* payload = rays_.arena.PayloadBytes() > 0 ? rays_.arena.Payload(delivery.ray) : payload_.data();
-  DeliveredRay delivered;
+  DeliveredRay& delivered = delivered_;
   Describe(delivery, delivered,
            (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
   delivered.payload = payload;
@@ -397,6 +402,7 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
     }
   } else {
     // Misses and target deliveries: the end of the interval, no surface.
+    delivered.instance = nullptr;
     delivered.coneWidth = ray.coneWidth;
     if (reads & kReadsSurface) {
       std::fill(b.geometricNormal, b.geometricNormal + 3, 0.0f);
@@ -483,9 +489,16 @@ void RayShader::Shade(const Delivery* deliveries, size_t count) {
   rays_.delivered = &delivered;
   rays_.inPrefix = program.prefix;
   rays_.rayEnded = false;
-  QvInvocation invocation{globals,  program.uniforms.data(), varyings_.data(),      payload,         &b,
-                          program.blocks.data(), &worker_, worker_.loops.Budget(), &emitter.random, &emitter,
-                          varyingsPending};
+  // The invocation's fields that change from one program or ray to the
+  // next (the others were set once, and generated code writes only the
+  // loop budget and the pending varyings).
+  QvInvocation& invocation = invocation_;
+  invocation.globals = globals;
+  invocation.uniforms = program.uniforms.data();
+  invocation.payload = payload;
+  invocation.blocks = program.blocks.data();
+  invocation.loopBudget = worker_.loops.Budget();
+  invocation.varyingsPending = varyingsPending;
   program.code->main(&invocation);
   if (mayEmit) {
     emitter.queueInline = 0;

@@ -111,7 +111,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
 class RayShader : public ShadingSink {
  public:
   RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, const QvBuiltins& frameBuiltins);
-  void Shade(const Delivery* deliveries, size_t count) override;
+  void Shade(const Delivery* const* deliveries, size_t count) override;
   bool StopRequested() const override;
 
  private:
@@ -138,6 +138,11 @@ class RayShader : public ShadingSink {
   std::vector<uint8_t> globals_;
   std::vector<uint8_t> payload_;  // the payload of a frame without ray attributes
   std::vector<uint8_t> varyings_;
+  // The delivery being shaded (Describe writes what its programs may read:
+  // the hit's facts only where read) and the invocation its programs run
+  // as (Run sets what changes; the rest points at this shader's state).
+  DeliveredRay delivered_;
+  QvInvocation invocation_{};
 };
 
 }  // namespace quarvel::trace

@@ -43,10 +43,10 @@ class Programs : public ShadingSink {
   EmissionCounters counters;
   bool stop = false;
 
-  void Shade(const Delivery* deliveries, size_t count) override {
+  void Shade(const Delivery* const* deliveries, size_t count) override {
     batchSizes.push_back(count);
     for (size_t i = 0; i < count; ++i) {
-      const Delivery& d = deliveries[i];
+      const Delivery& d = *deliveries[i];
       Record r{d.kind, d.primitive, d.ray->depth, {d.ray->pixel[0], d.ray->pixel[1]}, d.result.t, {}, d.ray->random};
       std::memcpy(r.payload, arena_.Payload(d.ray), kPayloadBytes);
       records.push_back(r);
