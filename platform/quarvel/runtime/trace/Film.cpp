@@ -31,7 +31,6 @@ float PixelFilter::Weight(float dx, float dy) const {
 FilmTargets::FilmTargets(const Snapshot& snapshot) {
   filter = PixelFilter::Of(snapshot);
   int height = 0;
-  bool anySplats = false;
   for (int i = 0; i < kAttachmentPoints; ++i) {
     const AttachmentSnapshot& attachment = snapshot.attachments[static_cast<size_t>(i)];
     if (attachment.pixels == nullptr) continue;
@@ -117,7 +116,7 @@ void TileFilm::Accumulate(int point, int x, int y, float fx, float fy, const flo
     pixel[c] = mode == QV_BLEND_ADD ? pixel[c] + value[c] * weight : Blend(mode, pixel[c], value[c]);
 }
 
-void TileFilm::AddWeights(int x, int y, const SampleMark* samples, size_t count) {
+void TileFilm::SplatWeights(int x, int y, const SampleMark* samples, size_t count) {
   float sum = 0.0f;
   for (size_t s = 0; s < count; ++s) sum += samples[s].weight;
   for (int i = 0; i < targets_->addPointCount; ++i) {

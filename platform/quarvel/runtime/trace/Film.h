@@ -44,6 +44,7 @@ struct FilmTargets {
   std::array<bool, kAttachmentPoints> splats{};                         // add mode through the filter
   std::array<bool, kAttachmentPoints> plainAdds{};                      // add mode at the sample's pixel
   bool anyAddMode = false;
+  bool anySplats = false;  // some point filters
   // The add-mode points, in order: the ones every sample's weight goes to.
   std::array<int, kAttachmentPoints> addPoints{};
   int addPointCount = 0;
@@ -86,8 +87,18 @@ class TileFilm {
   // are ignored.
   void Accumulate(int point, int x, int y, float fx, float fy, const float value[4], int channels, float weight);
   // Adds the weights of pixel (x, y)'s samples to the alpha of every
-  // add-mode attachment (splatted where the point filters).
-  void AddWeights(int x, int y, const SampleMark* samples, size_t count);
+  // add-mode attachment (splatted where the point filters). Inline where no
+  // point filters (once a pixel): their sum at the pixel.
+  void AddWeights(int x, int y, const SampleMark* samples, size_t count) {
+    if (targets_->anySplats) {
+      SplatWeights(x, y, samples, count);
+      return;
+    }
+    float sum = 0.0f;
+    for (size_t s = 0; s < count; ++s) sum += samples[s].weight;
+    if (sum == 0.0f) return;
+    for (int i = 0; i < targets_->addPointCount; ++i) Pixel(targets_->addPoints[static_cast<size_t>(i)], x, y)[3] += sum;
+  }
   // Combines the tile into the attachments (pixels outside an attachment are skipped).
   void Merge() const;
 
@@ -97,6 +108,8 @@ class TileFilm {
     return values_[static_cast<size_t>(point)].data() +
            4 * (static_cast<size_t>(y - y0_ + apron_) * static_cast<size_t>(side_) + static_cast<size_t>(x - x0_ + apron_));
   }
+  // AddWeights where some point filters.
+  void SplatWeights(int x, int y, const SampleMark* samples, size_t count);
   // Fills the point's film with its blend mode's identity on its first write in the tile.
   void Touch(int point);
   // Calls add(pixel, weight) for every film pixel the filter gives the sample at (fx, fy).
