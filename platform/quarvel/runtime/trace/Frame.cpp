@@ -70,13 +70,24 @@ struct Invoker {
   std::vector<uint8_t> payload;
   QvBuiltins builtins{};
   bool builtinsReady = false;
+  // The invocation every pixel runs as: what points at this invoker's state
+  // is set once, Run sets the globals and what generated code writes (the
+  // loop budget; a frame program has no pending varyings).
+  QvInvocation invocation{};
 
   Invoker(const FrameProgram& frameProgram, const FrameControl& control, const RayFrame* frame = nullptr)
       : program(frameProgram), rayFrame(frame), globals(frameProgram.globals),
         payload(std::max<size_t>(std::max(frameProgram.payloadBytes, frame ? frame->payloadBytes : 0), 1)) {
     worker.control = &control;
     worker.textures = frameProgram.textures;
+    invocation.uniforms = program.uniforms.data();
+    invocation.payload = payload.data();
+    invocation.builtins = &builtins;
+    invocation.blocks = program.blocks.data();
+    invocation.worker = &worker;
     if (rayFrame == nullptr) return;
+    invocation.random = &rays.emitter.random;
+    invocation.emitter = &rays.emitter;
     rays.world = rayFrame->world;
     rays.rayCones = rayFrame->rayCones;
     rays.arena.Configure(rayFrame->payloadBytes, rayFrame->rayMemoryBytes);
@@ -139,11 +150,9 @@ struct Invoker {
       emitter.queueInline = 0;  // until a sample is begun
       rays.canEmit = entry == program.code->main;
     }
-    QvInvocation invocation{shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data(), program.uniforms.data(),
-                            nullptr, payload.data(), &builtins,
-                            program.blocks.data(), &worker, worker.loops.Budget(),
-                            worker.rays != nullptr ? &rays.emitter.random : nullptr,
-                            worker.rays != nullptr ? &rays.emitter : nullptr, 0};
+    invocation.globals = shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data();
+    invocation.loopBudget = worker.loops.Budget();
+    invocation.varyingsPending = 0;
     entry(&invocation);
     // Every ray it queued (inline or through the service) is a camera ray
     // and makes the invocation one that contributed.
