@@ -293,6 +293,7 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       std::lock_guard<std::mutex> lock(state->mutex);
       state->counters.geometriesBuilt = state->scene.Geometries().Built();
       state->counters.geometriesShared = state->scene.Geometries().Shared();
+      state->counters.geometryBuildsCutShort = state->scene.Geometries().CutShort();
     }
     if (!sceneReady && control.StopRequested()) return;
     rays.world = &state->scene.GetWorld();

@@ -306,6 +306,7 @@ QVboolean QuarvelTestGetRuntimeCounters(QVcontext handle, QuarvelTestRuntimeCoun
   counters->codeCacheHits = totals.codeCacheHits;
   counters->geometriesBuilt = totals.geometriesBuilt;
   counters->geometriesShared = totals.geometriesShared;
+  counters->geometryBuildsCutShort = totals.geometryBuildsCutShort;
   counters->samples = totals.samples;
   counters->refusedByBudget = totals.refusedByBudget;
   counters->refusedByDepth = totals.refusedByDepth;

@@ -142,6 +142,7 @@ typedef struct QuarvelTestRuntimeCounters {
   QVint64 codeCacheHits;     /* programs whose code an identical earlier link had made */
   QVint64 geometriesBuilt;
   QVint64 geometriesShared;
+  QVint64 geometryBuildsCutShort; /* geometry builds a stop ended before they were done */
   QVint64 samples;           /* samples that reached the attachments */
   QVint64 refusedByBudget;   /* emissions refused */
   QVint64 refusedByDepth;

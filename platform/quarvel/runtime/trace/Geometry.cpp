@@ -90,7 +90,11 @@ Geometry::~Geometry() {
 }
 
 std::shared_ptr<const Geometry> Geometry::Build(const Device& device, const GeometrySource& source,
-                                                const std::atomic<bool>* stop, const ParallelFor& parallel) {
+                                                const std::atomic<bool>* stop, const ParallelFor& parallel,
+                                                bool* cutShort) {
+  bool unused = false;
+  bool& stoppedEarly = cutShort != nullptr ? *cutShort : unused;
+  stoppedEarly = false;
   std::shared_ptr<Geometry> geometry(new Geometry());
   const uint32_t corners = static_cast<uint32_t>(std::clamp<int64_t>(source.drawCount, 0, 0xFFFFFFF0) / 3 * 3);
   if (corners == 0) return geometry;
@@ -102,7 +106,10 @@ std::shared_ptr<const Geometry> Geometry::Build(const Device& device, const Geom
   std::vector<uint32_t> vertexOfCorner(corners);
   std::vector<uint32_t> tuple(width);
   for (uint32_t corner = 0; corner < corners; ++corner) {
-    if (corner % kStopCheckInterval == 0 && Stopped(stop)) return nullptr;
+    if (corner % kStopCheckInterval == 0 && Stopped(stop)) {
+      stoppedEarly = true;
+      return nullptr;
+    }
     for (size_t s = 0; s < width; ++s) tuple[s] = streams.Index(s, corner);
     vertexOfCorner[corner] = table.Insert(tuple.data());
   }
@@ -145,7 +152,10 @@ std::shared_ptr<const Geometry> Geometry::Build(const Device& device, const Geom
     parallel(vertices, runVertices);
   else
     runVertices(0, vertices);
-  if (abandoned || Stopped(stop)) return nullptr;
+  if (abandoned || Stopped(stop)) {
+    stoppedEarly = true;
+    return nullptr;
+  }
 
   // Triangles with a non-finite corner are left out; the others keep their drawn number.
   geometry->triangles_.reserve(corners);
@@ -183,6 +193,7 @@ std::shared_ptr<const Geometry> Geometry::Build(const Device& device, const Geom
   if (stop != nullptr) rtcSetSceneProgressMonitorFunction(scene, &ProgressMonitor, const_cast<std::atomic<bool>*>(stop));
   rtcCommitScene(scene);
   const RTCError error = rtcGetDeviceError(device.Handle());
+  stoppedEarly = error == RTC_ERROR_CANCELLED;
   if (Stopped(stop) || error != RTC_ERROR_NONE) return nullptr;
   return geometry;
 }

@@ -32,9 +32,11 @@ class Geometry {
 
   // Builds the geometry of source on device; null when stop was set during the
   // build (or Embree failed). A draw without triangles gives an empty geometry.
+  // cutShort, when given, is set to whether the stop ended the build before it
+  // was done (the vertex stage or Embree's build left unfinished).
   static std::shared_ptr<const Geometry> Build(const Device& device, const GeometrySource& source,
                                                const std::atomic<bool>* stop = nullptr,
-                                               const ParallelFor& parallel = nullptr);
+                                               const ParallelFor& parallel = nullptr, bool* cutShort = nullptr);
 
   bool Empty() const { return triangles_.empty(); }
   RTCScene Scene() const { return scene_; }

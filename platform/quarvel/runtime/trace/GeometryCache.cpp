@@ -14,8 +14,12 @@ std::shared_ptr<const Geometry> GeometryCache::Get(const GeometrySource& source,
         return geometry;
       }
   }
-  std::shared_ptr<const Geometry> geometry = Geometry::Build(device_, source, stop, parallel);
-  if (!geometry) return nullptr;
+  bool cutShort = false;
+  std::shared_ptr<const Geometry> geometry = Geometry::Build(device_, source, stop, parallel, &cutShort);
+  if (!geometry) {
+    if (cutShort) ++cutShort_;
+    return nullptr;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   ++built_;
   entries_[std::move(key)] = geometry;

@@ -23,6 +23,8 @@ class GeometryCache {
 
   int Built() const { return built_; }
   int Shared() const { return shared_; }
+  // Builds a stop ended before they were done.
+  int CutShort() const { return cutShort_; }
   size_t Size() const;
 
  private:
@@ -31,6 +33,7 @@ class GeometryCache {
   std::unordered_map<GeometryKey, std::weak_ptr<const Geometry>, GeometryKeyHash> entries_;
   std::atomic<int> built_{0};
   std::atomic<int> shared_{0};
+  std::atomic<int> cutShort_{0};
 };
 
 }  // namespace quarvel::trace

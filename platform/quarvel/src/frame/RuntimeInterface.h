@@ -34,6 +34,7 @@ struct RuntimeCounters {
   int64_t codeCacheHits = 0;
   int64_t geometriesBuilt = 0;
   int64_t geometriesShared = 0;
+  int64_t geometryBuildsCutShort = 0;
   int64_t samples = 0;
   int64_t refusedByBudget = 0;
   int64_t refusedByDepth = 0;

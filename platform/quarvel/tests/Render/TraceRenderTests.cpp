@@ -785,31 +785,26 @@ TEST_F(TraceRenderTest, AStopDuringALargeGeometryBuildEndsTheFrameAndKeepsNothin
             QV_TRUE)
       << log;
 
-  std::chrono::steady_clock::time_point stopAt;
   std::thread stopper([&] {
     QuarvelTestFrameInfo info{};
     while (QuarvelTestGetFrameInfo(context_, &info) && info.framesInFlight == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the build
-    stopAt = std::chrono::steady_clock::now();
     QuarvelStopContext(context_);
   });
   qvRenderFrame();
-  const auto returnedAt = std::chrono::steady_clock::now();
   stopper.join();
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_FRAME_STOPPED));
-  // The build was dropped, not finished nor kept half made, and no tile ran.
+  // The build was ended where it was (not finished and then dropped), nothing
+  // of it was kept, and no tile ran.
+  EXPECT_EQ(Counters().geometryBuildsCutShort, 1);
   EXPECT_EQ(Counters().geometriesBuilt, 0);
   EXPECT_EQ(memory_, std::vector<float>(memory_.size(), 0.0f));
-  // The stopped frame ended well before the whole frame would have: the same
-  // frame unstopped, on the same machine under the same load, is the measure
-  // (within 100 ms of the stop on a quiet machine).
-  const auto unstoppedFrom = std::chrono::steady_clock::now();
+  // The next frame builds it whole.
   qvRenderFrame();
-  const auto unstopped = std::chrono::steady_clock::now() - unstoppedFrom;
   ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
   EXPECT_EQ(Counters().geometriesBuilt, 1);
-  EXPECT_LT(returnedAt - stopAt, unstopped / 2);
+  EXPECT_EQ(Counters().geometryBuildsCutShort, 1);
 }
 
 TEST_F(TraceRenderTest, SetupRunsAgainOnlyWhenWhatItIsMadeFromChanged) {
