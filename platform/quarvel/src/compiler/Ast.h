@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compiler/Diagnostics.h"
+#include "compiler/KeyText.h"
 #include "compiler/Types.h"
 
 #include <cstdint>
@@ -162,6 +163,7 @@ struct Unit {
   int kind = 0;  // the shader kind it was checked for (ShaderKind)
   std::vector<TopLevel> items;
   std::vector<std::unique_ptr<Symbol>> symbols;  // every symbol the checker made (globals and locals)
+  KeyText keyText;  // the source as the code key reads it
 };
 
 }  // namespace quarvel::compiler

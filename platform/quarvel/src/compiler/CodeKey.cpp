@@ -1,5 +1,6 @@
 #include "compiler/CodeKey.h"
 
+#include "compiler/Ast.h"
 #include "compiler/Linker.h"
 
 namespace quarvel::compiler {
@@ -97,38 +98,70 @@ bool HasGeneratedPart(std::string_view name) {
   return false;
 }
 
-}  // namespace
 
-std::string GeneratedNames::Normalise(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// The identifiers of the text that have generated parts (start, length).
+std::vector<std::pair<uint32_t, uint32_t>> GeneratedIn(std::string_view text) {
+  std::vector<std::pair<uint32_t, uint32_t>> found;
   size_t i = 0;
   while (i < text.size()) {
     if (IsIdentifierStart(text[i]) && (i == 0 || !IsIdentifierChar(text[i - 1]))) {
       size_t end = i + 1;
       while (end < text.size() && IsIdentifierChar(text[end])) ++end;
-      const std::string_view name = text.substr(i, end - i);
-      if (HasGeneratedPart(name)) {
-        auto found = numbers_.find(name);
-        if (found == numbers_.end()) found = numbers_.emplace(std::string(name), "_k" + Hex(numbers_.size())).first;
-        out += found->second;
-      } else {
-        out.append(name);
-      }
+      if (HasGeneratedPart(text.substr(i, end - i)))
+        found.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(end - i));
       i = end;
     } else {
-      out += text[i++];
+      ++i;
     }
   }
+  return found;
+}
+
+}  // namespace
+
+KeyText KeyTextOf(std::string_view source) {
+  KeyText key;
+  key.sourceBytes = source.size();
+  key.text = CodeText(source);
+  key.generated = GeneratedIn(key.text);
+  return key;
+}
+
+void GeneratedNames::AppendNormalised(const KeyText& text, std::string& out) {
+  size_t next = 0;
+  for (const auto& [start, length] : text.generated) {
+    out.append(text.text, next, start - next);
+    const std::string_view name(text.text.data() + start, length);
+    auto found = numbers_.find(name);
+    if (found == numbers_.end()) found = numbers_.emplace(std::string(name), "_k" + Hex(numbers_.size())).first;
+    out += found->second;
+    next = start + length;
+  }
+  out.append(text.text, next, std::string::npos);
+}
+
+std::string GeneratedNames::Normalise(std::string_view text) {
+  KeyText key;
+  key.text = std::string(text);
+  key.generated = GeneratedIn(key.text);
+  std::string out;
+  out.reserve(text.size());
+  AppendNormalised(key, out);
   return out;
 }
 
 std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram& program) {
   GeneratedNames names;
   std::string key;
+  std::string normalised;
   for (const LinkInput& input : inputs) {
     Append(key, 'k', std::to_string(static_cast<int>(input.kind)));
-    Append(key, 't', names.Normalise(CodeText(input.source)));
+    normalised.clear();
+    if (input.unit != nullptr && input.unit->keyText.sourceBytes == input.source.size())
+      names.AppendNormalised(input.unit->keyText, normalised);
+    else
+      names.AppendNormalised(KeyTextOf(input.source), normalised);
+    Append(key, 't', normalised);
   }
   auto layouts = [&](char tag, const std::vector<VariableLayout>& list) {
     for (const VariableLayout& layout : list) Append(key, tag, names.Normalise(Describe(layout)));

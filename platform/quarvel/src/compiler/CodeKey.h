@@ -14,6 +14,7 @@
 // well.
 #pragma once
 
+#include "compiler/KeyText.h"
 #include "compiler/LinkedProgram.h"
 
 #include <cstdint>
@@ -30,12 +31,15 @@ struct LinkInput;
 class GeneratedNames {
  public:
   std::string Normalise(std::string_view text);
+  // The key text with its generated names renamed, appended to out.
+  void AppendNormalised(const KeyText& text, std::string& out);
 
  private:
   std::map<std::string, std::string, std::less<>> numbers_;
 };
 
-// The key of a linked program made from the inputs.
+// The key of a linked program made from the inputs (each input's source read
+// through its unit's key text, made from that source when the unit compiled).
 std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram& program);
 
 // FNV-1a of a text (64 bits).

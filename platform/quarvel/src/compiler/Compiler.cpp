@@ -75,6 +75,13 @@ CompileOutput CompileUnit(const std::vector<std::string>& strings, ShaderKind ki
     CheckBrackets(tokens);
     auto unit = std::make_shared<Unit>(Parse(tokens));
     Check(*unit, kind, output.declarations);
+    if (strings.size() == 1) {
+      unit->keyText = KeyTextOf(strings[0]);
+    } else {
+      std::string joined;
+      for (const std::string& text : strings) joined += text;
+      unit->keyText = KeyTextOf(joined);
+    }
     output.unit = std::move(unit);
     output.ok = true;
   } catch (const CompileError& error) {

@@ -1,11 +1,13 @@
 // The linked program itself: layouts, resolved calls, setup facts and the
 // content hash, made from compiled units without the API in between.
+#include "compiler/CodeKey.h"
 #include "compiler/Compiler.h"
 #include "compiler/Linker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarvel::compiler {
@@ -290,6 +292,44 @@ TEST(LinkedProgramTest, CodeKeyLeavesOutCommentsAndBlanksButNotDirectiveLines) {
     ASSERT_TRUE(a.program && b.program) << c.what << ": " << a.log << b.log;
     EXPECT_EQ(a.program->codeKey == b.program->codeKey, c.sameKey) << c.what;
   }
+}
+
+// A link reads each source through its unit's key text, made when the unit
+// compiled: the key is the one the sources give read afresh (a unit of
+// several strings is read as their joined text), and a unit made from
+// another text than the input's source is not read for it.
+TEST(LinkedProgramTest, TheUnitsKeyTextsGiveTheKeyTheSourcesGive) {
+  const std::string vertex =
+      "// vertex notes_k4\nuniform mat4 t_k2;\nvarying vec3 p_k7;\nvoid main() { p_k7 = (t_k2 * vec4(1.0)).xyz; }\n";
+  const std::vector<std::string> rayStrings = {
+      "#pragma note /* kept\nuniform float m_k3;  /* a\nnote */ varying vec3 p_k7;\n",
+      "float g;\nvoid main() { g = m_k3 * p_k7.x; } // removed f_k9\n"};
+  std::vector<LinkInput> inputs;
+  for (const auto& [kind, strings] : {std::pair{ShaderKind::Vertex, std::vector<std::string>{vertex}},
+                                      std::pair{ShaderKind::Ray, rayStrings}}) {
+    CompileOutput compiled = CompileUnit(strings, kind);
+    ASSERT_TRUE(compiled.ok) << compiled.log;
+    std::string joined;
+    for (const std::string& text : strings) joined += text;
+    inputs.push_back({"s" + std::to_string(inputs.size()), kind, joined, compiled.unit});
+  }
+  RayAttributeRegistry registry;
+  const LinkOutput linked = LinkUnits(inputs, {}, registry);
+  ASSERT_TRUE(linked.program) << linked.log;
+
+  std::vector<LinkInput> unitless = inputs;
+  for (LinkInput& input : unitless) input.unit = nullptr;
+  EXPECT_EQ(linked.program->codeKey, CodeKeyOf(unitless, *linked.program));
+
+  // The ray unit given with another source of the same program's code:
+  // the key follows the source.
+  std::vector<LinkInput> swapped = inputs;
+  swapped[1].source += "// longer\n";
+  std::vector<LinkInput> swappedUnitless = swapped;
+  for (LinkInput& input : swappedUnitless) input.unit = nullptr;
+  EXPECT_EQ(CodeKeyOf(swapped, *linked.program), CodeKeyOf(swappedUnitless, *linked.program));
+  swapped[1].source = "float g;\nvoid main() { g = 2.0; }\n";
+  EXPECT_NE(CodeKeyOf(swapped, *linked.program), linked.program->codeKey);
 }
 
 TEST(LinkedProgramTest, TheRegistryRefusesAPayloadOver512Bytes) {
