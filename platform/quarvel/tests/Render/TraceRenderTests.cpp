@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -408,6 +409,50 @@ TEST_F(TraceRenderTest, TransmissionRaysEndAtOccludersAndRunTheOtherSurfaces) {
     EXPECT_FLOAT_EQ(p[0], c.light) << c.name;
     EXPECT_FLOAT_EQ(p[1], c.filterRuns) << c.name;
     EXPECT_FLOAT_EQ(p[2], c.wallRuns) << c.name;
+  }
+}
+
+// A miss or target program that only adds a ray attribute is run by the
+// runtime's own addition; every other program runs. Each case's program
+// gets the camera's ray as a miss and as a shadow ray's target and must
+// add what its text says: programs that look plain but are not (a scaled
+// or swizzled attribute, a second statement) must not be taken for plain
+// ones, and an attachment named by a uniform is read as the frame has it.
+TEST_F(TraceRenderTest, ProgramsThatOnlyAddAnAttributeAddWhatTheirTextSays) {
+  const char* kAttributes = "rayattribute vec3 color;\nrayattribute vec4 glow;\nuniform int target;\n";
+  struct Case {
+    const char* name;
+    const char* main;
+    QVint target;
+    std::array<float, 4> pixel;  // the attachment's pixel (its alpha adds the sample's weight, 1)
+  };
+  const Case cases[] = {
+      {"Attribute", "void main() { accumulate(0, color); }", 0, {0.25f, 0.5f, 0.75f, 1.0f}},
+      {"FourComponents", "void main() { accumulate(0, glow); }", 0, {0.125f, 0.25f, 0.375f, 1.5f}},
+      {"UniformTarget", "void main() { accumulate(target, color); }", 0, {0.25f, 0.5f, 0.75f, 1.0f}},
+      {"UniformTargetWithoutMemory", "void main() { accumulate(target, color); }", 3, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"ThroughACall", "void Add() { accumulate(0, color); }\nvoid main() { Add(); }", 0, {0.25f, 0.5f, 0.75f, 1.0f}},
+      {"Scaled", "void main() { accumulate(0, 2.0 * color); }", 0, {0.5f, 1.0f, 1.5f, 1.0f}},
+      {"Swizzled", "void main() { accumulate(0, color.zyx); }", 0, {0.75f, 0.5f, 0.25f, 1.0f}},
+      {"Twice", "void main() { accumulate(0, color); accumulate(0, color); }", 0, {0.5f, 1.0f, 1.5f, 1.0f}},
+      {"AfterAWrite", "void main() { color.x = 1.0; accumulate(0, color); }", 0, {1.0f, 0.5f, 0.75f, 1.0f}},
+  };
+  for (const bool shadow : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (shadow ? " as a shadow ray's target" : " as a miss"));
+      const QVprimitive environment = Surface(std::string(kAttributes) + c.main);
+      qvUniform1i(qvGetUniformLocation(programs_.back(), "target"), c.target);
+      UseCamera(environment, shadow ? "uniform primitive m_hEnvironment;\nrayattribute vec3 color;\nrayattribute vec4 glow;\n"
+                                      "void main() {\n  color = vec3(0.25, 0.5, 0.75);\n  glow = vec4(0.125, 0.25, 0.375, 0.5);\n"
+                                      "  qvEmitShadowRay(0, vec3(0.0, 0.0, 5.0), vec3(0.0, 0.0, 1.0), 0.0, 10.0, m_hEnvironment);\n}\n"
+                                    : "uniform primitive m_hEnvironment;\nrayattribute vec3 color;\nrayattribute vec4 glow;\n"
+                                      "void main() {\n  color = vec3(0.25, 0.5, 0.75);\n  glow = vec4(0.125, 0.25, 0.375, 0.5);\n"
+                                      "  qvEmitRay(0, vec3(0.0, 0.0, 5.0), vec3(0.0, 0.0, 1.0), 0.0, qv_Infinity, m_hEnvironment);\n}\n");
+      std::fill(memory_.begin(), memory_.end(), 0.0f);
+      qvRenderFrame();
+      ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+      for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(Pixel(2, 5)[k], c.pixel[k]) << "channel " << k;
+    }
   }
 }
 
