@@ -166,7 +166,7 @@ Value Generator::Load(const Place& place) {
       auto* read = llvm::BasicBlock::Create(context, "block.read", f);
       auto* zero = llvm::BasicBlock::Create(context, "block.zero", f);
       auto* done = llvm::BasicBlock::Create(context, "block.done", f);
-      b.CreateCondBr(InsideBlock(place), read, zero);
+      b.CreateCondBr(place.inside != nullptr ? place.inside : InsideBlock(place), read, zero);
       b.SetInsertPoint(read);
       Copy(copy, place.ptr, type);
       b.CreateBr(done);
@@ -183,13 +183,14 @@ Value Generator::Load(const Place& place) {
     static const char* kZeroName = "qv.zero";
     llvm::GlobalVariable* zero = module.getGlobalVariable(kZeroName, true);
     if (zero == nullptr) zero = ConstantImage(llvm::ConstantAggregateZero::get(llvm::ArrayType::get(i8, 128)), kZeroName);
-    ptr = b.CreateSelect(InsideBlock(place), ptr, zero);
+    ptr = b.CreateSelect(place.inside != nullptr ? place.inside : InsideBlock(place), ptr, zero);
   }
   const BaseType base = type.ComponentBase();
-  // Nothing writes a uniform while an invocation runs, so reads of one may
-  // be merged and moved: a value computed from uniforms alone (a tangent, a
-  // divisor) is computed once per invocation however often it is asked for.
-  const bool invariant = place.blockData == nullptr && llvm::getUnderlyingObject(ptr) == fn.uniforms;
+  // Nothing writes a uniform or a uniform block while an invocation runs, so
+  // reads of one may be merged and moved: a value computed from uniforms
+  // alone (a tangent, a divisor) is computed once per invocation however
+  // often it is asked for.
+  const bool invariant = place.blockData != nullptr || llvm::getUnderlyingObject(ptr) == fn.uniforms;
   std::vector<llvm::Value*> components;
   if (!place.swizzle.empty()) {
     for (int c : place.swizzle) components.push_back(LoadScalar(Offset(ptr, 4LL * c), base, invariant));
@@ -365,20 +366,26 @@ Place Generator::BlockMember(const Expr& field) {
   const BlockLayout& layout = blocks[static_cast<size_t>(index)];
   const BlockMemberLayout& member = layout.members.at(static_cast<size_t>(field.member));
   llvm::Value* record = Offset(fn.blocks, static_cast<long long>(index * sizeof(QvBlock)));
-  llvm::Value* data = b.CreateAlignedLoad(ptrType, Offset(record, static_cast<long long>(offsetof(QvBlock, data))), llvm::Align(8));
-  llvm::Value* bytes = b.CreateAlignedLoad(i64, Offset(record, static_cast<long long>(offsetof(QvBlock, bytes))), llvm::Align(8));
+  // The runtime binds the blocks before the call and never changes them during it.
+  llvm::LoadInst* data =
+      b.CreateAlignedLoad(ptrType, Offset(record, static_cast<long long>(offsetof(QvBlock, data))), llvm::Align(8));
+  llvm::LoadInst* bytes =
+      b.CreateAlignedLoad(i64, Offset(record, static_cast<long long>(offsetof(QvBlock, bytes))), llvm::Align(8));
+  MarkInvariant(data);
+  MarkInvariant(bytes);
   Place place{Offset(data, member.offset), member.type};
   place.blockData = data;
   place.blockBytes = bytes;
   if (member.type.IsArray() && static_cast<size_t>(field.member) + 1 == layout.members.size()) {
-    // Whole elements of the last member in the buffer, at least one (an
-    // element outside the buffer reads zero).
+    // Whole elements of the last member in the buffer. An index is clamped to
+    // them, so an element read is inside the buffer whenever there is one:
+    // one check per block, not one per read (with none, every element reads zero).
     llvm::Value* start = b.getInt64(static_cast<uint64_t>(member.offset));
     llvm::Value* available = b.CreateSelect(b.CreateICmpUGT(bytes, start), b.CreateSub(bytes, start), b.getInt64(0));
     llvm::Value* count = b.CreateUDiv(available, b.getInt64(static_cast<uint64_t>(member.elementBytes)));
-    count = b.CreateSelect(b.CreateICmpULT(count, b.getInt64(1)), b.getInt64(1), count);
-    count = b.CreateSelect(b.CreateICmpUGT(count, b.getInt64(0x7fffffff)), b.getInt64(0x7fffffff), count);
-    place.openCount = b.CreateTrunc(count, i32);
+    place.openInside = b.CreateAnd(b.CreateICmpNE(data, llvm::ConstantPointerNull::get(llvm::cast<llvm::PointerType>(ptrType))),
+                                   b.CreateICmpNE(count, b.getInt64(0)));
+    place.openCount = count;
   }
   return place;
 }
@@ -398,9 +405,21 @@ Place Generator::IndexPlace(const Place& base, const Expr& indexExpr) {
   if (type.IsArray()) {
     out.type = type.Element();
     const long long elementBytes = compiler::SizeInBytes(out.type);
-    llvm::Value* clamped = ClampIndex(index.v, base.openCount != nullptr ? base.openCount : Int(type.arrayLength));
+    llvm::Value* clamped = nullptr;
+    if (base.openCount != nullptr) {
+      // In 64 bits: however many elements the buffer holds, an int index
+      // reaches them.
+      llvm::Value* wide = b.CreateSExt(index.v, i64);
+      llvm::Value* low = b.CreateSelect(b.CreateICmpSLT(wide, b.getInt64(0)), b.getInt64(0), wide);
+      llvm::Value* last = b.CreateSub(base.openCount, b.getInt64(1));
+      clamped = b.CreateSelect(b.CreateICmpSGT(low, last), last, low);
+      out.inside = base.openInside;
+    } else {
+      clamped = b.CreateSExt(ClampIndex(index.v, Int(type.arrayLength)), i64);
+    }
     out.openCount = nullptr;
-    out.ptr = Offset(base.ptr, b.CreateMul(b.CreateSExt(clamped, i64), b.getInt64(static_cast<uint64_t>(elementBytes))));
+    out.openInside = nullptr;
+    out.ptr = Offset(base.ptr, b.CreateMul(clamped, b.getInt64(static_cast<uint64_t>(elementBytes))));
     return out;
   }
   if (type.IsMatrix()) {

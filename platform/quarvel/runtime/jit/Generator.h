@@ -44,11 +44,17 @@ struct Place {
   llvm::Value* ptr = nullptr;  // packed memory of the whole vector when swizzled
   Type type;                   // type of what the place holds (after the swizzle)
   std::vector<int> swizzle;    // selected components of the vector at ptr; empty: the whole value
-  // Uniform blocks: the buffer (reads outside it give zero), and for the
-  // last member the number of its elements the buffer holds (i32, >= 1).
+  // Uniform blocks: the buffer (reads outside it give zero); for the last
+  // member the number of its whole elements the buffer holds (i64, >= 0) and
+  // whether there is one at all (i1, with the buffer bound); for a place
+  // inside one of its elements, that answer, which holds for the element's
+  // every part since the index is clamped to the whole elements (null: the
+  // place's own bytes are checked against the buffer).
   llvm::Value* blockData = nullptr;
   llvm::Value* blockBytes = nullptr;
   llvm::Value* openCount = nullptr;
+  llvm::Value* openInside = nullptr;
+  llvm::Value* inside = nullptr;
 };
 
 class Generator {

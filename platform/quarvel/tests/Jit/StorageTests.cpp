@@ -97,6 +97,41 @@ TEST_F(StorageTest, BlockMembersReadTheBufferClampedToItsWholeElements) {
   }
 }
 
+// An element of the last member is read whole or not at all: a buffer that
+// ends inside an element gives zero for every part of it, as for the whole.
+TEST_F(StorageTest, BlockVectorElementsReadInEveryPartOnlyWhenWhole) {
+  auto program = Frame(
+      "uniformblock V { float head; vec3 a[1]; };\n"
+      "float xs[4]; float zs[4]; float sums[4];\n"
+      "void main() { for (int k = -1; k < 3; k++) {\n"
+      "  xs[k + 1] = V.a[k].x; zs[k + 1] = V.a[k].z; sums[k + 1] = dot(V.a[k], vec3(1.0)); } }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  struct Case {
+    const char* what;
+    std::vector<float> buffer;
+    std::vector<float> xs, zs, sums;  // for a[-1 .. 2]
+  };
+  const std::vector<Case> cases = {
+      {"two elements", {9, 1, 2, 3, 4, 5, 6}, {1, 1, 4, 4}, {3, 3, 6, 6}, {6, 6, 15, 15}},
+      {"one element and part of the next", {9, 1, 2, 3, 4, 5}, {1, 1, 1, 1}, {3, 3, 3, 3}, {6, 6, 6, 6}},
+      {"part of the first element", {9, 1, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"no buffer", {}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation invocation(*program);
+    invocation.blockData[0].resize(c.buffer.size() * 4);
+    if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
+    Run(*code, invocation);
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(invocation.Global<float>(*program, "xs", k), c.xs[k]) << k;
+      EXPECT_EQ(invocation.Global<float>(*program, "zs", k), c.zs[k]) << k;
+      EXPECT_EQ(invocation.Global<float>(*program, "sums", k), c.sums[k]) << k;
+    }
+  }
+}
+
 TEST_F(StorageTest, FrameBuiltinsAndAccumulate) {
   auto program = Frame(
       "int frame; ivec2 size; float inf;\n"
