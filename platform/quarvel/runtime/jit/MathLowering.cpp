@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace quarvel::jit::detail {
 
@@ -53,6 +54,30 @@ class Lowering {
   llvm::Value* Library(const char* function, llvm::Value* x) { return b.CreateCall(g.LibraryFunction(function, 1), {x}); }
   llvm::Value* Library(const char* function, llvm::Value* x, llvm::Value* y) {
     return b.CreateCall(g.LibraryFunction(function, 2), {x, y});
+  }
+
+  // A constant with a number in every lane (no NaN, nothing undefined).
+  static bool NumberConstant(llvm::Value* v) {
+    auto* constant = llvm::dyn_cast<llvm::Constant>(v);
+    if (constant == nullptr) return false;
+    if (auto* number = llvm::dyn_cast<llvm::ConstantFP>(constant)) return !number->isNaN();
+    auto* vector = llvm::dyn_cast<llvm::FixedVectorType>(constant->getType());
+    if (vector == nullptr) return false;
+    for (unsigned i = 0; i < vector->getNumElements(); ++i) {
+      auto* lane = llvm::dyn_cast_or_null<llvm::ConstantFP>(constant->getAggregateElement(i));
+      if (lane == nullptr || lane->isNaN()) return false;
+    }
+    return true;
+  }
+
+  // The float minimum or maximum, a NaN operand giving the other. Against a
+  // constant number it is one compare and select, which the target makes
+  // its single min/max instruction (a NaN compares false and selects the
+  // constant); the general form checks the operands for NaN besides.
+  llvm::Value* FloatMinMax(bool minimum, llvm::Value* x, llvm::Value* y) {
+    if (NumberConstant(x) && !NumberConstant(y)) std::swap(x, y);
+    if (NumberConstant(y)) return b.CreateSelect(minimum ? b.CreateFCmpOLT(x, y) : b.CreateFCmpOGT(x, y), x, y);
+    return Intrinsic(minimum ? llvm::Intrinsic::minnum : llvm::Intrinsic::maxnum, x, y);
   }
 
   llvm::Value* FloatLike(llvm::Value* like, float value) { return llvm::ConstantFP::get(like->getType(), static_cast<double>(value)); }
@@ -223,14 +248,14 @@ class Lowering {
     if (name == "min" || name == "max") {
       llvm::Value* y = Shape(a[1], result);
       if (IsInt(a[0])) return {Intrinsic(name == "min" ? llvm::Intrinsic::smin : llvm::Intrinsic::smax, a[0].v, y), result};
-      return {Intrinsic(name == "min" ? llvm::Intrinsic::minnum : llvm::Intrinsic::maxnum, a[0].v, y), result};
+      return {FloatMinMax(name == "min", a[0].v, y), result};
     }
     if (name == "clamp") {
       llvm::Value* lo = Shape(a[1], result);
       llvm::Value* hi = Shape(a[2], result);
       if (IsInt(a[0]))
         return {Intrinsic(llvm::Intrinsic::smin, Intrinsic(llvm::Intrinsic::smax, a[0].v, lo), hi), result};
-      return {Intrinsic(llvm::Intrinsic::minnum, Intrinsic(llvm::Intrinsic::maxnum, a[0].v, lo), hi), result};
+      return {FloatMinMax(true, FloatMinMax(false, a[0].v, lo), hi), result};
     }
     if (name == "mix") {
       llvm::Value* x = a[0].v;
@@ -246,7 +271,7 @@ class Lowering {
       llvm::Value* e1 = Shape(a[1], result);
       llvm::Value* x = a[2].v;
       llvm::Value* t = b.CreateFDiv(b.CreateFSub(x, e0), b.CreateFSub(e1, e0));
-      t = Intrinsic(llvm::Intrinsic::minnum, Intrinsic(llvm::Intrinsic::maxnum, t, FloatLike(x, 0.0f)), FloatLike(x, 1.0f));
+      t = FloatMinMax(true, FloatMinMax(false, t, FloatLike(x, 0.0f)), FloatLike(x, 1.0f));
       return {b.CreateFMul(b.CreateFMul(t, t), b.CreateFSub(FloatLike(x, 3.0f), b.CreateFMul(FloatLike(x, 2.0f), t))), result};
     }
     if (name == "isnan") return {b.CreateFCmpUNO(a[0].v, a[0].v), result};
