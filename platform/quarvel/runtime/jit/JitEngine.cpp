@@ -5,6 +5,7 @@
 #include "compiler/CodeKey.h"
 #include "compiler/LinkedProgram.h"
 #include "jit/CodeGen.h"
+#include "jit/SharedCopies.h"
 
 #include <llvm/Config/llvm-config.h>
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
@@ -323,9 +324,9 @@ struct JitEngine::State {
   }
 
   // Makes the module of a program: taken from the code cache on disk, or
-  // made as IR, verified, optimised and compiled to an object (which the
-  // cache then keeps), then linked into a JITDylib of its own. Runs without
-  // the mutex.
+  // made as IR, verified, its copies shared, optimised and compiled to an
+  // object (which the cache then keeps), then linked into a JITDylib of its
+  // own. Runs without the mutex.
   bool Build(const compiler::LinkedProgram& program, Module& module, uint64_t number, std::string* error) {
     const std::string entryKey = options.cache ? identity + "\n" + program.codeKey : std::string();
     if (options.cache) {
@@ -362,6 +363,10 @@ struct JitEngine::State {
         return false;
       }
     }
+    // The instances' copies of one method enter the pipeline once. Each call
+    // inlines the shared body with its own offsets: on the showroom's and the
+    // benchmark's programs the objects are byte for byte the copies' objects.
+    ShareCopies(*ir);
     std::unique_ptr<llvm::MemoryBuffer> object = ToObject(*ir, error);
     if (!object) return false;
     if (options.cache) options.cache->Store(entryKey, std::string_view(object->getBufferStart(), object->getBufferSize()));
