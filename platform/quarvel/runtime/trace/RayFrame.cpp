@@ -139,12 +139,6 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   for (size_t i = 0; i < program.varyings.slots.size(); ++i)
     if (program.varyings.slots[i].read) program.varyingsRead |= QvVaryingBit(static_cast<uint32_t>(i));
   program.readsVaryings = program.varyingsRead != 0;
-  if (!program.prefix) {
-    program.accumulation = PlainAccumulationOf(*primitive.program);
-    if (program.accumulation.attachmentUniform >= 0 &&
-        static_cast<size_t>(program.accumulation.attachmentUniform) + 4 > program.uniforms.size())
-      program.accumulation = PlainAccumulation{};
-  }
   PrimitiveMatrices(primitive.transform, program.matrix.data(), program.inverse.data(), program.inverseTranspose.data());
   if (program.code->setup == nullptr) return program;
   // setup: uniforms and frame built-ins, varyings zero; its emissions and accumulations go nowhere.
@@ -343,33 +337,10 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   Describe(delivery, delivered,
            (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
   delivered.payload = payload;
-  // Most shadow rays that meet nothing go to an accumulator that only adds
-  // their attribute: added here, without its invocation.
-  if (prefix == nullptr && program->accumulation.present) {
-    AddPlainly(ray, *program, payload);
-    return;
-  }
   rays_.emitter.random = ray.random;
   rays_.emitter.emissions = 0;
   if (prefix != nullptr && Run(delivery, delivered, payload, *prefix, delivery.prefix)) return;
   if (program != nullptr) Run(delivery, delivered, payload, *program, delivery.primitive);
-}
-
-// Always inline: a call per delivery would cost about what the body does.
-[[gnu::always_inline]] inline void RayShader::AddPlainly(const RayRecord& ray, const RayProgram& program,
-                                                        const uint8_t* payload) {
-  const PlainAccumulation& plain = program.accumulation;
-  // The worker as Run starts an invocation; the sample's built-ins are
-  // Describe's (the accumulation reads the sample position).
-  worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
-  worker_.samples = 1;
-  worker_.sampleWeight = ray.sampleWeight;
-  int32_t attachment = plain.attachment;
-  if (plain.attachmentUniform >= 0) std::memcpy(&attachment, program.uniforms.data() + plain.attachmentUniform, 4);
-  float value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  std::memcpy(value, payload + plain.attribute, 4 * static_cast<size_t>(plain.components));
-  // The service reads the invocation's worker and built-ins, set once.
-  qvrt_accumulate(&invocation_, attachment, value[0], value[1], value[2], value[3], plain.components);
 }
 
 // Always inline, as Run: one call each per delivery, with most registers saved around them.

@@ -6,7 +6,6 @@
 #include "frame/RuntimeInterface.h"
 #include "frame/Snapshot.h"
 #include "jit/JitEngine.h"
-#include "trace/PlainAccumulation.h"
 #include "trace/RayWorker.h"
 #include "trace/Scene.h"
 #include "trace/Stats.h"
@@ -52,9 +51,6 @@ struct RayProgram {
   uint64_t varyingsRead = 0;   // QvVaryingBit of each varying slot main (or what it calls) reads
   bool readsVaryings = false;  // main (or what it calls) reads a varying
   uint32_t builtinsRead = kReadsAllRayBuiltins;  // RayBuiltinGroup bits main (or what it calls) reads
-  // Present when main only adds a ray attribute to an attachment: shading
-  // adds it without running the program (not for prefix programs).
-  PlainAccumulation accumulation;
   std::array<float, 16> matrix{}, inverse{}, inverseTranspose{};
 };
 
@@ -126,10 +122,6 @@ class RayShader : public ShadingSink {
   // The ray and hit built-ins of the groups in reads (RayBuiltinGroup) and
   // the delivered-ray facts of a delivery.
   void Describe(const Delivery& delivery, DeliveredRay& delivered, uint32_t reads);
-  // What a program with a plain accumulation (and no prefix before it)
-  // does for the described ray: its attribute added as its accumulate call
-  // adds it, in an invocation's state as Run starts one.
-  void AddPlainly(const RayRecord& ray, const RayProgram& program, const uint8_t* payload);
   // Runs one program for the described ray on its payload; answers whether it ended the ray.
   bool Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
            uint32_t primitive);

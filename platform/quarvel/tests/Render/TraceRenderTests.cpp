@@ -412,13 +412,11 @@ TEST_F(TraceRenderTest, TransmissionRaysEndAtOccludersAndRunTheOtherSurfaces) {
   }
 }
 
-// A miss or target program that only adds a ray attribute is run by the
-// runtime's own addition; every other program runs. Each case's program
-// gets the camera's ray as a miss and as a shadow ray's target and must
-// add what its text says: programs that look plain but are not (a scaled
-// or swizzled attribute, a second statement) must not be taken for plain
-// ones, and an attachment named by a uniform is read as the frame has it.
-TEST_F(TraceRenderTest, ProgramsThatOnlyAddAnAttributeAddWhatTheirTextSays) {
+// Miss and target programs that add a ray attribute (plainly, through a
+// call, scaled, swizzled, twice, after a write) get the camera's ray as a
+// miss and as a shadow ray's target and add what their text says, to the
+// attachment a literal or a uniform names as the frame has it.
+TEST_F(TraceRenderTest, ProgramsThatAddAnAttributeAddWhatTheirTextSays) {
   const char* kAttributes = "rayattribute vec3 color;\nrayattribute vec4 glow;\nuniform int target;\n";
   struct Case {
     const char* name;
