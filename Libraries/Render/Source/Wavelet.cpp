@@ -120,13 +120,13 @@ void InverseLift(const Lines<T>& x, T* scratch) {
 // Runs a 1-D lift over every row of the region, then over its columns (as
 // whole row segments at once), each in bands on the pool: a band of rows
 // uses the scratch of its rows, a band of columns the scratch of its
-// columns, so the bands share nothing. The scratch buffer lives for this
-// one pass.
+// columns, so the bands share nothing. scratch holds width x height pixels
+// (the buffer's own, kept from pass to pass: every line is written before it
+// is read, so it needs no clearing).
 template <typename T, typename Lift>
-bool TransformRegion(IImgOpWorkDispatch* pool, T* data, int paddedWidth, int width, int height, Lift lift) {
-  if (width <= 0 || height <= 0) return false;
-  T* scratch = T::Allocate(static_cast<size_t>(width) * static_cast<size_t>(height));
-  if (scratch == nullptr) return false;
+bool TransformRegion(IImgOpWorkDispatch* pool, T* data, T* scratch, int paddedWidth, int width, int height,
+                     Lift lift) {
+  if (width <= 0 || height <= 0 || scratch == nullptr) return false;
   DispatchBands(pool, height, [&](int begin, int end) {
     for (int y = begin; y < end; ++y)
       lift(Lines<T>{data + static_cast<ptrdiff_t>(y) * paddedWidth, width, 1, 1},
@@ -135,7 +135,6 @@ bool TransformRegion(IImgOpWorkDispatch* pool, T* data, int paddedWidth, int wid
   DispatchBands(pool, width, [&](int begin, int end) {
     lift(Lines<T>{data + begin, height, paddedWidth, end - begin}, scratch + static_cast<ptrdiff_t>(begin) * height);
   });
-  T::Deallocate(scratch);
   return true;
 }
 
@@ -157,7 +156,8 @@ WaveletBase<T>::~WaveletBase() {
 template <typename T>
 void WaveletBase<T>::Free() {
   if (m_data != nullptr) T::Deallocate(m_data);
-  m_data = nullptr;
+  if (m_scratch != nullptr) T::Deallocate(m_scratch);
+  m_data = m_scratch = nullptr;
   m_width = m_height = m_paddedWidth = m_paddedHeight = m_maxLevels = m_levelsTransformed = 0;
 }
 
@@ -173,7 +173,13 @@ bool WaveletBase<T>::Init(int width, int height, int levels) {
   const size_t count = static_cast<size_t>(paddedWidth) * static_cast<size_t>(paddedHeight);
   if (count > 0) {
     m_data = T::Allocate(count);
-    if (m_data == nullptr) return false;
+    m_scratch = T::Allocate(count);
+    if (m_data == nullptr || m_scratch == nullptr) {
+      if (m_data != nullptr) T::Deallocate(m_data);
+      if (m_scratch != nullptr) T::Deallocate(m_scratch);
+      m_data = m_scratch = nullptr;
+      return false;
+    }
   }
   m_paddedWidth = paddedWidth;
   m_paddedHeight = paddedHeight;
@@ -215,7 +221,7 @@ bool WaveletBase<T>::Threshold(float threshold, int level) {
 template <typename T>
 bool Wavelet_Daub97_Fast<T>::ForwardLevel(int level) {
   if (level < 0 || level > kMaxLevels || this->m_data == nullptr) return false;
-  return TransformRegion(this->m_pool, this->m_data, this->m_paddedWidth, this->m_paddedWidth >> level,
+  return TransformRegion(this->m_pool, this->m_data, this->m_scratch, this->m_paddedWidth, this->m_paddedWidth >> level,
                          this->m_paddedHeight >> level,
                          [](const Lines<T>& x, T* scratch) { ForwardLift(x, scratch); });
 }
@@ -223,7 +229,7 @@ bool Wavelet_Daub97_Fast<T>::ForwardLevel(int level) {
 template <typename T>
 bool Wavelet_Daub97_Fast<T>::InverseLevel(int level) {
   if (level < 0 || level > kMaxLevels || this->m_data == nullptr) return false;
-  return TransformRegion(this->m_pool, this->m_data, this->m_paddedWidth, this->m_paddedWidth >> level,
+  return TransformRegion(this->m_pool, this->m_data, this->m_scratch, this->m_paddedWidth, this->m_paddedWidth >> level,
                          this->m_paddedHeight >> level,
                          [](const Lines<T>& x, T* scratch) { InverseLift(x, scratch); });
 }

@@ -64,6 +64,9 @@ class WaveletBase : public IWavelet<T> {
   void Free();
 
   T* m_data = nullptr;
+  // Room for the transform of one level (as large as the padded buffer),
+  // kept with it so that a pass allocates nothing.
+  T* m_scratch = nullptr;
   int m_width = 0;
   int m_height = 0;
   int m_paddedWidth = 0;
