@@ -46,10 +46,10 @@ CQFTString& TolvekBakeSlotName(CQFTString& out, int kind, const CUlMpxContent& m
   return out;
 }
 
-CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& texture, int inputProjection,
+std::unique_ptr<CUlMpxTexture> TolvekMakeProjectionChanger(const CUlMpxTexture& texture, int inputProjection,
                                                            int outputProjection) {
   std::unique_ptr<CUlMpxContent> changer(UlMpxContentFactories().NewContentFromType(uuidProjectionChangerTextureType));
-  if (!changer) return nullptr;
+  if (!changer || CUlMpxTexture::Cast(changer.get()) == nullptr) return nullptr;
   std::unique_ptr<CUlMpxContent> copy(texture.MakeCopy());
   if (!copy) return nullptr;
   copy->SetChildSlotName(L"input-texture");
@@ -57,8 +57,13 @@ CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& 
   copy.release();  // the changer owns it now
   changer->SetParameter(L"input-projection", CUlMpxVariant(inputProjection), 3);
   changer->SetParameter(L"output-projection", CUlMpxVariant(outputProjection), 3);
-  const CUlMpxTexture* changerTexture = CUlMpxTexture::Cast(changer.get());
-  return changerTexture != nullptr ? changerTexture->NewTextureEvaluator() : nullptr;
+  return std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(changer.release()));
+}
+
+CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& texture, int inputProjection,
+                                                           int outputProjection) {
+  const std::unique_ptr<CUlMpxTexture> changer = TolvekMakeProjectionChanger(texture, inputProjection, outputProjection);
+  return changer ? changer->NewTextureEvaluator() : nullptr;
 }
 
 void TolvekGetPixelSize(const CUlMpxContent& content, SIZE& size, int defaultHeight, int defaultWidth) {

@@ -4,6 +4,8 @@
 // projection-changer evaluator of a texture, a content's pixel size, the
 // render-kit material of an object and the process's null variant.
 
+#include <memory>
+
 #include <ui/Handles.h>
 
 #include "Utilities/QFTString.h"
@@ -24,9 +26,15 @@ bool TolvekIsBumpTexture(const CUlMpxTexture& texture);
 // PAM "ams-diffuse-color" / -); empty for anything else.
 CQFTString& TolvekBakeSlotName(CQFTString& out, int kind, const CUlMpxContent& material);
 
-// An evaluator of a projection changer wrapping a copy of the texture (slot
+// A projection changer wrapping a copy of the texture (slot
 // "input-texture", parameters "input-projection" and "output-projection");
-// the caller deletes it. Null when no changer or copy can be made.
+// null when no changer or copy can be made. Its evaluator decodes the
+// texture's image when it is made, so a caller may make it on another thread
+// (the changer is its own: nothing else reads it).
+std::unique_ptr<CUlMpxTexture> TolvekMakeProjectionChanger(const CUlMpxTexture& texture, int inputProjection,
+                                                           int outputProjection);
+// The evaluator of such a changer; the caller deletes it. Null when no
+// changer, copy or evaluator can be made.
 CUlMpxTextureEvaluator* TolvekMakeProjectionChangerTexture(const CUlMpxTexture& texture, int inputProjection,
                                                            int outputProjection);
 

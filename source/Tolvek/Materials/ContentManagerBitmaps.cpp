@@ -88,8 +88,6 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
   texture_copy->SetParameter(L"filter", CUlMpxVariant(false));
   read.width = SideOf(*texture_copy, L"pixel-width");
   read.height = SideOf(*texture_copy, L"pixel-height");
-  read.evaluator.reset(texture_copy->NewTextureEvaluator());
-  if (!read.evaluator) return false;
   read.hdr = texture_copy->IsHDRCapable();
   read.format = read.hdr ? Orvex::IQVTexImage::kTF_RGBAFloat : Orvex::IQVTexImage::kTF_RGBA8;
   read.linearWorkflow = bump;

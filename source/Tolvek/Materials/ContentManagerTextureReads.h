@@ -19,7 +19,8 @@
 #include "Materials/ContentManager.h"
 
 struct ContentManager::BitmapRead {
-  // The evaluator reads the copy: the copy goes after it.
+  // A texture of its own (a copy); the evaluator reads it, so it goes after
+  // the evaluator.
   std::unique_ptr<CUlMpxContent> copy;
   std::unique_ptr<CUlMpxTextureEvaluator> evaluator;
   bool hdr = false;
@@ -30,8 +31,15 @@ struct ContentManager::BitmapRead {
   TolvekTextureRowsResult result = TolvekTextureRowsResult::kEvaluationFailed;
   std::shared_ptr<void> texels;
 
-  // Reads the texels; touches nothing but this read, so it may run on any thread.
+  // Makes the copy's evaluator (it decodes the image file) and reads the
+  // texels; touches nothing but this read, so it may run on any thread.
   void Run() {
+    if (const CUlMpxTexture* texture = CUlMpxTexture::Cast(copy.get())) evaluator.reset(texture->NewTextureEvaluator());
+    if (!evaluator) {
+      result = TolvekTextureRowsResult::kEvaluationFailed;
+      copy.reset();
+      return;
+    }
     if (hdr) {
       std::unique_ptr<float[]> floats;
       result = TolvekReadTextureRows<4>(*evaluator, width, height, floats, [](CUlMpxColor& colour, float* out) {

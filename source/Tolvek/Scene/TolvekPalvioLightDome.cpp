@@ -64,10 +64,12 @@ std::unique_ptr<CUlMpxTexture> UprightCopy(const CUlMpxTexture& texture) {
 
 // A texture's image read on a thread of its own, and the dome's sampler
 // made of it there: nothing reads the sampler until AwaitSky has joined the
-// thread, and the thread touches nothing else of the dome.
+// thread, and the thread touches nothing else of the dome. The evaluator is
+// made there too (it decodes the image file), from a changer only the read
+// holds.
 struct CTolvekPalvioLightDome::SkyRead {
   const CTolvekPalvioLightDome* dome = nullptr;
-  std::unique_ptr<CUlMpxTextureEvaluator> evaluator;
+  std::unique_ptr<CUlMpxTexture> changer;
   bool hdr = false;
   SIZE size{};
   bool read = false;
@@ -77,8 +79,8 @@ struct CTolvekPalvioLightDome::SkyRead {
   std::thread thread;
 
   void Run() {
-    std::unique_ptr<Color3f[]> image = ReadTextureImage(hdr, *evaluator, size);
-    evaluator.reset();
+    const std::unique_ptr<CUlMpxTextureEvaluator> evaluator(changer->NewTextureEvaluator());
+    std::unique_ptr<Color3f[]> image = evaluator ? ReadTextureImage(hdr, *evaluator, size) : nullptr;
     read = image != nullptr;
     if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
   }
@@ -347,10 +349,10 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
     if (upright) {
       const int resolution = data.Value(Row::kResolution).AsInteger();
       TolvekGetPixelSize(*texture, read->size, resolution, resolution);
-      read->evaluator.reset(TolvekMakeProjectionChangerTexture(*upright, data.m_iProjection, 1));
+      read->changer = TolvekMakeProjectionChanger(*upright, data.m_iProjection, 1);
       read->hdr = texture->IsHDRCapable();
     }
-    if (read->evaluator) {
+    if (read->changer) {
       read->dome = this;
       read->fallback = DataColour(data);
       m_uImageCRC = crc;
