@@ -6,7 +6,17 @@
 namespace quarvel::trace {
 namespace {
 
-void FillRay(RTCRay& ray, const RayRecord& record, unsigned mask) {
+// The fields of Embree's ray that every ray of a batch shares (Embree
+// writes only tfar and the hit), set once for the tracer's arrays.
+void SetConstantFields(RTCRay& ray, unsigned mask) {
+  ray.mask = mask;
+  ray.time = 0.0f;
+  ray.flags = 0;
+  ray.id = 0;
+}
+
+// The ray part of a record; the constant fields are already there.
+void FillRay(RTCRay& ray, const RayRecord& record) {
   ray.org_x = record.origin[0];
   ray.org_y = record.origin[1];
   ray.org_z = record.origin[2];
@@ -15,10 +25,6 @@ void FillRay(RTCRay& ray, const RayRecord& record, unsigned mask) {
   ray.dir_z = record.direction[2];
   ray.tnear = std::max(record.tmin, 0.0f);
   ray.tfar = record.tmax;
-  ray.mask = mask;
-  ray.time = 0.0f;
-  ray.flags = 0;
-  ray.id = 0;
 }
 
 // Occlusion tests run as incoherent streams whatever the rays are: with
@@ -34,6 +40,13 @@ RTCIntersectContext OcclusionContext() {
 }
 
 }  // namespace
+
+BatchTracer::BatchTracer() {
+  for (size_t i = 0; i < kMaxBatchRays; ++i) {
+    SetConstantFields(hits_[i].ray, kVisibleMask);
+    SetConstantFields(shadows_[i], kOccluderMask);
+  }
+}
 
 size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {
   count = std::min(count, kMaxBatchRays);
@@ -55,12 +68,13 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     if (!(ray.tmax > std::max(ray.tmin, 0.0f))) continue;
     if (scene) {
       if (shadow) {
-        FillRay(shadows_[traced], ray, kOccluderMask);
+        FillRay(shadows_[traced], ray);
       } else {
         // A transmission ray first finds its closest surface that is not an occluder.
         const bool stops = (ray.coherent & kQvRayStopsAtOccluders) != 0;
         if (stops) transmission_[transmission++] = static_cast<uint32_t>(traced);
-        FillRay(hits_[traced].ray, ray, stops ? kPassingMask : kVisibleMask);
+        FillRay(hits_[traced].ray, ray);
+        hits_[traced].ray.mask = stops ? kPassingMask : kVisibleMask;
         // A flat world's one surface is an occluder, so a transmission ray
         // has no other surface to find: its closest search is left out (a
         // ray with tnear past tfar is inactive) and its occlusion test
@@ -119,7 +133,7 @@ void BatchTracer::StopAtOccluders(const World& world, RayRecord* const* rays, si
   // the ray: nothing is found, nothing runs, not even its prefix.
   for (size_t k = 0; k < count; ++k) {
     const size_t j = transmission_[k];
-    FillRay(shadows_[k], *rays[slot_[j]], kOccluderMask);
+    FillRay(shadows_[k], *rays[slot_[j]]);
     shadows_[k].tfar = hits_[j].ray.tfar;
   }
   RTCIntersectContext occlusion = OcclusionContext();

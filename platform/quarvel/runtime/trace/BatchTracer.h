@@ -46,6 +46,9 @@ struct Delivery {
 
 class BatchTracer {
  public:
+  // Embree's rays' fields that no ray changes are set here, once.
+  BatchTracer();
+
   // Traces count (at most kMaxBatchRays) rays that are all normal or all
   // shadow rays and writes delivery i of ray i: a shadow ray goes to its
   // target unless blocked (primitive 0), a normal ray to the hit instance's
