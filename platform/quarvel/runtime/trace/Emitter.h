@@ -27,11 +27,14 @@ struct EmitterState : QvEmitter {
   int frameNumber = 0;
   // The invocation's ray attributes (registry layout).
   const unsigned char* payload = nullptr;
+  // A frame program's pixel: the first step of its states (PixelState).
+  uint64_t pixelState = 0;
 
   // Begins a frame program's invocation at pixel (x, y): camera rays, depth 1.
   void BeginFrameInvocation(int x, int y) {
     frameProgram = true;
     emissions = 0;
+    pixelState = PixelState(x, y);
     start = RayRecord{};
     start.pixel[0] = x;
     start.pixel[1] = y;

@@ -144,7 +144,7 @@ struct Invoker {
       emitter.maxDepth = rayFrame->maxDepth;
       emitter.frameNumber = rayFrame->frameNumber;
       Budget::SetFrame(emitter.budget, builtins.outputRayCount[0]);
-      emitter.random = FrameInvocationState(x, y, rayFrame->frameNumber);
+      emitter.random = FrameInvocationState(emitter.pixelState, rayFrame->frameNumber);
       emitter.inheritedMissTarget = 0;
       emitter.payload = payload.data();
       emitter.queueInline = 0;  // until a sample is begun

@@ -39,7 +39,7 @@ void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight)
   worker.sampleMarks.push_back({x, y, weight});
   // The frame program's camera rays from now on belong to this sample.
   if (worker.rays != nullptr && worker.rays->emitter.frameProgram)
-    worker.rays->BeginCameraSample(worker.pixelX, worker.pixelY, index, x, y, weight);
+    worker.rays->BeginCameraSample(index, x, y, weight);
 }
 
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,

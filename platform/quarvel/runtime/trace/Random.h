@@ -48,14 +48,21 @@ inline uint32_t NextRandom(uint64_t& state) {
 // The next number in [0, 1): 24 random bits, exactly representable.
 inline float NextRandomFloat(uint64_t& state) { return static_cast<float>(NextRandom(state) >> 8) * 0x1p-24f; }
 
+// The first step of every state of a pixel's frame invocation (its own and
+// its samples'), which the invocation makes once.
+inline uint64_t PixelState(int x, int y) { return HashStep(kHashStart, Pair(uint32_t(x), uint32_t(y))); }
 // The last word of each kind of state carries a tag of its own, so states of
 // different kinds made from equal numbers differ.
-inline uint64_t FrameInvocationState(int x, int y, int frame) {
-  return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), 0x46u));
+inline uint64_t FrameInvocationState(uint64_t pixelState, int frame) {
+  return HashStep(pixelState, Pair(uint32_t(frame), 0x46u));
 }
+inline uint64_t FrameInvocationState(int x, int y, int frame) { return FrameInvocationState(PixelState(x, y), frame); }
 // A camera ray's state: its sample's (pixel, frame, sample) then the emission's number.
+inline uint64_t CameraSampleState(uint64_t pixelState, int frame, int sample) {
+  return HashStep(pixelState, Pair(uint32_t(frame), uint32_t(sample)));
+}
 inline uint64_t CameraSampleState(int x, int y, int frame, int sample) {
-  return HashState(Pair(uint32_t(x), uint32_t(y)), Pair(uint32_t(frame), uint32_t(sample)));
+  return CameraSampleState(PixelState(x, y), frame, sample);
 }
 inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emission) {
   return HashStep(CameraSampleState(x, y, frame, sample), Pair(emission, kQvCameraRayTag));

@@ -31,8 +31,8 @@ RayWorker* Rays(QvInvocation* invocation) {
                       1.0f);
   worker.contributed = true;
   const QvBuiltins& builtins = *invocation->builtins;
-  rays.BeginCameraSample(worker.pixelX, worker.pixelY, builtins.sampleIndex, builtins.samplePosition[0],
-                         builtins.samplePosition[1], worker.sampleWeight);
+  rays.BeginCameraSample(builtins.sampleIndex, builtins.samplePosition[0], builtins.samplePosition[1],
+                         worker.sampleWeight);
 }
 
 // Always inline: the emission services are its callers, one call per emission.
@@ -192,13 +192,13 @@ void RayWorker::PrepareInlineEmissions(const FrameControl* control) {
   inlineEmissions = payloadBytes == 0 || (payloadBytes >= 8 && payloadBytes <= 64);
 }
 
-void RayWorker::BeginCameraSample(int32_t x, int32_t y, int32_t sampleIndex, float filmX, float filmY, float weight) {
+void RayWorker::BeginCameraSample(int32_t sampleIndex, float filmX, float filmY, float weight) {
   RayRecord& start = emitter.start;
   start.sampleIndex = sampleIndex;
   start.sampleWeight = weight;
   start.filmPosition[0] = filmX;
   start.filmPosition[1] = filmY;
-  emitter.sampleState = CameraSampleState(x, y, emitter.frameNumber, sampleIndex);
+  emitter.sampleState = CameraSampleState(emitter.pixelState, emitter.frameNumber, sampleIndex);
   emitter.queues = arena.QueuesAt(1);
   emitter.queueInline = canEmit && inlineEmissions && emitter.maxDepth >= 1 ? 1 : 0;
 }

@@ -54,12 +54,12 @@ struct RayWorker {
 
   // Prepares the emitter for inline emissions once the arena is configured.
   void PrepareInlineEmissions(const quarvel::FrameControl* control);
-  // Starts a sample of the frame program's invocation at pixel (x, y): its
-  // rays' sample (index, film position, weight) and stream, and inline
-  // emissions from now on. Takes the values rather than the built-ins and
-  // start record just written: read back, their narrow stores went to wide
-  // loads, which stalled every sample.
-  void BeginCameraSample(int32_t x, int32_t y, int32_t sampleIndex, float filmX, float filmY, float weight);
+  // Starts a sample of the frame program's invocation (its pixel's stream
+  // begun by BeginFrameInvocation): its rays' sample (index, film position,
+  // weight) and stream, and inline emissions from now on. Takes the values
+  // rather than the built-ins and start record just written: read back,
+  // their narrow stores went to wide loads, which stalled every sample.
+  void BeginCameraSample(int32_t sampleIndex, float filmX, float filmY, float weight);
 };
 
 }  // namespace quarvel::trace

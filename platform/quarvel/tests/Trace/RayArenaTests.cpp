@@ -3,6 +3,7 @@
 #include "TraceHelpers.h"
 
 #include "trace/Emitter.h"
+#include "trace/RayWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,36 @@ TEST_F(EmissionTest, AReusedRecordKeepsNothingOfItsLastRay) {
   EXPECT_EQ(ray.tmin, 0.0f);
   EXPECT_EQ(ray.direction[2], -1.0f);
   arena_.Release(batch[0]);
+}
+
+// A frame program's inline emissions start a camera ray's stream from the
+// sample's state the worker keeps; the emission service derives it from the
+// pixel, frame and sample. Both agree for pixels and samples taken in turn
+// (a pixel's state left from the one before would not).
+TEST(CameraSampleTest, ASamplesStreamFollowsFromItsPixelFrameAndIndex) {
+  RayWorker rays;
+  rays.arena.Configure(16, kDefaultRayMemoryBytes);
+  EmitterState& emitter = rays.emitter;
+  emitter.frameNumber = 9;
+  emitter.maxDepth = kMaxRayDepth;
+  struct Case {
+    int x, y, sample;
+  };
+  const Case cases[] = {{5, 6, 0}, {5, 6, 1}, {6, 6, 0}, {6, 5, 0}, {0, 0, 3}, {-1, 7, 0}, {639, 479, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " sample " + std::to_string(c.sample));
+    emitter.BeginFrameInvocation(c.x, c.y);
+    emitter.budget = Budget::Frame(1);
+    EXPECT_EQ(FrameInvocationState(emitter.pixelState, 9), FrameInvocationState(c.x, c.y, 9));
+    rays.BeginCameraSample(c.sample, c.x + 0.5f, c.y + 0.5f, 1.0f);
+    EXPECT_EQ(emitter.sampleState, CameraSampleState(c.x, c.y, 9, c.sample));
+    ASSERT_TRUE(trace::Emit(emitter, Request(), false, rays.arena, rays.counters));
+    RayRecord* batch[kMaxBatchRays];
+    ASSERT_EQ(rays.arena.TakeBatch(batch, kMaxBatchRays), 1u);
+    EXPECT_EQ(batch[0]->random, CameraRayState(c.x, c.y, 9, c.sample, 0));
+    EXPECT_EQ(batch[0]->random, HashStep(emitter.sampleState, Pair(0, kQvCameraRayTag)));
+    rays.arena.Release(batch[0]);
+  }
 }
 
 TEST(CopyBytesTest, CopiesExactlyTheBlocksBytes) {
