@@ -97,6 +97,15 @@ struct Primitive {
   // Changes with what frames prepare for its program: the program, its
   // uniform values and block bindings, the transform.
   uint64_t version = 0;
+
+  // Its program's uniform values as frames read them: one shared copy per
+  // version, so that a frame does not copy every value of every primitive.
+  std::shared_ptr<const std::map<int, std::vector<unsigned char>>> FrameUniforms();
+
+ private:
+  std::shared_ptr<const std::map<int, std::vector<unsigned char>>> frameUniforms_;
+  uint64_t frameUniformsVersion_ = 0;
+  uint32_t frameUniformsProgram_ = 0;
 };
 
 struct Buffer {

@@ -41,6 +41,21 @@ bool IsVertexType(QVenum type) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::map<int, std::vector<unsigned char>>> Primitive::FrameUniforms() {
+  // Every change of the program's values changes the version, and so does a
+  // change of the program.
+  if (!frameUniforms_ || frameUniformsVersion_ != version || frameUniformsProgram_ != program) {
+    auto values = uniforms.find(program);
+    frameUniforms_ = values != uniforms.end()
+                         ? std::make_shared<const std::map<int, std::vector<unsigned char>>>(values->second)
+                         : std::make_shared<const std::map<int, std::vector<unsigned char>>>();
+    frameUniformsVersion_ = version;
+    frameUniformsProgram_ = program;
+  }
+  return frameUniforms_;
+}
+
 }  // namespace quarvel
 
 using namespace quarvel;

@@ -110,11 +110,13 @@ void SetUniform(const UniformCall& call) {
   if (call.count > uniform.declaration.arraySize) return api.Fail(QV_INVALID_OPERATION);
   if (!HandlesAlive(*api, call)) return api.Fail(QV_INVALID_VALUE);
   Guarded([&] {
+    // The version first: frames share a copy of the values per version, so
+    // even a store that runs out of memory half-way must not keep it.
+    ++primitive->version;
     std::vector<unsigned char>& stored = primitive->uniforms[primitive->program][call.location];
     const size_t elementBytes = static_cast<size_t>(uniform.type.elementBytes);
     stored.resize(elementBytes * uniform.declaration.arraySize, 0);
     for (QVsizei i = 0; i < call.count; ++i) StoreElement(call, uniform.type, i, stored.data() + i * elementBytes);
-    ++primitive->version;
   });
 }
 

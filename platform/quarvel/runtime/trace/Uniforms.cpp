@@ -34,10 +34,12 @@ void ResolveHandles(const Snapshot& snapshot, const compiler::VariableLayout& la
 std::vector<uint8_t> PrepareUniforms(const Snapshot& snapshot, const PrimitiveSnapshot& primitive) {
   const compiler::LinkedProgram& program = *primitive.program;
   std::vector<uint8_t> block = jit::DefaultUniforms(program);
+  static const std::map<int, std::vector<uint8_t>> kNone;
+  const std::map<int, std::vector<uint8_t>>& values = primitive.uniformValues ? *primitive.uniformValues : kNone;
   for (const compiler::VariableLayout& layout : program.uniforms) {
     uint8_t* bytes = block.data() + layout.offset;
-    auto value = primitive.uniformValues.find(layout.location);
-    if (layout.location >= 0 && value != primitive.uniformValues.end())
+    auto value = values.find(layout.location);
+    if (layout.location >= 0 && value != values.end())
       std::memcpy(bytes, value->second.data(), std::min<size_t>(value->second.size(), static_cast<size_t>(layout.size)));
     ResolveHandles(snapshot, layout, bytes);
   }

@@ -118,14 +118,14 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
   TakeAttachments(ctx, snapshot);
 
   // The null primitive first, then the others grouped by program.
-  std::vector<std::pair<uint32_t, const Primitive*>> order;
-  for (const auto& [id, primitive] : ctx.primitives) order.emplace_back(id, &primitive);
+  std::vector<std::pair<uint32_t, Primitive*>> order;
+  for (auto& [id, primitive] : ctx.primitives) order.emplace_back(id, &primitive);
   std::stable_sort(order.begin() + (order.empty() ? 0 : 1), order.end(),
                    [](const auto& a, const auto& b) { return a.second->program < b.second->program; });
   snapshot.objectsVersion = ctx.objectsVersion;
   snapshot.primitives.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
-    const Primitive& primitive = *order[i].second;
+    Primitive& primitive = *order[i].second;
     PrimitiveSnapshot& out = snapshot.primitives.emplace_back();
     out.id = order[i].first;
     out.local = static_cast<uint32_t>(i);
@@ -144,8 +144,7 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
     out.programId = primitive.program;
     out.programName = program->name;
     out.program = program->code;
-    if (auto values = primitive.uniforms.find(primitive.program); values != primitive.uniforms.end())
-      out.uniformValues.insert(values->second.begin(), values->second.end());
+    out.uniformValues = primitive.FrameUniforms();
     TakeBlocks(ctx, primitive, *program, out);
   }
   snapshot.textures = TakeTextures(ctx);

@@ -71,8 +71,9 @@ struct PrimitiveSnapshot {
   std::string programName;
   std::shared_ptr<const compiler::LinkedProgram> program;
   // The values set on the primitive for its program, by location, as stored
-  // (primitives and samplers as API handles).
-  std::map<int, std::vector<uint8_t>> uniformValues;
+  // (primitives and samplers as API handles): shared with the primitive
+  // while they stay the same; null when none are set.
+  std::shared_ptr<const std::map<int, std::vector<uint8_t>>> uniformValues;
   // The buffers bound to the program's uniform blocks, by block name (null
   // when none is bound): one shared copy per version of the contents.
   std::vector<std::pair<std::string, BlockBytes>> blocks;
