@@ -286,7 +286,13 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       scenePrimitive.occluder = primitive.occluder;
       scenePrimitive.clockwise = primitive.frontFace == QV_CW;
       scenePrimitive.transform = primitive.transform;
-      scenePrimitive.geometry = trace::GeometryOf(snapshot, primitive, rayCode, control);
+      // A state kept from an earlier frame holds the uniform block the
+      // vertex stage reads too.
+      const trace::RayProgram* kept =
+          rayCode ? state->states.Find(primitive.id, trace::ProgramStateKeyOf(snapshot, primitive, rayCode.get()))
+                  : nullptr;
+      scenePrimitive.geometry =
+          trace::GeometryOf(snapshot, primitive, rayCode, control, kept != nullptr ? &kept->uniforms : nullptr);
     }
     const bool sceneReady = state->scene.Prepare(scenePrimitives, &control.StopFlag());
     {

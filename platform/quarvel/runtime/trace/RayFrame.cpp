@@ -195,7 +195,8 @@ RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const 
 }
 
 GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
-                          std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control) {
+                          std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control,
+                          const std::vector<uint8_t>* uniforms) {
   GeometrySource source;
   source.drawCount = primitive.drawCount;
   source.deforming = primitive.animationHint == QV_ANIMATION_DEFORMING;
@@ -222,7 +223,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   const compiler::LinkedProgram& program = *primitive.program;
   auto inputs = std::make_shared<VertexStageInputs>();
   inputs->code = code;
-  inputs->uniforms = PrepareUniforms(snapshot, primitive);
+  inputs->uniforms = uniforms != nullptr ? *uniforms : PrepareUniforms(snapshot, primitive);
   inputs->blocks = PrepareBlocks(primitive);
   AddVertexStageInputs(snapshot, primitive, inputs->uniforms, source);
   inputs->globals = jit::InitialGlobals(program.vertex);
