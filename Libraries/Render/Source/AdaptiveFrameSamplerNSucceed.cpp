@@ -156,24 +156,29 @@ void AdaptiveFrameSamplerNSucceed::Accumulate(int pass) {
     m_records[i].total = static_cast<uint16_t>(m_records[i].total + m_records[i].samples);
 }
 
-int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuffer) {
-  MutexLock guard(m_lock);
-  Accumulate(pass);
-  m_lastPass = pass;
-  const int minPasses = m_minPasses;
-  if (m_records == nullptr || pass <= 0 || pass < minPasses - 1) return m_sequenceValue;
-
+const Color4fSSE* AdaptiveFrameSamplerNSucceed::ComparedImage(int pass, IFrameBuffer* frameBuffer) const {
+  if (m_records == nullptr || pass <= 0 || pass < m_minPasses - 1) return nullptr;
   // Only an image of the sampler's own size is compared; any other would be
   // read past its end or beside its pixels.
-  if (frameBuffer == nullptr || frameBuffer->GetAttachment(0) == nullptr) return m_sequenceValue;
+  if (frameBuffer == nullptr || frameBuffer->GetAttachment(0) == nullptr) return nullptr;
   IDisplayDataServer* server = frameBuffer->GetDisplayDataServer();
   const Color4fSSE* image = server != nullptr ? server->GetFloatBuffer() : nullptr;
-  if (image == nullptr || server->GetWidth() != m_width || server->GetHeight() != m_height) return m_sequenceValue;
+  if (image == nullptr || server->GetWidth() != m_width || server->GetHeight() != m_height) return nullptr;
+  return image;
+}
 
-  if (pass == minPasses - 1) {
-    std::memcpy(static_cast<void*>(m_compareImage), image, sizeof(Color4fSSE) * ImagePixelCount(m_width, m_height));
+int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuffer) {
+  MutexLock guard(m_lock);
+  m_lastPass = pass;
+  const Color4fSSE* image = ComparedImage(pass, frameBuffer);
+  if (image == nullptr || pass == m_minPasses - 1) {
+    Accumulate(pass);
+    if (image != nullptr)
+      std::memcpy(static_cast<void*>(m_compareImage), image, sizeof(Color4fSSE) * ImagePixelCount(m_width, m_height));
     return m_sequenceValue;
   }
+  // A tested pass (pass > 0) adds each pixel's samples to its total in the
+  // test's bands (TestPixel), not in a walk of the whole image here.
 
   const int interval = m_testInterval;
   // The spread reads the changes of the neighbouring bands: it starts once
@@ -187,6 +192,8 @@ int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuf
 
 void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval) {
   AFSampleData& record = m_records[i];
+  // The pass's samples first, as Accumulate adds them.
+  record.total = static_cast<uint16_t>(record.total + record.samples);
   m_changed[i] = 0;
   if (record.samples == 0) return;
   Color4fSSE& compare = m_compareImage[i];

@@ -99,7 +99,11 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
 
   bool Allocate();
   void Accumulate(int pass);
-  // The convergence test of one pixel against its compare colour.
+  // The image a pass is compared with (the display's float image of the
+  // sampler's size), or null when the pass has no comparison.
+  const Color4fSSE* ComparedImage(int pass, IFrameBuffer* frameBuffer) const;
+  // The convergence test of one pixel against its compare colour, after
+  // adding the pass's samples to its total.
   void TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval);
   // The tags of rows [start, end) and the switch of their pixels: a pixel
   // changed at this test counts 1, each changed interior pixel adds 4 to its
