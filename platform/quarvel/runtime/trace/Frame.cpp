@@ -116,7 +116,9 @@ struct Invoker {
     counts.refusedBadRay += static_cast<int64_t>(rays.counters.byBadRay);
   }
 
-  void Run(QvEntry entry, int32_t x, int32_t y) {
+  // Always inline: once a pixel, and called it saved and restored most
+  // registers around every pixel, which the tile's loop keeps in them.
+  [[gnu::always_inline]] void Run(QvEntry entry, int32_t x, int32_t y) {
     // Setup writes the globals; a main that leaves them as it found them
     // starts from the program's own.
     const bool shared = entry == program.code->main && program.code->privateMainGlobals;
