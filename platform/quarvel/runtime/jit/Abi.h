@@ -125,6 +125,20 @@ struct QvEmitter {
   const uint8_t* stop;     // the frame's stop flag (nonzero: no more emissions)
 };
 
+// The hit's triangle as a ray program's varyings interpolate over it, which
+// generated code does itself on a varying's first read
+// (trace/HitData.h InterpolateVaryingSlots: the same operations in the same
+// order): the corners' vertex records, the barycentrics and the instance's
+// matrices. The runtime fills it for each hit it delivers with varyings
+// pending.
+struct QvCorners {
+  const uint8_t* record[3];   // the corners' vertex records
+  uint32_t recordBytes;       // bytes of a vertex record (0: the triangle has none, every varying reads zero)
+  float u, v;                 // the hit's barycentrics: the corners weigh 1 - u - v, u and v
+  const float* normalMatrix;  // (M3^-1)^T, 3 x 3 by columns
+  const float* toWorld;       // M: its 3 x 3 part by columns, then the translation
+};
+
 struct QvInvocation {
   uint8_t* globals;         // this invocation's copy of the stage globals
   const uint8_t* uniforms;  // the primitive's uniform block (program layout)
@@ -138,9 +152,11 @@ struct QvInvocation {
   QvEmitter* emitter;       // the emission state generated code may queue into (null: every emission calls)
   // Ray stage: the varying slots (bit i for slot i of the program's varyings,
   // bit 63 for slots 63 and after) not yet written to varyings; the
-  // generated code calls qvrt_interpolate_varying before a read of such a
-  // slot, so a path that reads none interpolates none. 0: all are written.
+  // generated code interpolates the slots of a bit from corners before a
+  // read of such a slot, so a path that reads none interpolates none.
+  // 0: all are written.
   uint64_t varyingsPending;
+  const QvCorners* corners;  // while varyings are pending (null: pending slots read zero)
 };
 
 // The step of an invocation's random stream, which generated code runs
@@ -195,10 +211,6 @@ int32_t qvrt_occluded(QvInvocation* invocation, float ox, float oy, float oz, fl
 float qvrt_closest_hit(QvInvocation* invocation, float ox, float oy, float oz, float dx, float dy, float dz, float tmin,
                        float tmax);
 void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out);
-// Writes varying slot (index in the program's varyings; 63 stands for 63
-// and after) to the invocation's varyings, with any other pending slots it
-// chooses, and clears the varyingsPending bits of what it wrote.
-void qvrt_interpolate_varying(QvInvocation* invocation, int32_t slot);
 // The varying at byte offset in the varyings layout with components values, at corner 0-2.
 void qvrt_varying_at_corner(QvInvocation* invocation, int32_t offset, int32_t components, int32_t corner, float* out);
 int32_t qvrt_position_derivatives(QvInvocation* invocation, int32_t offset, int32_t components, float* dPdu, float* dPdv);

@@ -838,8 +838,7 @@ void Generator::InterpolateWhenPending(uint32_t slot) {
   auto* ready = llvm::BasicBlock::Create(context, "varying.ready", fn.function);
   b.CreateCondBr(isPending, interpolate, ready);
   b.SetInsertPoint(interpolate);
-  b.CreateCall(RuntimeFunction("qvrt_interpolate_varying", b.getVoidTy(), {ptrType, i32}),
-               {fn.invocation, Int(static_cast<int32_t>(slot))});
+  b.CreateCall(VaryingInterpolation(slot), {fn.invocation});
   b.CreateBr(ready);
   b.SetInsertPoint(ready);
 }

@@ -11,14 +11,21 @@
 // rules to the same state, so both give the same rays.
 //
 // Origin offsets: trace/HitData.h's OffsetRayOrigin, the same operations.
+//
+// Varyings: trace/HitData.h's InterpolateVaryingSlots for the slots of one
+// pending bit, from the corners the runtime gives the invocation, the same
+// operations in the same order.
 #include "jit/Abi.h"
 #include "jit/Generator.h"
+#include "trace/VaryingLayout.h"
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Intrinsics.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quarvel::jit::detail {
 
@@ -238,6 +245,112 @@ std::vector<llvm::Value*> Generator::OffsetRayOrigin(const std::vector<llvm::Val
     out.push_back(b.CreateSelect(near, stepped, far));
   }
   return out;
+}
+
+llvm::Function* Generator::VaryingInterpolation(uint32_t slot) {
+  const uint32_t bit = std::min<uint32_t>(slot, 63);
+  if (llvm::Function* made = interpolations[bit]) return made;
+  auto* function = llvm::Function::Create(llvm::FunctionType::get(b.getVoidTy(), {ptrType}, false),
+                                          llvm::Function::InternalLinkage, "qv.varyings." + std::to_string(bit), module);
+  function->addFnAttr(llvm::Attribute::NoUnwind);
+  interpolations[bit] = function;
+
+  // The runtime's arithmetic exactly: nothing contracts into fused multiply-adds.
+  llvm::IRBuilder<> e(context);
+  llvm::Value* inv = function->getArg(0);
+  auto at = [&](llvm::Value* base, uint64_t offset) { return offset == 0 ? base : e.CreateConstGEP1_64(i8, base, offset); };
+  // Nothing the invocation reads here changes while it runs.
+  auto load = [&](llvm::Type* type, llvm::Value* base, uint64_t offset, unsigned align) {
+    llvm::LoadInst* value = e.CreateAlignedLoad(type, at(base, offset), llvm::Align(align));
+    MarkInvariant(value);
+    return value;
+  };
+  auto block = [&](const char* name) { return llvm::BasicBlock::Create(context, name, function); };
+  e.SetInsertPoint(block("entry"));
+  llvm::Value* varyings = load(ptrType, inv, offsetof(QvInvocation, varyings), 8);
+  llvm::Value* corners = load(ptrType, inv, offsetof(QvInvocation, corners), 8);
+  auto* none = block("corners.none");
+  auto* have = block("corners.have");
+  auto* done = block("done");
+  e.CreateCondBr(e.CreateIsNull(corners), none, have);
+
+  // The slots of the bit that the runtime writes: read by the program, inside the layout.
+  const trace::VaryingLayout layout = trace::VaryingLayout::Of(program);
+  std::vector<const trace::VaryingSlot*> slots;
+  for (size_t i = 0; i < layout.slots.size(); ++i) {
+    const trace::VaryingSlot& s = layout.slots[i];
+    if (QvVaryingBit(static_cast<uint32_t>(i)) == QvVaryingBit(bit) && s.read && s.floats > 0 &&
+        uint64_t{s.offset} + uint64_t{s.floats} * 4 <= layout.bytes)
+      slots.push_back(&s);
+  }
+  auto zero = [&](const trace::VaryingSlot& s, uint32_t from) {
+    if (s.floats > from) e.CreateMemSet(at(varyings, s.offset + 4 * from), e.getInt8(0), 4 * (s.floats - from), llvm::MaybeAlign(4));
+  };
+
+  // No corners: every slot reads zero.
+  e.SetInsertPoint(none);
+  for (const trace::VaryingSlot* s : slots) zero(*s, 0);
+  e.CreateBr(done);
+
+  e.SetInsertPoint(have);
+  llvm::Value* recordBytes = e.CreateZExt(load(i32, corners, offsetof(QvCorners, recordBytes), 4), i64);
+  llvm::Value* u = load(f32, corners, offsetof(QvCorners, u), 4);
+  llvm::Value* v = load(f32, corners, offsetof(QvCorners, v), 4);
+  llvm::Value* record[3];
+  for (int k = 0; k < 3; ++k) record[k] = load(ptrType, corners, offsetof(QvCorners, record) + k * sizeof(void*), 8);
+  llvm::Value* weights[3] = {e.CreateFSub(e.CreateFSub(Float(1.0f), u), v), u, v};
+  for (const trace::VaryingSlot* s : slots) {
+    const uint32_t floats = std::min<uint32_t>(s->floats, 16);
+    auto* interpolate = block("slot.interpolate");
+    auto* lacking = block("slot.lacking");
+    auto* next = block("slot.next");
+    // What the records lack (all of it without records) reads zero.
+    e.CreateCondBr(e.CreateICmpULE(e.getInt64(uint64_t{s->offset} + uint64_t{floats} * 4), recordBytes), interpolate,
+                   lacking);
+    e.SetInsertPoint(lacking);
+    zero(*s, 0);
+    e.CreateBr(next);
+
+    e.SetInsertPoint(interpolate);
+    const bool transforms = s->transform != trace::VaryingTransform::None && floats >= 3;
+    std::vector<llvm::Value*> value;
+    for (uint32_t i = 0; i < floats; ++i) {
+      llvm::Value* sum = Float(0.0f);
+      for (int k = 0; k < 3; ++k) {
+        llvm::Value* x = load(f32, record[k], s->offset + 4 * i, 1);
+        sum = e.CreateFAdd(sum, e.CreateFMul(weights[k], x));
+      }
+      value.push_back(sum);
+      if (!transforms || i >= 3) e.CreateAlignedStore(sum, at(varyings, s->offset + 4 * i), llvm::Align(4));
+    }
+    if (transforms) {
+      // M3 x (or the normal matrix's), column by column; a point adds the translation times w.
+      const bool normal = s->transform == trace::VaryingTransform::Normal;
+      llvm::Value* matrix = load(ptrType, corners, normal ? offsetof(QvCorners, normalMatrix) : offsetof(QvCorners, toWorld), 8);
+      for (uint32_t i = 0; i < 3; ++i) {
+        llvm::Value* r = nullptr;
+        for (uint32_t c = 0; c < 3; ++c) {
+          llvm::Value* term = e.CreateFMul(load(f32, matrix, 4 * (3 * c + i), 4), value[c]);
+          r = r == nullptr ? term : e.CreateFAdd(r, term);
+        }
+        if (s->transform == trace::VaryingTransform::Point)
+          r = e.CreateFAdd(r, e.CreateFMul(load(f32, matrix, 4 * (9 + i), 4), floats > 3 ? value[3] : Float(0.0f)));
+        e.CreateAlignedStore(r, at(varyings, s->offset + 4 * i), llvm::Align(4));
+      }
+    }
+    e.CreateBr(next);
+    e.SetInsertPoint(next);
+    zero(*s, floats);  // past the 16 floats a slot interpolates
+  }
+  e.CreateBr(done);
+
+  // Written: the bit is no longer pending.
+  e.SetInsertPoint(done);
+  llvm::Value* pendingAt = at(inv, offsetof(QvInvocation, varyingsPending));
+  llvm::Value* pending = e.CreateAlignedLoad(i64, pendingAt, llvm::Align(8));
+  e.CreateAlignedStore(e.CreateAnd(pending, e.getInt64(~QvVaryingBit(bit))), pendingAt, llvm::Align(8));
+  e.CreateRetVoid();
+  return function;
 }
 
 }  // namespace quarvel::jit::detail

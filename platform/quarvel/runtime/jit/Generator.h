@@ -115,6 +115,11 @@ class Generator {
   // Before a read of a ray stage's varying slot: the call that writes it
   // when the invocation's varyingsPending says it is not written yet.
   void InterpolateWhenPending(uint32_t slot);
+  // The module's function (of the invocation) that interpolates the pending
+  // slots of slot's varyingsPending bit from the invocation's corners and
+  // clears the bit (CodeGenRays.cpp).
+  llvm::Function* VaryingInterpolation(uint32_t slot);
+  std::map<uint32_t, llvm::Function*> interpolations;  // by bit
   llvm::Function* RuntimeFunction(const std::string& name, llvm::Type* result, std::vector<llvm::Type*> parameters);
   llvm::Function* LibraryFunction(const std::string& name, int arguments);  // float f(float...)
   // qvEmitRay, qvEmitShadowRay and qvEmitTransmissionRay: the arguments of qvrt_emit_ray; i32 1

@@ -17,19 +17,27 @@ void LoadVarying(const Geometry& geometry, uint32_t vertex, const VaryingSlot& s
 
 bool Transforms(VaryingTransform transform, uint32_t floats) { return transform != VaryingTransform::None && floats >= 3; }
 
-// The first three floats of a varying that Transforms, into world space.
-Vec3 Transformed(VaryingTransform transform, const Instance& instance, const float* x) {
+// A 3 x 3 matrix of nine floats by columns.
+Mat3 Columns(const float* m) {
+  Mat3 matrix;
+  matrix.column = {Vec3{m[0], m[1], m[2]}, Vec3{m[3], m[4], m[5]}, Vec3{m[6], m[7], m[8]}};
+  return matrix;
+}
+
+// The first three floats of a varying that Transforms, into world space,
+// with the matrices as QvCorners gives them.
+Vec3 Transformed(VaryingTransform transform, const float* normalMatrix, const float* toWorld, const float* x) {
   const Vec3 v{x[0], x[1], x[2]};
   switch (transform) {
-    case VaryingTransform::Point: return instance.toWorld.linear * v + instance.toWorld.translation * x[3];
-    case VaryingTransform::Normal: return instance.normalMatrix * v;
-    default: return instance.toWorld.linear * v;
+    case VaryingTransform::Point: return Columns(toWorld) * v + Vec3{toWorld[9], toWorld[10], toWorld[11]} * x[3];
+    case VaryingTransform::Normal: return Columns(normalMatrix) * v;
+    default: return Columns(toWorld) * v;
   }
 }
 
 void Transform(VaryingTransform transform, uint32_t floats, const Instance& instance, float* x) {
   if (!Transforms(transform, floats)) return;
-  const Vec3 r = Transformed(transform, instance, x);
+  const Vec3 r = Transformed(transform, &instance.normalMatrix.column[0].x, &instance.toWorld.linear.column[0].x, x);
   x[0] = r.x;
   x[1] = r.y;
   x[2] = r.z;
@@ -42,24 +50,23 @@ bool ValidCorner(const Instance& instance, uint32_t kept, int corner) {
   return geometry != nullptr && kept < geometry->TriangleCount() && corner >= 0 && corner < 3;
 }
 
-// One slot of InterpolateVaryings from the corners' vertex records (null:
-// the triangle has none, so the slot reads zero).
-void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const Instance& instance,
-                     const Geometry* geometry, const unsigned char* const corner[3], const float w[3],
+// One slot of InterpolateVaryings from the corners' vertex records.
+void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const QvCorners& corners,
                      unsigned char* out) {
   // What the program never reads is never loaded.
   if (!slot.read || slot.floats == 0 || uint64_t{slot.offset} + uint64_t{slot.floats} * 4 > layout.bytes) return;
   const uint32_t floats = std::min<uint32_t>(slot.floats, 16);
   unsigned char* to = out + slot.offset;
-  // Straight from the three vertex records; what a record lacks reads 0.
-  // Each float is written as it is made, from a register: a copy of the
-  // floats afterwards would read them wider than they were written and wait
-  // for those stores (and a copy of a size known only here is a string move).
-  if (corner[0] != nullptr && uint64_t{slot.offset} + uint64_t{floats} * 4 <= geometry->VaryingBytes()) {
+  // Straight from the three vertex records; what a record lacks (all of it
+  // without records) reads 0. Each float is written as it is made, from a
+  // register: a copy of the floats afterwards would read them wider than
+  // they were written and wait for those stores.
+  if (uint64_t{slot.offset} + uint64_t{floats} * 4 <= corners.recordBytes) {
+    const float w[3] = {1.0f - corners.u - corners.v, corners.u, corners.v};
     float value[16] = {};
     for (uint32_t i = 0; i < floats; ++i) {
       float x[3];
-      for (int k = 0; k < 3; ++k) std::memcpy(&x[k], corner[k] + slot.offset + 4 * i, 4);
+      for (int k = 0; k < 3; ++k) std::memcpy(&x[k], corners.record[k] + slot.offset + 4 * i, 4);
       float sum = 0.0f;
       sum += w[0] * x[0];
       sum += w[1] * x[1];
@@ -68,7 +75,7 @@ void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const
       StoreFloat(to + 4 * i, sum);
     }
     if (Transforms(slot.transform, floats)) {
-      const Vec3 r = Transformed(slot.transform, instance, value);
+      const Vec3 r = Transformed(slot.transform, corners.normalMatrix, corners.toWorld, value);
       StoreFloat(to, r.x);
       StoreFloat(to + 4, r.y);
       StoreFloat(to + 8, r.z);
@@ -81,19 +88,9 @@ void InterpolateSlot(const VaryingLayout& layout, const VaryingSlot& slot, const
 
 }  // namespace
 
-void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const Instance& instance, uint32_t kept,
-                             float u, float v, unsigned char* out) {
-  const Geometry* geometry = instance.source.geometry.get();
-  const float w[3] = {1.0f - u - v, u, v};
-  const unsigned char* corner[3] = {nullptr, nullptr, nullptr};
-  // Without vertex records every slot reads zero: the corners are not read.
-  if (geometry != nullptr && kept < geometry->TriangleCount() && geometry->VaryingBytes() > 0) {
-    const uint32_t* c = geometry->Corners(kept);
-    for (int k = 0; k < 3; ++k) corner[k] = geometry->Varyings(c[k]);
-  }
+void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const QvCorners& corners, unsigned char* out) {
   for (size_t i = 0; i < layout.slots.size(); ++i)
-    if (slots & QvVaryingBit(static_cast<uint32_t>(i)))
-      InterpolateSlot(layout, layout.slots[i], instance, geometry, corner, w, out);
+    if (slots & QvVaryingBit(static_cast<uint32_t>(i))) InterpolateSlot(layout, layout.slots[i], corners, out);
 }
 
 void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, uint32_t kept, float u, float v,
@@ -101,7 +98,9 @@ void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, 
   std::memset(out, 0, layout.bytes);
   const Geometry* geometry = instance.source.geometry.get();
   if (geometry == nullptr || kept >= geometry->TriangleCount()) return;
-  InterpolateVaryingSlots(layout, ~uint64_t{0}, instance, kept, u, v, out);
+  QvCorners corners{};
+  FillCorners(instance, kept, u, v, corners);
+  InterpolateVaryingSlots(layout, ~uint64_t{0}, corners, out);
 }
 
 Vec3 CornerPosition(const Instance& instance, uint32_t kept, int corner) {

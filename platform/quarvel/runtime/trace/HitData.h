@@ -66,11 +66,30 @@ inline HitFacts ComputeHit(const Instance& instance, const TraceResult& hit, Vec
 void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, uint32_t kept, float u, float v,
                          unsigned char* out);
 
+// The corners that the varyings at (u, v) of a kept triangle interpolate
+// from (generated code reads them; no vertex records: recordBytes 0).
+// Inline: every hit of a program with varyings pending fills them.
+[[gnu::always_inline]] inline void FillCorners(const Instance& instance, uint32_t kept, float u, float v,
+                                               QvCorners& corners) {
+  static_assert(sizeof(Mat3) == 9 * sizeof(float) && sizeof(Affine) == 12 * sizeof(float));
+  corners.u = u;
+  corners.v = v;
+  corners.normalMatrix = &instance.normalMatrix.column[0].x;
+  corners.toWorld = &instance.toWorld.linear.column[0].x;
+  corners.recordBytes = 0;
+  const Geometry* geometry = instance.source.geometry.get();
+  if (geometry == nullptr || kept >= geometry->TriangleCount() || geometry->VaryingBytes() == 0) return;
+  const uint32_t* c = geometry->Corners(kept);
+  for (int k = 0; k < 3; ++k) corners.record[k] = geometry->Varyings(c[k]);
+  corners.recordBytes = geometry->VaryingBytes();
+}
+
 // Writes the slots of InterpolateVaryings whose QvVaryingBit is in slots
-// (nothing for a slot the program does not read; zeros where the geometry
-// lacks the varying), reading the triangle's corners once.
-void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const Instance& instance, uint32_t kept,
-                             float u, float v, unsigned char* out);
+// (nothing for a slot the program does not read; zeros where the corners
+// lack the varying). Generated code interpolates a slot with the same
+// operations in the same order (jit/CodeGenRays.cpp), so both give the same
+// bits.
+void InterpolateVaryingSlots(const VaryingLayout& layout, uint64_t slots, const QvCorners& corners, unsigned char* out);
 
 // World position of corner 0-2 of a kept triangle (zero for another corner).
 Vec3 CornerPosition(const Instance& instance, uint32_t kept, int corner);

@@ -155,7 +155,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   // No ray is delivered to setup: its varyings read zero.
   std::vector<uint8_t> varyings(std::max<size_t>(program.varyings.bytes, 1), 0);
   QvInvocation invocation{globals.data(), program.uniforms.data(), varyings.data(), payload.data(), &builtins,
-                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr, 0};
+                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
   program.globals = std::move(globals);
@@ -259,7 +259,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, worker.loops.Budget(), nullptr, nullptr, 0};
+                            &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr};
     inputs->code->vertex(&invocation);
     std::copy(builtins.position, builtins.position + 4, position);
   };
@@ -274,6 +274,7 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
   for (const RayProgram& program : frame.programs) varyingBytes = std::max<size_t>(varyingBytes, program.varyings.bytes);
   varyings_.resize(varyingBytes);
   invocation_.varyings = varyings_.data();
+  invocation_.corners = &corners_;
   invocation_.builtins = &builtins_;
   invocation_.worker = &worker_;
   invocation_.random = &rays_.emitter.random;
@@ -439,15 +440,17 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   }
   // Every slot a program reads is written for each ray before it is read
   // (nothing stays from the one before): at a hit interpolated by the
-  // generated code's call on its first read (a path that reads none costs
-  // nothing), zero otherwise. A program that reads no varying (accumulators,
-  // environments) gets neither.
+  // generated code from the corners on its first read (a path that reads
+  // none costs nothing), zero otherwise. A program that reads no varying
+  // (accumulators, environments) gets neither.
   uint64_t varyingsPending = 0;
   if (program.readsVaryings) {
-    if (delivered.instance != nullptr && !program.prefix)
+    if (delivered.instance != nullptr && !program.prefix) {
       varyingsPending = program.varyingsRead;
-    else
+      FillCorners(*delivered.instance, delivery.result.kept, delivery.result.u, delivery.result.v, corners_);
+    } else {
       std::memset(varyings_.data(), 0, program.varyings.bytes);
+    }
   }
   delivered.varyings = &program.varyings;
 

@@ -142,6 +142,7 @@ class RayShader : public ShadingSink {
   std::vector<uint8_t> globals_;
   std::vector<uint8_t> payload_;  // the payload of a frame without ray attributes
   std::vector<uint8_t> varyings_;
+  QvCorners corners_{};  // the hit's corners while varyings are pending
   // The delivery being shaded (Describe writes what its programs may read:
   // the hit's facts only where read) and the invocation its programs run
   // as (Run sets what changes; the rest points at this shader's state).

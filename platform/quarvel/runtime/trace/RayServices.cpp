@@ -136,19 +136,6 @@ void qvrt_corner_position(QvInvocation* invocation, int32_t corner, float* out) 
   out[2] = p.z;
 }
 
-void qvrt_interpolate_varying(QvInvocation* invocation, int32_t) {
-  // Every pending slot at once, on the first read of any: a program reads
-  // most of its varyings when it reads one, and the corners are loaded once.
-  const uint64_t pending = invocation->varyingsPending;
-  invocation->varyingsPending = 0;
-  const quarvel::trace::DeliveredRay* hit = Hit(invocation);
-  if (hit == nullptr || hit->varyings == nullptr) return;
-  // The shading loop's buffer, which the generated code only reads.
-  const quarvel::trace::TraceResult& result = hit->delivery->result;
-  quarvel::trace::InterpolateVaryingSlots(*hit->varyings, pending, *hit->instance, result.kept, result.u, result.v,
-                                          const_cast<uint8_t*>(invocation->varyings));
-}
-
 void qvrt_varying_at_corner(QvInvocation* invocation, int32_t offset, int32_t components, int32_t corner, float* out) {
   std::memset(out, 0, 4 * sizeof(float));
   const quarvel::trace::DeliveredRay* hit = Hit(invocation);
@@ -212,7 +199,6 @@ void RegisterRayServices(jit::SymbolRegistry& registry) {
   registry.RegisterFunction("qvrt_occluded", &qvrt_occluded);
   registry.RegisterFunction("qvrt_closest_hit", &qvrt_closest_hit);
   registry.RegisterFunction("qvrt_corner_position", &qvrt_corner_position);
-  registry.RegisterFunction("qvrt_interpolate_varying", &qvrt_interpolate_varying);
   registry.RegisterFunction("qvrt_varying_at_corner", &qvrt_varying_at_corner);
   registry.RegisterFunction("qvrt_position_derivatives", &qvrt_position_derivatives);
   registry.RegisterFunction("qvrt_seed_random", &qvrt_seed_random);

@@ -1,10 +1,12 @@
 // Ray services that generated code runs itself: emissions it queues (the
 // record it writes: the start, the ray part, targets, random state, payload;
 // and every rule that sends an emission to the runtime's service instead),
-// and origin offsets; and which code may emit at all.
+// and origin offsets; the varyings it interpolates from a hit's corners;
+// and which code may emit at all.
 #include "JitFixture.h"
 
 #include "trace/HitData.h"
+#include "trace/VaryingLayout.h"
 #include "trace/Random.h"
 
 #include <cmath>
@@ -356,6 +358,105 @@ TEST_F(JitTest, CodeMayEmitWhenItOrAnyFunctionItCallsNamesAnEmission) {
     auto code = Compile(program);
     ASSERT_TRUE(code) << c.what;
     EXPECT_EQ(code->mayEmit, c.mayEmit) << c.what;
+  }
+}
+
+// Every kind of varying, read in the ray stage so that each slot is
+// interpolated; the vertex stage gives the transforms.
+const char* kVaryingsVertex =
+    "transformed varying vec3 n; transformed varying vec4 p; transformed invariant varying vec3 d3;\n"
+    "transformed invariant varying vec4 d4; varying float f; varying vec2 uv; varying mat3 m;\n"
+    "void main() { qv_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n";
+const char* kVaryingsRay =
+    "varying vec3 n; varying vec4 p; varying vec3 d3; varying vec4 d4; varying float f; varying vec2 uv;\n"
+    "varying mat3 m; rayattribute float sink;\n"
+    "void main() { sink = n.x + p.y + d3.z + d4.w + f + uv.y + m[2].z; }\n";
+
+// The generated code's interpolation gives the runtime's bits (the same
+// operations in the same order: a fused multiply-add or another order of
+// the sums would round differently) for every kind of varying, and zeros
+// where the records lack a slot.
+TEST_F(JitTest, VaryingsInterpolateFromTheCornersToTheRuntimesBits) {
+  auto program = LinkWithVertex(kVaryingsVertex, kVaryingsRay);
+  ASSERT_TRUE(program);
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  const trace::VaryingLayout layout = trace::VaryingLayout::Of(*program);
+  ASSERT_EQ(layout.slots.size(), 7u);
+  uint64_t every = 0;
+  for (size_t i = 0; i < layout.slots.size(); ++i) {
+    ASSERT_TRUE(layout.slots[i].read) << layout.slots[i].name;
+    every |= QvVaryingBit(static_cast<uint32_t>(i));
+  }
+  const uint32_t lastOffset = layout.slots.back().offset;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float turn[12] = {0.3f, -1.7f, 0.05f, 2.1f, 0.9f, -0.35f, -0.6f, 1.3f, 3.3f, 10.5f, -7.25f, 0.125f};
+  const float mirror[12] = {-1, 0, -0.0f, 0, 1, 0, 0, 0, 1, -0.0f, 0, 0};
+  const float turnNormal[9] = {1.1f, 0.2f, -0.7f, -0.4f, 0.8f, 0.15f, 0.33f, -2.5f, 0.6f};
+  struct Case {
+    const char* name;
+    float u, v;
+    std::function<float(int corner, uint32_t index)> value;  // float index of a corner's record
+    const float* toWorld;
+    const float* normalMatrix;
+    uint32_t recordBytes;  // kWhole: layout.bytes
+    bool corners = true;
+  };
+  constexpr uint32_t kWhole = ~0u;
+  const auto ordinary = [](int k, uint32_t i) { return 0.37f * static_cast<float>(i + 1) - 1.9f * static_cast<float>(k) + 0.011f; };
+  const Case cases[] = {
+      {"ExactWeights", 0.25f, 0.5f, [](int k, uint32_t i) { return static_cast<float>(4 * (k + 1) + i); }, turn, turnNormal, kWhole},
+      {"RoundedWeightsAndSums", 0.3f, 0.1f, ordinary, turn, turnNormal, kWhole},
+      {"OutsideTheTriangle", 0.75f, 0.5f, ordinary, turn, turnNormal, kWhole},
+      {"AtACorner", 0.0f, 0.0f, ordinary, mirror, mirror, kWhole},
+      {"NegativeZeros", 0.0f, 1.0f, [](int, uint32_t) { return -0.0f; }, mirror, mirror, kWhole},
+      {"LargeAndTiny", 0.4f, 0.35f,
+       [](int k, uint32_t i) { return k == 0 ? 3.0e38f : (i % 2 == 0 ? 1.0e-39f : -2.5e38f); }, turn, turnNormal, kWhole},
+      {"InfinitiesAndNaN", 0.2f, 0.3f,
+       [&](int k, uint32_t i) { return k == 1 ? (i % 3 == 0 ? inf : i % 3 == 1 ? -inf : nan) : 1.5f; }, turn, turnNormal, kWhole},
+      {"RecordsLackTheLastSlot", 0.3f, 0.1f, ordinary, turn, turnNormal, lastOffset},
+      {"NoRecords", 0.3f, 0.1f, ordinary, turn, turnNormal, 0},
+      {"NoCorners", 0.3f, 0.1f, ordinary, turn, turnNormal, kWhole, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> records[3];
+    QvCorners corners{};
+    for (int k = 0; k < 3; ++k) {
+      records[k].resize(layout.bytes / 4);
+      for (uint32_t i = 0; i < records[k].size(); ++i) records[k][i] = c.value(k, i);
+      corners.record[k] = reinterpret_cast<const uint8_t*>(records[k].data());
+    }
+    corners.recordBytes = c.recordBytes == kWhole ? layout.bytes : c.recordBytes;
+    corners.u = c.u;
+    corners.v = c.v;
+    corners.toWorld = c.toWorld;
+    corners.normalMatrix = c.normalMatrix;
+    QvCorners noRecords = corners;
+    noRecords.recordBytes = 0;
+
+    Invocation invocation(*program);
+    std::fill(invocation.varyings.begin(), invocation.varyings.end(), 0xAB);
+    std::vector<uint8_t> expected = invocation.varyings;
+    trace::InterpolateVaryingSlots(layout, every, c.corners ? corners : noRecords, expected.data());
+    invocation.invocation.varyingsPending = every;
+    invocation.invocation.corners = c.corners ? &corners : nullptr;
+    Run(*code, invocation);
+    EXPECT_EQ(invocation.invocation.varyingsPending, 0u);
+    ASSERT_EQ(invocation.varyings.size(), expected.size());
+    for (const trace::VaryingSlot& slot : layout.slots)
+      for (uint32_t i = 0; i < slot.floats; ++i) {
+        float got, want;
+        std::memcpy(&got, invocation.varyings.data() + slot.offset + 4 * i, 4);
+        std::memcpy(&want, expected.data() + slot.offset + 4 * i, 4);
+        // Bit for bit; a NaN as any NaN (its payload is the processor's choice).
+        if (std::isnan(want))
+          EXPECT_TRUE(std::isnan(got)) << slot.name << "[" << i << "]";
+        else
+          EXPECT_EQ(std::memcmp(&got, &want, 4), 0) << slot.name << "[" << i << "]: " << got << " against " << want;
+      }
+    // The bytes outside the slots stay as they were.
+    for (size_t byte = layout.bytes; byte < expected.size(); ++byte) EXPECT_EQ(invocation.varyings[byte], 0xAB);
   }
 }
 

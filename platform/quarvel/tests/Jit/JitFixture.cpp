@@ -27,16 +27,6 @@ extern "C" void TestEndRay(QvInvocation*) {}
 extern "C" int32_t TestOccluded(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
 extern "C" float TestClosestHit(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
 extern "C" void TestCornerPosition(QvInvocation*, int32_t, float*) {}
-extern "C" void TestInterpolateVarying(QvInvocation* invocation, int32_t slot) {
-  Services().interpolated.push_back(slot);
-  invocation->varyingsPending &= ~QvVaryingBit(static_cast<uint32_t>(slot));
-  if (slot < 0 || static_cast<size_t>(slot) >= Services().varyingPlaces.size()) return;
-  const auto [offset, floats] = Services().varyingPlaces[static_cast<size_t>(slot)];
-  for (int i = 0; i < floats; ++i) {
-    const float value = 100.0f * static_cast<float>(slot + 1) + static_cast<float>(i);
-    std::memcpy(const_cast<uint8_t*>(invocation->varyings) + offset + 4 * i, &value, 4);
-  }
-}
 extern "C" void TestVaryingAtCorner(QvInvocation*, int32_t, int32_t, int32_t, float*) {}
 extern "C" int32_t TestPositionDerivatives(QvInvocation*, int32_t, int32_t, float* dPdu, float* dPdv) {
   ++Services().derivativeCalls;
@@ -70,7 +60,6 @@ SymbolRegistry TestSymbols() {
   symbols.RegisterFunction("qvrt_occluded", &TestOccluded);
   symbols.RegisterFunction("qvrt_closest_hit", &TestClosestHit);
   symbols.RegisterFunction("qvrt_corner_position", &TestCornerPosition);
-  symbols.RegisterFunction("qvrt_interpolate_varying", &TestInterpolateVarying);
   symbols.RegisterFunction("qvrt_varying_at_corner", &TestVaryingAtCorner);
   symbols.RegisterFunction("qvrt_position_derivatives", &TestPositionDerivatives);
   symbols.RegisterFunction("qvrt_seed_random", &TestSeedRandom);
@@ -164,7 +153,6 @@ std::shared_ptr<const CompiledProgram> JitTest::Compile(const std::shared_ptr<co
 
 void JitTest::Run(const CompiledProgram& code, Invocation& invocation) {
   Services().accumulations.clear();
-  Services().interpolated.clear();
   Services().loopChecks = 0;
   Services().emitCalls = 0;
   Services().derivativeCalls = 0;

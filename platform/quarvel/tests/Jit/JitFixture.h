@@ -34,11 +34,6 @@ struct ServiceLog {
   // qvrt_position_derivatives calls; each finds dPdu (0, 3, 4) and dPdv (4, 5, 6).
   int derivativeCalls = 0;
   bool stopRequested = false;
-  // qvrt_interpolate_varying: the slots asked for, in order; it clears the
-  // slot's pending bit and writes 100 (slot + 1) + i to float i of the slot
-  // at varyingPlaces[slot] = {offset, floats}.
-  std::vector<int> interpolated;
-  std::vector<std::pair<long long, int>> varyingPlaces;
 };
 ServiceLog& Services();
 

@@ -6,6 +6,7 @@
 
 #include "trace/Random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -220,52 +221,71 @@ TEST_F(StorageTest, RayStageReadsVaryingsAndBuiltinsAndChangesItsPayload) {
   }
 }
 
-TEST_F(StorageTest, APendingVaryingIsInterpolatedOnceOnItsFirstReadOnThePathTaken) {
+TEST_F(StorageTest, APendingVaryingIsInterpolatedFromTheCornersOnlyOnThePathThatReadsIt) {
   // `a` is read on one path in a callee and again later, `b` on every path.
   auto program = Link(compiler::ShaderKind::Ray,
-                      "varying vec3 a; varying float b; uniform bool readFirst;\n"
+                      "varying vec3 a; varying float b; uniform bool readFirst; uniform bool readBoth;\n"
                       "float first; float second; float both;\n"
                       "float A() { return a.y; }\n"
-                      "void main() { if (readFirst) first = A(); second = b; both = a.x + A(); }\n");
+                      "void main() { if (readFirst) first = A(); second = b; if (readBoth) both = a.x + A(); }\n");
   auto code = Compile(program);
   ASSERT_TRUE(code);
-  int slotA = -1, slotB = -1;
-  Services().varyingPlaces.clear();
-  for (size_t i = 0; i < program->varyings.size(); ++i) {
-    const compiler::VariableLayout& layout = program->varyings[i];
-    (layout.name == "a" ? slotA : slotB) = static_cast<int>(i);
-    Services().varyingPlaces.push_back({layout.offset, static_cast<int>(layout.size / 4)});
-  }
   ASSERT_EQ(program->varyings.size(), 2u);
-  const uint64_t both = QvVaryingBit(static_cast<uint32_t>(slotA)) | QvVaryingBit(static_cast<uint32_t>(slotB));
+  const compiler::VariableLayout& layoutA = program->varyings[0].name == "a" ? program->varyings[0] : program->varyings[1];
+  const compiler::VariableLayout& layoutB = program->varyings[0].name == "b" ? program->varyings[0] : program->varyings[1];
+  const uint64_t bitA = QvVaryingBit(program->varyings[0].name == "a" ? 0 : 1);
+  const uint64_t bitB = QvVaryingBit(program->varyings[0].name == "b" ? 0 : 1);
+  // Corner records whose blend with the weights 0.25, 0.25 and 0.5 is exact:
+  // a = (11, 22, 33), b = 110; the buffer holds 7 where nothing is written.
+  std::vector<float> records[3];
+  const float scale[3] = {4, 8, 16};
+  for (int k = 0; k < 3; ++k) {
+    records[k].assign(static_cast<size_t>(std::max(layoutA.offset + layoutA.size, layoutB.offset + layoutB.size)) / 4, 0);
+    for (int i = 0; i < 3; ++i) records[k][static_cast<size_t>(layoutA.offset / 4 + i)] = scale[k] * static_cast<float>(i + 1);
+    records[k][static_cast<size_t>(layoutB.offset / 4)] = 10.0f * scale[k];
+  }
+  const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  QvCorners corners{};
+  for (int k = 0; k < 3; ++k) corners.record[k] = reinterpret_cast<const uint8_t*>(records[k].data());
+  corners.recordBytes = static_cast<uint32_t>(records[0].size() * 4);
+  corners.u = 0.25f;
+  corners.v = 0.5f;
+  corners.normalMatrix = corners.toWorld = identity;
   struct Case {
     const char* what;
-    int readFirst;
+    int readFirst, readBoth;
     uint64_t pending;
-    std::vector<int> calls;
+    uint64_t left;  // still pending after the run
   };
-  const std::vector<Case> cases = {
-      {"a read first on the path taken", 1, both, {slotA, slotB}},
-      {"a first read after b", 0, both, {slotB, slotA}},
-      {"only b pending", 1, QvVaryingBit(static_cast<uint32_t>(slotB)), {slotB}},
-      {"nothing pending: the buffer as it is", 1, 0, {}},
+  const Case cases[] = {
+      {"a read first on the path taken", 1, 1, bitA | bitB, 0},
+      {"a first read after b", 0, 1, bitA | bitB, 0},
+      {"a not read on the path taken stays pending", 0, 0, bitA | bitB, bitA},
+      {"only b pending: a as the buffer holds it", 1, 1, bitB, 0},
+      {"nothing pending: the buffer as it is", 1, 1, 0, 0},
   };
-  const float a = 100.0f * static_cast<float>(slotA + 1), b = 100.0f * static_cast<float>(slotB + 1);
+  const float a[3] = {11, 22, 33}, b = 110, held = 7;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Invocation invocation(*program);
+    std::vector<float> buffer(invocation.varyings.size() / 4, held);
+    std::memcpy(invocation.varyings.data(), buffer.data(), buffer.size() * 4);
     invocation.SetUniform<int32_t>(*program, "readFirst", {c.readFirst});
+    invocation.SetUniform<int32_t>(*program, "readBoth", {c.readBoth});
     invocation.invocation.varyingsPending = c.pending;
+    invocation.invocation.corners = &corners;
     Run(*code, invocation);
-    EXPECT_EQ(Services().interpolated, c.calls);
-    EXPECT_EQ(invocation.invocation.varyingsPending, 0u);
-    const bool aWritten = (c.pending & QvVaryingBit(static_cast<uint32_t>(slotA))) != 0;
-    const bool bWritten = (c.pending & QvVaryingBit(static_cast<uint32_t>(slotB))) != 0;
-    EXPECT_EQ(invocation.Global<float>(*program, "first"), c.readFirst && aWritten ? a + 1.0f : 0.0f);
-    EXPECT_EQ(invocation.Global<float>(*program, "second"), bWritten ? b : 0.0f);
-    EXPECT_EQ(invocation.Global<float>(*program, "both"), aWritten ? a + a + 1.0f : 0.0f);
+    EXPECT_EQ(invocation.invocation.varyingsPending, c.left);
+    const bool aWritten = (c.pending & ~c.left & bitA) != 0;
+    const bool bWritten = (c.pending & bitB) != 0;
+    const float ay = aWritten ? a[1] : held, ax = aWritten ? a[0] : held;
+    EXPECT_EQ(invocation.Global<float>(*program, "first"), c.readFirst ? ay : 0.0f);
+    EXPECT_EQ(invocation.Global<float>(*program, "second"), bWritten ? b : held);
+    EXPECT_EQ(invocation.Global<float>(*program, "both"), c.readBoth ? ax + ay : 0.0f);
+    float z;
+    std::memcpy(&z, invocation.varyings.data() + layoutA.offset + 8, 4);
+    EXPECT_EQ(z, aWritten ? a[2] : held);  // the whole slot, not only what was read
   }
-  Services().varyingPlaces.clear();
 }
 
 TEST_F(StorageTest, VertexStageWritesPositionAndTheVertexRecordFromAttributes) {
