@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <Orvex/Render/ImgOpWorkDispatch.h>
+
 #include "Base/TolvekViewCompare.h"
 
 void* CTolvekOnlineRendererFrameBuffer::LockForWrite(const KV_Viewport& viewport, int width, int height) {
@@ -26,9 +28,20 @@ void CTolvekOnlineRendererFrameBuffer::Unlock() { m_lock.Unlock(); }
 void CTolvekOnlineRendererFrameBuffer::TurnWrittenRowsUpright() {
   auto* bits = static_cast<uint8_t*>(m_bitmap.FindDIBBits());
   const int stride = m_bitmap.Stride();
-  if (!bits || stride <= 0) return;
-  for (int top = 0, bottom = m_bitmap.Height() - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(bits + size_t(top) * stride, bits + size_t(top + 1) * stride, bits + size_t(bottom) * stride);
+  const int height = m_bitmap.Height();
+  if (!bits || stride <= 0 || height < 2) return;
+  // Row pairs (top, bottom) in bands on the image-operation pool: a pass's
+  // render thread waits for this before its next pass, so it does not swap
+  // the whole picture alone. (The display's data server holds the pool
+  // while a view renders, so this reference takes no threads up.)
+  Orvex::Render::IImgOpWorkDispatch* pool = Orvex::Render::AcquireImgOpWorkDispatch();
+  Orvex::Render::DispatchBands(pool, height / 2, [&](int begin, int end) {
+    for (int top = begin; top < end; ++top) {
+      const int bottom = height - 1 - top;
+      std::swap_ranges(bits + size_t(top) * stride, bits + size_t(top + 1) * stride, bits + size_t(bottom) * stride);
+    }
+  });
+  if (pool != nullptr) Orvex::Render::ReleaseImgOpWorkDispatch();
 }
 
 void CTolvekOnlineRendererFrameBuffer::PublishViewport(const KV_Viewport& viewport) {
