@@ -368,18 +368,26 @@ TEST_F(TraceRenderTest, ShadowRaysAndQueriesSeeOnlyVisibleOccluders) {
 
 TEST_F(TraceRenderTest, TransmissionRaysEndAtOccludersAndRunTheOtherSurfaces) {
   // The surface at z = 0 sends a transmission ray up to z = 10.25 carrying a
-  // share of 1. A filter at z = 1 halves the share, counts its runs in green
-  // and passes the ray on; a wall at z = 2 counts its runs in blue and ends
-  // the ray. The light (the ray's miss target) adds the share in red.
+  // share of 1 and, with u_Normal, a normal ray of share 0.25 beside it (the
+  // two then go in one batch). A filter at z = 1 halves the share, counts
+  // its runs in green and passes the ray on; a wall at z = 2 counts its runs
+  // in blue and ends the ray. The light (the rays' miss target) adds the
+  // share in red.
   const QVprimitive environment = Surface("void main() { }");
   const QVprimitive light = Surface("rayattribute float share;\nvoid main() { accumulate(0, vec3(share, 0.0, 0.0)); }");
-  Surface("rayattribute float share;\n"
+  const QVprimitive emitter = Surface("rayattribute float share;\n"
           "uniform primitive u_Light;\n"
+          "uniform int u_Normal;\n"
+          "void setup() { qv_OutputRayCount[0] = 2; }\n"
           "void main() {\n"
           "  share = 1.0;\n"
           "  qvEmitTransmissionRay(0, qv_HitPosition + vec3(0.0, 0.0, 0.25), vec3(0.0, 0.0, 1.0), 0.0, 10.0, u_Light);\n"
+          "  if (u_Normal == 0) return;\n"
+          "  share = 0.25;\n"
+          "  qvEmitRay(0, qv_HitPosition + vec3(0.0, 0.0, 0.25), vec3(0.0, 0.0, 1.0), 0.0, 10.0, u_Light);\n"
           "}\n");
-  qvUniformp(qvGetUniformLocation(programs_.back(), "u_Light"), light);
+  _QVprogram* const source = programs_.back();
+  qvUniformp(qvGetUniformLocation(source, "u_Light"), light);
   DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
   const QVprimitive filter =
       Surface("rayattribute float share;\nvoid main() { accumulate(0, vec3(0.0, 1.0, 0.0)); share *= 0.5; qvContinueRay(); }");
@@ -387,16 +395,24 @@ TEST_F(TraceRenderTest, TransmissionRaysEndAtOccludersAndRunTheOtherSurfaces) {
   const QVprimitive wall = Surface("void main() { accumulate(0, vec3(0.0, 0.0, 1.0)); }");
   DrawTriangle({-1, -1, 2, 0.9f, -1, 2, -1, 0.9f, 2});
   UseCamera(environment, kCameraFromAbove);
+  // A normal ray runs whatever it meets, occluder or not.
   struct Case {
     const char* name;
-    QVint filterOccludes, wallVisible, wallOccludes;
+    QVint filterOccludes, wallVisible, wallOccludes, normal;
     float light, filterRuns, wallRuns;
   };
-  for (const Case& c : {Case{"ThroughTheFilter", 0, 0, 0, 0.5f, 1, 0},
-                        Case{"FilterAsOccluder", 1, 0, 0, 0, 0, 0},
-                        Case{"OccluderBehindTheFilter", 0, 1, 1, 0, 1, 0},
-                        Case{"WallThatIsNoOccluder", 0, 1, 0, 0, 1, 1},
-                        Case{"OccluderInFrontOfAnOccluder", 1, 1, 1, 0, 0, 0}}) {
+  for (const Case& c : {Case{"ThroughTheFilter", 0, 0, 0, 0, 0.5f, 1, 0},
+                        Case{"FilterAsOccluder", 1, 0, 0, 0, 0, 0, 0},
+                        Case{"OccluderBehindTheFilter", 0, 1, 1, 0, 0, 1, 0},
+                        Case{"WallThatIsNoOccluder", 0, 1, 0, 0, 0, 1, 1},
+                        Case{"OccluderInFrontOfAnOccluder", 1, 1, 1, 0, 0, 0, 0},
+                        Case{"ThroughTheFilterWithANormalRay", 0, 0, 0, 1, 0.625f, 2, 0},
+                        Case{"FilterAsOccluderWithANormalRay", 1, 0, 0, 1, 0.125f, 1, 0},
+                        Case{"OccluderBehindTheFilterWithANormalRay", 0, 1, 1, 1, 0, 2, 1},
+                        Case{"WallThatIsNoOccluderWithANormalRay", 0, 1, 0, 1, 0, 2, 2},
+                        Case{"OccluderInFrontOfAnOccluderWithANormalRay", 1, 1, 1, 1, 0, 1, 1}}) {
+    qvBindPrimitive(QV_PRIMITIVE, emitter);
+    qvUniform1i(qvGetUniformLocation(source, "u_Normal"), c.normal);
     qvBindPrimitive(QV_PRIMITIVE, filter);
     qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_OCCLUDER, c.filterOccludes);
     qvBindPrimitive(QV_PRIMITIVE, wall);
