@@ -75,11 +75,14 @@ class TileFilm {
   // Accumulate for a point that AddsAtPixel (the accumulate service's fast
   // path, inline): value (channels 3 or 4) times weight added at pixel (x, y).
   void AddAtPixel(int point, int x, int y, const float value[4], int channels, float weight) {
-    float* pixel = Pixel(point, x, y);
-    pixel[0] += value[0] * weight;
-    pixel[1] += value[1] * weight;
-    pixel[2] += value[2] * weight;
-    if (channels == 4) pixel[3] += value[3] * weight;
+    AddTo(Pixel(point, x, y), value, channels, weight);
+  }
+  // Whether the point AddsAtPixel and its film is made for this tile
+  // already: AddAtTouchedPixel then needs no call, and the accumulate
+  // service's fast path saves no registers.
+  bool AddsAtTouchedPixel(int point) const { return AddsAtPixel(point) && touched_[static_cast<size_t>(point)]; }
+  void AddAtTouchedPixel(int point, int x, int y, const float value[4], int channels, float weight) {
+    AddTo(TouchedPixel(point, x, y), value, channels, weight);
   }
   // Combines value (channels 3: RGB, 4: RGBA) of the sample at film position
   // (fx, fy) of pixel (x, y) into the attachment point; add mode scales it by
@@ -105,8 +108,18 @@ class TileFilm {
  private:
   float* Pixel(int point, int x, int y) {
     if (!touched_[static_cast<size_t>(point)]) Touch(point);
+    return TouchedPixel(point, x, y);
+  }
+  float* TouchedPixel(int point, int x, int y) {
     return values_[static_cast<size_t>(point)].data() +
            4 * (static_cast<size_t>(y - y0_ + apron_) * static_cast<size_t>(side_) + static_cast<size_t>(x - x0_ + apron_));
+  }
+  // value (channels 3 or 4) times weight added to a pixel's channels.
+  static void AddTo(float* pixel, const float value[4], int channels, float weight) {
+    pixel[0] += value[0] * weight;
+    pixel[1] += value[1] * weight;
+    pixel[2] += value[2] * weight;
+    if (channels == 4) pixel[3] += value[3] * weight;
   }
   // AddWeights where some point filters.
   void SplatWeights(int x, int y, const SampleMark* samples, size_t count);

@@ -49,11 +49,13 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
   // x - x is zero for a finite x and NaN otherwise: one test for the channels.
   const bool finite = (r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f;
   // The common case inline: a finite value of a sample already begun (every
-  // ray's) added to an attachment without a filter.
-  if (film != nullptr && finite && worker.samples != 0 && film->AddsAtPixel(attachment)) {
+  // ray's) added to an attachment without a filter whose film the tile has
+  // made (the first value of a tile takes the general path, which makes it).
+  if (film != nullptr && finite && worker.samples != 0 && film->AddsAtTouchedPixel(attachment)) {
     worker.contributed = true;
     const float value[4] = {r, g, b, a};
-    film->AddAtPixel(attachment, worker.pixelX, worker.pixelY, value, channels == 4 ? 4 : 3, worker.sampleWeight);
+    film->AddAtTouchedPixel(attachment, worker.pixelX, worker.pixelY, value, channels == 4 ? 4 : 3,
+                            worker.sampleWeight);
     return;
   }
   AccumulateGeneral(invocation, attachment, r, g, b, a, channels);
