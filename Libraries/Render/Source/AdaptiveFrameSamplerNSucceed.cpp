@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include <quarvel/quarvel.h>
 
@@ -27,39 +28,37 @@ const char* const kChannelNames[] = {"Compare Image", "Sample Density", "Tagged 
 
 }  // namespace
 
-// One band of rows: first the test against the compare image, then (once
-// every band is tested) the spread of the tags and the switch of the
-// neighbours. The bands of one dispatch are disjoint, so the units write
-// disjoint records and tags.
+// One pool thread's share of a test: rows taken one at a time from the
+// sampler's count, first the test of every row, then the spread of the tags
+// and the switch of the neighbours. A row's spread reads the changes of the
+// rows around it, so it waits until their tests are done; every test row is
+// taken before any spread row, so the wait never depends on a unit not yet
+// started. Threads that wake late find fewer rows left instead of a band
+// the others wait for, and the test takes one dispatch.
 class AdaptiveFrameSamplerNSucceed::TestUnit : public IImgOpWorkUnit {
  public:
   explicit TestUnit(AdaptiveFrameSamplerNSucceed* sampler) : m_sampler(sampler) {}
 
-  void Set(const Color4fSSE* image, float threshold, int interval, bool spread) {
-    m_image = image;
-    m_threshold = threshold;
-    m_interval = interval;
-    m_spread = spread;
-  }
-
-  void Execute(int first, int step) override {
-    int start = 0, end = 0;
-    ComputeImageBand(m_sampler->m_height, first, step, 1, start, end);
-    if (m_spread) {
-      m_sampler->SpreadAndSwitchRows(start, end, m_interval);
-      return;
+  void Execute(int, int) override {
+    AdaptiveFrameSamplerNSucceed& s = *m_sampler;
+    const int h = s.m_height;
+    for (;;) {
+      const int job = s.m_nextRow.fetch_add(1, std::memory_order_relaxed);
+      if (job >= 2 * h) return;
+      if (job < h) {
+        s.TestRow(job);
+        s.m_rowsTested[job].store(s.m_testRound, std::memory_order_release);
+        continue;
+      }
+      const int y = job - h;
+      for (int row = std::max(y - 1, 0); row <= std::min(y + 1, h - 1); ++row)
+        while (s.m_rowsTested[row].load(std::memory_order_acquire) != s.m_testRound) std::this_thread::yield();
+      s.SpreadAndSwitchRows(y, y + 1, s.m_testRun.interval);
     }
-    const size_t width = static_cast<size_t>(m_sampler->m_width);
-    for (size_t i = static_cast<size_t>(start) * width; i < static_cast<size_t>(std::max(start, end)) * width; ++i)
-      m_sampler->TestPixel(i, m_image[i], m_threshold, m_interval);
   }
 
  private:
   AdaptiveFrameSamplerNSucceed* m_sampler;
-  const Color4fSSE* m_image = nullptr;
-  float m_threshold = 0.0f;
-  int m_interval = 0;
-  bool m_spread = false;
 };
 
 AdaptiveFrameSamplerNSucceed::AdaptiveFrameSamplerNSucceed() = default;
@@ -94,9 +93,10 @@ bool AdaptiveFrameSamplerNSucceed::Allocate() {
 
   m_compareImage = Color4fSSE::Allocate(count);
   m_tags = new (std::nothrow) uint8_t[count]();
+  m_rowsTested.reset(new (std::nothrow) std::atomic<uint32_t>[static_cast<size_t>(m_height)]());
   // A row of zeros past the image stands for the rows that do not spread.
   m_changed = new (std::nothrow) uint8_t[count + static_cast<size_t>(m_width)]();
-  if (m_compareImage == nullptr || m_tags == nullptr || m_changed == nullptr) return false;
+  if (m_compareImage == nullptr || m_tags == nullptr || m_changed == nullptr || !m_rowsTested) return false;
 
   m_channelServer = new (std::nothrow) DisplayDataServer(this);
   if (m_channelServer == nullptr) return false;
@@ -126,6 +126,7 @@ void AdaptiveFrameSamplerNSucceed::Shutdown() {
   m_tags = nullptr;
   delete[] m_changed;
   m_changed = nullptr;
+  m_rowsTested.reset();
   Color4fSSE::Deallocate(m_compareImage);
   m_compareImage = nullptr;
   for (IImgOpWorkUnit* unit : m_units) delete unit;
@@ -180,13 +181,10 @@ int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuf
   // A tested pass (pass > 0) adds each pixel's samples to its total in the
   // test's bands (TestPixel), not in a walk of the whole image here.
 
-  const int interval = m_testInterval;
-  // The spread reads the changes of the neighbouring bands: it starts once
-  // every band is tested.
-  for (bool spread : {false, true}) {
-    for (IImgOpWorkUnit* unit : m_units) static_cast<TestUnit*>(unit)->Set(image, m_testThreshold, interval, spread);
-    m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
-  }
+  m_testRun = TestRun{image, m_testThreshold, m_testInterval};
+  ++m_testRound;
+  m_nextRow.store(0, std::memory_order_relaxed);
+  m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
   return m_sequenceValue;
 }
 
@@ -209,6 +207,12 @@ void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current
   } else {
     record.samples = 0;
   }
+}
+
+void AdaptiveFrameSamplerNSucceed::TestRow(int y) {
+  const size_t width = static_cast<size_t>(m_width);
+  for (size_t i = static_cast<size_t>(y) * width; i < static_cast<size_t>(y + 1) * width; ++i)
+    TestPixel(i, m_testRun.image[i], m_testRun.threshold, m_testRun.interval);
 }
 
 void AdaptiveFrameSamplerNSucceed::SpreadAndSwitchRows(int start, int end, int interval) {

@@ -152,6 +152,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SpreadCase{"LastColumn", {{4, 2}}, 8, {".....", ".....", "....8", "....."}}),
     [](const ::testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
 
+// An image tested by many threads at once: a row's spread reads the changes
+// of the rows around it, which other threads test. Rows are long and few,
+// so some spread rows are taken while the tests of their neighbours still
+// run. Every third row holds one changed interior pixel near its end (which
+// a row's test reaches last and its spread first), in another column at
+// every pass, so changes left from the pass before would show the pattern
+// at the wrong place; each block of three rows must show the single
+// pixel's pattern of the InteriorPixel case around this pass's column.
+TEST_F(SamplerTest, EveryRowSpreadsTheChangesOfItsNeighbouringRowsOfThisPass) {
+  constexpr int kWidth = 4096, kHeight = 12;
+  Make(kWidth, kHeight);
+  RunPasses(0, 16);
+  const std::vector<std::string> block = {"121", "282", "121"};
+  for (int pass = 17; pass < 117; ++pass) {
+    const int column = pass % 2 == 0 ? kWidth - 3 : kWidth - 7;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) Record(x, y) = AFSampleData{0, 0, Record(x, y).total};
+    for (int y = 1; y < kHeight; y += 3) {
+      Record(column, y).samples = 1;
+      Pixel(column, y).r += 0.01f;
+    }
+    RunPasses(pass, pass);
+    for (int y = 0; y < kHeight; ++y) {
+      std::string expected(kWidth, '.');
+      expected.replace(static_cast<size_t>(column - 1), 3, block[static_cast<size_t>(y % 3)]);
+      std::string row;
+      for (int x = 0; x < kWidth; ++x) {
+        const AFSampleData& record = Record(x, y);
+        row += record.samples == 0 ? '.' : static_cast<char>('0' + record.successesLeft);
+      }
+      ASSERT_EQ(row.substr(kWidth - 16), expected.substr(kWidth - 16)) << "row " << y << " of pass " << pass;
+      ASSERT_EQ(row, expected) << "row " << y << " of pass " << pass;
+    }
+  }
+}
+
 struct TotalCase {
   const char* name;
   std::vector<int> passes;

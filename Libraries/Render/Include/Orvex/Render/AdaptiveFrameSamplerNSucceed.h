@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <Orvex/Color.h>
@@ -105,12 +106,14 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   // The convergence test of one pixel against its compare colour, after
   // adding the pass's samples to its total.
   void TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval);
+  // The test of every pixel of row y (TestPixel) with the current test's values.
+  void TestRow(int y);
   // The tags of rows [start, end) and the switch of their pixels: a pixel
   // changed at this test counts 1, each changed interior pixel adds 4 to its
   // edge neighbours and 2 to its corner neighbours, and a switched-off pixel
   // with a tag of 2 or more is switched on with tag / 2 successes (at most
-  // the interval). A pixel reads only the changes, which no band writes, so
-  // the bands run at once.
+  // the interval). A pixel reads only the changes of its own and the
+  // neighbouring rows, written by their tests, and writes only itself.
   void SpreadAndSwitchRows(int start, int end, int interval);
 
   IQuarvelContext* m_context = nullptr;
@@ -134,6 +137,18 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   IImgOpWorkDispatch* m_pool = nullptr;
   // One TestUnit per pool thread.
   std::vector<IImgOpWorkUnit*> m_units;
+  // The test under way: the image and the values it tests with, the next
+  // row to take (rows 0..h-1 to test, h..2h-1 to spread) and, per row, the
+  // round of the last test done on it (m_testRound counts the tests).
+  struct TestRun {
+    const Color4fSSE* image = nullptr;
+    float threshold = 0.0f;
+    int interval = 0;
+  };
+  TestRun m_testRun;
+  std::atomic<int> m_nextRow{0};
+  std::unique_ptr<std::atomic<uint32_t>[]> m_rowsTested;
+  uint32_t m_testRound = 0;
 };
 
 }  // namespace Orvex::Render
