@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,102 @@ TEST_F(LightLaws, SequencesOfDimensionsStayAmongTheSequences) {
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(results[i], float((cases[i][0] + 1237 * cases[i][1]) % sequences))
         << "sequence " << cases[i][0] << " dimension " << cases[i][1];
+}
+
+// A light sample placed in the world by the light's matrix: pixel 2i gives
+// case i's direction, pixel 2i + 1 its answer and distance. Case i's matrix
+// is the columns c[4i..4i+3] (its rows as the host writes them: v * m).
+constexpr const char* kPlacementEntry = R"(
+uniform vec4 q[64];
+uniform ivec4 n[64];
+uniform vec4 c[64];
+void main() {
+  StaticInit();
+  int i = qv_PixelCoord.x;
+  int m = 4 * n[i].x;
+  vec3 vToLight;
+  float fDistance;
+  int iPlaced = UtilityLights_ToWorld(q[i].xyz, q[i].w, mat4(c[m], c[m + 1], c[m + 2], c[m + 3]), vToLight, fDistance);
+  accumulate(0, n[i].y == 0 ? vToLight : vec3(float(iPlaced), fDistance, 0.0));
+}
+)";
+
+class LightPlacement : public StandInRun {
+ protected:
+  void SetUp() override {
+    StandInRun::SetUp();
+    ClassProgram code({}, {});
+    Use(code, {{"UtilityLights", "ToWorld"}}, kPlacementEntry);
+  }
+};
+
+// Whatever the light's matrix does to lengths, the direction comes out of
+// unit length (within the 5e-6 that a turn's rounding may leave) and along
+// the turned direction, the distance scaled as the direction was, and the
+// matrix's move (its fourth row) changes nothing; a matrix that leaves no
+// direction answers 0, towards +z at no distance.
+TEST_F(LightPlacement, DirectionsComeOutOfUnitLengthAndDistancesScaleAlike) {
+  using Rows = std::array<float, 16>;
+  const double a = 0.5, ca = std::cos(a), sa = std::sin(a);
+  auto turn = [&](double scale, double stretchX) {
+    return Rows{float(scale * stretchX * ca), float(scale * stretchX * sa), 0, 0,
+                float(-scale * sa), float(scale * ca), 0, 0,
+                0, 0, float(scale), 0,
+                3, -7, 11, 1};
+  };
+  const struct {
+    const char* name;
+    Rows rows;
+  } matrices[] = {
+      {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {"turn and move", turn(1.0, 1.0)},
+      {"turn within rounding of unit length", turn(1.0 + 3.0e-6, 1.0)},
+      {"slightly larger", turn(1.001, 1.0)},
+      {"slightly smaller", turn(0.999, 1.0)},
+      {"twice", turn(2.0, 1.0)},
+      {"half", turn(0.5, 1.0)},
+      {"stretched along x", turn(1.0, 3.0)},
+      {"nothing", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, -7, 11, 1}},
+  };
+  const std::array<float, 4> samples[] = {{0.6f, 0.0f, 0.8f, 5.0f}, {0.0f, 0.0f, 1.0f, 1.0e5f}, {-0.48f, 0.6f, -0.64f, 0.25f}};
+  std::vector<float> columns;
+  std::vector<std::array<float, 4>> q;
+  std::vector<std::vector<int>> n;
+  for (size_t m = 0; m < std::size(matrices); ++m) {
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) columns.push_back(matrices[m].rows[4 * k + j]);
+    for (const auto& sample : samples)
+      for (int part = 0; part < 2; ++part) {
+        q.push_back(sample);
+        n.push_back({int(m), part});
+      }
+  }
+  SetVec4s("c", columns);
+  const auto pixels = RunCases(q, n);
+  for (size_t i = 0; i < q.size(); i += 2) {
+    const Rows& rows = matrices[n[i][0]].rows;
+    SCOPED_TRACE(std::string(matrices[n[i][0]].name) + ", sample " + std::to_string(i / 2 % std::size(samples)));
+    double turned[3], length = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      turned[j] = q[i][0] * rows[j] + q[i][1] * rows[4 + j] + q[i][2] * rows[8 + j];
+      length += turned[j] * turned[j];
+    }
+    length = std::sqrt(length);
+    const auto& direction = pixels[i];
+    const auto& answer = pixels[i + 1];
+    if (length == 0.0) {
+      EXPECT_EQ(answer[0], 0.0f);
+      EXPECT_EQ(answer[1], 0.0f);
+      EXPECT_EQ(direction, (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
+      continue;
+    }
+    EXPECT_EQ(answer[0], 1.0f);
+    EXPECT_NEAR(answer[1], q[i][3] * length, 1.0e-5 * q[i][3] * length);
+    const double out = std::sqrt(double(direction[0]) * direction[0] + double(direction[1]) * direction[1] +
+                                 double(direction[2]) * direction[2]);
+    EXPECT_NEAR(out, 1.0, 5.0e-6);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(direction[j], turned[j] / length, 1.0e-5) << "component " << j;
+  }
 }
 
 }  // namespace
