@@ -103,7 +103,9 @@ TEST(Color3f, Scale) {
 TEST(Color4fSSE, SixteenByteAlignedAndZeroed) {
   std::unique_ptr<Color4fSSE> single(new Color4fSSE);
   EXPECT_TRUE(Aligned(single.get()));
-  for (size_t count : {1u, 3u, 17u}) {
+  // The last two are images: blocks that large come from the system, not
+  // from the heap.
+  for (size_t count : {size_t{1}, size_t{3}, size_t{17}, size_t{16384}, size_t{300000}}) {
     Color4fSSE* array = new Color4fSSE[count];
     ASSERT_NE(array, nullptr);
     for (size_t i = 0; i < count; ++i) EXPECT_TRUE(Aligned(&array[i]));
@@ -125,6 +127,26 @@ TEST(Color4fSSE, SixteenByteAlignedAndZeroed) {
   // A size that cannot be represented gives null rather than a short block.
   EXPECT_EQ(Color4fSSE::Allocate(std::numeric_limits<size_t>::max() / 8), nullptr);
   EXPECT_EQ(Color4f::Allocate(std::numeric_limits<size_t>::max()), nullptr);
+}
+
+// A block written and given back, then taken again at the same size (where
+// the heap or the system may hand out the same memory), is zeroed again;
+// its first and last colours are written before it goes back.
+TEST(Color4fSSE, BlockTakenAgainIsZeroedAgain) {
+  for (size_t count : {size_t{5}, size_t{100000}}) {
+    SCOPED_TRACE(count);
+    for (int round = 0; round < 3; ++round) {
+      Color4fSSE* block = Color4fSSE::Allocate(count);
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(Aligned(block));
+      EXPECT_TRUE(AllZero(block, count));
+      block[0] = Color4fSSE(1, 2, 3, 4);
+      block[count - 1] = Color4fSSE(5, 6, 7, 8);
+      Color4fSSE::Deallocate(block);
+    }
+  }
+  Color4fSSE::Deallocate(nullptr);
+  Color4f::Deallocate(nullptr);
 }
 
 TEST(Color4fSSE, ComponentWiseArithmetic) {
