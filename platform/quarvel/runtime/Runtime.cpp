@@ -213,6 +213,9 @@ class FrameCode {
   std::map<std::pair<uint32_t, const compiler::LinkedProgram*>, std::shared_ptr<CompileJob>> jobs_;
 };
 
+// How long the pool's threads wait for the frame's team without parking.
+constexpr std::chrono::microseconds kTeamWakeAhead{2000};
+
 int TeamSize(const Snapshot& snapshot) {
   return FrameTeamSize(snapshot.threadLimit, trace::Pool::Instance().ThreadCount());
 }
@@ -245,6 +248,10 @@ std::shared_ptr<Runtime::ContextState> Runtime::State(uint32_t contextId) {
 
 void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
   if (!snapshot.HasWork()) return;
+  // The team's threads wake while the frame is prepared (the world, the
+  // programs' states: well under a millisecond when nothing changed), so
+  // that they start with the team instead of one wake-up after another.
+  if (TeamSize(snapshot) > 1) trace::Pool::Instance().Ready(kTeamWakeAhead);
   const std::shared_ptr<ContextState> state = State(snapshot.contextId);
   const PrimitiveSnapshot& framePrimitive = snapshot.FramePrimitive();
   const std::string label = ProgramLabel(framePrimitive);

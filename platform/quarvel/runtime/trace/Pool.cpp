@@ -3,6 +3,7 @@
 #include "frame/Workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,13 +13,20 @@
 namespace quarvel::trace {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Members of one team that a pool thread may still pick up.
 struct Team {
   std::mutex mutex;
   std::condition_variable done;
   bool closed = false;  // member 0 returned: members not started yet are skipped
-  int running = 0;
+  // Members running now: raised under the mutex (so that none starts once
+  // closed), lowered without it, the last one's notify under it.
+  std::atomic<int> running{0};
 };
+
+// A pause for a thread that waits by looking again.
+inline void Pause() { __builtin_ia32_pause(); }
 
 }  // namespace
 
@@ -31,7 +39,10 @@ struct Pool::State {
   std::condition_variable wake;
   std::condition_variable groupFinished;  // some group's last unfinished job finished
   std::deque<Queued> jobs;
+  std::atomic<size_t> queuedJobs{0};  // jobs.size(), for threads that look without the lock
   bool quitting = false;
+  int parked = 0;  // threads waiting for wake
+  Clock::time_point readyUntil{};  // threads look for jobs without parking until then
   std::vector<std::thread> threads;
 
   void Work() {
@@ -39,13 +50,46 @@ struct Pool::State {
       Queued queued;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return quitting || !jobs.empty(); });
+        while (!quitting && jobs.empty()) {
+          const Clock::time_point until = readyUntil;
+          if (Clock::now() < until) {
+            lock.unlock();
+            while (queuedJobs.load(std::memory_order_relaxed) == 0 && Clock::now() < until) Pause();
+            lock.lock();
+            continue;
+          }
+          ++parked;
+          wake.wait(lock);
+          --parked;
+        }
         if (quitting) return;  // jobs still queued at process exit are dropped
         queued = std::move(jobs.front());
         jobs.pop_front();
+        queuedJobs.store(jobs.size(), std::memory_order_relaxed);
       }
       Run(queued);
     }
+  }
+
+  // Queues jobs under the lock; wakes parked threads for them (threads that
+  // are looking find them without a wake-up).
+  void Queue(std::vector<Queued> added) {
+    const size_t count = added.size();
+    bool anyParked = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (Queued& job : added) {
+        if (job.group) ++job.group->unfinished;
+        jobs.push_back(std::move(job));
+      }
+      queuedJobs.store(jobs.size(), std::memory_order_relaxed);
+      anyParked = parked > 0;
+    }
+    if (!anyParked) return;
+    if (count == 1)
+      wake.notify_one();
+    else
+      wake.notify_all();
   }
 
   void Run(Queued& queued) {
@@ -82,12 +126,18 @@ Pool::~Pool() {
 int Pool::ThreadCount() const { return static_cast<int>(state_->threads.size()); }
 
 void Pool::Submit(std::function<void()> job, std::shared_ptr<Group> group) {
+  std::vector<State::Queued> added;
+  added.push_back({std::move(job), std::move(group)});
+  state_->Queue(std::move(added));
+}
+
+void Pool::Ready(std::chrono::microseconds time) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (group) ++group->unfinished;
-    state_->jobs.push_back({std::move(job), std::move(group)});
+    state_->readyUntil = std::max(state_->readyUntil, Clock::now() + std::min(time, kReadyLimit));
+    if (state_->parked == 0) return;
   }
-  state_->wake.notify_one();
+  state_->wake.notify_all();
 }
 
 bool Pool::RunQueued(const std::shared_ptr<Group>& group) {
@@ -99,6 +149,7 @@ bool Pool::RunQueued(const std::shared_ptr<Group>& group) {
     if (state_->quitting || it == state_->jobs.end()) return false;
     queued = std::move(*it);
     state_->jobs.erase(it);
+    state_->queuedJobs.store(state_->jobs.size(), std::memory_order_relaxed);
   }
   state_->Run(queued);
   return true;
@@ -117,6 +168,7 @@ void Pool::Cancel(const std::shared_ptr<Group>& group) {
       --group->unfinished;
       it = state_->jobs.erase(it);
     }
+    state_->queuedJobs.store(state_->jobs.size(), std::memory_order_relaxed);
   }
   dropped.clear();  // what they held goes here, on the caller's thread, outside the lock
   std::unique_lock<std::mutex> lock(state_->mutex);
@@ -125,21 +177,31 @@ void Pool::Cancel(const std::shared_ptr<Group>& group) {
 
 void Pool::RunTeam(int members, const std::function<void(int)>& member) {
   auto team = std::make_shared<Team>();
+  std::vector<State::Queued> added;
   for (int i = 1; i < members; ++i)
-    Submit([team, i, &member] {
-      {
-        std::lock_guard<std::mutex> lock(team->mutex);
-        if (team->closed) return;  // the team finished without this member: member may be gone
-        ++team->running;
-      }
-      member(i);
-      std::lock_guard<std::mutex> lock(team->mutex);
-      if (--team->running == 0) team->done.notify_all();
-    });
+    added.push_back({[team, i, &member] {
+                       {
+                         std::lock_guard<std::mutex> lock(team->mutex);
+                         if (team->closed) return;  // the team finished without this member: member may be gone
+                         team->running.fetch_add(1, std::memory_order_relaxed);
+                       }
+                       member(i);
+                       if (team->running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+                       std::lock_guard<std::mutex> lock(team->mutex);
+                       team->done.notify_all();
+                     },
+                     nullptr});
+  if (!added.empty()) state_->Queue(std::move(added));
   member(0);
+  {
+    std::lock_guard<std::mutex> lock(team->mutex);
+    team->closed = true;
+  }
+  for (const Clock::time_point until = Clock::now() + kTeamEndSpin;
+       team->running.load(std::memory_order_acquire) != 0 && Clock::now() < until;)
+    Pause();
   std::unique_lock<std::mutex> lock(team->mutex);
-  team->closed = true;
-  team->done.wait(lock, [&] { return team->running == 0; });
+  team->done.wait(lock, [&] { return team->running.load(std::memory_order_acquire) == 0; });
 }
 
 }  // namespace quarvel::trace

@@ -5,6 +5,7 @@
 // compile jobs run on it in the background.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -25,8 +26,20 @@ class Pool {
   // others on pool threads as they become free. Returns when member 0 has
   // returned and every other member that started has returned; members that
   // had not started by then never run. So the team's work must be shared
-  // through a counter, not owned by a member index.
+  // through a counter, not owned by a member index. Member 0 looks for the
+  // others' end for up to kTeamEndSpin before it sleeps: the last of them
+  // usually ends sooner than a sleeping thread is woken.
   void RunTeam(int members, const std::function<void(int)>& member);
+
+  // Wakes the parked threads and keeps them looking for jobs, without
+  // parking, for the time given (at most kReadyLimit): a caller that will
+  // run a team once its own preparation is done has the members started at
+  // once, their wake-ups spent during that preparation rather than at the
+  // team's start.
+  void Ready(std::chrono::microseconds time);
+
+  static constexpr std::chrono::microseconds kReadyLimit{5000};
+  static constexpr std::chrono::microseconds kTeamEndSpin{2000};
 
   // Jobs submitted together that can be dropped and waited for as one, such
   // as a context's compiles.

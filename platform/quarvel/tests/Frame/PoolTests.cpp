@@ -1,11 +1,14 @@
 // The worker pool's groups of jobs: dropping those not started, waiting for
-// those running, and a waiting thread running them itself.
+// those running, and a waiting thread running them itself; teams, with and
+// without the threads woken ahead, and jobs queued once they park again.
 #include "trace/Pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -128,6 +131,75 @@ TEST(PoolGroupTest, AWaitingThreadRunsItsGroupsQueuedJobsItself) {
   pool.Cancel(holders);  // every job that holds the gate has left it before the gate goes
   while (!otherRan) std::this_thread::yield();  // the freed pool threads run it
   pool.Cancel(other);  // and it has finished before the test's locals go
+}
+
+struct TeamCase {
+  const char* name;
+  int members;  // 0: one more than the pool's threads
+  bool readyFirst;
+};
+
+void PrintTo(const TeamCase& c, std::ostream* os) { *os << c.name; }
+
+class PoolTeamTest : public ::testing::TestWithParam<TeamCase> {};
+
+// A team shares its work through a counter. When RunTeam returns, every
+// item is done, by exactly one member, and every member that started has
+// finished (its writes seen by the caller); member 0 ran on the caller.
+// Repeated, as a member still running at the return shows only now and
+// then.
+TEST_P(PoolTeamTest, EveryStartedMemberHasFinishedWhenTheTeamReturns) {
+  const TeamCase& c = GetParam();
+  Pool& pool = Pool::Instance();
+  const int members = c.members > 0 ? c.members : pool.ThreadCount() + 1;
+  constexpr int kItems = 2000;
+  for (int round = 0; round < 50; ++round) {
+    if (c.readyFirst) pool.Ready(std::chrono::microseconds(500));
+    std::vector<int> doneBy(kItems, -1);
+    std::vector<int> itemsOf(static_cast<size_t>(members), 0);
+    std::vector<std::thread::id> threadOf(static_cast<size_t>(members));
+    std::atomic<int> next{0}, running{0};
+    pool.RunTeam(members, [&](int member) {
+      running.fetch_add(1);
+      threadOf[static_cast<size_t>(member)] = std::this_thread::get_id();
+      for (int item; (item = next.fetch_add(1)) < kItems;) {
+        doneBy[static_cast<size_t>(item)] = member;
+        ++itemsOf[static_cast<size_t>(member)];
+      }
+      running.fetch_sub(1);
+    });
+    ASSERT_EQ(running.load(), 0) << "round " << round;
+    int total = 0;
+    for (int items : itemsOf) total += items;
+    ASSERT_EQ(total, kItems) << "round " << round;
+    for (int item = 0; item < kItems; ++item) {
+      const int member = doneBy[static_cast<size_t>(item)];
+      ASSERT_TRUE(member >= 0 && member < members) << "item " << item << " of round " << round;
+    }
+    ASSERT_EQ(threadOf[0], std::this_thread::get_id());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, PoolTeamTest,
+                         ::testing::Values(TeamCase{"CallerAlone", 1, false}, TeamCase{"Pair", 2, false},
+                                           TeamCase{"EveryThread", 0, false}, TeamCase{"PairWokenAhead", 2, true},
+                                           TeamCase{"EveryThreadWokenAhead", 0, true}),
+                         [](const ::testing::TestParamInfo<TeamCase>& info) { return info.param.name; });
+
+// Threads woken ahead look for jobs for a while and then park again: a job
+// queued while they look runs, and so does one queued after they parked
+// (it must wake one). A lost job would leave its future unset.
+TEST(PoolReadyTest, JobsRunWhetherTheThreadsLookOrHaveParkedAgain) {
+  Pool& pool = Pool::Instance();
+  for (std::chrono::milliseconds after : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
+    pool.Ready(std::chrono::microseconds(2000));
+    std::this_thread::sleep_for(after);
+    std::promise<std::thread::id> ran;
+    std::future<std::thread::id> done = ran.get_future();
+    pool.Submit([&ran] { ran.set_value(std::this_thread::get_id()); });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << after.count() << " ms after";
+    EXPECT_NE(done.get(), std::this_thread::get_id());
+  }
 }
 
 }  // namespace
