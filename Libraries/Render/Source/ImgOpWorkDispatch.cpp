@@ -21,6 +21,13 @@ bool ThreadedDisplayFromEnvironment() {
   return value == nullptr || std::atoi(value) != 0;
 }
 
+// Looks at what another thread changes until done() or the time is up.
+template <typename Done>
+void LookFor(std::chrono::microseconds time, Done done) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (!done() && std::chrono::steady_clock::now() < until) __builtin_ia32_pause();
+}
+
 // The pool and its count are taken and dropped from the display's, the
 // sampler's and the tone maps' threads.
 std::mutex g_poolMutex;
@@ -76,7 +83,9 @@ bool ImgOpWorkDispatch::InitWith(bool threaded, const ProcessorInfo* processors)
 }
 
 void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
+  bool worked = false;
   for (;;) {
+    if (worked) LookFor(kWorkerLookAhead, [&] { return m_pendingSeen.load(std::memory_order_relaxed) > 0; });
     m_poolLock.Acquire();
     while (m_pending < 1) m_workPosted.Sleep(kWaitInfinite);
     if (m_stop) {
@@ -85,6 +94,7 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
     }
     const int index = m_pending - 1;
     m_pending = index;
+    m_pendingSeen.store(index, std::memory_order_relaxed);
     // The unit posted for this index; a thread whose own record is unused
     // in a short dispatch still runs the index it took.
     IImgOpWorkUnit* unit = m_records[index].unit;
@@ -97,8 +107,10 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
     // wake-up would only have it find work left and sleep again.
     m_poolLock.Acquire();
     const bool last = --m_remaining == 0;
+    m_remainingSeen.store(m_remaining, std::memory_order_relaxed);
     m_poolLock.Release();
     if (last) m_workDone.Wake();
+    worked = true;
   }
 }
 
@@ -116,7 +128,12 @@ bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) {
     m_records[i].count = count;
   }
   m_pending = m_remaining = count;
+  m_pendingSeen.store(count, std::memory_order_relaxed);
+  m_remainingSeen.store(count, std::memory_order_relaxed);
   m_workPosted.WakeAll();
+  m_poolLock.Release();
+  LookFor(kDispatcherLookAhead, [&] { return m_remainingSeen.load(std::memory_order_relaxed) == 0; });
+  m_poolLock.Acquire();
   while (m_remaining > 0) m_workDone.Sleep(kWaitInfinite);
   for (int i = 0; i < count; ++i) {
     m_records[i].unit = nullptr;
@@ -130,6 +147,7 @@ bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) {
 void ImgOpWorkDispatch::StopThreads() {
   m_poolLock.Acquire();
   m_pending = m_remaining = static_cast<int>(m_threads.size());
+  m_pendingSeen.store(m_pending, std::memory_order_relaxed);
   m_stop = true;
   m_workPosted.WakeAll();
   m_poolLock.Release();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <thread>
@@ -144,6 +145,59 @@ TEST(ImgOpWorkDispatch, ThreadedDispatchRunsEveryIndexOnceOnTheWorkers) {
 
   EXPECT_TRUE(pool.Dispatch(nullptr, 0));
 }
+
+// Workers look for the next dispatch a while before they sleep, and the
+// dispatcher looks for its units' end a while before it sleeps. Dispatches
+// that follow at once, or after the workers slept again, and units shorter
+// or longer than the dispatcher looks: every index runs once, and each has
+// finished when Dispatch returns.
+struct PacedCase {
+  const char* name;
+  std::chrono::milliseconds gap;   // between dispatches
+  std::chrono::milliseconds work;  // of each unit
+};
+
+struct PacedUnit : IImgOpWorkUnit {
+  std::chrono::milliseconds work{0};
+  std::atomic<int> runs{0};
+  std::atomic<bool> finished{false};
+  void Execute(int, int) override {
+    runs.fetch_add(1);
+    std::this_thread::sleep_for(work);
+    finished = true;
+  }
+};
+
+class ImgOpPacedTest : public ::testing::TestWithParam<PacedCase> {};
+
+TEST_P(ImgOpPacedTest, EveryIndexHasRunOnceWhenTheDispatchReturns) {
+  const PacedCase& c = GetParam();
+  ImgOpWorkDispatch pool;
+  ProcessorInfo info = Cores(4);
+  ASSERT_TRUE(pool.InitWith(true, &info));
+  for (int round = 0; round < 4; ++round) {
+    std::vector<PacedUnit> units(3);
+    std::vector<IImgOpWorkUnit*> pointers;
+    for (PacedUnit& unit : units) {
+      unit.work = c.work;
+      pointers.push_back(&unit);
+    }
+    ASSERT_TRUE(pool.Dispatch(pointers.data(), 3));
+    for (size_t i = 0; i < units.size(); ++i) {
+      EXPECT_EQ(units[i].runs.load(), 1) << "unit " << i << " of round " << round;
+      EXPECT_TRUE(units[i].finished.load()) << "unit " << i << " of round " << round;
+    }
+    std::this_thread::sleep_for(c.gap);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pacing, ImgOpPacedTest,
+    ::testing::Values(PacedCase{"BackToBack", std::chrono::milliseconds(0), std::chrono::milliseconds(0)},
+                      PacedCase{"AfterTheWorkersSlept", std::chrono::milliseconds(20), std::chrono::milliseconds(0)},
+                      PacedCase{"UnitsOutlastTheDispatchersLook", std::chrono::milliseconds(0), std::chrono::milliseconds(10)},
+                      PacedCase{"SleptAndLong", std::chrono::milliseconds(20), std::chrono::milliseconds(10)}),
+    [](const ::testing::TestParamInfo<PacedCase>& info) { return info.param.name; });
 
 TEST(ImgOpWorkDispatch, DispatchesFromSeveralCallersAreSerialised) {
   ImgOpWorkDispatch pool;

@@ -5,6 +5,8 @@
 // ReleaseImgOpWorkDispatch. ORVEX_THREADED_DISPLAY=0 switches the threads
 // off; the same work then runs on the calling thread.
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -65,6 +67,13 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   };
 
   void WorkerLoop(ThreadRecord* record);
+
+  // A pass's display steps dispatch one after another, microseconds apart:
+  // a worker that finished a unit looks for the next dispatch this long
+  // before it sleeps, and the dispatcher looks for its units' end this long
+  // before it sleeps, each saving a wake-up while work follows closely.
+  static constexpr std::chrono::microseconds kWorkerLookAhead{200};
+  static constexpr std::chrono::microseconds kDispatcherLookAhead{2000};
   void StopThreads();
 
   bool m_threaded = false;
@@ -81,6 +90,10 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   int m_pending = 0;    // indices not yet taken
   int m_remaining = 0;  // indices not yet finished
   bool m_stop = false;
+  // m_pending and m_remaining as last set under the lock, for threads that
+  // look for them changing before they sleep (the lock decides).
+  std::atomic<int> m_pendingSeen{0};
+  std::atomic<int> m_remainingSeen{0};
 };
 
 // Takes one reference to the process-wide pool, creating and initialising it
