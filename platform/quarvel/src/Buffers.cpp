@@ -99,8 +99,11 @@ void qvBufferData(QVenum target, QVsizeiptr size, const void* data, QVenum usage
   if (static_cast<size_t>(size) > kMaxStoreBytes) return api.Fail(QV_OUT_OF_MEMORY);
   Guarded([&] {
     // A new store replaces the old one, and with it any mapping.
-    std::vector<unsigned char> store(static_cast<size_t>(size), 0);
-    if (data != nullptr && size > 0) std::memcpy(store.data(), data, static_cast<size_t>(size));
+    // Made from the data when there is some: a zeroed store that the data
+    // then overwrites would write every byte twice.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::vector<unsigned char> store = bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + size)
+                                                        : std::vector<unsigned char>(static_cast<size_t>(size), 0);
     buffer->data = std::move(store);
     ++buffer->version;
     buffer->usage = usage;

@@ -73,8 +73,9 @@ bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
       qvUnmapBuffer(QV_ARRAY_BUFFER);
       return false;
     }
-    std::memset(copy.get(), 0, size);
-    std::memcpy(copy.get(), old, std::min(size, m_size));
+    const size_t kept = std::min(size, m_size);
+    std::memcpy(copy.get(), old, kept);
+    std::memset(copy.get() + kept, 0, size - kept);
     // Replaces the store, and with it the mapping.
     qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), copy.get(), usageCode);
   } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,9 @@ TEST_F(QVBufferTest, ResizeKeepsTheLeadingBytesOnlyWhenAsked) {
     EXPECT_FALSE(Info(buffer).mapped);
     size_t kept = c.keep ? std::min(c.to, before.size()) : 0;
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + kept, before.begin())) << c.to;
+    // What a kept store grows by is zero.
+    EXPECT_TRUE(std::all_of(after.begin() + kept, after.end(), [&](unsigned char b) { return !c.keep || b == 0; }))
+        << c.to;
     if (!c.keep) {
       EXPECT_NE(after[0], before[0]);
     }
