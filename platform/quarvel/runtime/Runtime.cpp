@@ -8,6 +8,7 @@
 #include "trace/RayFrame.h"
 #include "trace/ProgramStates.h"
 #include "trace/Scene.h"
+#include "trace/TileOrder.h"
 #include "trace/Pool.h"
 #include "trace/Worker.h"
 
@@ -58,6 +59,7 @@ struct Runtime::ContextState {
   // kept between frames (frames of a context run one at a time).
   trace::Scene scene;
   trace::ProgramStates states;
+  trace::TileOrder tileOrder;
 
   // The engine, made on first use; null with engineError when it cannot be made.
   jit::JitEngine* Engine() {
@@ -271,6 +273,7 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     // Native code of the other primitives' ray and prefix programs, and the scene their geometry makes.
     trace::RaySetup rays;
     rays.states = &state->states;
+    rays.tileOrder = &state->tileOrder;
     state->states.BeginFrame(snapshot);
     rays.codeByLocal.resize(snapshot.primitives.size());
     std::vector<trace::ScenePrimitive> scenePrimitives;

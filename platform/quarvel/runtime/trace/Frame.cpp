@@ -5,6 +5,7 @@
 #include "trace/Pool.h"
 #include "trace/ProgramStates.h"
 #include "trace/Random.h"
+#include "trace/TileOrder.h"
 #include "trace/Uniforms.h"
 #include "trace/Worker.h"
 
@@ -254,6 +255,12 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   const int64_t tiles = static_cast<int64_t>(columns) * rows;
   std::atomic<int64_t> nextTile{0};
   std::mutex countsMutex;
+  // The costliest tiles of the last frame first (row by row without a kept order).
+  TileOrder rowOrder;
+  TileOrder& tileOrder = raySetup.tileOrder != nullptr ? *raySetup.tileOrder : rowOrder;
+  const std::vector<int32_t>& order = tileOrder.Begin(region.x0, region.y0, columns, rows);
+  std::vector<float>& tileSeconds = tileOrder.Times();
+  std::atomic<bool> cutShort{false};
 
   Pool::Instance().RunTeam(members, [&](int) {
     const DenormalsAsZero floatMode;  // every member, the calling thread too (restored at its end)
@@ -262,8 +269,9 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
     invoker.worker.film = &film;
     for (;;) {
       if (control.StopRequested()) break;
-      const int64_t tile = nextTile.fetch_add(1);
-      if (tile >= tiles) break;
+      const int64_t taken = nextTile.fetch_add(1);
+      if (taken >= tiles) break;
+      const int64_t tile = order[static_cast<size_t>(taken)];
       const int tx = region.x0 + static_cast<int>(tile % columns) * kTile;
       const int ty = region.y0 + static_cast<int>(tile / columns) * kTile;
       const int tw = std::min(kTile, region.x1 - tx), th = std::min(kTile, region.y1 - ty);
@@ -287,13 +295,20 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
           if (invoker.rays.arena.Queued() >= kOpenRaysPerChunk && !invoker.TraceRays()) whole = false;
         }
       if (whole && !invoker.TraceRays()) whole = false;
-      counts.shadeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (whole) film.Merge();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      counts.shadeSeconds += seconds;
+      tileSeconds[static_cast<size_t>(tile)] = static_cast<float>(seconds);
+      if (whole)
+        film.Merge();
+      else
+        cutShort = true;
     }
+    if (control.StopRequested()) cutShort = true;
     invoker.CountRays();
     std::lock_guard<std::mutex> lock(countsMutex);
     outcome.counts += invoker.worker.counts;
   });
+  tileOrder.Finish(!cutShort);
   return outcome;
 }
 

@@ -19,6 +19,7 @@ struct QvWorker;
 namespace quarvel::trace {
 
 class ProgramStates;
+class TileOrder;
 
 // The ray and hit built-ins a delivery provides, in groups a program reads
 // or not (RayProgram::builtinsRead); the shading loop writes only the groups
@@ -84,6 +85,8 @@ struct RaySetup {
   std::vector<std::shared_ptr<const jit::CompiledProgram>> codeByLocal;
   // The states kept from earlier frames (none: every state is made anew).
   ProgramStates* states = nullptr;
+  // The order of the frame's tiles, kept from the frame before (none: row by row).
+  TileOrder* tileOrder = nullptr;
 };
 
 // The frame's ray programs (their setups run here unless a kept state
