@@ -308,6 +308,51 @@ TEST_F(LightPlacement, DirectionsComeOutOfUnitLengthAndDistancesScaleAlike) {
   }
 }
 
+// Light for a reflectance model: case i's light direction q[i].xyz at a
+// shading normal (0, 0.6, 0.8), the light two-sided when n[i].x is 1.
+constexpr const char* kFromBehindEntry = R"(
+uniform vec4 q[16];
+uniform ivec4 n[16];
+void main() {
+  StaticInit();
+  int i = qv_PixelCoord.x;
+  vec3 vN = vec3(0.0, 0.6, 0.8);
+  UtilityShading_SetHit(vec3(0.0), vN, vN, vN, -vN, 1.0, true);
+  UtilityShading_SetLightTwoSided(n[i].x != 0);
+  accumulate(0, UtilityShading_LightDirectionForBRDF(q[i].xyz));
+}
+)";
+
+// A one-sided light's direction is the model's whatever side it lights
+// from; a two-sided light from behind the surface is mirrored to the front
+// (v - 2 (v.n) n), from the front or along the surface it is kept.
+TEST_F(StandInRun, LightFromBehindIsMirroredOnlyForTwoSidedLights) {
+  ClassProgram code({}, {});
+  Use(code,
+      {{"UtilityShading", "SetHit"}, {"UtilityShading", "SetLightTwoSided"}, {"UtilityShading", "LightDirectionForBRDF"}},
+      kFromBehindEntry);
+  const std::array<double, 3> normal = {0.0, 0.6, 0.8};
+  const std::array<float, 4> directions[] = {{0.6f, 0.0f, 0.8f, 0.0f},   // in front
+                                             {0.0f, -0.6f, -0.8f, 0.0f},  // straight behind
+                                             {0.48f, 0.36f, -0.8f, 0.0f},  // behind, slanted
+                                             {1.0f, 0.0f, 0.0f, 0.0f}};   // along the surface
+  std::vector<std::array<float, 4>> q;
+  std::vector<std::vector<int>> n;
+  for (int twoSided = 0; twoSided < 2; ++twoSided)
+    for (const auto& direction : directions) {
+      q.push_back(direction);
+      n.push_back({twoSided});
+    }
+  const auto pixels = RunCases(q, n);
+  for (size_t i = 0; i < q.size(); ++i) {
+    const double cosine = q[i][0] * normal[0] + q[i][1] * normal[1] + q[i][2] * normal[2];
+    const bool mirrored = n[i][0] != 0 && cosine < 0.0;
+    for (int a = 0; a < 3; ++a)
+      EXPECT_NEAR(pixels[i][a], q[i][a] - (mirrored ? 2.0 * cosine * normal[a] : 0.0), 1.0e-6)
+          << "case " << i << " (two-sided " << n[i][0] << ") component " << a;
+  }
+}
+
 }  // namespace
 }  // namespace Testing
 }  // namespace Effects
