@@ -179,10 +179,11 @@ int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuf
     return m_sequenceValue;
   }
   // A tested pass (pass > 0) adds each pixel's samples to its total in the
-  // test's bands (TestPixel), not in a walk of the whole image here.
+  // test's rows (TestPixel), not in a walk of the whole image here.
 
   m_testRun = TestRun{image, m_testThreshold, m_testInterval};
-  ++m_testRound;
+  // Rounds are never 0, the mark of a row never tested (even once the count wraps).
+  if (++m_testRound == 0) m_testRound = 1;
   m_nextRow.store(0, std::memory_order_relaxed);
   m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
   return m_sequenceValue;
