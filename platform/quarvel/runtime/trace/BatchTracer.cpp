@@ -105,13 +105,17 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   }
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
   if (transmission > 0) StopAtOccluders(world, rays, transmission, deliveries);
+  // Read once: the deliveries' stores could otherwise be the world's fields for the compiler.
+  const bool flat = world.Flat();
+  const uint32_t flatInstance = world.FlatInstance();
+  const size_t instanceCount = world.InstanceCount();
   for (size_t j = 0; j < traced; ++j) {
     const RTCHit& hit = hits_[j].hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
     Delivery& delivery = deliveries[slot_[j]];
     TraceResult& result = delivery.result;
     result.hit = true;
-    result.instance = world.Flat() ? world.FlatInstance() : hit.instID[0];
+    result.instance = flat ? flatInstance : hit.instID[0];
     result.kept = hit.primID;
     result.u = hit.u;
     result.v = hit.v;
@@ -120,7 +124,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     result.ng[0] = hit.Ng_x;
     result.ng[1] = hit.Ng_y;
     result.ng[2] = hit.Ng_z;
-    if (result.instance < world.InstanceCount()) {
+    if (result.instance < instanceCount) {
       delivery.kind = DeliveryKind::Hit;
       delivery.primitive = world.InstanceAt(result.instance).source.primitive;
     }

@@ -43,6 +43,9 @@ class Geometry {
   uint32_t VertexCount() const { return static_cast<uint32_t>(positions_.size() / 4); }
   // Triangles kept (those with a non-finite corner are left out).
   uint32_t TriangleCount() const { return static_cast<uint32_t>(triangles_.size() / 3); }
+  // Whether kept names a kept triangle: kept < TriangleCount() without the
+  // division by three (every hit asks).
+  bool HasTriangle(uint32_t kept) const { return 3 * (uint64_t{kept} + 1) <= triangles_.size(); }
   // The drawn triangle number of a kept triangle (Embree's primitive id).
   uint32_t DrawnTriangle(uint32_t kept) const { return drawn_.empty() ? kept : drawn_[kept]; }
   // The vertex numbers of a kept triangle's corners.
@@ -60,12 +63,12 @@ class Geometry {
   // while it works on the present one. A line that nothing reads would cost a
   // load from memory per hit and push a line of the scene out of the cache.
   void PrefetchTriangle(uint32_t kept) const {
-    if (kept >= TriangleCount()) return;
+    if (!HasTriangle(kept)) return;
     if (varyingBytes_ > 0) PrefetchLine(&triangles_[3 * size_t{kept}]);
     if (!drawn_.empty()) PrefetchLine(&drawn_[kept]);
   }
   void PrefetchVertexRecords(uint32_t kept) const {
-    if (kept >= TriangleCount() || varyingBytes_ == 0) return;
+    if (!HasTriangle(kept) || varyingBytes_ == 0) return;
     for (int k = 0; k < 3; ++k) {
       const unsigned char* record = Varyings(triangles_[3 * size_t{kept} + k]);
       PrefetchLine(record);

@@ -38,11 +38,13 @@ struct HitFacts {
   facts.position = origin + direction * hit.t;
   facts.barycentrics[0] = hit.u;
   facts.barycentrics[1] = hit.v;
-  facts.triangle = 0;
-  facts.geometricNormal = Vec3{};
-  facts.frontFacing = false;
   const Geometry* geometry = instance.source.geometry.get();
-  if (geometry == nullptr || hit.kept >= geometry->TriangleCount()) return;
+  if (geometry == nullptr || !geometry->HasTriangle(hit.kept)) {
+    facts.triangle = 0;
+    facts.geometricNormal = Vec3{};
+    facts.frontFacing = false;
+    return;
+  }
   facts.triangle = static_cast<int32_t>(geometry->DrawnTriangle(hit.kept));
   Vec3 ng{hit.ng[0], hit.ng[1], hit.ng[2]};
   if (!hit.hasNormal) {
@@ -78,7 +80,7 @@ void InterpolateVaryings(const VaryingLayout& layout, const Instance& instance, 
   corners.toWorld = &instance.toWorld.linear.column[0].x;
   corners.recordBytes = 0;
   const Geometry* geometry = instance.source.geometry.get();
-  if (geometry == nullptr || kept >= geometry->TriangleCount() || geometry->VaryingBytes() == 0) return;
+  if (geometry == nullptr || !geometry->HasTriangle(kept) || geometry->VaryingBytes() == 0) return;
   const uint32_t* c = geometry->Corners(kept);
   for (int k = 0; k < 3; ++k) corners.record[k] = geometry->Varyings(c[k]);
   corners.recordBytes = geometry->VaryingBytes();

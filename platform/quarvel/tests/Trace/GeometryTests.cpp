@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -99,6 +100,23 @@ TEST_F(GeometryTest, TrianglesWithNonFiniteCornersAreLeftOutAndKeepTheirNumbers)
   ASSERT_EQ(geometry->TriangleCount(), 2u);
   EXPECT_EQ(geometry->DrawnTriangle(0), 1u);
   EXPECT_EQ(geometry->DrawnTriangle(1), 3u);
+}
+
+TEST_F(GeometryTest, OnlyKeptTrianglesAreNamedByTheirNumbers) {
+  // No, one and two kept triangles (the third drawn one has a non-finite
+  // corner), asked for numbers up to past the end and the largest number.
+  const float nan = std::nanf("");
+  const std::vector<uint32_t> quad{0, 1, 2, 0, 2, 3, 0, 4, 1};
+  for (int64_t drawn : {0, 1, 2, 3}) {
+    GeometrySource source = Mesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, nan, 0, 0}, quad);
+    source.drawCount = 3 * drawn;
+    auto geometry = Geometry::Build(device_, source);
+    ASSERT_TRUE(geometry) << drawn;
+    const uint32_t kept = static_cast<uint32_t>(std::min<int64_t>(drawn, 2));
+    ASSERT_EQ(geometry->TriangleCount(), kept) << drawn;
+    for (uint32_t number : {0u, 1u, 2u, 3u, 0xffffffffu})
+      EXPECT_EQ(geometry->HasTriangle(number), number < kept) << drawn << " triangles drawn, number " << number;
+  }
 }
 
 TEST_F(GeometryTest, VertexStagePositionsAreDividedByW) {
