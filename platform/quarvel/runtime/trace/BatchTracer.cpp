@@ -57,7 +57,14 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   // found (a shadow ray to its target, a normal ray to its miss target), and
   // Embree's ray for those with room between their bounds.
   size_t traced = 0, transmission = 0;
+  // The records were written when their rays were emitted, a batch or more
+  // (and Embree's traversal of it) ago: their first lines are asked for a
+  // few rays ahead. (It adds about four instructions a ray; the tracer's
+  // share of the samples fell by 5-7 % in alternating profiles.)
+  constexpr size_t kRecordsAhead = 8;
+  for (size_t i = 0; i < std::min(count, kRecordsAhead); ++i) __builtin_prefetch(rays[i]);
   for (size_t i = 0; i < count; ++i) {
+    if (i + kRecordsAhead < count) __builtin_prefetch(rays[i + kRecordsAhead]);
     const RayRecord& ray = *rays[i];
     Delivery& delivery = deliveries[i];
     delivery.ray = rays[i];
