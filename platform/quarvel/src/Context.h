@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Objects.h"
+#include "cache/LinkCache.h"
 #include "compiler/RayAttributeRegistry.h"
 #include "frame/RuntimeInterface.h"
 
@@ -80,6 +81,7 @@ struct Context {
   std::string info;     // the answer to qvGetString(QV_INFO), made on first use
   std::atomic<bool> runtimeFailureReported{false};
   compiler::RayAttributeRegistry rayAttributes;  // grows with every link, lives as long as the context
+  cache::LinkCache links;  // the links made, shared by programs linked from the same units
 
   QVint64 Attribute(QVint64 key) const;
   Buffer* FindBuffer(uint32_t id);

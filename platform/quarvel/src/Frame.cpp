@@ -32,20 +32,27 @@ void ClearAttachment(Context& ctx, const Attachment& attachment) {
 // With QUARVEL_REPORT_FIRST_FRAME set (not empty), the end of the process's
 // first frame prints to stderr what the start-up compiled anew and what it
 // found made: checked units (compiled for a caller, found kept, compiled
-// ahead) and the context's native modules (compiled, reused from an earlier
+// ahead), the context's links (made, shared with an earlier program of the
+// same units) and its native modules (compiled, reused from an earlier
 // identical link). A measure of warm starts (docs/Benchmark.md).
-void ReportFirstFrame(uint32_t contextId) {
+void ReportFirstFrame(Context& context) {
   static std::atomic<bool> reported{false};
   const char* wanted = std::getenv("QUARVEL_REPORT_FIRST_FRAME");
   if (wanted == nullptr || *wanted == '\0' || reported.exchange(true)) return;
   const cache::UnitCache::Counters units = cache::UnitCache::Instance().GetCounters();
   RuntimeCounters native;
-  if (IRuntime* runtime = LoadedRuntime()) native = runtime->Counters(contextId);
+  if (IRuntime* runtime = LoadedRuntime()) native = runtime->Counters(context.id);
+  cache::LinkCache::Counters links;
+  {
+    std::lock_guard<std::recursive_mutex> lock(context.mutex);
+    links = context.links.GetCounters();
+  }
   std::fprintf(stderr,
                "quarvel: first frame: units compiled %llu, found %llu, compiled ahead %llu; "
-               "native modules compiled %lld, reused %lld\n",
+               "links made %llu, shared %llu; native modules compiled %lld, reused %lld\n",
                static_cast<unsigned long long>(units.compiled), static_cast<unsigned long long>(units.found),
-               static_cast<unsigned long long>(units.prepared), static_cast<long long>(native.modulesCompiled),
+               static_cast<unsigned long long>(units.prepared), static_cast<unsigned long long>(links.linked),
+               static_cast<unsigned long long>(links.found), static_cast<long long>(native.modulesCompiled),
                static_cast<long long>(native.codeCacheHits));
 }
 
@@ -247,7 +254,7 @@ void qvRenderFrame(void) {
   }
   const QVenum result = RenderOneFrame(context);
   if (result != QV_NO_ERROR) SetError(result);
-  ReportFirstFrame(context->id);
+  ReportFirstFrame(*context);
 }
 
 }  // extern "C"

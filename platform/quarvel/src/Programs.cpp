@@ -113,7 +113,7 @@ bool Link(Context& ctx, Program& program) {
     }
     inputs.push_back(compiler::LinkInput{shader.name, ShaderKindOf(shader.type), shader.source, std::move(unit)});
   }
-  compiler::LinkOutput output = compiler::LinkUnits(inputs, uniformLocations, ctx.rayAttributes);
+  compiler::LinkOutput output = ctx.links.Link(inputs, uniformLocations, ctx.rayAttributes);
   if (!output.program) {
     program.log = std::move(output.log);
     return false;

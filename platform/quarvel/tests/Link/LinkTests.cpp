@@ -272,6 +272,82 @@ TEST_F(LinkTest, AProgramOutlivesItsDeletedShadersAndRelinks) {
   EXPECT_EQ(QuarvelTestShaderExists(context_, root), QV_FALSE);
 }
 
+// Programs linked from the same sources (so the same checked units) share
+// one link while it is held, also once the program that made it is gone
+// (here the test holds it); a source changed in
+// one constant, another set of shaders, or uniform locations the program
+// handed out before each link anew, with their own locations.
+TEST_F(LinkTest, ProgramsOfTheSameUnitsShareOneLink) {
+  auto code = [&](_QVprogram* program) {
+    std::shared_ptr<quarvel::Context> context = quarvel::FindContext(context_);
+    std::lock_guard<std::recursive_mutex> lock(context->mutex);
+    const quarvel::Program* linked = context->FindProgram(quarvel::FromHandle(program));
+    return linked != nullptr ? linked->code : nullptr;
+  };
+  const std::vector<Unit> material = {{QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, kSurfaceGraph, "graph"}};
+  _QVprogram* first = nullptr;
+  LinkLog(material, nullptr, &first);
+  const std::shared_ptr<const quarvel::compiler::LinkedProgram> made = code(first);
+  ASSERT_NE(made, nullptr);
+  const QVint scale = qvGetUniformLocation(first, "u_scale");
+  ASSERT_GE(scale, 0);
+
+  std::string changed = kSurfaceGraph;
+  changed.replace(changed.find("i + 1"), 5, "i + 2");
+  ASSERT_NE(changed, kSurfaceGraph);
+  struct Case {
+    const char* what;
+    std::vector<Unit> units;
+    bool shared;
+  };
+  const std::vector<Case> cases = {
+      {"the same sources", material, true},
+      {"the same sources under other shader names", {{QV_RAY_SHADER, kSurfaceRoot, "r"}, {QV_RAY_SHADER, kSurfaceGraph, "g"}},
+       true},
+      {"the graph with another constant", {{QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, changed, "graph"}},
+       false},
+      {"a vertex shader besides", {{QV_VERTEX_SHADER, kVertex, "v"}, material[0], material[1]}, false},
+      {"the shaders in another order", {material[1], material[0]}, false},
+  };
+  for (const Case& c : cases) {
+    QVint status = 0;
+    _QVprogram* program = nullptr;
+    const std::string log = LinkLog(c.units, &status, &program);
+    ASSERT_EQ(status, 1) << c.what << ": " << log;
+    EXPECT_EQ(code(program) == made, c.shared) << c.what;
+    EXPECT_EQ(qvGetUniformLocation(program, "u_scale"), scale) << c.what;
+    qvDeleteProgram(program);
+  }
+
+  // With the first program gone and the link held, a program of its sources shares it.
+  qvDeleteProgram(first);
+  _QVprogram* again = nullptr;
+  LinkLog(material, nullptr, &again);
+  EXPECT_EQ(code(again), made);
+
+  // A program that handed out another uniform's location first links anew;
+  // its locations are its own.
+  const std::string other = kCommon + "uniform float u_other;\nvoid Shade_k1f(vec3 n) { color = n * u_other; }\n" +
+                            "int GetRayCount_k1f(int i) { return i; }\n";
+  _QVprogram* relinked = qvCreateProgram();
+  _QVshader* otherGraph = Compile(QV_RAY_SHADER, other);
+  qvAttachShader(relinked, Compile(QV_RAY_SHADER, kSurfaceRoot));
+  qvAttachShader(relinked, otherGraph);
+  qvLinkProgram(relinked);
+  const QVint otherLocation = qvGetUniformLocation(relinked, "u_other");
+  ASSERT_GE(otherLocation, 0);
+  qvDetachShader(relinked, otherGraph);
+  qvAttachShader(relinked, Compile(QV_RAY_SHADER, kSurfaceGraph));
+  qvLinkProgram(relinked);
+  QVint status = 0;
+  qvGetProgramiv(relinked, QV_LINK_STATUS, &status);
+  ASSERT_EQ(status, 1) << qvGetProgramString(relinked, QV_PROGRAM_LOG);
+  EXPECT_NE(code(relinked), made);
+  EXPECT_EQ(code(relinked)->uniforms.size(), 1u);
+  EXPECT_NE(qvGetUniformLocation(relinked, "u_scale"), otherLocation);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+}
+
 // Shaders compile with the context unlocked, so threads sharing one context
 // compile their materials at once; the programs are those of serial compiles.
 TEST_F(LinkTest, MaterialsCompiledOnSeveralThreadsAtOnceGiveTheProgramsOfSerialCompiles) {
