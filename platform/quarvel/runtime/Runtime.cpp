@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include "ProgramCodes.h"
 #include "compiler/LinkedProgram.h"
 #include "frame/Snapshot.h"
 #include "frame/Workers.h"
@@ -42,12 +43,9 @@ struct Runtime::ContextState {
   std::mutex mutex;
   std::unique_ptr<jit::JitEngine> engine;
   std::string engineError;
-  // The code each program's current link uses, held until the program is relinked or deleted.
-  struct ProgramCode {
-    std::shared_ptr<const compiler::LinkedProgram> linked;
-    std::shared_ptr<const jit::CompiledProgram> code;
-  };
-  std::map<uint32_t, ProgramCode> programs;
+  // The code each program's current link uses, held until the program is
+  // relinked or deleted; quick code until its full code replaces it between frames.
+  ProgramCodes programs;
   // The link whose code is being made ahead of its frames, by program; a
   // relink or a forgotten program drops what an older job makes.
   std::map<uint32_t, const compiler::LinkedProgram*> prepared;
@@ -55,6 +53,9 @@ struct Runtime::ContextState {
   RuntimeCounters counters;
   // The context's compile jobs on the pool: dropped or waited for when the context goes.
   std::shared_ptr<trace::Pool::Group> compiles = std::make_shared<trace::Pool::Group>();
+  // The full compiles of programs that run quick code: a group of their own,
+  // which a frame waiting for its code never runs on its thread.
+  std::shared_ptr<trace::Pool::Group> fullCompiles = std::make_shared<trace::Pool::Group>();
   // Geometry and the world, and the primitives' prepared program states,
   // kept between frames (frames of a context run one at a time).
   trace::Scene scene;
@@ -92,15 +93,13 @@ using ContextState = Runtime::ContextState;
 std::shared_ptr<const jit::CompiledProgram> CachedCode(ContextState& state, uint32_t programId,
                                                        const std::shared_ptr<const compiler::LinkedProgram>& linked) {
   std::lock_guard<std::mutex> lock(state.mutex);
-  auto found = state.programs.find(programId);
-  if (found != state.programs.end() && found->second.linked == linked) return found->second.code;
-  return nullptr;
+  return state.programs.Find(programId, linked);
 }
 
 void Remember(ContextState& state, uint32_t programId, const std::shared_ptr<const compiler::LinkedProgram>& linked,
               const std::shared_ptr<const jit::CompiledProgram>& code) {
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.programs[programId] = {linked, code};
+  state.programs.Set(programId, linked, code);
 }
 
 // The context's engine, made on first use; null with the reason.
@@ -127,8 +126,9 @@ std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
 // it starts never runs (nor calls done).
 template <typename Done>
 void CompileOnPool(const std::shared_ptr<ContextState>& state,
-                   const std::shared_ptr<const compiler::LinkedProgram>& linked, Done done) {
-  trace::Pool::Instance().Submit([state, linked, done] {
+                   const std::shared_ptr<const compiler::LinkedProgram>& linked, jit::FirstCode first, Done done,
+                   const std::shared_ptr<trace::Pool::Group>& group) {
+  trace::Pool::Instance().Submit([state, linked, first, done] {
     std::string why;
     jit::JitEngine* engine = nullptr;
     try {
@@ -137,23 +137,47 @@ void CompileOnPool(const std::shared_ptr<ContextState>& state,
       why = "out of memory";
     }
     if (engine == nullptr) return done(nullptr, std::move(why));
-    engine->CompileThen(linked, done);
-  }, state->compiles);
+    engine->CompileThen(linked, done, first);
+  }, group);
 }
 
 // Starts a compile on the pool; the job finishes even when no frame waits
 // for it any more and leaves its code in the engine's cache.
 std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& state,
-                                         const std::shared_ptr<const compiler::LinkedProgram>& linked) {
+                                         const std::shared_ptr<const compiler::LinkedProgram>& linked,
+                                         jit::FirstCode first) {
   auto job = std::make_shared<CompileJob>();
-  CompileOnPool(state, linked, [job](std::shared_ptr<const jit::CompiledProgram> code, std::string why) {
+  CompileOnPool(state, linked, first, [job](std::shared_ptr<const jit::CompiledProgram> code, std::string why) {
     std::lock_guard<std::mutex> lock(job->mutex);
     job->code = std::move(code);
     job->error = std::move(why);
     job->finished = true;
     job->done.notify_all();
-  });
+  }, state->compiles);
   return job;
+}
+
+// Asks the pool for the full code of the programs that run quick code, once
+// each; the code made is offered to the context's programs, which take it
+// at the next frame's start. Called after a frame, so that every program
+// the frame waited for had its quick code first.
+void StartFullCompiles(const std::shared_ptr<ContextState>& state) {
+  std::vector<std::pair<uint32_t, ProgramCodes::Linked>> asked;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    asked = state->programs.TakeFullCompiles();
+  }
+  for (auto& [programId, linked] : asked) {
+    const compiler::LinkedProgram* link = linked.get();
+    CompileOnPool(state, linked, jit::FirstCode::Full,
+                  [state, programId = programId, link](std::shared_ptr<const jit::CompiledProgram> code,
+                                                       const std::string&) {
+                    if (!code) return;  // the quick code stays
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    state->programs.OfferFull(programId, link, std::move(code));
+                  },
+                  state->fullCompiles);
+  }
 }
 
 // Waits for a compile while the frame watches its stop flag every
@@ -180,7 +204,8 @@ std::shared_ptr<const jit::CompiledProgram> AwaitCompile(CompileJob& job, Contex
 // when it needs it, so the compiles run side by side.
 class FrameCode {
  public:
-  FrameCode(const std::shared_ptr<ContextState>& state, const Snapshot& snapshot) : state_(state) {
+  FrameCode(const std::shared_ptr<ContextState>& state, const Snapshot& snapshot)
+      : state_(state), first_(snapshot.quickFirstCode ? jit::FirstCode::Quick : jit::FirstCode::Full) {
     Start(snapshot.FramePrimitive());
     for (const PrimitiveSnapshot& primitive : snapshot.primitives)
       if (primitive.local != 0 && IsRayProgram(primitive)) Start(primitive);
@@ -198,7 +223,7 @@ class FrameCode {
     if (auto code = CachedCode(*state_, primitive.programId, primitive.program)) return code;
     auto found = jobs_.find({primitive.programId, primitive.program.get()});
     const std::shared_ptr<CompileJob> job =
-        found != jobs_.end() ? found->second : StartCompile(state_, primitive.program);
+        found != jobs_.end() ? found->second : StartCompile(state_, primitive.program, first_);
     std::shared_ptr<const jit::CompiledProgram> code = AwaitCompile(*job, *state_, control, error);
     if (code) Remember(*state_, primitive.programId, primitive.program, code);
     return code;
@@ -208,10 +233,11 @@ class FrameCode {
   void Start(const PrimitiveSnapshot& primitive) {
     if (!primitive.program || CachedCode(*state_, primitive.programId, primitive.program)) return;
     auto& job = jobs_[{primitive.programId, primitive.program.get()}];
-    if (!job) job = StartCompile(state_, primitive.program);
+    if (!job) job = StartCompile(state_, primitive.program, first_);
   }
 
   std::shared_ptr<ContextState> state_;
+  jit::FirstCode first_;
   std::map<std::pair<uint32_t, const compiler::LinkedProgram*>, std::shared_ptr<CompileJob>> jobs_;
 };
 
@@ -260,7 +286,23 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
   auto diagnose = [&](Event event, const std::string& text) {
     if (state->FirstReport(framePrimitive.programId, event)) control.Diagnose(framePrimitive.programId, text);
   };
+  // Quick code that a frame ran has its full code asked for once the frame
+  // is over, however it ended.
+  struct FullCompilesAfter {
+    const std::shared_ptr<ContextState>& state;
+    ~FullCompilesAfter() {
+      try {
+        StartFullCompiles(state);
+      } catch (...) {
+        // Out of memory: the quick code stays until a later frame asks again.
+      }
+    }
+  } fullCompilesAfter{state};
   try {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->counters.quickCodeReplaced += state->programs.BeginFrame();
+    }
     FrameCode frameCode(state, snapshot);
     std::string frameError;
     std::shared_ptr<const jit::CompiledProgram> code = frameCode.Get(framePrimitive, control, frameError);
@@ -355,7 +397,7 @@ bool Runtime::CompileProgram(uint32_t contextId, uint32_t programId,
 }
 
 void Runtime::PrepareProgram(uint32_t contextId, uint32_t programId,
-                             std::shared_ptr<const compiler::LinkedProgram> program) {
+                             std::shared_ptr<const compiler::LinkedProgram> program, bool quickFirst) {
   if (!program) return;
   const std::shared_ptr<ContextState> state = State(contextId);
   {
@@ -364,14 +406,15 @@ void Runtime::PrepareProgram(uint32_t contextId, uint32_t programId,
   }
   // A failure is not reported here: the engine remembers it, and the first
   // frame of the program reports it.
-  CompileOnPool(state, program, [state, programId, program](std::shared_ptr<const jit::CompiledProgram> code,
-                                                            const std::string&) {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    auto latest = state->prepared.find(programId);
-    if (latest == state->prepared.end() || latest->second != program.get()) return;
-    state->prepared.erase(latest);
-    if (code) state->programs[programId] = {program, code};
-  });
+  CompileOnPool(state, program, quickFirst ? jit::FirstCode::Quick : jit::FirstCode::Full,
+                [state, programId, program](std::shared_ptr<const jit::CompiledProgram> code, const std::string&) {
+                  std::lock_guard<std::mutex> lock(state->mutex);
+                  auto latest = state->prepared.find(programId);
+                  if (latest == state->prepared.end() || latest->second != program.get()) return;
+                  state->prepared.erase(latest);
+                  if (code) state->programs.Set(programId, program, code);
+                },
+                state->compiles);
 }
 
 void Runtime::ForgetProgram(uint32_t contextId, uint32_t programId) {
@@ -383,7 +426,7 @@ void Runtime::ForgetProgram(uint32_t contextId, uint32_t programId) {
     state = found->second;
   }
   std::lock_guard<std::mutex> lock(state->mutex);
-  state->programs.erase(programId);
+  state->programs.Forget(programId);
   state->prepared.erase(programId);
 }
 
@@ -399,6 +442,7 @@ void Runtime::ForgetContext(uint32_t contextId) {
   // Its compiles not started yet are dropped and the running ones waited
   // for, so no job of it outlives it: its native code and its engine go here,
   // on this thread, with the last reference (no frame of it runs any more).
+  trace::Pool::Instance().Cancel(state->fullCompiles);
   trace::Pool::Instance().Cancel(state->compiles);
 }
 
@@ -416,6 +460,7 @@ RuntimeCounters Runtime::Counters(uint32_t contextId) const {
     const jit::JitCounters jit = state->engine->Counters();
     counters.modulesCompiled = static_cast<int64_t>(jit.modulesCompiled);
     counters.codeCacheHits = static_cast<int64_t>(jit.cacheHits);
+    counters.quickModulesCompiled = static_cast<int64_t>(jit.quickModulesCompiled);
   }
   return counters;
 }

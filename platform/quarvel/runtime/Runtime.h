@@ -18,7 +18,7 @@ class Runtime final : public IRuntime {
   bool CompileProgram(uint32_t contextId, uint32_t programId, std::shared_ptr<const compiler::LinkedProgram> program,
                       std::string& log) override;
   void PrepareProgram(uint32_t contextId, uint32_t programId,
-                      std::shared_ptr<const compiler::LinkedProgram> program) override;
+                      std::shared_ptr<const compiler::LinkedProgram> program, bool quickFirst) override;
   void ForgetProgram(uint32_t contextId, uint32_t programId) override;
   void ForgetContext(uint32_t contextId) override;
   RuntimeCounters Counters(uint32_t contextId) const override;

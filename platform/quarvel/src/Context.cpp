@@ -149,6 +149,7 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     const QVint64 threads = context->Attribute(QV_CONTEXT_THREADS);
     if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
     context->preparePrograms = context->Attribute(QV_CONTEXT_PREPARE_PROGRAMS) == 1;
+    context->quickFirstCode = context->Attribute(QV_CONTEXT_QUICK_FIRST_CODE) == 1;
     if (context->preparePrograms) {
       // The runtime library's load, started last, holds the dynamic loader's
       // locks while it relocates the library (some 0.1 s), and a thread that

@@ -78,6 +78,7 @@ struct Context {
   FrameState frame;
   int threadLimit = 0;  // workers its frames may use (0: all)
   bool preparePrograms = false;  // QV_CONTEXT_PREPARE_PROGRAMS: native code made at each link
+  bool quickFirstCode = false;   // QV_CONTEXT_QUICK_FIRST_CODE: quick code until the full code is made
   std::string info;     // the answer to qvGetString(QV_INFO), made on first use
   std::atomic<bool> runtimeFailureReported{false};
   compiler::RayAttributeRegistry rayAttributes;  // grows with every link, lives as long as the context

@@ -211,7 +211,7 @@ void qvLinkProgram(_QVprogram* handle) {
     // Waits only while the runtime, started with the context, still loads.
     std::string unused;
     if (IRuntime* runtime = api->preparePrograms && program->code ? LoadRuntime(unused) : nullptr)
-      runtime->PrepareProgram(api->id, FromHandle(handle), program->code);
+      runtime->PrepareProgram(api->id, FromHandle(handle), program->code, api->quickFirstCode);
   });
 }
 

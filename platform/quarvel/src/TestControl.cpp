@@ -315,6 +315,8 @@ QVboolean QuarvelTestGetRuntimeCounters(QVcontext handle, QuarvelTestRuntimeCoun
   counters->nonFiniteDropped = totals.nonFiniteDropped;
   counters->loopsCut = totals.loopsCut;
   counters->setupsRun = totals.setupsRun;
+  counters->quickModulesCompiled = totals.quickModulesCompiled;
+  counters->quickCodeReplaced = totals.quickCodeReplaced;
   return QV_TRUE;
 }
 

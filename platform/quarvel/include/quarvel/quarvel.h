@@ -74,6 +74,12 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
  * the context is made, and each program it links has its native code made
  * on the worker pool at once; the first frame then finds it made. */
 #define QV_CONTEXT_PREPARE_PROGRAMS 12
+/* 1: the context renders pass after pass, so a program without native code
+ * is first compiled quickly with less optimisation (a fraction of the time;
+ * slower passes, results that may differ in the last bits), and its fully
+ * optimised code, made on the worker pool afterwards, replaces it between
+ * frames. Only the full code is kept in the code cache on disk. */
+#define QV_CONTEXT_QUICK_FIRST_CODE 13
 
 /* Queries */
 #define QV_VIEWPORT 0x0BA2

@@ -151,6 +151,8 @@ typedef struct QuarvelTestRuntimeCounters {
   QVint64 nonFiniteDropped;  /* non-finite values given to accumulate */
   QVint64 loopsCut;          /* invocations whose loops were cut */
   QVint64 setupsRun;
+  QVint64 quickModulesCompiled; /* quick code made (QV_CONTEXT_QUICK_FIRST_CODE) */
+  QVint64 quickCodeReplaced;    /* programs whose quick code a frame's start replaced by the full code */
 } QuarvelTestRuntimeCounters;
 /* Totals of the context since it was made (all 0 while the renderer is not
    loaded). False for an unknown context. */

@@ -24,6 +24,7 @@
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <dlfcn.h>
 
@@ -158,6 +159,8 @@ void DropUnreadServiceCalls(llvm::Module& ir) {
   }
 }
 
+constexpr const char* kQuickPipeline = "always-inline,function(sroa,early-cse,simplifycfg,instcombine)";
+
 // One program's native code.
 struct Module {
   enum class Status { Compiling, Ready, Failed };
@@ -167,6 +170,7 @@ struct Module {
   std::string failure;
   llvm::orc::JITDylib* dylib = nullptr;
   bool loaded = false;  // taken from the code cache on disk
+  bool quick = false;   // made by the quick pipeline; in the engine's quickModules
   size_t users = 0;  // handles given out and alive
   // Callers of CompileThen that came while the code was being made; the
   // thread making it hands them the code.
@@ -183,6 +187,7 @@ struct JitEngine::State {
   mutable std::mutex mutex;
   std::condition_variable compiled;
   std::map<std::string_view, std::shared_ptr<Module>> modules;  // by code key
+  std::map<std::string_view, std::shared_ptr<Module>> quickModules;  // quick code, by code key
   std::deque<Module*> unused;  // modules no handle uses, oldest first
   JitCounters counters;
   uint64_t dylibNumber = 0;
@@ -192,18 +197,22 @@ struct JitEngine::State {
   ~State() {
     // Modules go with the LLJIT instance.
     modules.clear();
+    quickModules.clear();
   }
+
+  std::map<std::string_view, std::shared_ptr<Module>>& MapOf(bool quick) { return quick ? quickModules : modules; }
 
   // Frees the module's code. Called with the mutex held.
   void Free(const Module& module) {
-    auto found = modules.find(module.key);
-    if (found == modules.end()) return;
+    auto& map = MapOf(module.quick);
+    auto found = map.find(module.key);
+    if (found == map.end() || found->second.get() != &module) return;
     if (found->second->dylib != nullptr) {
       if (llvm::Error error = jit->getExecutionSession().removeJITDylib(*found->second->dylib))
         llvm::consumeError(std::move(error));
       --counters.modulesLive;
     }
-    modules.erase(found);
+    map.erase(found);
   }
 
   void Release(Module& module) {
@@ -231,20 +240,23 @@ struct JitEngine::State {
     });
   }
 
-  // The program's module: the one known for its code key (false), or a new
-  // one that the caller is to make (true, with its number). Called with the
-  // mutex held.
-  bool Claim(const compiler::LinkedProgram& program, std::shared_ptr<Module>& module, uint64_t& number) {
-    auto found = modules.find(program.codeKey);
-    if (found != modules.end()) {
+  // The program's module of full or quick code: the one known for its code
+  // key (false), or a new one that the caller is to make (true, with its
+  // number). Called with the mutex held.
+  bool Claim(const compiler::LinkedProgram& program, bool quick, std::shared_ptr<Module>& module, uint64_t& number) {
+    auto& map = MapOf(quick);
+    auto found = map.find(program.codeKey);
+    if (found != map.end()) {
       module = found->second;
       return false;
     }
     module = std::make_shared<Module>();
     module->key = program.codeKey;
+    module->quick = quick;
+    module->code.quick = quick;
     module->code.codeHash = program.codeHash;
     module->code.privateMainGlobals = options.privateMainGlobals;
-    modules[module->key] = module;
+    map[module->key] = module;
     number = dylibNumber++;
     return true;
   }
@@ -294,14 +306,16 @@ struct JitEngine::State {
         ++counters.compileFailures;
         // A lack of memory is not the program's fault: a later call tries again.
         if (exhausted) {
-          auto found = modules.find(module->key);
-          if (found != modules.end() && found->second == module) modules.erase(found);
+          auto& map = MapOf(module->quick);
+          auto found = map.find(module->key);
+          if (found != map.end() && found->second == module) map.erase(found);
         }
         *error = failure;
       } else {
         module->status = Module::Status::Ready;
         ++counters.modulesLive;
-        if (!module->loaded) ++counters.modulesCompiled;
+        if (module->quick) ++counters.quickModulesCompiled;
+        else if (!module->loaded) ++counters.modulesCompiled;
         code = Handle(self, module);
       }
       for (JitEngine::Done& waiter : module->waiters) {
@@ -329,8 +343,9 @@ struct JitEngine::State {
   // object (which the cache then keeps), then linked into a JITDylib of its
   // own. Runs without the mutex.
   bool Build(const compiler::LinkedProgram& program, Module& module, uint64_t number, std::string* error) {
-    const std::string entryKey = options.cache ? identity + "\n" + program.codeKey : std::string();
-    if (options.cache) {
+    const std::string entryKey = options.cache ? EntryKey(program) : std::string();
+    // The disk holds full code only: a later process never runs quick code.
+    if (options.cache && !module.quick) {
       if (std::optional<std::vector<char>> object = options.cache->Load(entryKey)) {
         auto buffer = llvm::MemoryBuffer::getMemBufferCopy(llvm::StringRef(object->data(), object->size()),
                                                            "program" + std::to_string(number));
@@ -368,16 +383,37 @@ struct JitEngine::State {
     // inlines the shared body with its own offsets: on the showroom's and the
     // benchmark's programs the objects are byte for byte the copies' objects.
     ShareCopies(*ir);
-    std::unique_ptr<llvm::MemoryBuffer> object = ToObject(*ir, error);
+    std::unique_ptr<llvm::MemoryBuffer> object = ToObject(*ir, error, module.quick);
     if (!object) return false;
-    if (options.cache) options.cache->Store(entryKey, std::string_view(object->getBufferStart(), object->getBufferSize()));
+    if (options.cache && !module.quick) options.cache->Store(entryKey, std::string_view(object->getBufferStart(), object->getBufferSize()));
     return Link(program, module, std::move(object), number, error);
   }
 
-  // The module optimised and compiled to an object; null with the reason.
-  std::unique_ptr<llvm::MemoryBuffer> ToObject(llvm::Module& ir, std::string* error) {
-    if (!Optimise(ir, error)) return nullptr;
-    llvm::orc::ConcurrentIRCompiler compile(machine);
+  // The code cache's key of the program's full code.
+  std::string EntryKey(const compiler::LinkedProgram& program) const { return identity + "\n" + program.codeKey; }
+
+  // Whether a request that allows quick code is to get it: the full code is
+  // not made, nor on disk, nor under way unless quick code is there too
+  // (made or under way). Reads the disk, so called without the mutex.
+  bool QuickWanted(const compiler::LinkedProgram& program) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto full = modules.find(program.codeKey);
+      if (full != modules.end())
+        return full->second->status == Module::Status::Compiling && quickModules.count(program.codeKey) != 0;
+      if (quickModules.count(program.codeKey) != 0) return true;
+    }
+    return !(options.cache && options.cache->Has(EntryKey(program)));
+  }
+
+  // The module optimised and compiled to an object, by the full or the quick
+  // pipeline; null with the reason.
+  std::unique_ptr<llvm::MemoryBuffer> ToObject(llvm::Module& ir, std::string* error, bool quick) {
+    if (!Optimise(ir, error, quick)) return nullptr;
+    llvm::orc::JITTargetMachineBuilder builder = machine;
+    // Fast instruction selection and register allocation.
+    if (quick) builder.setCodeGenOptLevel(llvm::CodeGenOptLevel::None);
+    llvm::orc::ConcurrentIRCompiler compile(std::move(builder));
     llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>> object = compile(ir);
     if (!object) {
       *error = Describe(object.takeError());
@@ -432,7 +468,7 @@ struct JitEngine::State {
     module.dylib = nullptr;
   }
 
-  bool Optimise(llvm::Module& ir, std::string* error) {
+  bool Optimise(llvm::Module& ir, std::string* error, bool quick) {
     llvm::Expected<std::unique_ptr<llvm::TargetMachine>> target = machine.createTargetMachine();
     if (!target) {
       *error = Describe(target.takeError());
@@ -455,7 +491,18 @@ struct JitEngine::State {
     builder.registerFunctionAnalyses(functions);
     builder.registerLoopAnalyses(loops);
     builder.crossRegisterProxies(loops, functions, sccs, modules);
-    llvm::ModulePassManager passes = builder.buildPerModuleDefaultPipeline(PipelineOf(options.optimisation));
+    llvm::ModulePassManager passes;
+    if (quick) {
+      // The shared copies (always-inline) inlined, the invocation's slots in
+      // registers and the plain redundancies gone: most of what makes the
+      // full code fast for some fifth of its pipeline.
+      if (llvm::Error bad = builder.parsePassPipeline(passes, kQuickPipeline)) {
+        *error = Describe(std::move(bad));
+        return false;
+      }
+    } else {
+      passes = builder.buildPerModuleDefaultPipeline(PipelineOf(options.optimisation));
+    }
     passes.run(ir, modules);
     DropUnreadServiceCalls(ir);
     return true;
@@ -530,13 +577,14 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
 }
 
 std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<const compiler::LinkedProgram>& program,
-                                                          std::string* error) {
+                                                          std::string* error, FirstCode first) {
   State& state = *state_;
   std::shared_ptr<Module> module;
   uint64_t number = 0;
+  const bool quick = first == FirstCode::Quick && state.QuickWanted(*program);
   {
     std::unique_lock<std::mutex> lock(state.mutex);
-    if (!state.Claim(*program, module, number)) {
+    if (!state.Claim(*program, quick, module, number)) {
       state.compiled.wait(lock, [&] { return module->status != Module::Status::Compiling; });
       return state.Answer(state_, module, error);
     }
@@ -544,16 +592,19 @@ std::shared_ptr<const CompiledProgram> JitEngine::Compile(const std::shared_ptr<
   return state.Make(state_, *program, module, number, error);
 }
 
-void JitEngine::CompileThen(const std::shared_ptr<const compiler::LinkedProgram>& program, Done done) {
+void JitEngine::CompileThen(const std::shared_ptr<const compiler::LinkedProgram>& program, Done done,
+                            FirstCode first) {
   State& state = *state_;
   std::shared_ptr<Module> module;
   uint64_t number = 0;
   std::shared_ptr<const CompiledProgram> code;
   std::string error;
   {
-    std::unique_lock<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex, std::defer_lock);
     try {
-      if (state.Claim(*program, module, number)) {
+      const bool quick = first == FirstCode::Quick && state.QuickWanted(*program);
+      lock.lock();
+      if (state.Claim(*program, quick, module, number)) {
         lock.unlock();
         code = state.Make(state_, *program, module, number, &error);
       } else if (module->status == Module::Status::Compiling) {
@@ -570,6 +621,14 @@ void JitEngine::CompileThen(const std::shared_ptr<const compiler::LinkedProgram>
     }
   }
   done(std::move(code), std::move(error));
+}
+
+std::shared_ptr<const CompiledProgram> JitEngine::FullIfMade(const compiler::LinkedProgram& program) {
+  State& state = *state_;
+  std::lock_guard<std::mutex> lock(state.mutex);
+  auto found = state.modules.find(program.codeKey);
+  if (found == state.modules.end() || found->second->status != Module::Status::Ready) return nullptr;
+  return state.Handle(state_, found->second);
 }
 
 void JitEngine::SetBeforeBuildForTesting(std::function<void()> hook) { state_->beforeBuild = std::move(hook); }
@@ -630,7 +689,10 @@ void JitEngine::MakeLazyStatics() {
     build.CreateRet(build.CreateFAdd(build.CreateExtractElement(total, uint64_t{0}),
                                      build.CreateExtractElement(last, uint64_t{2})));
     if (llvm::verifyModule(*ir, nullptr)) return;
-    std::unique_ptr<llvm::MemoryBuffer> object = state.ToObject(*ir, &ignored);
+    // The quick pipeline's passes and code generator make statics of their own.
+    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*ir);
+    if (!state.ToObject(*copy, &ignored, true)) return;
+    std::unique_ptr<llvm::MemoryBuffer> object = state.ToObject(*ir, &ignored, false);
     if (!object) return;
     llvm::Expected<llvm::orc::JITDylib&> dylib = state.jit->createJITDylib("statics");
     if (!dylib) return llvm::consumeError(dylib.takeError());

@@ -37,10 +37,27 @@ struct CompiledProgram {
   // calls. False only when none is named, so callers may leave out what
   // only emissions read; true where the object's symbols cannot be read.
   bool mayEmit = true;
+  // Made by the quick pipeline (FirstCode::Quick): it computes what the full
+  // code computes, slower, and floating-point results may differ in the last
+  // bits (multiply-adds fused elsewhere). Never kept on disk.
+  bool quick = false;
+};
+
+// What a request for a program's code may be answered with while its full
+// code is not made yet.
+enum class FirstCode {
+  Full,   // only the fully optimised code
+  // Code of a quick pipeline (no inliner but for always-inline functions, a
+  // few scalar clean-ups, code generation without optimisation): about a
+  // quarter of the full compile's work. The full code, when made
+  // (Compile with FirstCode::Full, FullIfMade), replaces it. The full code
+  // answers when it is made already or found in the code cache on disk.
+  Quick,
 };
 
 struct JitCounters {
-  uint64_t modulesCompiled = 0;  // compile jobs that made native code
+  uint64_t modulesCompiled = 0;  // compile jobs that made full native code
+  uint64_t quickModulesCompiled = 0;  // compile jobs that made quick code (FirstCode::Quick)
   uint64_t modulesLoaded = 0;    // modules taken from the code cache on disk
   uint64_t cacheHits = 0;        // requests answered from the cache
   uint64_t modulesLive = 0;      // modules whose code is in memory
@@ -93,7 +110,7 @@ class JitEngine {
   // remembered for its code key). The handle keeps the code alive; the
   // engine may be destroyed before the handles.
   std::shared_ptr<const CompiledProgram> Compile(const std::shared_ptr<const compiler::LinkedProgram>& program,
-                                                 std::string* error);
+                                                 std::string* error, FirstCode first = FirstCode::Full);
 
   // What CompileThen hands a program's code to: the handle, or null with the reason.
   using Done = std::function<void(std::shared_ptr<const CompiledProgram> code, std::string error)>;
@@ -103,7 +120,12 @@ class JitEngine {
   // the same code, on that thread once it is made, this call returning at
   // once. So a thread of a pool never sits waiting for another's compile of
   // the same code while other programs wait for a thread.
-  void CompileThen(const std::shared_ptr<const compiler::LinkedProgram>& program, Done done);
+  void CompileThen(const std::shared_ptr<const compiler::LinkedProgram>& program, Done done,
+                   FirstCode first = FirstCode::Full);
+
+  // The program's full code when it is made already; null otherwise (made
+  // neither here nor taken from disk, under way, or failed). Never waits.
+  std::shared_ptr<const CompiledProgram> FullIfMade(const compiler::LinkedProgram& program);
 
   // Tests: runs on the compiling thread before each program's module is made
   // (anew or from the cache on disk), so that a test can hold a compile under

@@ -161,6 +161,8 @@ std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
   return std::move(entry->object);
 }
 
+bool CodeCache::Has(std::string_view key) const { return ::access(PathOf(key).c_str(), F_OK) == 0; }
+
 std::vector<CodeCache::Entry> CodeCache::Recent(uint64_t budgetBytes) {
   std::vector<Listed> listed = List();
   std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return Later(a.used, b.used, a.path, b.path); });

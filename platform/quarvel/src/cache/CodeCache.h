@@ -45,6 +45,9 @@ class CodeCache {
   // sound entry of exactly this key is removed and counted as refused.
   std::optional<std::vector<char>> Load(std::string_view key);
 
+  // Whether a file for the key is there, without reading it (Load checks it).
+  bool Has(std::string_view key) const;
+
   // Writes the entry, then removes the least recently used entries while the
   // folder holds more than the size limit. Failures only cost the entry.
   void Store(std::string_view key, std::string_view object);

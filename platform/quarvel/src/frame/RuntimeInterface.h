@@ -16,7 +16,7 @@ struct LinkedProgram;
 struct Snapshot;
 
 // Raised whenever a type shared by both libraries changes its layout.
-inline constexpr int kRuntimeAbiVersion = 3;
+inline constexpr int kRuntimeAbiVersion = 4;
 inline constexpr const char* kRuntimeFactorySymbol = "QuarvelRuntimeCreate";
 
 // What the runtime measured in one frame; the object model adds the wall time.
@@ -43,6 +43,8 @@ struct RuntimeCounters {
   int64_t nonFiniteDropped = 0;
   int64_t loopsCut = 0;
   int64_t setupsRun = 0;
+  int64_t quickModulesCompiled = 0;
+  int64_t quickCodeReplaced = 0;
 };
 
 // One frame's link back to the object model while it runs: the stop flag,
@@ -75,8 +77,9 @@ class IRuntime {
   // Starts making native code for the program's new link on the pool and
   // returns at once; a frame of the program then uses it (or waits for it).
   // A relink or a ForgetProgram before it is done leaves the code unused.
+  // quickFirst: quick code first (jit::FirstCode::Quick), as the context's frames ask.
   virtual void PrepareProgram(uint32_t contextId, uint32_t programId,
-                              std::shared_ptr<const compiler::LinkedProgram> program) = 0;
+                              std::shared_ptr<const compiler::LinkedProgram> program, bool quickFirst) = 0;
   // The program was deleted or relinked: its code may go once no frame uses it.
   virtual void ForgetProgram(uint32_t contextId, uint32_t programId) = 0;
   // The context is gone (no frame of it runs): everything kept for it goes.

@@ -112,6 +112,7 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
   std::copy(ctx.viewport, ctx.viewport + 4, snapshot.viewport);
   snapshot.rayDepth = ctx.rayDepth;
   snapshot.rayCones = ctx.Attribute(QV_CONTEXT_NO_DIFFERENTIALS) == 0;
+  snapshot.quickFirstCode = ctx.quickFirstCode;
   snapshot.filterRadius = ctx.filterRadius;
   snapshot.filterSize = ctx.filterSize;
   snapshot.filterTable = ctx.filterTable;

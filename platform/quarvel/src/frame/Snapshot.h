@@ -94,6 +94,7 @@ struct Snapshot {
   QVint viewport[4] = {0, 0, 0, 0};
   QVint rayDepth = 0;
   bool rayCones = true;  // false when the context was made without differentials
+  bool quickFirstCode = false;  // programs without native code start with quick code
   float filterRadius = 1.0f;
   QVint filterSize = 1;
   std::vector<float> filterTable;

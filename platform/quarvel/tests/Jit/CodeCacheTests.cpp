@@ -304,6 +304,36 @@ TEST_F(DiskCodeTest, CodeFromTheDiskKnowsWhetherItMayEmit) {
   }
 }
 
+// Quick code runs in this process only: the disk gets the full code once it
+// is made, and a later engine asking for quick code first gets that.
+TEST_F(DiskCodeTest, QuickCodeIsNeverKeptOnDiskAndALaterStartRunsTheFullCode) {
+  ASSERT_TRUE(cache);
+  auto program = Program("_k4");
+  ASSERT_TRUE(program);
+  std::string error;
+  auto first = Engine();
+  auto quick = first->Compile(program, &error, FirstCode::Quick);
+  ASSERT_TRUE(quick) << error;
+  EXPECT_TRUE(quick->quick);
+  EXPECT_EQ(first->Counters().quickModulesCompiled, 1u);
+  EXPECT_EQ(Entries(), 0u);
+  EXPECT_EQ(first->FullIfMade(*program), nullptr);
+  auto full = first->Compile(program, &error);
+  ASSERT_TRUE(full) << error;
+  EXPECT_FALSE(full->quick);
+  EXPECT_EQ(Entries(), 1u);
+  EXPECT_EQ(first->FullIfMade(*program).get(), full.get());
+
+  auto second = Engine();
+  auto loaded = second->Compile(Program("_k9"), &error, FirstCode::Quick);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_FALSE(loaded->quick);
+  EXPECT_EQ(second->Counters().modulesLoaded, 1u);
+  EXPECT_EQ(second->Counters().quickModulesCompiled, 0u);
+  EXPECT_EQ(Entries(), 1u);
+  ExpectSame(Run(*program, *loaded), Run(*program, *full));
+}
+
 TEST_F(DiskCodeTest, TheKeyHoldsTheProcessorAndTheOptions) {
   ASSERT_TRUE(cache);
   auto program = Program("_k1");

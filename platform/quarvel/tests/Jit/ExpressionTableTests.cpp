@@ -357,23 +357,30 @@ void PrintTo(const Table& table, std::ostream* out) { *out << table.name; }
 
 class ExpressionTableTest : public JitTest, public ::testing::WithParamInterface<Table> {};
 
+// The quick code first (a made full code would answer a quick request),
+// then the full code: both give every case.
 TEST_P(ExpressionTableTest, EveryCaseGivesItsExpectedComponents) {
   const Table& table = GetParam();
   auto program = Frame(ProgramText(table));
   ASSERT_TRUE(program);
-  auto code = Compile(program);
-  ASSERT_TRUE(code);
-  Invocation invocation(*program);
-  Run(*code, invocation);
-  for (size_t i = 0; i < table.cases.size(); ++i) {
-    const Case& c = table.cases[i];
-    const std::vector<double> actual = Read(*program, invocation.globals, "r" + std::to_string(i));
-    ASSERT_EQ(actual.size(), c.expected.size()) << c.expression;
-    for (size_t k = 0; k < actual.size(); ++k) {
-      if (c.tolerance > 0)
-        EXPECT_NEAR(actual[k], c.expected[k], c.tolerance) << c.expression << " component " << k;
-      else
-        EXPECT_EQ(actual[k], c.expected[k]) << c.expression << " component " << k;
+  for (const FirstCode first : {FirstCode::Quick, FirstCode::Full}) {
+    const char* which = first == FirstCode::Quick ? "quick code" : "full code";
+    std::string error;
+    auto code = engine->Compile(program, &error, first);
+    ASSERT_TRUE(code) << which << ": " << error;
+    EXPECT_EQ(code->quick, first == FirstCode::Quick);
+    Invocation invocation(*program);
+    Run(*code, invocation);
+    for (size_t i = 0; i < table.cases.size(); ++i) {
+      const Case& c = table.cases[i];
+      const std::vector<double> actual = Read(*program, invocation.globals, "r" + std::to_string(i));
+      ASSERT_EQ(actual.size(), c.expected.size()) << c.expression;
+      for (size_t k = 0; k < actual.size(); ++k) {
+        if (c.tolerance > 0)
+          EXPECT_NEAR(actual[k], c.expected[k], c.tolerance) << which << ": " << c.expression << " component " << k;
+        else
+          EXPECT_EQ(actual[k], c.expected[k]) << which << ": " << c.expression << " component " << k;
+      }
     }
   }
 }

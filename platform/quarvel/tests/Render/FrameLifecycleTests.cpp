@@ -142,6 +142,49 @@ TEST_F(RenderTest, AContextThatPreparesProgramsCompilesAtLinkAndFramesRenderTheL
   EXPECT_TRUE(diagnostics_.Entries().empty());
 }
 
+// A context made with QV_CONTEXT_QUICK_FIRST_CODE renders its first frame
+// with quick code, has the full code made on the pool with no frame asking,
+// and its next frame starts with the full code, which renders what the
+// quick code rendered.
+TEST_F(RenderTest, AQuickFirstCodeContextSwapsInTheFullCodeBetweenFrames) {
+  QuarvelDestroyContext(context_);
+  const QVint64 attributes[] = {QV_CONTEXT_QUICK_FIRST_CODE, 1, 0};
+  context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
+  ASSERT_NE(context_, nullptr);
+  ASSERT_EQ(QuarvelSetCurrentContext(context_), QV_TRUE);
+  UseFrameProgram(
+      "float a = 1.3;\n"
+      "float wave(float x) { return sin(x) * 2.0 + pow(x, 1.5); }\n"
+      "void main() { accumulate(0, vec3(wave(a), sqrt(a) * wave(a * 0.5), a * a - 0.25)); }\n");
+  AttachMemory(2, 1);
+  qvViewport(0, 0, 2, 1);
+  qvRenderFrame();
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  const std::vector<float> quickPicture = memory_;
+  QuarvelTestRuntimeCounters counters{};
+  ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
+  EXPECT_EQ(counters.quickModulesCompiled, 1);
+  EXPECT_EQ(counters.quickCodeReplaced, 0);
+  for (int waited = 0; waited < 60000 && counters.modulesCompiled == 0; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
+  }
+  ASSERT_EQ(counters.modulesCompiled, 1);
+  EXPECT_EQ(counters.quickCodeReplaced, 0);  // not before a frame starts
+  for (int frame = 0; frame < 2; ++frame) {
+    qvClear(QV_COLOR_BUFFER_BIT);
+    qvRenderFrame();
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    ASSERT_EQ(memory_.size(), quickPicture.size());
+    for (size_t i = 0; i < memory_.size(); ++i) EXPECT_NEAR(memory_[i], quickPicture[i], 1e-5f) << i;
+    ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
+    EXPECT_EQ(counters.quickCodeReplaced, 1);
+    EXPECT_EQ(counters.quickModulesCompiled, 1);
+    EXPECT_EQ(counters.modulesCompiled, 1);
+  }
+  EXPECT_TRUE(diagnostics_.Entries().empty());
+}
+
 TEST_F(RenderTest, CompilingNowNeedsALinkedProgram) {
   const char* log = nullptr;
   _QVprogram* unlinked = qvCreateProgram();
