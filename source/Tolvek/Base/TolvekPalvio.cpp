@@ -37,7 +37,7 @@ void AddSearchPath(Orvex::IMgrAssets* assets, const std::string& folder, int typ
 }  // namespace
 
 std::vector<int64_t> TolvekContextAttributes(bool forceCpu, bool differentialsOff) {
-  std::vector<int64_t> attributes = {2, 1, 6, 1, 10, 1, 12, 1};
+  std::vector<int64_t> attributes = {2, 1, 6, 1, 10, 1, 12, 1, 13, 1};
   if (forceCpu) attributes.insert(attributes.end(), {8, 1});
   if (differentialsOff) attributes.insert(attributes.end(), {9, 1});
   attributes.push_back(0);

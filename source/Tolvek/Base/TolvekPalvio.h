@@ -25,7 +25,8 @@ class MgrRender;
 
 // The ray-tracing context attributes the session asks for: key/value pairs
 // (2, 1), (6, 1), (10, 1), (12, 1) (programs get their native code as they
-// are linked, so the first pass does not wait for every compile), then
+// are linked, so the first pass does not wait for every compile), (13, 1)
+// (quick code first, the fully optimised code swapped in between passes), then
 // (8, 1) with force-CPU and (9, 1) with the differentials off, ended by a
 // single 0.
 std::vector<int64_t> TolvekContextAttributes(bool forceCpu, bool differentialsOff);

@@ -87,10 +87,10 @@ TEST(SessionAttributes, ListTheFlagsInTheirOrder) {
   const struct {
     bool forceCpu, differentialsOff;
     std::vector<int64_t> expected;
-  } cases[] = {{false, false, {2, 1, 6, 1, 10, 1, 12, 1, 0}},
-               {true, false, {2, 1, 6, 1, 10, 1, 12, 1, 8, 1, 0}},
-               {false, true, {2, 1, 6, 1, 10, 1, 12, 1, 9, 1, 0}},
-               {true, true, {2, 1, 6, 1, 10, 1, 12, 1, 8, 1, 9, 1, 0}}};
+  } cases[] = {{false, false, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 0}},
+               {true, false, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 8, 1, 0}},
+               {false, true, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 9, 1, 0}},
+               {true, true, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 8, 1, 9, 1, 0}}};
   for (const auto& c : cases)
     EXPECT_EQ(TolvekContextAttributes(c.forceCpu, c.differentialsOff), c.expected) << c.forceCpu << c.differentialsOff;
 }
