@@ -190,7 +190,8 @@ Value Generator::Load(const Place& place) {
   // reads of one may be merged and moved: a value computed from uniforms
   // alone (a tangent, a divisor) is computed once per invocation however
   // often it is asked for.
-  const bool invariant = place.blockData != nullptr || llvm::getUnderlyingObject(ptr) == fn.uniforms;
+  const llvm::Value* area = llvm::getUnderlyingObject(ptr);
+  const bool invariant = place.blockData != nullptr || area == fn.uniforms;
   std::vector<llvm::Value*> components;
   if (!place.swizzle.empty()) {
     for (int c : place.swizzle) components.push_back(LoadScalar(Offset(ptr, 4LL * c), base, invariant));
@@ -199,6 +200,16 @@ Value Generator::Load(const Place& place) {
   // A whole int or float vector is one load: it stays one value through
   // the optimiser (and one register when it is spilled).
   if (WholeVector(type) && place.blockData == nullptr) {
+    // A three-component vector of the uniforms is read as four, which the
+    // 4 bytes the linker leaves after the last uniform allow (compiler/
+    // Linker.cpp): one load instead of two. Not so the globals: main's
+    // private copy of them would then be split into overlapping pieces that
+    // stay in memory.
+    if (type.size == 3 && area == fn.uniforms) {
+      llvm::LoadInst* wide = b.CreateAlignedLoad(llvm::FixedVectorType::get(ScalarType(base), 4), ptr, llvm::Align(4));
+      if (invariant) MarkInvariant(wide);
+      return {b.CreateShuffleVector(wide, {0, 1, 2}), type};
+    }
     llvm::LoadInst* load = b.CreateAlignedLoad(RegisterType(type), ptr, llvm::Align(4));
     if (invariant) MarkInvariant(load);
     return {load, type};

@@ -111,6 +111,16 @@ std::vector<VariableLayout> Pack(std::vector<VariableLayout> layouts, long long&
   return layouts;
 }
 
+// Uniforms that hold a vec3 or ivec3 (or an array of them) end 4 bytes after
+// their last value, so that generated code may read any of those vectors as
+// one 16-byte load (jit/CodeGen.cpp, Generator::Load), even the last one.
+long long UniformReadPadding(const std::vector<VariableLayout>& uniforms) {
+  const bool any = std::any_of(uniforms.begin(), uniforms.end(), [](const VariableLayout& uniform) {
+    return uniform.type.size == 3 && (uniform.type.base == BaseType::Float || uniform.type.base == BaseType::Int);
+  });
+  return any ? 4 : 0;
+}
+
 void LayOutGlobals(LinkedStage& stage, const StageVariables& variables, const std::string& stageName) {
   for (const Merged& m : variables.list) {
     if (m.storage != Symbol::Storage::Global && m.storage != Symbol::Storage::MutableUniform) continue;
@@ -210,6 +220,7 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     });
     program->uniforms = std::move(uniforms);
     program->uniforms = Pack(std::move(program->uniforms), program->uniformBytes);
+    program->uniformBytes += UniformReadPadding(program->uniforms);
 
     // Varyings: the tracing stage reads what the vertex stage writes, with the same type.
     for (const Merged& m : tracingVariables.list) {

@@ -6,6 +6,9 @@
 
 #include "trace/Random.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,6 +50,55 @@ TEST_F(StorageTest, UniformsOfEveryTypeAndInitialisersReachTheProgram) {
   // The mutable uniform starts from the uniform's value; the change stays in the invocation's globals.
   EXPECT_EQ(invocation.Global<int32_t>(*program, "rcounter"), 4);
   EXPECT_EQ(invocation.Global<int32_t>(*program, "counter"), 4);
+}
+
+// A vec3 or ivec3 uniform is read as one 16-byte load; the uniforms' area
+// keeps that load inside it for whichever uniform comes last. Each program's
+// uniforms here end where a page that nobody may read begins, so a load past
+// the area's end stops the test.
+TEST_F(StorageTest, ThreeComponentUniformsReadInsideTheUniformsEvenAtTheirEnd) {
+  const struct {
+    const char* what;
+    const char* text;
+    std::vector<int32_t> index;  // the int uniform 'i', when the program has one
+  } cases[] = {
+      {"vec3 last", "uniform float a; uniform vec3 last; vec3 r; void main() { r = last + vec3(a); }\n", {}},
+      {"ivec3 last", "uniform ivec3 last; ivec3 r; void main() { r = last; }\n", {}},
+      {"vec3 array, last element", "uniform int i; uniform vec3 last[2]; vec3 r; void main() { r = last[i]; }\n", {1}},
+      {"vec3 array, index past the end", "uniform int i; uniform vec3 last[2]; vec3 r; void main() { r = last[i]; }\n", {7}},
+      {"vec3 before a float", "uniform vec3 last; uniform float a; vec3 r; void main() { r = last + vec3(a); }\n", {}},
+  };
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* pages = static_cast<uint8_t*>(mapped);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto program = Frame(c.text);
+    auto code = Compile(program);
+    ASSERT_TRUE(code);
+    Invocation invocation(*program);
+    const bool ints = std::string(c.text).find("ivec3") != std::string::npos;
+    const bool array = !c.index.empty();
+    if (!c.index.empty()) invocation.SetUniform<int32_t>(*program, "i", c.index);
+    if (ints) invocation.SetUniform<int32_t>(*program, "last", {-7, 8, 9});
+    else if (array) invocation.SetUniform<float>(*program, "last", {9, 9, 9, 1.5f, -2.5f, 3.25f});
+    else invocation.SetUniform<float>(*program, "last", {1.5f, -2.5f, 3.25f});
+    ASSERT_LE(invocation.uniforms.size(), page);
+    uint8_t* uniforms = pages + page - invocation.uniforms.size();
+    std::memcpy(uniforms, invocation.uniforms.data(), invocation.uniforms.size());
+    invocation.uniforms.clear();  // the program reads the copy at the page's end only
+    QvInvocation* raw = invocation.Prepare();
+    raw->uniforms = uniforms;
+    code->main(raw);
+    if (ints) {
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(invocation.Global<int32_t>(*program, "r", k), (std::vector<int32_t>{-7, 8, 9}[k]));
+    } else {
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(invocation.Global<float>(*program, "r", k), (std::vector<float>{1.5f, -2.5f, 3.25f}[k]));
+    }
+  }
+  munmap(mapped, 2 * page);
 }
 
 TEST_F(StorageTest, BlockMembersReadTheBufferClampedToItsWholeElements) {
