@@ -321,8 +321,8 @@ llvm::Function* Generator::VaryingInterpolation(uint32_t slot) {
         sum = e.CreateFAdd(sum, e.CreateFMul(weights[k], x));
       }
       value.push_back(sum);
-      if (!transforms || i >= 3) e.CreateAlignedStore(sum, at(varyings, s->offset + 4 * i), llvm::Align(4));
     }
+    std::vector<llvm::Value*> out = value;
     if (transforms) {
       // M3 x (or the normal matrix's), column by column; a point adds the translation times w.
       const bool normal = s->transform == trace::VaryingTransform::Normal;
@@ -335,8 +335,18 @@ llvm::Function* Generator::VaryingInterpolation(uint32_t slot) {
         }
         if (s->transform == trace::VaryingTransform::Point)
           r = e.CreateFAdd(r, e.CreateFMul(load(f32, matrix, 4 * (9 + i), 4), floats > 3 ? value[3] : Float(0.0f)));
-        e.CreateAlignedStore(r, at(varyings, s->offset + 4 * i), llvm::Align(4));
+        out[i] = r;
       }
+    }
+    // A vector slot is one store of the type its whole reads load, so such a
+    // read, which follows at once, takes its bytes from one store: a load
+    // that spans several smaller stores waits until they reach the cache.
+    if (floats >= 2 && floats <= 4) {
+      llvm::Value* whole = llvm::PoisonValue::get(llvm::FixedVectorType::get(f32, floats));
+      for (uint32_t i = 0; i < floats; ++i) whole = e.CreateInsertElement(whole, out[i], uint64_t{i});
+      e.CreateAlignedStore(whole, at(varyings, s->offset), llvm::Align(4));
+    } else {
+      for (uint32_t i = 0; i < floats; ++i) e.CreateAlignedStore(out[i], at(varyings, s->offset + 4 * i), llvm::Align(4));
     }
     e.CreateBr(next);
     e.SetInsertPoint(next);
