@@ -28,7 +28,8 @@ const char* const kChannelNames[] = {"Compare Image", "Sample Density", "Tagged 
 
 }  // namespace
 
-// One pool thread's share of a test: rows taken one at a time from the
+// One thread's share of a test (a pool thread's, or the render thread's
+// while the pool's threads wake): rows taken one at a time from the
 // sampler's count, first the test of every row, then the spread of the tags
 // and the switch of the neighbours. A row's spread reads the changes of the
 // rows around it, so it waits until their tests are done; every test row is
@@ -185,35 +186,49 @@ int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuf
   // Rounds are never 0, the mark of a row never tested (even once the count wraps).
   if (++m_testRound == 0) m_testRound = 1;
   m_nextRow.store(0, std::memory_order_relaxed);
-  m_pool->Dispatch(m_units.data(), static_cast<int>(m_units.size()));
+  // The render thread takes rows too: it starts at once, while the pool's threads wake.
+  m_pool->DispatchJoined(m_units.data(), static_cast<int>(m_units.size()), m_units.front());
   return m_sequenceValue;
 }
 
-void AdaptiveFrameSamplerNSucceed::TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval) {
-  AFSampleData& record = m_records[i];
-  // The pass's samples first, as Accumulate adds them.
-  record.total = static_cast<uint16_t>(record.total + record.samples);
-  m_changed[i] = 0;
-  if (record.samples == 0) return;
-  Color4fSSE& compare = m_compareImage[i];
-  const bool changed = std::fabs(current.r - compare.r) > threshold || std::fabs(current.g - compare.g) > threshold ||
-                       std::fabs(current.b - compare.b) > threshold;
-  compare = current;
-  if (changed) {
-    m_changed[i] = 1;
-    record.successesLeft = static_cast<uint8_t>(interval);
-  } else if (record.successesLeft > 0) {
-    --record.successesLeft;
-    record.samples = static_cast<uint8_t>(m_sequenceValue);
-  } else {
-    record.samples = 0;
-  }
-}
-
 void AdaptiveFrameSamplerNSucceed::TestRow(int y) {
+  // The row's arrays and the test's values in locals: the stores to the
+  // records and images cannot then make the compiler read them again for
+  // every pixel.
   const size_t width = static_cast<size_t>(m_width);
-  for (size_t i = static_cast<size_t>(y) * width; i < static_cast<size_t>(y + 1) * width; ++i)
-    TestPixel(i, m_testRun.image[i], m_testRun.threshold, m_testRun.interval);
+  const size_t first = static_cast<size_t>(y) * width;
+  AFSampleData* const records = m_records + first;
+  uint8_t* const changed = m_changed + first;
+  Color4fSSE* const compare = m_compareImage + first;
+  const Color4fSSE* const current = m_testRun.image + first;
+  const float threshold = m_testRun.threshold;
+  const auto interval = static_cast<uint8_t>(m_testRun.interval);
+  const auto sequence = static_cast<uint8_t>(m_sequenceValue);
+  for (size_t x = 0; x < width; ++x) {
+    AFSampleData record = records[x];
+    // The pass's samples first, as Accumulate adds them.
+    record.total = static_cast<uint16_t>(record.total + record.samples);
+    uint8_t moved = 0;
+    if (record.samples != 0) {
+      const Color4fSSE& now = current[x];
+      Color4fSSE& before = compare[x];
+      // Every channel compared, without a branch for each.
+      moved = static_cast<uint8_t>((std::fabs(now.r - before.r) > threshold) |
+                                   (std::fabs(now.g - before.g) > threshold) |
+                                   (std::fabs(now.b - before.b) > threshold));
+      before = now;
+      if (moved != 0) {
+        record.successesLeft = interval;
+      } else if (record.successesLeft > 0) {
+        --record.successesLeft;
+        record.samples = sequence;
+      } else {
+        record.samples = 0;
+      }
+    }
+    records[x] = record;
+    changed[x] = moved;
+  }
 }
 
 void AdaptiveFrameSamplerNSucceed::SpreadAndSwitchRows(int start, int end, int interval) {

@@ -114,9 +114,12 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
   }
 }
 
-bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) {
+bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) { return DispatchJoined(units, count, nullptr); }
+
+bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) {
   if (!m_threaded || count <= 1) {
     for (int i = 0; i < count; ++i) units[i]->Execute(i, count);
+    if (caller != nullptr) caller->Execute(count, count + 1);
     return true;
   }
   if (count > m_threadCount) return false;
@@ -132,6 +135,7 @@ bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) {
   m_remainingSeen.store(count, std::memory_order_relaxed);
   m_workPosted.WakeAll();
   m_poolLock.Release();
+  if (caller != nullptr) caller->Execute(count, count + 1);
   LookFor(kDispatcherLookAhead, [&] { return m_remainingSeen.load(std::memory_order_relaxed) == 0; });
   m_poolLock.Acquire();
   while (m_remaining > 0) m_workDone.Sleep(kWaitInfinite);

@@ -33,26 +33,38 @@ struct DispatchResult {
   std::vector<int> runs;
   int wrongCount = 0;
   int offCaller = 0;
+  // Of the caller's own unit in a joined dispatch.
+  int callerWrongCount = 0;
+  int callerOffCaller = 0;
 };
 
-DispatchResult RunDispatch(IImgOpWorkDispatch& pool, int count, int slots) {
+CountingUnit Counting(std::atomic<int>* runs, std::atomic<int>* wrongCount, std::atomic<int>* offCaller,
+                      int expectedCount) {
+  CountingUnit unit;
+  unit.runs = runs;
+  unit.wrongCount = wrongCount;
+  unit.offCaller = offCaller;
+  unit.caller = std::this_thread::get_id();
+  unit.expectedCount = expectedCount;
+  return unit;
+}
+
+// Dispatches count units over slots run counters; joined, the caller's unit
+// counts in slot count.
+DispatchResult RunDispatch(IImgOpWorkDispatch& pool, int count, int slots, bool joined = false) {
   std::vector<std::atomic<int>> runs(slots);
-  std::atomic<int> wrongCount{0}, offCaller{0};
-  std::vector<CountingUnit> units(count);
+  std::atomic<int> wrongCount{0}, offCaller{0}, callerWrongCount{0}, callerOffCaller{0};
+  std::vector<CountingUnit> units(count, Counting(runs.data(), &wrongCount, &offCaller, count));
   std::vector<IImgOpWorkUnit*> pointers;
-  for (CountingUnit& unit : units) {
-    unit.runs = runs.data();
-    unit.wrongCount = &wrongCount;
-    unit.offCaller = &offCaller;
-    unit.caller = std::this_thread::get_id();
-    unit.expectedCount = count;
-    pointers.push_back(&unit);
-  }
+  for (CountingUnit& unit : units) pointers.push_back(&unit);
+  CountingUnit caller = Counting(runs.data(), &callerWrongCount, &callerOffCaller, count + 1);
   DispatchResult result;
-  result.ok = pool.Dispatch(pointers.data(), count);
+  result.ok = joined ? pool.DispatchJoined(pointers.data(), count, &caller) : pool.Dispatch(pointers.data(), count);
   for (auto& r : runs) result.runs.push_back(r.load());
   result.wrongCount = wrongCount.load();
   result.offCaller = offCaller.load();
+  result.callerWrongCount = callerWrongCount.load();
+  result.callerOffCaller = callerOffCaller.load();
   return result;
 }
 
@@ -144,6 +156,41 @@ TEST(ImgOpWorkDispatch, ThreadedDispatchRunsEveryIndexOnceOnTheWorkers) {
   EXPECT_EQ(tooMany.runs, (std::vector<int>{0, 0, 0, 0, 0}));
 
   EXPECT_TRUE(pool.Dispatch(nullptr, 0));
+}
+
+// A joined dispatch: the caller's unit runs on the calling thread as index
+// count of count + 1, beside the workers' indices, each once, and all have
+// finished when it returns; a pool that cannot take the units runs none.
+TEST(ImgOpWorkDispatch, JoinedDispatchRunsTheCallersUnitOnTheCaller) {
+  struct Case {
+    const char* name;
+    bool threaded;
+    int units;
+    bool ok;
+    int workerRunsOffCaller;  // of the units' indices
+  };
+  const Case cases[] = {
+      {"AllThreads", true, 4, true, 4},
+      {"FewerUnitsThanThreads", true, 2, true, 2},
+      {"OneUnitRunsInline", true, 1, true, 0},
+      {"NoUnits", true, 0, true, 0},
+      {"TooManyUnits", true, 5, false, 0},
+      {"Unthreaded", false, 3, true, 0},
+  };
+  for (const Case& c : cases) {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(5);
+    ASSERT_TRUE(pool.InitWith(c.threaded, &info)) << c.name;
+    for (int round = 0; round < 10; ++round) {
+      const DispatchResult r = RunDispatch(pool, c.units, c.units + 1, true);
+      EXPECT_EQ(r.ok, c.ok) << c.name;
+      EXPECT_EQ(r.runs, std::vector<int>(static_cast<size_t>(c.units + 1), c.ok ? 1 : 0)) << c.name << " round " << round;
+      EXPECT_EQ(r.wrongCount, 0) << c.name;
+      EXPECT_EQ(r.offCaller, c.workerRunsOffCaller) << c.name;
+      EXPECT_EQ(r.callerWrongCount, 0) << c.name;
+      EXPECT_EQ(r.callerOffCaller, 0) << c.name;
+    }
+  }
 }
 
 // Workers look for the next dispatch a while before they sleep, and the

@@ -103,10 +103,9 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   // The image a pass is compared with (the display's float image of the
   // sampler's size), or null when the pass has no comparison.
   const Color4fSSE* ComparedImage(int pass, IFrameBuffer* frameBuffer) const;
-  // The convergence test of one pixel against its compare colour, after
-  // adding the pass's samples to its total.
-  void TestPixel(size_t i, const Color4fSSE& current, float threshold, int interval);
-  // The test of every pixel of row y (TestPixel) with the current test's values.
+  // The convergence test of every pixel of row y against its compare colour
+  // with the current test's values, after adding the pass's samples to its
+  // total.
   void TestRow(int y);
   // The tags of rows [start, end) and the switch of their pixels: a pixel
   // changed at this test counts 1, each changed interior pixel adds 4 to its

@@ -35,6 +35,11 @@ class IImgOpWorkDispatch {
   // Runs Execute(i, count) of units[i] for every i below count and returns
   // when all have finished. More units than threads: false, nothing runs.
   virtual bool Dispatch(IImgOpWorkUnit** units, int count) = 0;
+  // The same, and the calling thread runs caller->Execute(count, count + 1)
+  // while the workers wake and run theirs: for units that share their work
+  // through a counter, where the caller starts on it at once instead of
+  // only waiting. More units than threads: false, nothing runs.
+  virtual bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) = 0;
   virtual int GetNumThreads() = 0;
   virtual int GetNumPackages() = 0;
 
@@ -55,6 +60,7 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   bool InitWith(bool threaded, const ProcessorInfo* processors);
   void Shutdown() override;
   bool Dispatch(IImgOpWorkUnit** units, int count) override;
+  bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) override;
   int GetNumThreads() override { return m_threadCount; }
   int GetNumPackages() override { return m_packageCount; }
   bool IsThreaded() const { return m_threaded; }
