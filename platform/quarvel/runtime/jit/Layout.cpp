@@ -55,20 +55,27 @@ const ConstantValue* InitialiserOf(const compiler::LinkedStage& stage, const com
   return nullptr;
 }
 
-void AddBlocks(const compiler::LinkedStage& stage, std::vector<BlockLayout>& blocks) {
+// Calls visit(item) for every uniform block declaration of a stage, in
+// declaration order.
+template <typename Visit>
+void ForEachBlock(const compiler::LinkedStage& stage, Visit visit) {
   for (const auto& unit : stage.units)
-    for (const compiler::TopLevel& item : unit->items) {
-      if (item.kind != compiler::TopLevel::Kind::Struct || !item.structure->block || !item.structure->info) continue;
-      if (BlockIndex(blocks, item.structure->name) >= 0) continue;
-      BlockLayout block;
-      block.name = item.structure->name;
-      for (const compiler::Member& member : item.structure->info->members) {
-        BlockMemberLayout layout{member.name, member.type, block.declaredBytes, compiler::SizeInBytes(member.type.Element())};
-        block.declaredBytes += compiler::SizeInBytes(member.type);
-        block.members.push_back(layout);
-      }
-      blocks.push_back(std::move(block));
+    for (const compiler::TopLevel& item : unit->items)
+      if (item.kind == compiler::TopLevel::Kind::Struct && item.structure->block && item.structure->info) visit(item);
+}
+
+void AddBlocks(const compiler::LinkedStage& stage, std::vector<BlockLayout>& blocks) {
+  ForEachBlock(stage, [&](const compiler::TopLevel& item) {
+    if (BlockIndex(blocks, item.structure->name) >= 0) return;
+    BlockLayout block;
+    block.name = item.structure->name;
+    for (const compiler::Member& member : item.structure->info->members) {
+      BlockMemberLayout layout{member.name, member.type, block.declaredBytes, compiler::SizeInBytes(member.type.Element())};
+      block.declaredBytes += compiler::SizeInBytes(member.type);
+      block.members.push_back(layout);
     }
+    blocks.push_back(std::move(block));
+  });
 }
 
 // The vertex stage's declarators of one storage kind, the first of each name.
@@ -107,29 +114,70 @@ std::vector<BlockLayout> BlockLayouts(const compiler::LinkedProgram& program) {
   return blocks;
 }
 
+std::vector<std::string_view> BlockNames(const compiler::LinkedProgram& program) {
+  std::vector<std::string_view> names;
+  auto add = [&](const compiler::TopLevel& item) {
+    const std::string_view name = item.structure->name;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  if (program.vertex.present) ForEachBlock(program.vertex, add);
+  ForEachBlock(program.tracing, add);
+  return names;
+}
+
 int BlockIndex(const std::vector<BlockLayout>& blocks, const std::string& name) {
   for (size_t i = 0; i < blocks.size(); ++i)
     if (blocks[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
+namespace {
+
+// The end of the tracing stage's varyings in the vertex record.
+long long TracingVaryingBytes(const compiler::LinkedProgram& program) {
+  long long bytes = 0;
+  for (const compiler::VariableLayout& v : program.varyings) bytes = std::max(bytes, v.offset + v.size);
+  return bytes;
+}
+
+// The varyings only the vertex stage declares, in order of first declaration.
+std::vector<const compiler::Declarator*> VertexOnlyVaryings(const compiler::LinkedProgram& program) {
+  std::vector<const compiler::Declarator*> found = VertexDeclarations(program, compiler::Symbol::Storage::Varying);
+  found.erase(std::remove_if(found.begin(), found.end(),
+                             [&](const compiler::Declarator* d) {
+                               return std::any_of(program.varyings.begin(), program.varyings.end(),
+                                                  [&](const compiler::VariableLayout& v) { return v.name == d->name; });
+                             }),
+              found.end());
+  return found;
+}
+
+}  // namespace
+
 VertexRecordLayout VertexRecord(const compiler::LinkedProgram& program) {
   VertexRecordLayout record;
   record.varyings = program.varyings;
-  for (const compiler::VariableLayout& v : program.varyings) record.bytes = std::max(record.bytes, v.offset + v.size);
-  for (const compiler::Declarator* d : VertexDeclarations(program, compiler::Symbol::Storage::Varying)) {
-    const bool known = std::any_of(record.varyings.begin(), record.varyings.end(),
-                                   [&](const compiler::VariableLayout& v) { return v.name == d->name; });
-    if (known) continue;
+  record.bytes = TracingVaryingBytes(program);
+  for (const compiler::Declarator* d : VertexOnlyVaryings(program)) {
     record.varyings.push_back(LayoutOf(*d, record.bytes));
     record.bytes += record.varyings.back().size;
   }
   return record;
 }
 
+long long VertexRecordBytes(const compiler::LinkedProgram& program) {
+  long long bytes = TracingVaryingBytes(program);
+  for (const compiler::Declarator* d : VertexOnlyVaryings(program)) bytes += compiler::SizeInBytes(d->type);
+  return bytes;
+}
+
+std::vector<const compiler::Declarator*> AttributeDeclarations(const compiler::LinkedProgram& program) {
+  return VertexDeclarations(program, compiler::Symbol::Storage::Attribute);
+}
+
 std::vector<compiler::VariableLayout> AttributeRecord(const compiler::LinkedProgram& program) {
   std::vector<compiler::VariableLayout> attributes;
-  for (const compiler::Declarator* d : VertexDeclarations(program, compiler::Symbol::Storage::Attribute)) {
+  for (const compiler::Declarator* d : AttributeDeclarations(program)) {
     attributes.push_back(LayoutOf(*d, static_cast<long long>(attributes.size()) * kAttributeBytes));
     attributes.back().size = kAttributeBytes;
   }

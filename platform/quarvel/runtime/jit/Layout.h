@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvel::jit {
@@ -30,6 +31,9 @@ struct BlockLayout {
 // The program's uniform blocks by name, vertex stage first, in order of first
 // declaration; QvInvocation::blocks follows this order.
 std::vector<BlockLayout> BlockLayouts(const compiler::LinkedProgram& program);
+// The names of BlockLayouts, in its order, without the members' layouts
+// (views of the program's names).
+std::vector<std::string_view> BlockNames(const compiler::LinkedProgram& program);
 // Index of the block in BlockLayouts, or -1.
 int BlockIndex(const std::vector<BlockLayout>& blocks, const std::string& name);
 
@@ -41,12 +45,16 @@ struct VertexRecordLayout {
   long long bytes = 0;
 };
 VertexRecordLayout VertexRecord(const compiler::LinkedProgram& program);
+// VertexRecord(program).bytes, without the record's layouts.
+long long VertexRecordBytes(const compiler::LinkedProgram& program);
 
 // The vertex stage's attribute record (QvInvocation::payload in the vertex
 // stage): every attribute as four floats (missing y and z 0, missing w 1), in
 // order of first declaration; a shader reads the components its type has.
 constexpr long long kAttributeBytes = 16;
 std::vector<compiler::VariableLayout> AttributeRecord(const compiler::LinkedProgram& program);
+// The declarations of AttributeRecord's attributes, in its order.
+std::vector<const compiler::Declarator*> AttributeDeclarations(const compiler::LinkedProgram& program);
 
 // Writes a constant in the packed layout of its type (bools as int32 0/1,
 // matrices column-major); out holds SizeInBytes(value.type) bytes.

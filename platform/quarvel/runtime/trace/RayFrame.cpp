@@ -230,8 +230,8 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   for (const jit::UniformCopy& copy : jit::MutableUniformCopies(program, program.vertex))
     std::memcpy(inputs->globals.data() + copy.globalOffset, inputs->uniforms.data() + copy.uniformOffset,
                 static_cast<size_t>(copy.bytes));
-  for (const compiler::VariableLayout& slot : jit::AttributeRecord(program)) {
-    auto found = primitive.attribLocations.find(slot.name);
+  for (const compiler::Declarator* slot : jit::AttributeDeclarations(program)) {
+    auto found = primitive.attribLocations.find(slot->name);
     inputs->locations.push_back(found == primitive.attribLocations.end() ? -1 : found->second);
   }
   PrimitiveMatrices(primitive.transform, inputs->builtins.primitiveTransform, inputs->builtins.primitiveTransformInverse,
@@ -239,7 +239,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   inputs->control = &control;
   inputs->textures = snapshot.textures;
   source.vertexCode = code.get();
-  source.varyingBytes = static_cast<uint32_t>(jit::VertexRecord(program).bytes);
+  source.varyingBytes = static_cast<uint32_t>(jit::VertexRecordBytes(program));
   source.vertexStage = [inputs](const VertexInput& in, float position[4], unsigned char* varyings) {
     std::vector<uint8_t> globals = inputs->globals;
     std::vector<float> attributes(inputs->locations.size() * 4 + 4, 0.0f);

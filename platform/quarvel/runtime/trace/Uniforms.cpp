@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace quarvel::trace {
 namespace {
@@ -48,10 +49,11 @@ std::vector<uint8_t> PrepareUniforms(const Snapshot& snapshot, const PrimitiveSn
 
 std::vector<QvBlock> PrepareBlocks(const PrimitiveSnapshot& primitive) {
   std::vector<QvBlock> blocks;
-  for (const jit::BlockLayout& layout : jit::BlockLayouts(*primitive.program)) {
+  // Only the blocks' names and order: their members' layouts are the generated code's.
+  for (const std::string_view wanted : jit::BlockNames(*primitive.program)) {
     QvBlock block{nullptr, 0};
     for (const auto& [name, bytes] : primitive.blocks)
-      if (name == layout.name && bytes && !bytes->empty()) block = QvBlock{bytes->data(), bytes->size()};
+      if (name == wanted && bytes && !bytes->empty()) block = QvBlock{bytes->data(), bytes->size()};
     blocks.push_back(block);
   }
   return blocks;

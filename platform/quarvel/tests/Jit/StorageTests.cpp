@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace quarvel::jit::testing {
 namespace {
@@ -365,6 +367,46 @@ TEST_F(StorageTest, VertexStageWritesPositionAndTheVertexRecordFromAttributes) {
   EXPECT_EQ(vertexRecord.varyings[0].name, "normal");
   EXPECT_EQ(written[2], 6.0f);
   EXPECT_EQ(written[4], 0.75f);
+}
+
+// What the runtime reads of a program's layouts every frame (the block
+// order, the vertex record's size, the attributes' declarations) agrees with
+// the layouts the generated code uses.
+TEST_F(StorageTest, FrameViewsOfTheLayoutsAgreeWithTheLayouts) {
+  struct Case {
+    const char* what;
+    const char* vertex;
+    const char* tracing;
+  };
+  const Case cases[] = {
+      {"blocks of both stages, one shared",
+       "uniformblock V { vec3 shift; }; uniformblock S { float a; float b[3]; };\n"
+       "attribute vec3 corner; void main() { qv_Position = vec4(corner + V.shift + vec3(S.a), 1.0); }\n",
+       "uniformblock S { float a; float b[3]; }; uniformblock T { mat2 m; };\n"
+       "float r; void main() { r = S.b[1] + T.m[0][0]; }\n"},
+      {"vertex-only varyings after the tracing stage's",
+       "attribute vec3 corner; attribute vec2 uv; attribute float weight;\n"
+       "varying vec3 normal; varying vec2 only; varying vec4 extra; varying float w;\n"
+       "void main() { qv_Position = vec4(corner, 1.0); normal = corner; only = uv; extra = vec4(weight); w = weight; }\n",
+       "varying vec3 normal; varying float w; float r; void main() { r = normal.x + w; }\n"},
+      {"no vertex-only varyings, no blocks",
+       "attribute vec4 corner; varying vec2 uv; void main() { qv_Position = corner; uv = corner.xy; }\n",
+       "varying vec2 uv; float r; void main() { r = uv.y; }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto program = LinkWithVertex(c.vertex, c.tracing);
+    ASSERT_TRUE(program);
+    const std::vector<BlockLayout> blocks = BlockLayouts(*program);
+    std::vector<std::string_view> layoutNames;
+    for (const BlockLayout& block : blocks) layoutNames.push_back(block.name);
+    EXPECT_EQ(BlockNames(*program), layoutNames);
+    EXPECT_EQ(VertexRecordBytes(*program), VertexRecord(*program).bytes);
+    std::vector<std::string> recordNames, declared;
+    for (const compiler::VariableLayout& attribute : AttributeRecord(*program)) recordNames.push_back(attribute.name);
+    for (const compiler::Declarator* d : AttributeDeclarations(*program)) declared.push_back(d->name);
+    EXPECT_EQ(declared, recordNames);
+  }
 }
 
 // The default uniform image takes each uniform's initialiser from whichever
