@@ -42,6 +42,8 @@ struct Pool::State {
   std::atomic<size_t> queuedJobs{0};  // jobs.size(), for threads that look without the lock
   bool quitting = false;
   int parked = 0;  // threads waiting for wake
+  // Ready woke one parked thread, which wakes the others (see Ready).
+  bool wakeParked = false;
   Clock::time_point readyUntil{};  // threads look for jobs without parking until then
   std::vector<std::thread> threads;
 
@@ -61,6 +63,14 @@ struct Pool::State {
           ++parked;
           wake.wait(lock);
           --parked;
+          if (wakeParked) {
+            wakeParked = false;
+            if (parked > 0) {
+              lock.unlock();
+              wake.notify_all();
+              lock.lock();
+            }
+          }
         }
         if (quitting) return;  // jobs still queued at process exit are dropped
         queued = std::move(jobs.front());
@@ -136,8 +146,12 @@ void Pool::Ready(std::chrono::microseconds time) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->readyUntil = std::max(state_->readyUntil, Clock::now() + std::min(time, kReadyLimit));
     if (state_->parked == 0) return;
+    state_->wakeParked = state_->parked > 1;
   }
-  state_->wake.notify_all();
+  // One thread woken here, the others by it: each wake-up costs its waker
+  // tens of microseconds where idle processors sleep, and the caller goes on
+  // preparing its frame after one of them instead of after all.
+  state_->wake.notify_one();
 }
 
 bool Pool::RunQueued(const std::shared_ptr<Group>& group) {
