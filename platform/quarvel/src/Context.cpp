@@ -22,6 +22,26 @@ std::unordered_map<uint32_t, std::shared_ptr<Context>>& Registry() {
 thread_local std::shared_ptr<Context> t_current;
 thread_local QVenum t_pendingError = QV_NO_ERROR;
 
+// Run by the thread that loaded the runtime in the background: the programs
+// the contexts linked meanwhile are handed to it.
+void PrepareProgramsLinkedDuringTheLoad(IRuntime* runtime) {
+  if (runtime == nullptr) return;  // the first frame reports why
+  try {
+    std::vector<std::shared_ptr<Context>> contexts;
+    {
+      std::lock_guard<std::mutex> lock(g_registryMutex);
+      for (const auto& [id, context] : Registry())
+        if (context->preparePrograms) contexts.push_back(context);
+    }
+    for (const std::shared_ptr<Context>& context : contexts) {
+      std::lock_guard<std::recursive_mutex> lock(context->mutex);
+      if (!context->destroyed) PrepareWaitingPrograms(*context, *runtime);
+    }
+  } catch (...) {
+    // Out of memory: the next link or frame hands them over.
+  }
+}
+
 }  // namespace
 
 uint32_t NewId() {
@@ -160,7 +180,7 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
       // process starts up are started, before it.
       t_current.get();
       cache::UnitCache::Instance().Prepare(std::min(PoolThreadsWanted(), kPrepareThreads));
-      LoadRuntimeInBackground();
+      LoadRuntimeInBackground(&PrepareProgramsLinkedDuringTheLoad);
     }
     std::lock_guard<std::mutex> lock(g_registryMutex);
     Registry()[context->id] = context;

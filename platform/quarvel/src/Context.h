@@ -79,6 +79,10 @@ struct Context {
   int threadLimit = 0;  // workers its frames may use (0: all)
   bool preparePrograms = false;  // QV_CONTEXT_PREPARE_PROGRAMS: native code made at each link
   bool quickFirstCode = false;   // QV_CONTEXT_QUICK_FIRST_CODE: quick code until the full code is made
+  // Programs linked while the runtime still loaded, each once: a link does
+  // not wait for the load; the loading thread hands them to the runtime when
+  // it is there (or the next link, or the next frame, does).
+  std::vector<uint32_t> programsToPrepare;
   std::string info;     // the answer to qvGetString(QV_INFO), made on first use
   std::atomic<bool> runtimeFailureReported{false};
   compiler::RayAttributeRegistry rayAttributes;  // grows with every link, lives as long as the context
@@ -110,6 +114,11 @@ uint32_t FromHandle(T* handle) {
   const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
   return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
 }
+
+// Hands the programs linked while the runtime loaded to it to have their
+// native code made (those deleted or left unlinked since are skipped);
+// called with the context locked.
+void PrepareWaitingPrograms(Context& ctx, IRuntime& runtime);
 
 // Records code as the calling thread's pending error unless one is pending.
 void SetError(QVenum code);

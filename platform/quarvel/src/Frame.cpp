@@ -84,6 +84,11 @@ QVenum RunOnRuntime(Context& context, const Snapshot& snapshot, FrameControl& co
       control.Diagnose(0, "the runtime library could not be loaded: " + why);
     return QV_INVALID_OPERATION;
   }
+  {
+    // Programs linked while the runtime loaded, if the loading thread did not hand them over.
+    std::lock_guard<std::recursive_mutex> lock(context.mutex);
+    PrepareWaitingPrograms(context, *runtime);
+  }
   runtime->RenderFrame(snapshot, control);
   return QV_NO_ERROR;
 }

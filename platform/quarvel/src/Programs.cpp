@@ -148,6 +148,17 @@ QVint Lookup(const Api& api, const Program& program, const char* name, const std
 }
 
 }  // namespace
+
+void PrepareWaitingPrograms(Context& ctx, IRuntime& runtime) {
+  std::vector<uint32_t> waiting;
+  waiting.swap(ctx.programsToPrepare);
+  for (const uint32_t id : waiting) {
+    const Program* program = ctx.FindProgram(id);
+    if (program != nullptr && program->linked && program->code)
+      runtime.PrepareProgram(ctx.id, id, program->code, ctx.quickFirstCode);
+  }
+}
+
 }  // namespace quarvel
 
 using namespace quarvel;
@@ -208,10 +219,17 @@ void qvLinkProgram(_QVprogram* handle) {
       program->blocks.clear();
       return;
     }
-    // Waits only while the runtime, started with the context, still loads.
-    std::string unused;
-    if (IRuntime* runtime = api->preparePrograms && program->code ? LoadRuntime(unused) : nullptr)
-      runtime->PrepareProgram(api->id, FromHandle(handle), program->code, api->quickFirstCode);
+    if (!api->preparePrograms || !program->code) return;
+    const uint32_t id = FromHandle(handle);
+    if (IRuntime* runtime = LoadedRuntime()) {
+      PrepareWaitingPrograms(*api, *runtime);
+      runtime->PrepareProgram(api->id, id, program->code, api->quickFirstCode);
+    } else if (std::find(api->programsToPrepare.begin(), api->programsToPrepare.end(), id) ==
+               api->programsToPrepare.end()) {
+      // The runtime, started with the context, still loads: the caller goes
+      // on with its next link instead of waiting for it.
+      api->programsToPrepare.push_back(id);
+    }
   });
 }
 

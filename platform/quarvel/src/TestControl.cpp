@@ -268,6 +268,8 @@ void QuarvelTestSetThreadCount(int count) {
 
 QVboolean QuarvelTestRuntimeLoaded(void) { return LoadedRuntime() != nullptr ? QV_TRUE : QV_FALSE; }
 
+void QuarvelTestHoldRuntimeLoad(QVboolean hold) { HoldBackgroundLoad(hold == QV_TRUE); }
+
 QVboolean QuarvelTestCompileProgramNow(QVcontext handle, _QVprogram* program, const char** log) {
   thread_local std::string reason;
   reason.clear();

@@ -132,6 +132,10 @@ QVboolean QuarvelTestGetRayAttribute(QVcontext context, const char* name, char* 
 void QuarvelTestSetThreadCount(int count);
 /* Whether this process has loaded the renderer library. */
 QVboolean QuarvelTestRuntimeLoaded(void);
+/* While held, a load of the renderer library started in the background (by
+   a context made with QV_CONTEXT_PREPARE_PROGRAMS) waits before it loads
+   anything; release it before the process ends normally. */
+void QuarvelTestHoldRuntimeLoad(QVboolean hold);
 /* Makes native code for the linked program now (loading the renderer when
    needed). False with the reason in *log (valid until the next call on this
    thread) when it cannot; log may be null. */

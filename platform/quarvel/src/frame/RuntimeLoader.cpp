@@ -82,6 +82,7 @@ struct BackgroundLoad {
   std::mutex mutex;
   std::condition_variable finished;
   bool running = false;
+  bool held = false;  // test control: the loading thread waits before it loads
 
   void AwaitEnd() {
     std::unique_lock<std::mutex> lock(mutex);
@@ -143,20 +144,25 @@ void AwaitBackgroundLoadAtThreadEnd() {
   (void)waiter;
 }
 
-void LoadRuntimeInBackground() {
+void LoadRuntimeInBackground(void (*loaded)(IRuntime* runtime)) {
   if (LoadedRuntime() != nullptr) return;
   AwaitBackgroundLoadAtThreadEnd();
   static LoadingThread loading;
   BackgroundLoad& background = Background();
-  std::call_once(background.once, [&background] {
+  std::call_once(background.once, [&background, loaded] {
     {
       std::lock_guard<std::mutex> lock(background.mutex);
       background.running = true;
     }
     try {
-      loading.thread = std::thread([&background] {
+      loading.thread = std::thread([&background, loaded] {
+        {
+          std::unique_lock<std::mutex> lock(background.mutex);
+          background.finished.wait(lock, [&] { return !background.held; });
+        }
         std::string unused;
-        LoadRuntime(unused);
+        IRuntime* runtime = LoadRuntime(unused);
+        if (loaded != nullptr) loaded(runtime);
         std::lock_guard<std::mutex> lock(background.mutex);
         background.running = false;
         background.finished.notify_all();
@@ -170,5 +176,12 @@ void LoadRuntimeInBackground() {
 }
 
 IRuntime* LoadedRuntime() { return State().runtime.load(); }
+
+void HoldBackgroundLoad(bool hold) {
+  BackgroundLoad& background = Background();
+  std::lock_guard<std::mutex> lock(background.mutex);
+  background.held = hold;
+  background.finished.notify_all();
+}
 
 }  // namespace quarvel

@@ -153,6 +153,70 @@ std::string BusyFrameProgram(int n) {
          "}\n";
 }
 
+// A context that makes programs' native code as they are linked, with the
+// renderer still loading: the links go on without it, and once it is there
+// the latest link of each live program has its code made with no frame
+// asking; a program deleted meanwhile, or whose last link failed, has none.
+class LinksWhileLoadingTest : public RuntimeLoadingTest {
+ protected:
+  [[noreturn]] void LinkWhileTheRendererLoads() {
+    alarm(240);  // code never made ends the child, and the case fails, rather than waiting for ever
+    setenv("QUARVEL_CODE_CACHE", "off", 1);  // every program compiled, none loaded from disk
+    std::string failures;
+    QuarvelDestroyContext(context_);
+    QuarvelTestHoldRuntimeLoad(QV_TRUE);
+    const QVint64 attributes[] = {QV_CONTEXT_PREPARE_PROGRAMS, 1, 0};
+    context_ = QuarvelCreateContext(attributes, &DiagnosticLog::Record, &diagnostics_);
+    if (context_ == nullptr || !QuarvelSetCurrentContext(context_)) Finish("no context\n");
+    auto frameProgram = [](float value) {
+      const std::string v = std::to_string(value);
+      return "void main() { accumulate(0, vec3(" + v + ", " + v + " + 1.0, 2.0)); }\n";
+    };
+    _QVprogram* kept = Link({Compile(QV_FRAME_SHADER, frameProgram(1.0f))});
+    // Linked twice while the load waits: only its second link's code is made.
+    _QVshader* before = Compile(QV_FRAME_SHADER, frameProgram(3.0f));
+    _QVprogram* relinked = Link({before});
+    qvDetachShader(relinked, before);
+    qvAttachShader(relinked, Compile(QV_FRAME_SHADER, frameProgram(5.0f)));
+    qvLinkProgram(relinked);
+    _QVprogram* deleted = Link({Compile(QV_FRAME_SHADER, frameProgram(7.0f))});
+    qvDeleteProgram(deleted);
+    _QVprogram* failed = Link({Compile(QV_FRAME_SHADER, frameProgram(9.0f))});
+    QuarvelTestFailNextLink("refused");
+    qvLinkProgram(failed);
+    QVint status = 1;
+    qvGetProgramiv(failed, QV_LINK_STATUS, &status);
+    if (status != 0) failures += "the refused link linked\n";
+    if (QuarvelTestRuntimeLoaded()) failures += "a link loaded the renderer instead of going on\n";
+    QuarvelTestHoldRuntimeLoad(QV_FALSE);
+    QuarvelTestRuntimeCounters counters{};
+    while (counters.modulesCompiled < 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!QuarvelTestGetRuntimeCounters(context_, &counters)) Finish("no counters\n");
+    }
+    AttachMemory(1, 1);
+    qvViewport(0, 0, 1, 1);
+    qvBindPrimitive(QV_PRIMITIVE, 0);
+    for (const auto& [program, value] : {std::pair{kept, 1.0f}, std::pair{relinked, 5.0f}}) {
+      qvUseProgram(program);
+      qvClear(QV_COLOR_BUFFER_BIT);
+      qvRenderFrame();
+      if (qvGetError() != QV_NO_ERROR) failures += "a frame failed\n";
+      if (memory_ != std::vector<float>{value, value + 1.0f, 2.0f, 1.0f})
+        failures += "the frame of " + std::to_string(value) + " rendered " + std::to_string(memory_[0]) + "\n";
+    }
+    if (!QuarvelTestGetRuntimeCounters(context_, &counters)) Finish("no counters\n");
+    if (counters.modulesCompiled != 2)
+      failures += "modules made: " + std::to_string(counters.modulesCompiled) + " instead of 2\n";
+    QuarvelDestroyContext(context_);
+    Finish(failures);
+  }
+};
+
+TEST_F(LinksWhileLoadingTest, ProgramsLinkedWhileTheRendererLoadsHaveTheirCodeMadeOnceItIsThere) {
+  EXPECT_EXIT(LinkWhileTheRendererLoads(), ::testing::ExitedWithCode(0), "");
+}
+
 // How a child process with a context that makes programs' native code as
 // they are linked ends, with exit() (exit handlers and all).
 enum class Ending {
