@@ -27,10 +27,13 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -52,10 +55,71 @@ bool InitialiseNativeTarget() {
   return ready;
 }
 
-// A hash of the contents of the shared object holding the address: a new
+// The GNU build id in a note segment of the loaded object (its bytes in
+// hexadecimal); empty when the notes hold none.
+std::string BuildIdInNotes(const dl_phdr_info& object) {
+  for (int i = 0; i < object.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = object.dlpi_phdr[i];
+    if (segment.p_type != PT_NOTE) continue;
+    const size_t align = segment.p_align == 8 ? 8 : 4;
+    const auto* at = reinterpret_cast<const unsigned char*>(object.dlpi_addr + segment.p_vaddr);
+    size_t left = segment.p_memsz;
+    while (left >= sizeof(ElfW(Nhdr))) {
+      ElfW(Nhdr) header;
+      std::memcpy(&header, at, sizeof header);
+      const size_t name = (size_t{header.n_namesz} + align - 1) & ~(align - 1);
+      const size_t description = (size_t{header.n_descsz} + align - 1) & ~(align - 1);
+      if (name > left - sizeof header || description > left - sizeof header - name) break;
+      const unsigned char* body = at + sizeof header;
+      if (header.n_type == NT_GNU_BUILD_ID && header.n_namesz == 4 && std::memcmp(body, "GNU", 4) == 0 &&
+          header.n_descsz > 0) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string id;
+        for (const unsigned char* byte = body + name; byte != body + name + header.n_descsz; ++byte) {
+          id += kDigits[*byte >> 4];
+          id += kDigits[*byte & 15];
+        }
+        return id;
+      }
+      at = body + name + description;
+      left -= sizeof header + name + description;
+    }
+  }
+  return "";
+}
+
+// The build id the linker wrote into the loaded object holding the address:
+// a hash of the whole file made as it was linked, read from memory; empty
+// when the object has none.
+std::string BuildIdOf(const void* address) {
+  struct Search {
+    uintptr_t address;
+    std::string id;
+  } search{reinterpret_cast<uintptr_t>(address), {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void* data) {
+        auto* search = static_cast<Search*>(data);
+        for (int i = 0; i < object->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+          const uintptr_t start = object->dlpi_addr + segment.p_vaddr;
+          if (segment.p_type == PT_LOAD && search->address >= start && search->address - start < segment.p_memsz) {
+            search->id = BuildIdInNotes(*object);
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  return search.id;
+}
+
+// What build of the shared object holding the address made the code: a new
 // build of the compiler or the code generator gives other code for the same
-// text, so its entries on disk must not be taken.
+// text, so its entries on disk must not be taken. The linker's build id
+// where there is one (the identity starts with no file read); else a hash
+// of the file's contents.
 std::string BuildOf(const void* address) {
+  if (std::string id = BuildIdOf(address); !id.empty()) return "id " + id;
   Dl_info info{};
   if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "unknown";
   std::ifstream file(info.dli_fname, std::ios::binary);

@@ -4,8 +4,11 @@
 #include "JitFixture.h"
 #include "cache/CodeCache.h"
 #include "cache/UnitCache.h"
+#include "compiler/CodeKey.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Object/BuildID.h>
+#include <llvm/Object/ObjectFile.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <iterator>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace quarvel::jit::testing {
@@ -360,6 +364,35 @@ TEST_F(DiskCodeTest, TheKeyHoldsTheProcessorAndTheOptions) {
     EXPECT_EQ(engine->Counters().modulesCompiled, c.loaded ? 0u : 1u) << c.what;
   }
   EXPECT_EQ(Entries(), 3u);
+}
+
+// The identity that code on disk is kept under names the builds of the
+// compiler's library and of the code generator's by the build ids their
+// files carry, as an object reader finds them in the files: a library built
+// again gives code of its own, however the ids are read as it starts.
+TEST_F(DiskCodeTest, TheIdentityNamesTheBuildsOfTheCompilerAndTheCodeGenerator) {
+  auto idInFile = [](const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return std::string("no file");
+    auto object = llvm::object::ObjectFile::createObjectFile(info.dli_fname);
+    if (!object) {
+      llvm::consumeError(object.takeError());
+      return std::string("unreadable ") + info.dli_fname;
+    }
+    std::string hex;
+    for (const uint8_t byte : llvm::object::getBuildID(object->getBinary())) {
+      hex += "0123456789abcdef"[byte >> 4];
+      hex += "0123456789abcdef"[byte & 15];
+    }
+    return hex;
+  };
+  const std::string compiler = idInFile(reinterpret_cast<const void*>(&compiler::HashText));
+  const std::string generator = idInFile(reinterpret_cast<const void*>(&JitEngine::MakeLazyStatics));
+  ASSERT_GE(compiler.size(), 16u) << compiler;
+  ASSERT_GE(generator.size(), 16u) << generator;
+  EXPECT_NE(compiler, generator);
+  const std::string identity = Engine()->CodeIdentity();
+  EXPECT_NE(identity.find("\nbuilds id " + compiler + " id " + generator), std::string::npos) << identity;
 }
 
 TEST_F(DiskCodeTest, ADamagedEntryIsCompiledAgainAndReplaced) {
