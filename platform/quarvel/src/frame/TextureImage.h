@@ -6,6 +6,7 @@
 
 #include "quarvel/quarvel.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,14 @@ struct MipChain {
 int TexelChannels(QVenum format);
 int TexelComponentBytes(QVenum type);
 
+// b / 255.0f for every byte b, the quotient's very bits: a look-up instead
+// of a division for each byte texel read.
+inline constexpr std::array<float, 256> kByteUnits = [] {
+  std::array<float, 256> units{};
+  for (int b = 0; b < 256; ++b) units[static_cast<size_t>(b)] = static_cast<float>(b) / 255.0f;
+  return units;
+}();
+
 // Texel index of an image of channels components, bytes or floats, as RGBA floats.
 inline void ReadTexel(const unsigned char* pixels, int channels, bool floats, size_t index, float out[4]) {
   float c[4] = {0, 0, 0, 1};
@@ -41,7 +50,7 @@ inline void ReadTexel(const unsigned char* pixels, int channels, bool floats, si
       std::memcpy(&value, at, 4);
       c[i] = value;
     } else {
-      c[i] = static_cast<float>(pixels[index * static_cast<size_t>(channels) + static_cast<size_t>(i)]) / 255.0f;
+      c[i] = kByteUnits[pixels[index * static_cast<size_t>(channels) + static_cast<size_t>(i)]];
     }
   }
   if (channels == 1) c[1] = c[2] = c[0];

@@ -159,6 +159,23 @@ TEST_F(TextureRenderTest, EveryFormatAndTypeReadsAsRgba) {
   }
 }
 
+// Every byte value reads as its quotient by 255, to the last bit.
+TEST_F(TextureRenderTest, EveryByteReadsAsItsQuotientBy255) {
+  std::vector<uint8_t> bytes(256);
+  for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>(b);
+  _QVtexture* texture = Texture(8, 8, QV_RGBA, QV_UNSIGNED_BYTE, bytes.data());
+  volatile float divisor = 255.0f;  // divided when the test runs
+  for (int first = 0; first < 64; first += 16) {
+    std::vector<Lookup> lookups;
+    for (int t = first; t < first + 16; ++t) {
+      Lookup lookup{{static_cast<float>(t % 8), static_cast<float>(t / 8), 0, 0}, {}};
+      for (int c = 0; c < 4; ++c) lookup.expected.push_back(static_cast<float>(4 * t + c) / divisor);
+      lookups.push_back(lookup);
+    }
+    Expect(texture, kFetch, lookups, 0.0f);
+  }
+}
+
 TEST_F(TextureRenderTest, LookupsWithoutATextureOrWithADeadOneReadZero) {
   const std::vector<float> none = {0, 0, 0, 0};
   // The sampler was never set.
