@@ -63,8 +63,11 @@ Module::~Module() {
   // Nodes never linked into a tree or a list (refused duplicates, parts of
   // trees a syntax error left behind, nodes removed from a list and dropped).
   // A parent deletes its children; a child already freed is skipped.
+  // A node met here after its parent freed it is no longer in the set (the
+  // set compares addresses only).
   _bFreeingUnlinked = true;
-  while (!_sNodes.empty()) delete *_sNodes.begin();
+  for (Syntax* node : _sNodes.Entries())
+    if (_sNodes.Contains(node)) delete node;
   for (String* string : strings) delete string;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <Orvex/Effects/PointerSet.h>
 #include <Orvex/Effects/Syntax.h>
 
 namespace Orvex {
@@ -216,13 +217,11 @@ class Module : public Syntax {
   Node* Made(Node* node);
 
   // Every live node made with this Module as owner.
-  void AdoptNode(Syntax* node) { _sNodes.insert(node); }
-  void ForgetNode(Syntax* node) { _sNodes.erase(node); }
+  void AdoptNode(Syntax* node) { _sNodes.Insert(node); }
+  void ForgetNode(Syntax* node) { _sNodes.Erase(node); }
   // While the Module frees unlinked nodes, a child freed before its parent
   // must not be deleted again.
-  bool MayDeleteNode(const Syntax* node) const {
-    return !_bFreeingUnlinked || _sNodes.count(const_cast<Syntax*>(node)) != 0;
-  }
+  bool MayDeleteNode(const Syntax* node) const { return !_bFreeingUnlinked || _sNodes.Contains(node); }
 
   std::unordered_set<String*> _sStrings;
   std::vector<DeclarationStatement*> _vVariables;
@@ -236,7 +235,7 @@ class Module : public Syntax {
   std::vector<std::string> _vWarnings;
   std::vector<Statement*> _vStatements;
   std::vector<Expression*> _vExpressions;
-  std::unordered_set<Syntax*> _sNodes;
+  PointerSet<Syntax> _sNodes;
   // The top-level entries listed here but owned by another Module (Share).
   std::unordered_set<const Syntax*> _sShared;
   bool _bFreeingUnlinked = false;
