@@ -338,13 +338,12 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       scenePrimitive.occluder = primitive.occluder;
       scenePrimitive.clockwise = primitive.frontFace == QV_CW;
       scenePrimitive.transform = primitive.transform;
-      // A state kept from an earlier frame holds the uniform block the
-      // vertex stage reads too.
+      // A state kept from an earlier frame holds the uniform block and the
+      // block pointers the vertex stage reads too.
       const trace::RayProgram* kept =
           rayCode ? state->states.Find(primitive.id, trace::ProgramStateKeyOf(snapshot, primitive, rayCode.get()))
                   : nullptr;
-      scenePrimitive.geometry =
-          trace::GeometryOf(snapshot, primitive, rayCode, control, kept != nullptr ? &kept->uniforms : nullptr);
+      scenePrimitive.geometry = trace::GeometryOf(snapshot, primitive, rayCode, control, kept);
     }
     const bool sceneReady = state->scene.Prepare(scenePrimitives, &control.StopFlag());
     {

@@ -196,7 +196,7 @@ RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const 
 
 GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
                           std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control,
-                          const std::vector<uint8_t>* uniforms) {
+                          const RayProgram* kept) {
   GeometrySource source;
   source.drawCount = primitive.drawCount;
   source.deforming = primitive.animationHint == QV_ANIMATION_DEFORMING;
@@ -223,8 +223,8 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   const compiler::LinkedProgram& program = *primitive.program;
   auto inputs = std::make_shared<VertexStageInputs>();
   inputs->code = code;
-  inputs->uniforms = uniforms != nullptr ? *uniforms : PrepareUniforms(snapshot, primitive);
-  inputs->blocks = PrepareBlocks(primitive);
+  inputs->uniforms = kept != nullptr ? kept->uniforms : PrepareUniforms(snapshot, primitive);
+  inputs->blocks = kept != nullptr ? kept->blocks : PrepareBlocks(primitive);
   AddVertexStageInputs(snapshot, primitive, inputs->uniforms, source);
   inputs->globals = jit::InitialGlobals(program.vertex);
   for (const jit::UniformCopy& copy : jit::MutableUniformCopies(program, program.vertex))

@@ -105,12 +105,13 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
 
 // The geometry source of a primitive: its attribute bindings and draw, and
 // its program's vertex stage (positions from location 0 without one).
-// uniforms, when not null, is the primitive's uniform block as
-// PrepareUniforms makes it (a state kept from an earlier frame holds it), so
-// that it is not made again.
+// kept, when not null, is the primitive's program state kept from an
+// earlier frame under the same key: its uniform block and block pointers are
+// the ones PrepareUniforms and PrepareBlocks would make, so they are not
+// made again.
 GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& primitive,
                           std::shared_ptr<const jit::CompiledProgram> code, const FrameControl& control,
-                          const std::vector<uint8_t>* uniforms = nullptr);
+                          const RayProgram* kept = nullptr);
 
 // Runs the programs of a worker's deliveries: the ray's prefix program
 // first when it names one, then (unless the prefix ended the ray) the hit,

@@ -995,6 +995,69 @@ TEST_F(TraceRenderTest, HitsEmittingManyRaysFillTheRayMemoryAndTheFrameGoesOn) {
   EXPECT_DOUBLE_EQ(raysPerSecond, static_cast<double>(traced) / frameSeconds);
 }
 
+// A vertex stage that moves its corners by a block element: frames that
+// change nothing keep the geometry (and the program state with the block),
+// a new block content or another bound buffer moves it, and geometry made
+// again for new corners reads the block too.
+TEST_F(TraceRenderTest, GeometryFollowsTheBlockItsVertexStageReads) {
+  _QVbuffer* corners = FilledBuffer<float>(QV_ARRAY_BUFFER, {-1, -1, 0, -0.5f, -1, 0, -1, -0.5f, 0});
+  _QVbuffer* offsets = FilledBuffer<float>(QV_ARRAY_BUFFER, {0.0f});
+  _QVbuffer* other = FilledBuffer<float>(QV_ARRAY_BUFFER, {1.0f});
+  const QVprimitive surface =
+      Surface("void main() { accumulate(0, vec3(1.0)); }",
+              "attribute vec3 a_Position;\nuniformblock Offsets { float dx[1]; };\n"
+              "void main() { qv_Position = vec4(a_Position + vec3(Offsets.dx[0], 0.0, 0.0), 1.0); }\n");
+  _QVprogram* program = programs_.back();
+  const QVint position = qvGetAttribLocation(program, "a_Position");
+  ASSERT_GE(position, 0);
+  qvUniformBlockBuffer(qvGetUniformBlockIndex(program, "Offsets"), offsets);
+  qvBindBuffer(QV_ARRAY_BUFFER, corners);
+  qvVertexAttribBuffer(position, 3, QV_FLOAT, 0, 12, 0);
+  qvDrawVertexAttribIndices(QV_TRIANGLES, 3);
+  UseCamera(0);
+  ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  // New contents of a buffer (a new store, as uploads give it).
+  auto upload = [](_QVbuffer* buffer, const std::vector<float>& floats) {
+    return [buffer, floats] {
+      qvBindBuffer(QV_ARRAY_BUFFER, buffer);
+      qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(floats.size() * sizeof(float)), floats.data(), QV_STATIC_DRAW);
+    };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int64_t built;  // geometries built so far
+    bool atLeft;    // the triangle at pixel (0, 0), else moved right by 1 (pixel (4, 0))
+  };
+  const std::vector<Step> steps = {
+      {"the first frame", [] {}, 1, true},
+      {"nothing changed", [] {}, 1, true},
+      {"the block's contents", upload(offsets, {1.0f}), 2, false},
+      {"nothing changed again", [] {}, 2, false},
+      {"the block's contents back", upload(offsets, {0.0f}), 3, true},
+      {"another buffer bound",
+       [&] {
+         qvBindPrimitive(QV_PRIMITIVE, surface);
+         qvUniformBlockBuffer(qvGetUniformBlockIndex(program, "Offsets"), other);
+       },
+       4, false},
+      // The program state is kept (its key has no attributes): the new
+      // geometry's vertex stage reads the kept state's block.
+      {"the corners' contents again", upload(corners, {-1, -1, 0, -0.5f, -1, 0, -1, -0.5f, 0}), 5, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    std::fill(memory_.begin(), memory_.end(), 0.0f);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    EXPECT_TRUE(diagnostics_.Entries().empty()) << diagnostics_.Text();
+    EXPECT_FLOAT_EQ(Pixel(0, 0)[0], step.atLeft ? 1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(Pixel(4, 0)[0], step.atLeft ? 0.0f : 1.0f);
+    EXPECT_EQ(Counters().geometriesBuilt, step.built);
+  }
+}
+
 TEST_F(TraceRenderTest, GeometryIsBuiltAgainWhenAValueItsVertexStageReadsChanges) {
   // Both primitives draw the same corners; the vertex stage moves them by
   // u_Shift, the surface writes u_Value (which the vertex stage does not read).
