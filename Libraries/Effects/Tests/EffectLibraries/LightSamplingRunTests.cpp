@@ -408,6 +408,111 @@ TEST_F(DomeLight, AnEmptySamplerAddsNothing) {
   }
 }
 
+// A material's light loop: case i shades the receiver at the origin (normal
+// and view +z) with the weight q[i].xyz, its contributions going straight to
+// the image (no shadows). The check's own light manager has two lights; its
+// uniforms give each light's sample count, light l's sample s (the direction
+// to it and its light, element 6 l + s) and each light's diffuse and
+// specular factors.
+constexpr const char* kLightLoopLights = R"(
+uniform ivec4 lightCounts;
+uniform vec4 lightDirections[12];
+uniform vec4 lightColours[12];
+uniform vec4 lightFactors;
+int SampledLights_GetLightCount() { return 2; }
+int SampledLights_GetSampleCount(int l) { return l == 0 ? lightCounts.x : lightCounts.y; }
+int SampledLights_Sample(int l, int s, out vec3 vToLight, out float fDistance, out vec3 vLight, out vec2 vIllum) {
+  vToLight = lightDirections[6 * l + s].xyz;
+  fDistance = 10.0;
+  vLight = lightColours[6 * l + s].xyz;
+  vIllum = l == 0 ? lightFactors.xy : lightFactors.zw;
+  return 1;
+}
+void SampledLights_Shadow(int l, vec3 vToLight, float fDistance, vec3 vWeight) { }
+int SampledLights_GetRayCount() { return 0; }
+)";
+
+constexpr const char* kLightLoopEntry = R"(
+uniform vec4 q[16];
+uniform ivec4 n[16];
+void main() {
+  StaticInit();
+  int i = qv_PixelCoord.x;
+  vec3 vN = vec3(0.0, 0.0, 1.0);
+  UtilityShading_SetHit(vec3(0.0), vN, vN, vN, -vN, 1.0, true);
+  UtilityShading_SetReceiveShadows(false);
+  SurfaceAssembly_ShadeWeighted(q[i].xyz);
+}
+)";
+
+// The surface's two Lambertian lobes (white; the highlight at its own level)
+// under two lights: every sample in front of the surface adds the weight
+// times the lobes, each lobe weighted and times its light's own factor for
+// it, times the sample's light and cosine / pi, and times 1 / n of its light,
+// whether n is a power of two (where the share is a product) or not (a
+// division).
+TEST_F(StandInRun, EachLightSampleAddsItsShareOfTheWeightedLobes) {
+  ClassProgram code({{"SurfaceAssembly.m_rAccumColor", "AccumulatorColorStd"},
+                     {"SurfaceAssembly.m_rBRDFBase", "BRDFLambert"},
+                     {"SurfaceAssembly.m_rBRDFHighlight", "BRDFLambert"},
+                     {"SurfaceAssembly.m_rBaseLevel", "TextureWhite"},
+                     {"SurfaceAssembly.m_rHighlightLevel", "TextureConstantColor"},
+                     {"SurfaceAssembly.m_rLuminosityColor", "TextureBlack"},
+                     {"SurfaceAssembly.m_rReflectColor", "TextureBlack"},
+                     {"SurfaceAssembly.m_rRefractColor", "TextureBlack"},
+                     {"SurfaceAssembly.m_rBump", "TextureBlack"},
+                     {"SurfaceAssembly.m_rReflectProbe", "RayProbeNull"},
+                     {"SurfaceAssembly.m_rRefractProbe", "RayProbeNull"},
+                     {"SurfaceAssembly.m_rLightManager", "SampledLights"},
+                     {"BRDFLambert.m_rColor", "TextureWhite"}},
+                    {});
+  Use(code,
+      {{"UtilityShading", "SetHit"}, {"UtilityShading", "SetReceiveShadows"}, {"SurfaceAssembly", "ShadeWeighted"}},
+      kLightLoopEntry, kLightLoopLights);
+  if (HasFatalFailure()) return;
+  const std::array<float, 3> level = {0.5f, 0.25f, 0.125f};
+  Set("TextureConstantColor_m_vColor", level);
+  const std::array<float, 4> factors = {0.75f, 0.5f, 1.0f, 0.25f};
+  SetVec4s("lightFactors", {factors.begin(), factors.end()});
+  // Unit directions, one of each light's behind the surface (it adds
+  // nothing), and their lights.
+  const std::array<float, 3> directions[12] = {
+      {0, 0, 1},    {0.6f, 0, 0.8f}, {0.8f, 0, -0.6f}, {0, -0.28f, 0.96f}, {0, 0.6f, 0.8f}, {-0.6f, 0, 0.8f},
+      {0.28f, 0, 0.96f}, {0, 0, -1},  {0, 0.8f, 0.6f},  {-0.8f, 0, 0.6f},   {0, 0, 1},       {0.6f, 0, 0.8f}};
+  const std::array<float, 3> colours[12] = {
+      {1, 2, 0.5f},     {0.25f, 1, 1},  {1, 1, 1},  {2, 0.5f, 1}, {0.5f, 0.5f, 3}, {1.5f, 1, 0.25f},
+      {0.5f, 1, 2},     {1, 1, 1},      {3, 0.5f, 1}, {1, 0.25f, 0.5f}, {2, 2, 0.5f}, {0.75f, 1.5f, 1}};
+  std::vector<float> d, c;
+  for (int k = 0; k < 12; ++k) {
+    d.insert(d.end(), {directions[k][0], directions[k][1], directions[k][2], 0.0f});
+    c.insert(c.end(), {colours[k][0], colours[k][1], colours[k][2], 0.0f});
+  }
+  SetVec4s("lightDirections", d);
+  SetVec4s("lightColours", c);
+  const std::vector<std::array<float, 4>> weights = {{1, 1, 1, 0}, {0.5f, 0.25f, 2, 0}, {0, 3, 0.125f, 0}};
+  const std::array<int, 2> counts[] = {{1, 2}, {3, 4}, {4, 3}, {6, 5}, {0, 6}};
+  for (const auto& count : counts) {
+    SCOPED_TRACE("samples " + std::to_string(count[0]) + " and " + std::to_string(count[1]));
+    SetIVec4s("lightCounts", {count[0], count[1], 0, 0});
+    const auto pixels = RunCases(weights, {});
+    // The lobes scaled together so that their albedos (1 and the level) sum
+    // to at most 1.
+    const double scale = 1.0 / (1.0 + level[0]);
+    for (size_t i = 0; i < weights.size(); ++i)
+      for (int a = 0; a < 3; ++a) {
+        double expected = 0.0;
+        for (int l = 0; l < 2; ++l) {
+          const double lobes = scale * factors[2 * l] + scale * level[a] * factors[2 * l + 1];
+          double sum = 0.0;
+          for (int s = 0; s < count[l]; ++s) sum += std::max(0.0f, directions[6 * l + s][2]) * colours[6 * l + s][a];
+          if (count[l] > 0) expected += lobes * sum / kPi / count[l];
+        }
+        expected *= weights[i][a];
+        EXPECT_NEAR(pixels[i][a], expected, 1e-5 * std::max(1.0, expected)) << "weight " << i << " channel " << a;
+      }
+  }
+}
+
 // One photometric table and probes of it: each probe's angles build the
 // direction (type C: vertical from -z, horizontal around it from +x; type
 // B: the angle out of the yz plane and the turn about x from -z), and the
