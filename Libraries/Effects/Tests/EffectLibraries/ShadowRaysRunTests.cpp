@@ -175,6 +175,51 @@ TEST_F(ShadowRays, TheUnshadowedShareArrivesAtOnceAndTheRestOnlyWhereUnoccluded)
   }
 }
 
+// A sharp shadow (plain or an array's element) of a ray with its own
+// throughput, for a weight of three different channels: in the light the
+// throughput times the weight arrives, behind the occluder the share of it
+// that the intensity leaves, whatever the intensity.
+TEST_F(ShadowRays, TheThroughputAndTheWeightArriveInEveryChannel) {
+  const std::array<float, 3> throughput = {0.5f, 1.0f, 2.0f}, weight = {0.25f, 2.0f, 1.0f};
+  for (const char* shadow : {"ShadowSharp", "ShadowSharpArray"}) {
+    const std::string name = shadow;
+    const bool array = name == "ShadowSharpArray";
+    ClassProgram code({}, {{name + ".m_fBias", 1},
+                           {name + ".m_iDoTransparency", 1},
+                           {name + ".m_fIntensity", 1},
+                           {name + ".m_bEmitDifferentials", 1}});
+    Use(code, {{"UtilityShading", "SetHit"}, {"UtilityShading", "SetRay"}, {name, "Trace"}},
+        Frame("  UtilityShading_SetRay(0, 0, vec3(0.5, 1.0, 2.0), 0);\n"
+              "  vec3 vToLight = vec3(0.0, 0.0, 4.0) - vP;\n  float fDistance = length(vToLight);\n  " +
+              name + "_Trace(" + (array ? "0, " : "") + "vToLight / fDistance, fDistance, vec3(0.25, 2.0, 1.0));\n"),
+        kAttributes);
+    if (HasFatalFailure()) return;
+    qvUniformp(At(name + "_m_hAccumulator"), accumulator_);
+    if (array) {
+      SetFloats(name + "_m_fBias", {0.01f});
+      qvUniform1i(At(name + "_m_iDoTransparency"), 0);
+      qvUniform1i(At(name + "_m_bEmitDifferentials"), 0);
+    }
+    for (float intensity : {1.0f, 0.6f, 0.0f}) {
+      SCOPED_TRACE(::testing::Message() << shadow << " at intensity " << intensity);
+      if (array)
+        SetFloats(name + "_m_fIntensity", {intensity});
+      else
+        Set(name + "_m_fIntensity", intensity);
+      std::vector<float> q;
+      for (int i = 0; i < kReceivers; ++i) q.insert(q.end(), {X(i), 0.0f, 0.0f, 0.0f});
+      SetVec4s("q", q);
+      const auto pixels = Render(kReceivers);
+      for (int i = 0; i < kReceivers; ++i) {
+        if (X(i) == 0.0f) continue;
+        const float kept = X(i) < 0.0f ? 1.0f - intensity : 1.0f;
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(pixels[i][c], kept * throughput[c] * weight[c], 1e-5f) << "x " << X(i) << " channel " << c;
+      }
+    }
+  }
+}
+
 // With transparent shadows a surface of transmittance 0.5 passes half of the
 // occluded share; without them it stops it.
 TEST_F(ShadowRays, TransparentShadowsPassTheOccludersTransmittance) {
