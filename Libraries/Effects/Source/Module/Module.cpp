@@ -1,6 +1,7 @@
 #include <Orvex/Effects/Module.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <Orvex/Effects/SyntaxTree.h>
 
@@ -49,8 +50,8 @@ Module* Module::Create(AllocationDummy*) { return new Module(); }
 Module::~Module() {
   // Nodes that release their Strings find the table empty while they die;
   // the Strings go last.
-  std::unordered_set<String*> strings;
-  strings.swap(_sStrings);
+  PointerSet<String> strings;
+  std::swap(strings, _sStrings);
   DeleteAll(_vVariables, _sShared);
   ClearFunctionDeclarations();
   DeleteAll(_vFunctionDefinitions, _sShared);
@@ -68,7 +69,7 @@ Module::~Module() {
   _bFreeingUnlinked = true;
   for (Syntax* node : _sNodes.Entries())
     if (_sNodes.Contains(node)) delete node;
-  for (String* string : strings) delete string;
+  for (String* string : strings.Entries()) delete string;
 }
 
 void Module::Share(Module* source) {
@@ -88,14 +89,14 @@ void Module::Share(Module* source) {
 
 String* Module::CreateString(const char* text) {
   String* string = new String(text);
-  _sStrings.insert(string);
+  _sStrings.Insert(string);
   return string;
 }
 
-bool Module::RemoveString(String* string) { return _sStrings.erase(string) != 0; }
+bool Module::RemoveString(String* string) { return _sStrings.Erase(string); }
 
 void Module::DestroyString(String*& string) {
-  if (string == nullptr || _sStrings.erase(string) == 0) return;
+  if (string == nullptr || !_sStrings.Erase(string)) return;
   delete string;
   string = nullptr;
 }

@@ -93,9 +93,9 @@ class Module : public Syntax {
   // Deletes a String of the table and nulls the pointer; a String not in the
   // table is left alone, and so is the pointer.
   void DestroyString(String*& string);
-  int GetCountStrings() const { return static_cast<int>(_sStrings.size()); }
+  int GetCountStrings() const { return static_cast<int>(_sStrings.Size()); }
   // Every String of the table, in no particular order.
-  const std::unordered_set<String*>& GetStrings() const { return _sStrings; }
+  std::vector<String*> GetStrings() const { return _sStrings.Entries(); }
 
   // Factories: one node owned by this Module, range cleared, linked nowhere.
   Variable* CreateVariable(String* identifier);
@@ -223,7 +223,7 @@ class Module : public Syntax {
   // must not be deleted again.
   bool MayDeleteNode(const Syntax* node) const { return !_bFreeingUnlinked || _sNodes.Contains(node); }
 
-  std::unordered_set<String*> _sStrings;
+  PointerSet<String> _sStrings;
   std::vector<DeclarationStatement*> _vVariables;
   std::vector<FunctionPrototype*> _vFunctionDeclarations;
   std::vector<FunctionDefinition*> _vFunctionDefinitions;
