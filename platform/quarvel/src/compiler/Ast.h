@@ -127,6 +127,14 @@ struct Function {
   Type returnType;
   std::vector<Type> parameterTypes;
   const Function* definition = nullptr;  // the unit's definition of this signature, if any
+  // What the link asks of the function, noted once when its unit is
+  // compiled (NoteLinkFacts), so that every link of the unit reads it.
+  struct LinkFacts {
+    bool noted = false;
+    std::string signature;                // "f(vec3,float)": the name and parameter types
+    std::vector<const Function*> calls;   // the unit functions a definition calls, as declared, first call first
+    long long localBytes = 0;             // a definition's parameters and locals
+  } link;
 };
 
 struct StructDefinition {

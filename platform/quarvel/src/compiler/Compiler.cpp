@@ -3,6 +3,7 @@
 
 #include "compiler/Checker.h"
 #include "compiler/Lexer.h"
+#include "compiler/LinkerCalls.h"
 #include "compiler/Parser.h"
 
 #include <mutex>
@@ -75,6 +76,7 @@ CompileOutput CompileUnit(const std::vector<std::string>& strings, ShaderKind ki
     CheckBrackets(tokens);
     auto unit = std::make_shared<Unit>(Parse(tokens));
     Check(*unit, kind, output.declarations);
+    NoteLinkFacts(*unit);
     if (strings.size() == 1) {
       unit->keyText = KeyTextOf(strings[0]);
     } else {

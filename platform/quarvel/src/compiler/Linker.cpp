@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace quarvel::compiler {
 namespace {
@@ -44,10 +46,13 @@ struct Merged {
 
 struct StageVariables {
   std::vector<Merged> list;  // in order of first declaration
+  // Positions in list by name: views of the units' declarators' names,
+  // which the link's units keep.
+  std::unordered_map<std::string_view, size_t> index;
 
-  Merged* Find(const std::string& name) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const Merged& m) { return m.layout.name == name; });
-    return it == list.end() ? nullptr : &*it;
+  const Merged* Find(const std::string& name) const {
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : &list[it->second];
   }
 };
 
@@ -60,8 +65,8 @@ StageVariables MergeVariables(const LinkedStage& stage) {
       for (const Declarator& d : item.variables->declarators) {
         const Symbol* symbol = d.symbol;
         if (symbol == nullptr || symbol->storage == Symbol::Storage::Const) continue;  // constants are per unit
-        Merged* seen = merged.Find(d.name);
-        if (seen == nullptr) {
+        auto [at, added] = merged.index.try_emplace(d.name, merged.list.size());
+        if (added) {
           Merged m;
           m.layout.name = d.name;
           m.layout.type = d.type;
@@ -78,6 +83,7 @@ StageVariables MergeVariables(const LinkedStage& stage) {
           merged.list.push_back(std::move(m));
           continue;
         }
+        Merged* seen = &merged.list[at->second];
         if (seen->storage != symbol->storage)
           throw LinkError(Quote(d.name) + " is a " + StorageName(seen->storage) + " in shader " + Quote(seen->shader) +
                           " and a " + StorageName(symbol->storage) + " in shader " + Quote(shader));
@@ -200,18 +206,18 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
 
     // Uniforms are one across both stages; they are laid out in location order.
     std::vector<VariableLayout> uniforms;
+    std::unordered_map<std::string_view, size_t> uniformIndex;  // views of the merged names
     for (StageVariables* variables : {&vertexVariables, &tracingVariables})
       for (const Merged& m : variables->list) {
         if (m.storage != Symbol::Storage::Uniform && m.storage != Symbol::Storage::MutableUniform) continue;
-        auto seen = std::find_if(uniforms.begin(), uniforms.end(),
-                                 [&](const VariableLayout& u) { return u.name == m.layout.name; });
-        if (seen == uniforms.end()) {
+        auto [at, added] = uniformIndex.try_emplace(m.layout.name, uniforms.size());
+        if (added) {
           uniforms.push_back(m.layout);
           auto location = uniformLocations.find(m.layout.name);
           uniforms.back().location = location == uniformLocations.end() ? -1 : location->second;
-        } else if (seen->typeName != m.layout.typeName) {
-          throw LinkError("uniform " + Quote(m.layout.name) + " is " + seen->typeName + " in the vertex stage and " +
-                          m.layout.typeName + " in the " + tracingName + " stage");
+        } else if (uniforms[at->second].typeName != m.layout.typeName) {
+          throw LinkError("uniform " + Quote(m.layout.name) + " is " + uniforms[at->second].typeName +
+                          " in the vertex stage and " + m.layout.typeName + " in the " + tracingName + " stage");
         }
       }
     // Names without a location (none when the object model links) go last, in declaration order.

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace quarvel::compiler {
 namespace {
@@ -48,6 +50,17 @@ long long LocalBytes(const Function& definition) {
   return bytes;
 }
 
+Function::LinkFacts FactsOf(const Function& function) {
+  Function::LinkFacts facts;
+  facts.noted = true;
+  facts.signature = SignatureKey(function);
+  if (function.body != nullptr) {
+    facts.calls = CallsOf(function);
+    facts.localBytes = LocalBytes(function);
+  }
+  return facts;
+}
+
 class StageCalls {
  public:
   StageCalls(LinkedStage& stage, std::string stageName) : stage_(stage), stageName_(std::move(stageName)) {}
@@ -72,14 +85,30 @@ class StageCalls {
 
   const std::string& ShaderOf(const Function* f) const { return stage_.shaderNames[unitOf_.at(f)]; }
 
+  // The function's link facts: those noted with its unit, or made now for a
+  // unit made otherwise (kept until the link ends).
+  const Function::LinkFacts& Facts(const Function* f) {
+    if (f->link.noted) return f->link;
+    auto made = madeFacts_.find(f);
+    if (made == madeFacts_.end()) made = madeFacts_.emplace(f, FactsOf(*f)).first;
+    return made->second;
+  }
+
   void Collect() {
     for (size_t u = 0; u < stage_.units.size(); ++u)
       for (const TopLevel& item : stage_.units[u]->items) {
         if (item.kind != TopLevel::Kind::Function) continue;
         const Function* f = item.function.get();
         unitOf_[f] = u;
-        bySignature_[SignatureKey(*f)].push_back(f);
+        bySignature_[Facts(f).signature].push_back(f);
       }
+  }
+
+  // The definition of the function's signature, or null when none of the
+  // stage's units defines it.
+  const Function* DefinitionFor(const Function* called) {
+    auto target = definitionOfKey_.find(Facts(called).signature);
+    return target == definitionOfKey_.end() ? nullptr : target->second;
   }
 
   // Prototypes and definitions of one signature agree; one definition at most.
@@ -88,7 +117,8 @@ class StageCalls {
       const Function* first = declarations.front();
       const Function* definition = nullptr;
       for (const Function* f : declarations) {
-        if (f->returnType.IsVoid() != first->returnType.IsVoid() || TypeName(f->returnType) != TypeName(first->returnType))
+        if (f != first && (f->returnType.IsVoid() != first->returnType.IsVoid() ||
+                           TypeName(f->returnType) != TypeName(first->returnType)))
           throw LinkError(Quote(f->name) + " : return type " + TypeName(f->returnType) + " in shader " +
                           Quote(ShaderOf(f)) + " differs from " + TypeName(first->returnType) + " in shader " +
                           Quote(ShaderOf(first)));
@@ -119,14 +149,13 @@ class StageCalls {
   void Resolve() {
     for (const auto& [key, definition] : definitionOfKey_) {
       std::vector<const Function*>& callees = callees_[definition];
-      for (const Function* called : CallsOf(*definition)) {
-        auto target = definitionOfKey_.find(SignatureKey(*called));
-        if (target == definitionOfKey_.end())
+      for (const Function* called : Facts(definition).calls) {
+        const Function* target = DefinitionFor(called);
+        if (target == nullptr)
           throw LinkError(Quote(called->name) + " : called in shader " + Quote(ShaderOf(definition)) +
                           " but defined in no shader of the " + stageName_ + " stage");
-        stage_.definitionOf[called] = target->second;
-        if (std::find(callees.begin(), callees.end(), target->second) == callees.end())
-          callees.push_back(target->second);
+        stage_.definitionOf[called] = target;
+        if (std::find(callees.begin(), callees.end(), target) == callees.end()) callees.push_back(target);
       }
     }
   }
@@ -164,7 +193,7 @@ class StageCalls {
     if (known != chainBytes_.end()) return known->second;
     long long deepest = 0;
     for (const Function* callee : callees_[f]) deepest = std::max(deepest, ChainBytes(callee));
-    return chainBytes_[f] = LocalBytes(*f) + deepest;
+    return chainBytes_[f] = Facts(f).localBytes + deepest;
   }
 
   std::string DeepestChain() {
@@ -182,11 +211,14 @@ class StageCalls {
 
   LinkedStage& stage_;
   std::string stageName_;
-  std::map<const Function*, size_t> unitOf_;
-  std::map<std::string, std::vector<const Function*>> bySignature_;
-  std::map<std::string, const Function*> definitionOfKey_;
-  std::map<const Function*, std::vector<const Function*>> callees_;
-  std::map<const Function*, long long> chainBytes_;
+  std::unordered_map<const Function*, size_t> unitOf_;
+  std::unordered_map<const Function*, Function::LinkFacts> madeFacts_;
+  // By signature in key order, so that of several faults the same one is
+  // told. The keys are views of the signatures in the facts.
+  std::map<std::string_view, std::vector<const Function*>> bySignature_;
+  std::map<std::string_view, const Function*> definitionOfKey_;
+  std::unordered_map<const Function*, std::vector<const Function*>> callees_;
+  std::unordered_map<const Function*, long long> chainBytes_;
 };
 
 // The variable an l-value expression finally names.
@@ -241,6 +273,11 @@ bool IsPrimitiveBuiltin(const std::string& name) {
 }
 
 }  // namespace
+
+void NoteLinkFacts(Unit& unit) {
+  for (TopLevel& item : unit.items)
+    if (item.kind == TopLevel::Kind::Function) item.function->link = FactsOf(*item.function);
+}
 
 void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup) {
   StageCalls(stage, stageName).Run(allowSetup);

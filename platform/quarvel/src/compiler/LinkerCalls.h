@@ -18,6 +18,10 @@ struct LinkError : std::runtime_error {
 // A name as link messages quote it: 'name'.
 inline std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+// Notes in each function of the checked unit what its links read of it
+// (Function::link): its signature, the functions it calls, its locals.
+void NoteLinkFacts(Unit& unit);
+
 // Fills main, setup, definitionOf and deepestCallChainBytes of the stage
 // (units and shaderNames already set). stageName: "vertex", "ray", ...
 void LinkCalls(LinkedStage& stage, const std::string& stageName, bool allowSetup);

@@ -47,7 +47,10 @@ std::string TypeName(const Type& type) {
   } else {
     const Type element = type.Element();
     for (const NamedType& named : kBuiltinTypes)
-      if (named.type == element) name = named.name;
+      if (named.type == element) {
+        name = named.name;
+        break;
+      }
   }
   if (type.IsArray()) name += "[" + std::to_string(type.arrayLength) + "]";
   return name;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +204,61 @@ TEST(LinkedProgramTest, BuiltinsReadAreThoseMainItsCalleesAndTheirServicesRead) 
     const LinkOutput out = LinkSources({{ShaderKind::Ray, c.ray}}, registry);
     ASSERT_TRUE(out.program) << c.what << ": " << out.log;
     EXPECT_EQ(out.program->builtinsRead, c.read) << c.what;
+  }
+}
+
+// The calls of a linked stage as text: "caller@unit -> definition@unit" for
+// every resolved call, the entry points and the deepest chain's locals.
+std::string CallsOf(const LinkedStage& stage) {
+  auto where = [&](const Function* f) {
+    for (size_t u = 0; u < stage.units.size(); ++u)
+      for (const TopLevel& item : stage.units[u]->items)
+        if (item.function.get() == f) return f->name + "(" + std::to_string(f->parameterTypes.size()) + ")@" +
+                                             std::to_string(u);
+    return std::string("?");
+  };
+  std::vector<std::string> lines;
+  for (const auto& [called, definition] : stage.definitionOf)
+    lines.push_back(where(called) + " -> " + where(definition));
+  std::sort(lines.begin(), lines.end());
+  std::string text = "main " + where(stage.main) + ", setup " + (stage.setup ? where(stage.setup) : "none") +
+                     ", chain " + std::to_string(stage.deepestCallChainBytes) + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(LinkedProgramTest, CallsResolveAlikeWithTheFactsNotedAtCompileOrMadeAtTheLink) {
+  // Units compiled here note their functions' signatures, calls and locals
+  // for the link; a unit made otherwise has them made by the link. Both
+  // must give the same program, overloads and errors included.
+  const std::vector<std::vector<std::string>> cases = {
+      {"float f(float x);\nfloat f(int x);\nvoid main() { float a[4]; f(1.0); f(2); }\n",
+       "float f(float x) { float b[8]; return x; }\n", "float f(int x) { return float(x); }\n"},
+      {"void g();\nvoid setup() { g(); }\nvoid main() { g(); }\n", "void h() { vec4 v; }\nvoid g() { h(); h(); }\n"},
+      {"float f(float x);\nvoid main() { f(1.0); }\n", "float f(int x) { return 0.0; }\n"},
+      {"void g();\nvoid f() { g(); }\nvoid main() { f(); }\n", "void f();\nvoid g() { f(); }\n"},
+      {"float f();\nvoid main() { f(); }\n", "int f() { return 1; }\n"},
+  };
+  for (const std::vector<std::string>& texts : cases) {
+    std::vector<LinkInput> noted;
+    std::vector<LinkInput> made;
+    for (const std::string& text : texts) {
+      CompileOutput compiled = CompileUnit({text}, ShaderKind::Ray);
+      ASSERT_TRUE(compiled.ok) << compiled.log;
+      noted.push_back({"s" + std::to_string(noted.size()), ShaderKind::Ray, text, compiled.unit});
+      CompileOutput again = CompileUnit({text}, ShaderKind::Ray);
+      // This test holds the only reference to the new unit.
+      for (const TopLevel& item : const_cast<Unit&>(*again.unit).items)
+        if (item.kind == TopLevel::Kind::Function) item.function->link = Function::LinkFacts();
+      made.push_back({"s" + std::to_string(made.size()), ShaderKind::Ray, text, again.unit});
+    }
+    RayAttributeRegistry registry;
+    const LinkOutput fromNoted = LinkUnits(noted, {}, registry);
+    const LinkOutput fromMade = LinkUnits(made, {}, registry);
+    EXPECT_EQ(fromNoted.log, fromMade.log) << texts[0];
+    ASSERT_EQ(bool(fromNoted.program), bool(fromMade.program)) << texts[0];
+    if (!fromNoted.program) continue;
+    EXPECT_EQ(CallsOf(fromNoted.program->tracing), CallsOf(fromMade.program->tracing)) << texts[0];
   }
 }
 
