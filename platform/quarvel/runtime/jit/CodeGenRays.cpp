@@ -174,13 +174,33 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
       camera ? HashStep(b, load(i64, emitter, offsetof(QvEmitter, sampleState), 8), word)
              : HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
   store(state, record, offsetof(QvRayRecord, random), 8);
-  // The payload as it is now, behind the record: 0 or 8 to 64 bytes, as two
-  // overlapping copies from either end (trace/Emitter.h's CopyBytes).
+  // The payload as it is now, behind the record. Where the frame's payload
+  // is the program's own (its ray attributes' bytes, known now), by 4-byte
+  // words: the program has just written it with stores of 4 to 16 bytes, and
+  // a word lies inside one of them, so its load takes the bytes from that
+  // store, where a wider load over several waits until they reach the cache.
+  // (Each word one load: wider ones merged from them would wait again.)
+  // Otherwise 0 or 8 to 64 bytes as two overlapping copies from either end
+  // (trace/Emitter.h's CopyBytes).
   llvm::Value* bytes = b.CreateZExt(load(i32, emitter, offsetof(QvEmitter, payloadBytes), 4), i64);
   llvm::Value* from = load(ptrType, inv, offsetof(QvInvocation, payload), 8, true);
   llvm::Value* to = at(record, sizeof(QvRayRecord));
   auto* copied = llvm::BasicBlock::Create(context, "emit.copied", fn.function);
   llvm::BasicBlock* next = llvm::BasicBlock::Create(context, "emit.copy", fn.function);
+  const uint64_t ownBytes = static_cast<uint64_t>(compiler::PayloadBytes(program));
+  if (ownBytes >= 4 && ownBytes <= 64 && ownBytes % 4 == 0) {
+    auto* words = llvm::BasicBlock::Create(context, "emit.copy.words", fn.function);
+    auto* other = llvm::BasicBlock::Create(context, "emit.copy.bytes", fn.function);
+    b.CreateCondBr(b.CreateICmpEQ(bytes, b.getInt64(ownBytes)), words, other);
+    b.SetInsertPoint(words);
+    for (uint64_t offset = 0; offset < ownBytes; offset += 4) {
+      llvm::LoadInst* word = load(i32, from, offset, 4);
+      word->setVolatile(true);
+      store(word, to, offset, 4);
+    }
+    b.CreateBr(copied);
+    b.SetInsertPoint(other);
+  }
   b.CreateCondBr(b.CreateICmpEQ(bytes, b.getInt64(0)), copied, next);
   for (uint64_t piece : {8, 16, 32}) {
     b.SetInsertPoint(next);

@@ -74,10 +74,7 @@ std::vector<uint8_t> PrepareGlobals(const PrimitiveSnapshot& primitive, const st
 }
 
 size_t PayloadBytes(const PrimitiveSnapshot& primitive) {
-  long long bytes = 0;
-  for (const compiler::VariableLayout& attribute : primitive.program->rayAttributes)
-    bytes = std::max(bytes, attribute.offset + attribute.size);
-  return static_cast<size_t>(bytes);
+  return static_cast<size_t>(compiler::PayloadBytes(*primitive.program));
 }
 
 }  // namespace quarvel::trace

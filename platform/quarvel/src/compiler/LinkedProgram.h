@@ -8,6 +8,7 @@
 #include "compiler/Ast.h"
 #include "compiler/Builtins.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,5 +70,13 @@ struct LinkedProgram {
   bool vertexReadsTextures = false;
   bool vertexReadsTransform = false;        // the primitive's matrices
 };
+
+// The bytes of the payload the program's ray attributes take: up to the end
+// of the one placed last (0: it has none).
+inline long long PayloadBytes(const LinkedProgram& program) {
+  long long bytes = 0;
+  for (const VariableLayout& attribute : program.rayAttributes) bytes = std::max(bytes, attribute.offset + attribute.size);
+  return bytes;
+}
 
 }  // namespace quarvel::compiler

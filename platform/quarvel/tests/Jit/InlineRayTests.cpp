@@ -254,6 +254,83 @@ TEST_F(EmissionTest, ThePayloadIsCopiedWholeAndNothingBeyondIt) {
   }
 }
 
+// The record gets the payload as the program left it at the emission,
+// whatever the shapes of its ray attributes and the widths of the stores
+// that wrote them just before: the frame's payload the program's own size
+// (copied by words) or larger (bytes the program has no attribute for come
+// from the payload it was given). What the program writes after the
+// emission never reaches the record.
+TEST_F(EmissionTest, ThePayloadAsWrittenJustBeforeTheEmissionIsCopied) {
+  struct Shape {
+    const char* name;
+    const char* attributes;
+    const char* writes;  // before the emission; "after" overwrites each attribute
+    const char* after;
+  };
+  const Shape shapes[] = {
+      {"OneVec3", "rayattribute vec3 color;\n", "color = vec3(u_Low, 2.0, 3.0);", "color = vec3(9.0);"},
+      {"VectorThenComponent", "rayattribute vec3 color;\n", "color = vec3(u_Low); color.y = 7.0;", "color.y = 9.0;"},
+      {"MixedWidths",
+       "rayattribute int depth;\nrayattribute int state;\nrayattribute int aux;\nrayattribute vec3 prefixColor;\n"
+       "rayattribute float prefixFloat;\nrayattribute vec3 color;\nrayattribute float dP;\nrayattribute float dPdT;\n",
+       "depth = u_Class; state = 11; aux = (1 << u_Class) | 16; color = vec3(u_Low, 0.25, 4.0); prefixColor = vec3(0.0); "
+       "prefixFloat = 0.0; dP = 0.0; dPdT = u_Low * 2.0; color.z = 5.0;",
+       "depth = 9; state = 9; aux = 9; prefixColor = vec3(9.0); prefixFloat = 9.0; color = vec3(9.0); dP = 9.0; dPdT = 9.0;"},
+      {"SixtyFourBytes", "rayattribute vec4 a;\nrayattribute ivec4 b;\nrayattribute vec4 c;\nrayattribute bvec2 d;\nrayattribute vec2 e;\n",
+       "a = vec4(u_Low); b = ivec4(u_Class, 2, 3, 4); c.xy = vec2(1.0, 2.0); c.zw = vec2(u_Low); d = bvec2(true, false); "
+       "e = vec2(6.0); b.w = 5; a.x = 3.0;",
+       "a = vec4(9.0); b = ivec4(9); c = vec4(9.0); d = bvec2(false, true); e = vec2(9.0);"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    // The same writes without the emission and what follows it: the payload
+    // the emission should see.
+    auto text = [&](bool emits) {
+      return std::string(shape.attributes) + "uniform int u_Class;\nuniform float u_Low;\nvoid main() {\n  " + shape.writes +
+             (emits ? std::string("\n  ") + kPlain + ";\n  " + shape.after : std::string()) + "\n}\n";
+    };
+    std::shared_ptr<const compiler::LinkedProgram> programs[2];
+    std::shared_ptr<const CompiledProgram> codes[2];
+    for (int emits = 0; emits < 2; ++emits) {
+      compiler::CompileOutput compiled = compiler::CompileUnit({text(emits == 1)}, compiler::ShaderKind::Ray);
+      ASSERT_TRUE(compiled.ok) << compiled.log << text(emits == 1);
+      compiler::RayAttributeRegistry own;
+      compiler::LinkOutput linked = compiler::LinkUnits({{"r", compiler::ShaderKind::Ray, text(emits == 1), compiled.unit}}, {}, own);
+      ASSERT_TRUE(linked.program) << linked.log;
+      programs[emits] = linked.program;
+      codes[emits] = Compile(linked.program);
+      ASSERT_TRUE(codes[emits]);
+    }
+    const uint32_t ownBytes = static_cast<uint32_t>(compiler::PayloadBytes(*programs[1]));
+    ASSERT_EQ(ownBytes, compiler::PayloadBytes(*programs[0]));
+    ASSERT_LE(ownBytes, 64u);
+    auto prepare = [&](Invocation& invocation, const compiler::LinkedProgram& program) {
+      invocation.SetUniform(program, "u_Class", std::vector<int32_t>{3});
+      invocation.SetUniform(program, "u_Low", std::vector<float>{0.5f});
+      invocation.Prepare();
+      for (size_t i = 0; i < 80; ++i) invocation.payload[i] = static_cast<uint8_t>(i + 1);
+    };
+    Invocation expected(*programs[0]);
+    prepare(expected, *programs[0]);
+    Run(*codes[0], expected);
+    for (uint32_t frameBytes : {ownBytes, std::min(ownBytes + 8, 64u), 64u}) {
+      SCOPED_TRACE(frameBytes);
+      Emitter emitter;
+      emitter.state.payloadBytes = frameBytes;
+      QvRayRecord* const taken = emitter.free[kRecords - 1];
+      Invocation invocation(*programs[1]);
+      prepare(invocation, *programs[1]);
+      invocation.invocation.emitter = &emitter.state;
+      Run(*codes[1], invocation);
+      ASSERT_EQ(emitter.queues[0].count, 1u);
+      EXPECT_EQ(Services().emitCalls, 0);
+      const unsigned char* copied = emitter.Payload(taken);
+      for (uint32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(copied[i], i < frameBytes ? expected.payload[i] : 0xAA) << "byte " << i;
+    }
+  }
+}
+
 TEST_F(EmissionTest, OriginOffsetsAreTheRuntimesBitForBit) {
   auto program = Link(compiler::ShaderKind::Ray,
                       "uniform vec3 u_P;\nuniform vec3 u_N;\nvec3 moved;\n"
