@@ -168,6 +168,27 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   // now and the emission's number.
   llvm::Value* emission = load(i32, emitter, offsetof(QvEmitter, emissions), 4);
   store(b.CreateAdd(emission, Int(1)), emitter, offsetof(QvEmitter, emissions), 4);
+  // The program's own payload: its ray attributes' bytes.
+  const uint64_t ownBytes = static_cast<uint64_t>(compiler::PayloadBytes(program));
+  // A shadow or transmission ray of an invocation that has emitted before
+  // (a light loop's): the record the next emission takes asked for now, to
+  // be written. Below the top of the free list lie records given back long
+  // ago, whose lines have left the cache, and a loop that emits many rays
+  // would wait for them one after the other. (With the list empty now, the
+  // record just taken.)
+  if (ray.shadow || (ray.flags & kQvEmitStopsAtOccluders)) {
+    auto* ask = llvm::BasicBlock::Create(context, "emit.next", fn.function);
+    auto* asked = llvm::BasicBlock::Create(context, "emit.fields", fn.function);
+    b.CreateCondBr(b.CreateICmpNE(emission, Int(0)), ask, asked);
+    b.SetInsertPoint(ask);
+    llvm::Value* nextFree = b.CreateSub(lastFree, b.CreateZExt(b.CreateICmpNE(lastFree, b.getInt64(0)), i64));
+    llvm::Value* next = b.CreateAlignedLoad(ptrType, Offset(freeArray, b.CreateMul(nextFree, b.getInt64(8))), llvm::Align(8));
+    const uint64_t recordBytes = sizeof(QvRayRecord) + (ownBytes <= 64 ? ownBytes : 0);
+    for (uint64_t line = 0; line < recordBytes; line += 64)
+      b.CreateIntrinsic(llvm::Intrinsic::prefetch, {ptrType}, {at(next, line), Int(1), Int(3), Int(1)});
+    b.CreateBr(asked);
+    b.SetInsertPoint(asked);
+  }
   llvm::Value* word =
       b.CreateOr(b.CreateZExt(emission, i64), b.getInt64(uint64_t{camera ? kQvCameraRayTag : kQvChildRayTag} << 32));
   llvm::Value* state =
@@ -175,10 +196,10 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
              : HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
   store(state, record, offsetof(QvRayRecord, random), 8);
   // The payload as it is now, behind the record. Where the frame's payload
-  // is the program's own (its ray attributes' bytes, known now), by 4-byte
-  // words: the program has just written it with stores of 4 to 16 bytes, and
-  // a word lies inside one of them, so its load takes the bytes from that
-  // store, where a wider load over several waits until they reach the cache.
+  // is the program's own, by 4-byte words: the program has just written it
+  // with stores of 4 to 16 bytes, and a word lies inside one of them, so its
+  // load takes the bytes from that store, where a wider load over several
+  // waits until they reach the cache.
   // (Each word one load: wider ones merged from them would wait again.)
   // Otherwise 0 or 8 to 64 bytes as two overlapping copies from either end
   // (trace/Emitter.h's CopyBytes).
@@ -187,7 +208,6 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   llvm::Value* to = at(record, sizeof(QvRayRecord));
   auto* copied = llvm::BasicBlock::Create(context, "emit.copied", fn.function);
   llvm::BasicBlock* next = llvm::BasicBlock::Create(context, "emit.copy", fn.function);
-  const uint64_t ownBytes = static_cast<uint64_t>(compiler::PayloadBytes(program));
   if (ownBytes >= 4 && ownBytes <= 64 && ownBytes % 4 == 0) {
     auto* words = llvm::BasicBlock::Create(context, "emit.copy.words", fn.function);
     auto* other = llvm::BasicBlock::Create(context, "emit.copy.bytes", fn.function);

@@ -14,6 +14,9 @@
 #include <functional>
 #include <limits>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace quarvel::jit::testing {
 namespace {
 
@@ -181,6 +184,36 @@ TEST_F(EmissionTest, AFrameProgramQueuesCameraRaysOfItsSampleFromItsOneBudget) {
   Emit(*code, emitter);
   EXPECT_EQ(Services().emitCalls, 1);
   EXPECT_EQ(emitter.queues[0].count, 1u);
+}
+
+// A shadow ray of an invocation that has emitted before also looks at the
+// record below the one it takes (the next emission's): with one free record
+// left it takes that one and reads nothing before the list's start (the
+// list at the start of a page after one that may not be read, so such a
+// read ends the test).
+TEST_F(EmissionTest, TheLastFreeRecordIsTakenInline) {
+  auto code = Program("qvEmitShadowRay(3, vec3(1.0, 2.0, 3.0), vec3(0.0, 0.0, 1.0), 0.0, qv_Infinity, u_Target)");
+  ASSERT_TRUE(code);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages, page, PROT_NONE), 0);
+  Emitter emitter;
+  emitter.state.emissions = 1;
+  auto** last = reinterpret_cast<QvRayRecord**>(static_cast<unsigned char*>(pages) + page);
+  last[0] = emitter.free[0];
+  emitter.freeList = {last, 1, 1};
+  Emit(*code, emitter, 3);
+  EXPECT_EQ(Services().emitCalls, 0);
+  EXPECT_EQ(emitter.freeList.count, 0u);
+  ASSERT_EQ(emitter.queues[1].count, 1u);
+  EXPECT_EQ(emitter.queues[1].rays[0], emitter.free[0]);
+  EXPECT_EQ(emitter.free[0]->shadowTarget, 9u);
+  // None left: the next one calls.
+  Emit(*code, emitter, 3);
+  EXPECT_EQ(Services().emitCalls, 1);
+  EXPECT_EQ(emitter.queues[1].count, 1u);
+  munmap(pages, 2 * page);
 }
 
 TEST_F(EmissionTest, EveryOtherEmissionCallsTheRuntimeAndChangesNothing) {
