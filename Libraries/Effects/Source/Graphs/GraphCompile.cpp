@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include <Orvex/Effects/Declarations.h>
 #include <Orvex/Effects/Expressions.h>
 #include <Orvex/Effects/Graph.h>
+#include <Orvex/Effects/GraphTextKey.h>
+#include <Orvex/Effects/GraphTexts.h>
 #include <Orvex/Effects/IMgrEffects.h>
+#include <Orvex/Effects/IPrototypeShader.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/OptimizationMarks.h>
@@ -131,15 +135,27 @@ bool Graph::_CompileNew(Result* result, bool start) {
     return false;
   }
   ProfilerScope scope(_pMgrEffects->GetProfiler(), "Graph::_Compile");
+  // A text kept by an earlier compile of a graph of this structure (in this
+  // process or another) is taken as it is: nothing is collected or printed.
+  std::unique_ptr<GraphTextKey> key = _TextKey();
+  if (key != nullptr) {
+    auto work = std::make_unique<Started>();
+    std::string text;
+    if (_TakeKeptText(*key, text, *work)) {
+      _sSourceLast = std::move(text);
+      return _CompileText(std::move(work), result, start);
+    }
+  }
   std::unique_ptr<Module> module(Module::Create());
   if (module == nullptr) {
     Debug("Graph::_Compile Module Creation\n");
     return false;
   }
-  return _CompileModule(std::move(module), result, start);
+  return _CompileModule(std::move(module), result, start, std::move(key));
 }
 
-bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool start) {
+bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool start,
+                           std::unique_ptr<GraphTextKey> key) {
   Module* module = owned.get();
   CollectorDeclarationRayAttribute rayAttributes(module);
   IMgrEffects::DelegateTypeName collectRayAttribute(&rayAttributes, &CollectorDeclarationRayAttribute::Collect);
@@ -155,6 +171,7 @@ bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool s
   // The shaders' syntax is shared with other graphs (Module::Share): this
   // graph's marks go into a table of its own.
   auto work = std::make_unique<Started>();
+  work->key = std::move(key);
   if (!OptimizationsDisabled()) {
     VisitorFindEmptyAndNeverCalledFunctions pass(this, &work->marks);
     module->AcceptVisitor(&pass);
@@ -170,7 +187,14 @@ bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool s
   work->printer = std::make_unique<VisitorPrintQvsl>(result, _pMgrEffects, true, &work->marks, _pKeyNames.get());
   VisitorPrintQvsl& printer = *work->printer;
   if (!printer.Visit(module)) return false;
+  // The shaders' syntax is shared with other graphs, so the names are
+  // written into the text, not into the syntax.
+  _sSourceLast = _pKeyNames != nullptr ? _pKeyNames->RenameText(printer.result()) : printer.result();
+  work->module = std::move(owned);
+  return _CompileText(std::move(work), result, start);
+}
 
+bool Graph::_CompileText(std::unique_ptr<Started> work, Result* result, bool start) {
   IQuarvelContext* context = _pMgrEffects->GetQuarvelContext();
   if (context == nullptr) return false;
   // The shader compiled before goes (with a compile started before): until
@@ -181,19 +205,14 @@ bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool s
   if (_pQVShader == nullptr) return false;
   ++_uCountCompiles;
   _pQVShader->SetName(GetNameMangled() + "_" + std::to_string(_uCountCompiles));
-  // The shaders' syntax is shared with other graphs, so the names are
-  // written into the text, not into the syntax.
-  _sSourceLast = _pKeyNames != nullptr ? _pKeyNames->RenameText(printer.result()) : printer.result();
   std::string text = _sSourceLast;
+  Result log;
   if (start) {
-    Result log;
-    if (!_pQVShader->StartString(text, &log)) return _Compiled(false, log, printer, result);
-    work->module = std::move(owned);
+    if (!_pQVShader->StartString(text, &log)) return _Compiled(false, log, *work, result);
     _pStarted = std::move(work);
     return true;
   }
-  Result log;
-  return _Compiled(_pQVShader->SetString(text, &log), log, printer, result);
+  return _Compiled(_pQVShader->SetString(text, &log), log, *work, result);
 }
 
 bool Graph::CompileFinish(Result* result) {
@@ -204,20 +223,118 @@ bool Graph::CompileFinish(Result* result) {
   std::unique_ptr<Started> work = std::move(_pStarted);
   Result log;
   const bool compiled = _pQVShader->FinishString(&log);
-  return _Compiled(compiled, log, *work->printer, result);
+  return _Compiled(compiled, log, *work, result);
 }
 
-bool Graph::_Compiled(bool compiled, const Result& log, const VisitorPrintQvsl& printer, Result* result) {
+bool Graph::_Compiled(bool compiled, const Result& log, Started& work, Result* result) {
   if (!compiled) {
     if (result != nullptr && !log.Empty())
-      result->Add("%s", TranslateErrorMessage(log.GetLines().back(), printer).c_str());
+      result->Add("%s", work.printer != nullptr ? TranslateErrorMessage(log.GetLines().back(), *work.printer).c_str()
+                                                : log.GetLines().back().c_str());
     Debug("Graph::_Compile SetString\n");
     return false;
   }
   _bCompiled = true;
-  _setOutputsUsed = printer.GetOutputsUsed();
+  _setOutputsUsed = work.printer != nullptr ? work.printer->GetOutputsUsed() : work.outputsUsed;
+  if (work.key != nullptr) _KeepText(*work.key);
   _setListenersCompile.Fire(static_cast<IGraph*>(this));
   return true;
+}
+
+namespace {
+
+// Writes each type and name the manager visits.
+struct TypeNameWriter {
+  GraphTextKey* key;
+  bool Write(TypeSpecifier type, const std::string& name) {
+    key->Add(static_cast<long long>(type));
+    key->Add(name);
+    return true;
+  }
+};
+
+bool AddTypeNames(GraphTextKey& key, IMgrEffects* manager, bool rayAttributes) {
+  TypeNameWriter writer{&key};
+  IMgrEffects::DelegateTypeName visit(&writer, &TypeNameWriter::Write);
+  key.Add(rayAttributes ? "ray attributes" : "globals");
+  return rayAttributes ? manager->VisitRayAttributes(visit) : manager->VisitVariablesGlobal(visit);
+}
+
+}  // namespace
+
+std::unique_ptr<GraphTextKey> Graph::_TextKey() {
+  // A graph whose text keeps the keys' own texts prints another text in
+  // every session: nothing to keep.
+  if (_bKeysAsMade || _pShader == nullptr || GraphTexts::Get() == nullptr) return nullptr;
+  const std::string libraries = _pMgrEffects->GetLibrariesFingerprint();
+  if (libraries.empty() || GraphTexts::BuildIdentity().empty()) return nullptr;
+  auto key = std::make_unique<GraphTextKey>();
+  key->Add("graph text 1");
+  key->Add(GraphTexts::BuildIdentity());
+  key->Add(libraries);
+  key->Add(static_cast<long long>(_eType));
+  key->Add(OptimizationsDisabled() ? 1 : 0);
+  key->AddKey(_rKey);
+  if (!AddTypeNames(*key, _pMgrEffects, true) || !AddTypeNames(*key, _pMgrEffects, false)) return nullptr;
+  key->Add(static_cast<long long>(_mapAttributes.size()));
+  for (const auto& [name, held] : _mapAttributes) {
+    key->Add(name);
+    key->Add(static_cast<long long>(held.attribute.type));
+    key->Add(static_cast<long long>(held.attribute.transformation));
+  }
+  // The class records in the order the static constructor calls them.
+  key->Add(static_cast<long long>(_vecReferencePrototypeShaders.size()));
+  for (const auto& [prototype, record] : _vecReferencePrototypeShaders) {
+    key->Add(record->HasConstructorStatic() ? 1 : 0);
+    if (!prototype->AddCodeKey(*key)) return nullptr;
+  }
+  // The shaders from the root down their bindings, each once.
+  key->AddShader(_pShader);
+  while (IShader* shader = key->NextShader()) {
+    // A shader below the root with its own graph of this type is declared,
+    // not collected (ReferenceShaderGraph): its text is that graph's.
+    if (shader != _pShader && shader->GetGraphOfType(_eType) != nullptr) return nullptr;
+    if (!shader->AddCodeKey(*key)) return nullptr;
+  }
+  // Every record that collects code was met: a node per shader and a class
+  // record per class. Anything else collecting code is not in the key.
+  if (_setDelegatesCollectShader.Size() != key->GetCountShaders() + _vecReferencePrototypeShaders.size())
+    return nullptr;
+  return key;
+}
+
+bool Graph::_TakeKeptText(const GraphTextKey& key, std::string& text, Started& work) {
+  std::optional<std::string> bytes = GraphTexts::Get()->Load(key.GetText());
+  if (!bytes) return false;
+  std::optional<GraphTextEntry> entry = GraphTextEntry::Read(*bytes);
+  if (!entry || entry->numbers.size() != key.GetKeys().size()) return false;
+  auto names = std::make_shared<KeyNames>();
+  for (size_t i = 0; i < entry->numbers.size(); ++i)
+    if (entry->numbers[i] != 0) names->Assign(key.GetKeys()[i], entry->numbers[i]);
+  _pKeyNames = std::move(names);
+  _bConstructorsIndependent = entry->constructorsIndependent;
+  work.outputsUsed = std::move(entry->outputsUsed);
+  text = std::move(entry->text);
+  return true;
+}
+
+void Graph::_KeepText(const GraphTextKey& key) {
+  std::shared_ptr<KeptEntries> kept = GraphTexts::Get();
+  if (kept == nullptr || _pKeyNames == nullptr) return;
+  GraphTextEntry entry;
+  entry.text = _sSourceLast;
+  entry.outputsUsed = _setOutputsUsed;
+  entry.constructorsIndependent = _bConstructorsIndependent;
+  size_t numbered = 0;
+  for (uint32_t value : key.GetKeys()) {
+    entry.numbers.push_back(_pKeyNames->NumberOf(value));
+    numbered += entry.numbers.back() != 0;
+  }
+  if (numbered != _pKeyNames->GetCount()) {
+    Debug("Graph::_KeepText a key of the text is not in its walk\n");
+    return;
+  }
+  kept->Store(key.GetText(), entry.Write());
 }
 
 std::string Graph::GetNamePrinted(const std::string& name) const {

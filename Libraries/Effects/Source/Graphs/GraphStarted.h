@@ -5,8 +5,11 @@
 // the printer reads. Declared in this order so the printer goes first.
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include <Orvex/Effects/Graph.h>
+#include <Orvex/Effects/GraphTextKey.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/OptimizationMarks.h>
 #include <Orvex/Effects/VisitorPrintQvsl.h>
@@ -17,7 +20,10 @@ namespace Effects {
 struct Graph::Started {
   std::unique_ptr<Module> module;
   OptimizationMarks marks;
-  std::unique_ptr<VisitorPrintQvsl> printer;
+  std::unique_ptr<VisitorPrintQvsl> printer;  // null for a text taken from disk
+  // The key the text is to be kept under once it compiles (null: not kept).
+  std::unique_ptr<GraphTextKey> key;
+  std::set<std::string> outputsUsed;  // of a text taken from disk
 };
 
 }  // namespace Effects

@@ -1,4 +1,5 @@
 #include <Orvex/Effects/Library.h>
+#include <Orvex/KeptEntries.h>
 
 #include <vector>
 
@@ -23,6 +24,7 @@ bool Library::Init(IMgrEffects* manager, const std::string& name, const std::str
   _pMgrEffects = manager;
   _pModule = Module::Create();
   _sName = name;
+  _uSourceHash = KeptEntries::Hash(source, KeptEntries::Hash(std::to_string(line)));
   std::vector<std::string> errors;
   // The nodes keep a pointer to the source name: hand the parser our own copy.
   if (QvslParser::Parse(_pModule, errors, _sName, source, line)) return true;

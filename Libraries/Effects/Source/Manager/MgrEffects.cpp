@@ -44,6 +44,8 @@ bool MgrEffects::VisitVariablesGlobal(DelegateTypeName& visitor) {
   return _pImpl->VisitVariablesGlobal(visitor);
 }
 
+std::string MgrEffects::GetLibrariesFingerprint() { return _pImpl->GetLibrariesFingerprint(); }
+
 bool MgrEffects::VisitEffectsSurface(DelegateEffect& visitor) {
   return _pImpl->VisitEffectsSurface(visitor);
 }

@@ -140,6 +140,13 @@ bool MgrEffectsImpl::AddLibrary(const std::string& name, const std::string& sour
   return true;
 }
 
+std::string MgrEffectsImpl::GetLibrariesFingerprint() {
+  std::string fingerprint;
+  for (const auto& [name, library] : _mapLibraries)
+    fingerprint += name + " " + std::to_string(library->GetSourceHash()) + "\n";
+  return fingerprint;
+}
+
 bool MgrEffectsImpl::AddLibrary(const std::string& name, Result* result) {
   PreprocessorLoad load;
   return _AddLibrary(name, load, result);

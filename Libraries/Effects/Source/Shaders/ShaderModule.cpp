@@ -64,6 +64,9 @@ bool Shader::CollectShader(Module* target) {
 }
 
 bool Shader::CollectDeclarationMethod(Module* target, const std::string& method) {
+  // A graph that took its text from disk collected nothing: the module is
+  // built when a declaration first needs it.
+  if (_pModule == nullptr && IsComplete()) _BuildModule();
   auto found = _mapMethods.find(method);
   FunctionDefinition* definition =
       found != _mapMethods.end() && _pModule != nullptr ? _pModule->GetFunctionDefinition(found->second) : nullptr;

@@ -11,6 +11,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class Subscript;
 template <typename T>
@@ -21,6 +23,7 @@ class AccessBuffer : public IAccess {
   bool Init(TypeSpecifier type, const std::string& name, const std::string& mangledName, int length);
 
   bool CollectDeclaration(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) const override;
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
 
   // Keeps the new length; true.

@@ -10,6 +10,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class Subscript;
 template <typename T>
@@ -23,6 +25,7 @@ class AccessSubscriptSeparate : public IAccess {
             int storageKind, const Expression* initializer);
 
   bool CollectDeclaration(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) const override;
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
 
   // Keeps the new length for the next declaration; true.

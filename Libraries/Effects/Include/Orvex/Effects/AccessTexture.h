@@ -14,6 +14,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class Subscript;
 template <typename T>
@@ -24,6 +26,7 @@ class AccessTexture : public IAccess {
   bool Init(TypeSpecifier type, const std::string& name, const std::string& mangledName, int length);
 
   bool CollectDeclaration(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) const override;
   // Fails for an element type of a channel count outside 1 to 4.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
 

@@ -9,6 +9,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class Variable;
 template <typename T>
@@ -22,6 +24,7 @@ class AccessVariableSeparate : public IAccess {
             const Expression* initializer);
 
   bool CollectDeclaration(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) const override;
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
 
  private:

@@ -19,6 +19,7 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
 class KeyNames;
 class Module;
 class VisitorPrintQvsl;
@@ -183,11 +184,23 @@ class Graph : public IGraph {
   // Every step of Compile after the first check, over the new module, up to
   // the text handed to the API shader: compiled there at once, or started
   // when asked (the module is then kept).
-  bool _CompileModule(std::unique_ptr<Module> module, Result* result, bool start);
+  bool _CompileModule(std::unique_ptr<Module> module, Result* result, bool start, std::unique_ptr<GraphTextKey> key);
+  // Keeps the text that just compiled under the key, with the printed
+  // number of each of the key's keys; not when the text holds a key the
+  // key's walk did not meet (its names could not be given back).
+  void _KeepText(const GraphTextKey& key);
   // The first check and the new module, then _CompileModule.
   bool _CompileNew(Result* result, bool start);
   // The API shader's answer taken: the graph compiled and its listeners told.
-  bool _Compiled(bool compiled, const Result& log, const VisitorPrintQvsl& printer, Result* result);
+  bool _Compiled(bool compiled, const Result& log, Started& work, Result* result);
+  // The key of the graph's kept text (GraphTextKey); refused when a record
+  // below cannot tell what its code is made from.
+  std::unique_ptr<GraphTextKey> _TextKey();
+  // The text kept under the key, with its names given to this graph's keys;
+  // false when there is none or it does not fit the key.
+  bool _TakeKeptText(const GraphTextKey& key, std::string& text, Started& work);
+  // A new API shader for the text, compiled at once or started.
+  bool _CompileText(std::unique_ptr<Started> work, Result* result, bool start);
   void _DeleteReferences();
   // Drops the class records still registered when the root has let go.
   void _ReleaseReferencePrototypes();

@@ -7,10 +7,15 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class IAccess {
  public:
   virtual ~IAccess() {}
   virtual bool CollectDeclaration(Module* module) = 0;
+  // Writes what the declaration and the rewrites are made from
+  // (GraphTextKey); false for a kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) const { return false; }
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
 };
 

@@ -11,6 +11,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class IReferenceMember;
 
 class IMember {
@@ -26,6 +28,9 @@ class IMember {
   virtual bool DestroyReference(IReferenceMember* reference) = 0;
   virtual bool CollectConstructor(CompoundStatement* body) = 0;
   virtual bool CollectShader(Module* module) = 0;
+  // Writes what the member's code is made from (GraphTextKey); false for a
+  // kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
   // The shading-language name of the declared type.
   virtual std::string GetType() = 0;

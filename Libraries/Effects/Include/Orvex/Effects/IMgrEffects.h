@@ -55,6 +55,10 @@ class IMgrEffects {
   // call answered true.
   virtual bool VisitRayAttributes(DelegateTypeName& visitor) = 0;
   virtual bool VisitVariablesGlobal(DelegateTypeName& visitor) = 0;
+  // The libraries' names and texts as one short text (GraphTextKey): any
+  // change of a library's text gives another. Empty when the manager cannot
+  // tell, and graphs then keep no texts.
+  virtual std::string GetLibrariesFingerprint() { return std::string(); }
   virtual bool VisitEffectsSurface(DelegateEffect& visitor) = 0;
   virtual bool VisitEffectsRenderer(DelegateEffect& visitor) = 0;
   virtual bool VisitEffectsPrefix(DelegateEffect& visitor) = 0;

@@ -11,6 +11,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class IParameter {
  public:
   enum ParameterClass {
@@ -35,6 +37,9 @@ class IParameter {
 
   virtual bool CollectConstructor(CompoundStatement* body) = 0;
   virtual bool CollectShader(Module* module) = 0;
+  // Writes what the parameter's code is made from: its kind, names and
+  // binding (GraphTextKey); false for a kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
 
   virtual bool IsComplete() const = 0;

@@ -11,6 +11,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class ClassDefinition;
 class Expression;
 class FunctionSelection;
@@ -49,6 +51,9 @@ class IPrototypeShader {
   // Rewrites the selection Class.m(args) into the plain call Class_m(args).
   virtual bool ReplaceStatic(FunctionSelection* selection, TIParentSyntax<Expression>* parent, Result* result) = 0;
   virtual bool IsComplete() = 0;
+  // Writes what the class's static code is made from (GraphTextKey); false
+  // for a kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
 
   // Class-wide values: only static inputs are found.
   virtual bool SetParameter(const std::string& name, const QVtexture* values, int count) = 0;

@@ -13,6 +13,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class FunctionPrototype;
 class IMember;
 class IParameter;
@@ -40,6 +42,9 @@ class IShader {
   // Lists the shader's instance code in target (Module::Share, not copied:
   // target must not outlive the shader's current code).
   virtual bool CollectShader(Module* target) = 0;
+  // Writes what the code CollectShader gives is made from (GraphTextKey);
+  // false for a kind that cannot tell, whose graphs are then not kept.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool CollectDeclarationMethod(Module* target, const std::string& method) = 0;
   virtual std::string GetInterfaceName() = 0;
   virtual std::string GetClassName() = 0;

@@ -52,6 +52,14 @@ class KeyNames {
   std::string Ordered(const std::string& name) const;
   // How many keys have a printed name.
   size_t GetCount() const { return _mapNumbers.size(); }
+  // The printed number of a key's value; 0 when it has none.
+  uint32_t NumberOf(uint32_t value) const {
+    auto found = _mapNumbers.find(value);
+    return found != _mapNumbers.end() ? found->second : 0;
+  }
+  // Gives the key's value the printed number a kept text holds for it
+  // (GraphTextEntry), in place of numbering a module.
+  void Assign(uint32_t value, uint32_t number) { _mapNumbers[value] = number; }
 
   // Calls `found(start, length, value)` for each key text in `text`: "_k" and
   // one to eight lower-case hexadecimal digits that end the name or are

@@ -3,6 +3,7 @@
 // prototypes made from its definitions, each made the first time something
 // asks for it by name.
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,8 @@ class Library {
   IMgrEffects* GetMgrEffects() const { return _pMgrEffects; }
   Module* GetModule() const { return _pModule; }
   const std::string& GetName() const { return _sName; }
+  // A hash of the text Init parsed and of its first line's number.
+  uint64_t GetSourceHash() const { return _uSourceHash; }
 
  private:
   IPrototypeInterface* _CreatePrototypeInterface(InterfaceDefinition* definition);
@@ -62,6 +65,7 @@ class Library {
   IMgrEffects* _pMgrEffects = nullptr;
   Module* _pModule = nullptr;
   std::string _sName;
+  uint64_t _uSourceHash = 0;
   std::map<std::string, IPrototypeInterface*> _mapInterfaces;
   std::map<std::string, PrototypeShader*> _mapShaders;
   std::set<std::string> _setBuilding;

@@ -16,6 +16,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class AccessSubscriptSeparate;
 class VariableDeclaration;
 
@@ -45,6 +47,7 @@ class MemberValueArraySeparate : public IMember {
   bool CollectConstructor(CompoundStatement* body) override;
   // The access's array, then "uniform int <mangled>Length;".
   bool CollectShader(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) override;
   // Subscripts of the class-code name read the mangled array, then
   // name.length becomes the length uniform; any other field selected on the
   // name fails with "MemberValueArraySeparate::VisitTransformations Field\n".

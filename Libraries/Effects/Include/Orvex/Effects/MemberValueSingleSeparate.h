@@ -12,6 +12,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class IAccess;
 class VariableDeclaration;
 
@@ -38,6 +40,7 @@ class MemberValueSingleSeparate : public IMember {
   // "<mangled> = <initializer>;" when the declaration has an initializer.
   bool CollectConstructor(CompoundStatement* body) override;
   bool CollectShader(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) override;
   // References to the class-code name read the mangled name.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
   std::string GetType() override;

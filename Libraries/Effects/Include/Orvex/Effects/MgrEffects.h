@@ -24,6 +24,7 @@ class MgrEffects : public IMgrEffects {
   IPrototypeInterface* GetPrototypeInterface(const std::string& interfaceName) override;
   bool VisitRayAttributes(DelegateTypeName& visitor) override;
   bool VisitVariablesGlobal(DelegateTypeName& visitor) override;
+  std::string GetLibrariesFingerprint() override;
   bool VisitEffectsSurface(DelegateEffect& visitor) override;
   bool VisitEffectsRenderer(DelegateEffect& visitor) override;
   bool VisitEffectsPrefix(DelegateEffect& visitor) override;

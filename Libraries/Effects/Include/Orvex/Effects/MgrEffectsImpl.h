@@ -46,6 +46,7 @@ class MgrEffectsImpl : public IMgrEffects, public IPreprocessorHost {
   IPrototypeInterface* GetPrototypeInterface(const std::string& interfaceName) override;
   bool VisitRayAttributes(DelegateTypeName& visitor) override;
   bool VisitVariablesGlobal(DelegateTypeName& visitor) override;
+  std::string GetLibrariesFingerprint() override;
   bool VisitEffectsSurface(DelegateEffect& visitor) override;
   bool VisitEffectsRenderer(DelegateEffect& visitor) override;
   bool VisitEffectsPrefix(DelegateEffect& visitor) override;

@@ -12,6 +12,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 template <class T>
 class Value;
 class Variable;
@@ -42,6 +44,7 @@ class ParameterCoord : public IParameter {
   bool DestroyReference(IReferenceParameter* reference) override;
   bool CollectConstructor(CompoundStatement*) override { return true; }
   bool CollectShader(Module*) override { return true; }
+  bool AddCodeKey(GraphTextKey& key) override;
   // Variables named as the member (whole identifiers) are renamed in place
   // to the current coordinate-system name, which may be empty.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;

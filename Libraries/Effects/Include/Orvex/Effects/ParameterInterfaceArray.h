@@ -25,6 +25,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class ClassDefinition;
 class Expression;
 class FieldSelection;
@@ -89,6 +91,7 @@ class ParameterInterfaceArray : public IParameter {
   // when class code calls a method without default return value on an
   // empty array.
   bool CollectShader(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) override;
   // Unrolls the loops over all elements, turns a[e].m(...) into
   // M_m(e, ...) and a.length into the count uniform.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;

@@ -16,6 +16,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class FunctionSelection;
 class VariableDeclaration;
@@ -56,6 +58,7 @@ class ParameterInterfaceSingle : public IParameter {
   bool CollectConstructor(CompoundStatement* body) override;
   // Nothing to declare.
   bool CollectShader(Module*) override { return true; }
+  bool AddCodeKey(GraphTextKey& key) override;
   // Rewrites input.m(args) into the bound shader's mangled method m(args).
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
 

@@ -15,6 +15,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class IAccess;
 class IStorage;
@@ -39,6 +41,7 @@ class ParameterValueArraySeparate : public ParameterValueArray {
   bool CollectConstructor(CompoundStatement*) override { return true; }
   // The access's declaration, then "uniform int <mangled>Length;".
   bool CollectShader(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) override;
   // The access's rewrite of element reads, then name.length becomes the
   // length uniform; any other field selected on the name fails.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;

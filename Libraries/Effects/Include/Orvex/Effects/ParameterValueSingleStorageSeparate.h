@@ -15,6 +15,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class Expression;
 class IStorage;
 class Variable;
@@ -53,6 +55,7 @@ class ParameterValueSingleStorageSeparate : public ParameterValueSingle {
   bool CollectConstructor(CompoundStatement*) override { return true; }
   // Declares "uniform <type> <mangled name>;" in the module.
   bool CollectShader(Module* module) override;
+  bool AddCodeKey(GraphTextKey& key) override;
 
   bool IsComplete() const override { return true; }
   ParameterClass GetClass() override { return kClass_Value; }

@@ -22,6 +22,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class IMember;
 class IPrototypeInterface;
 class IPrototypeMember;
@@ -68,6 +70,7 @@ class PrototypeShader : public IPrototypeShader {
   // (Module::Share: target must not outlive this prototype's static code);
   // true.
   bool CollectShader(Module* target);
+  bool AddCodeKey(GraphTextKey& key) override;
   Library* GetLibrary() const { return _pLibrary; }
   IPrototypeParameter* GetPrototypeParameter(const std::string& name);
   IPrototypeMember* GetPrototypeMember(const std::string& name);

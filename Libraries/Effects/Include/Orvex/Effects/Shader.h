@@ -25,6 +25,8 @@
 namespace Orvex {
 namespace Effects {
 
+class GraphTextKey;
+
 class ClassDefinition;
 class Expression;
 class FunctionCall;
@@ -50,6 +52,7 @@ class Shader : public IShader {
   bool AddListenerDelete(Listener& listener) override;
   bool RemoveListenerDelete(Listener& listener) override;
   bool CollectShader(Module* target) override;
+  bool AddCodeKey(GraphTextKey& key) override;
   bool CollectDeclarationMethod(Module* target, const std::string& method) override;
   std::string GetInterfaceName() override;
   std::string GetClassName() override;

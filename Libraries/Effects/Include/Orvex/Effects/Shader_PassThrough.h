@@ -24,6 +24,8 @@ class Shader_PassThrough : public IShaderWrapper {
   bool AddListenerDelete(Listener& l) override { return _pShader->AddListenerDelete(l); }
   bool RemoveListenerDelete(Listener& l) override { return _pShader->RemoveListenerDelete(l); }
   bool CollectShader(Module* target) override { return _pShader->CollectShader(target); }
+  // The wrapped shader's code is the code: so is what it is made from.
+  bool AddCodeKey(GraphTextKey& key) override { return _pShader->AddCodeKey(key); }
   bool CollectDeclarationMethod(Module* target, const std::string& method) override {
     return _pShader->CollectDeclarationMethod(target, method);
   }

@@ -1,0 +1,69 @@
+#pragma once
+// Texts kept on disk between processes under a key: one file an entry, named
+// by a hash of the key, holding a header, the whole key and the value with
+// its checksum.
+//
+// The folder is private to the user: made with mode 0700 (its missing
+// parents too), and one that is not a real directory of this user closed to
+// everyone else is not used. An entry is written under a temporary name in
+// the same folder and renamed into place, so a reader never sees a partial
+// entry. Every size read from a file is checked against the file's own size
+// before it is used; a truncated, damaged or foreign entry (another key
+// under the same name) is refused, removed and never answered. When the
+// entries together pass the size limit, the least recently used go first
+// (a hit refreshes an entry's time).
+//
+// Threads: the calls may come from several threads; each reads or writes
+// whole files, and a rename makes an entry appear at once.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Orvex {
+
+class KeptEntries {
+ public:
+  // A folder of entries; null when the folder cannot be made or is not
+  // private to the user.
+  static std::shared_ptr<KeptEntries> Open(const std::string& folder, uint64_t sizeLimit);
+
+  // The value kept under the key, or nothing. A file that is not a sound
+  // entry of exactly this key is removed and counted as refused.
+  std::optional<std::string> Load(std::string_view key);
+  // Writes the entry (replacing one of the key), then removes the least
+  // recently used entries while the folder holds more than the size limit.
+  // A failure costs only the entry.
+  void Store(std::string_view key, std::string_view value);
+
+  // The entry file of a key.
+  std::string PathOf(std::string_view key) const;
+  const std::string& Folder() const { return _sFolder; }
+
+  struct Counters {
+    uint64_t hits = 0;
+    uint64_t misses = 0;
+    uint64_t stores = 0;
+    uint64_t refused = 0;  // truncated, damaged or foreign entries
+    uint64_t evicted = 0;  // entries removed for the size limit
+  };
+  Counters GetCounters() const;
+
+  // A 64-bit hash of the bytes (FNV-1a), the same in every process.
+  static uint64_t Hash(std::string_view bytes, uint64_t seed = 14695981039346656037ull);
+
+ private:
+  KeptEntries(std::string folder, uint64_t sizeLimit) : _sFolder(std::move(folder)), _uSizeLimit(sizeLimit) {}
+  std::optional<std::string> _Read(const std::string& path, std::string_view key) const;
+  void _Trim();
+
+  std::string _sFolder;
+  uint64_t _uSizeLimit;
+  mutable std::mutex _mutex;
+  Counters _counters;
+};
+
+}  // namespace Orvex

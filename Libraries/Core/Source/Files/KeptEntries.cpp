@@ -1,0 +1,192 @@
+#include <Orvex/KeptEntries.h>
+
+#include <Orvex/PrivateFolder.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace Orvex {
+
+namespace {
+
+constexpr char kMagic[8] = {'O', 'R', 'V', 'K', 'E', 'P', 'T', '1'};
+constexpr const char* kSuffix = ".kept";
+constexpr const char* kTemporaryPrefix = "partial-";
+constexpr time_t kAbandonedSeconds = 3600;
+
+// The fixed start of an entry file; the key and the value follow.
+struct Header {
+  char magic[8];
+  uint64_t keyBytes;
+  uint64_t valueBytes;
+  uint64_t checksum;  // of the key and the value
+};
+
+// Makes each missing parent of the folder with mode 0700; the folder itself
+// is made and checked by EnsurePrivateFolder.
+void MakeParents(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+}
+
+bool Transfer(int fd, char* data, size_t size, bool writing) {
+  while (size > 0) {
+    const ssize_t done = writing ? ::write(fd, data, size) : ::read(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+struct Listed {
+  timespec used;
+  uint64_t bytes;
+  std::string path;
+};
+
+bool UsedLater(const Listed& a, const Listed& b) {
+  if (a.used.tv_sec != b.used.tv_sec) return a.used.tv_sec > b.used.tv_sec;
+  if (a.used.tv_nsec != b.used.tv_nsec) return a.used.tv_nsec > b.used.tv_nsec;
+  return a.path > b.path;
+}
+
+}  // namespace
+
+uint64_t KeptEntries::Hash(std::string_view bytes, uint64_t seed) {
+  uint64_t hash = seed;
+  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  return hash;
+}
+
+std::shared_ptr<KeptEntries> KeptEntries::Open(const std::string& folder, uint64_t sizeLimit) {
+  if (folder.empty() || folder[0] != '/') return nullptr;
+  MakeParents(folder);
+  if (!EnsurePrivateFolder(folder)) return nullptr;
+  return std::shared_ptr<KeptEntries>(new KeptEntries(folder, sizeLimit));
+}
+
+std::string KeptEntries::PathOf(std::string_view key) const {
+  char name[17];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(Hash(key)));
+  return _sFolder + "/" + name + kSuffix;
+}
+
+std::optional<std::string> KeptEntries::_Read(const std::string& path, std::string_view key) const {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                     static_cast<uint64_t>(info.st_size) >= sizeof(Header) + key.size() &&
+                     static_cast<uint64_t>(info.st_size) <= sizeof(Header) + key.size() + _uSizeLimit;
+  std::string contents;
+  bool read = false;
+  if (sized) {
+    contents.resize(static_cast<size_t>(info.st_size));
+    read = Transfer(fd, contents.data(), contents.size(), false);
+  }
+  ::close(fd);
+  if (!read) return std::nullopt;
+  Header header{};
+  std::memcpy(&header, contents.data(), sizeof header);
+  const std::string_view rest = std::string_view(contents).substr(sizeof header);
+  // The sizes are the file's: checked against what is there before use.
+  if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.keyBytes != key.size() ||
+      header.valueBytes != rest.size() - key.size() || rest.substr(0, key.size()) != key ||
+      Hash(rest) != header.checksum)
+    return std::nullopt;
+  return std::string(rest.substr(key.size()));
+}
+
+std::optional<std::string> KeptEntries::Load(std::string_view key) {
+  const std::string path = PathOf(key);
+  if (::access(path.c_str(), F_OK) != 0) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_counters.misses;
+    return std::nullopt;
+  }
+  std::optional<std::string> value = _Read(path, key);
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!value) {
+    ::unlink(path.c_str());
+    ++_counters.refused;
+    ++_counters.misses;
+    return std::nullopt;
+  }
+  ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // now: recently used
+  ++_counters.hits;
+  return value;
+}
+
+void KeptEntries::Store(std::string_view key, std::string_view value) {
+  if (value.size() > _uSizeLimit) return;
+  std::string bytes(sizeof(Header), '\0');
+  bytes.append(key).append(value);
+  Header header{};
+  std::memcpy(header.magic, kMagic, sizeof kMagic);
+  header.keyBytes = key.size();
+  header.valueBytes = value.size();
+  header.checksum = Hash(std::string_view(bytes).substr(sizeof header));
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::string temporary = _sFolder + "/" + kTemporaryPrefix + "XXXXXX";
+  const int fd = ::mkstemp(temporary.data());  // mode 0600, a name nobody can foresee
+  if (fd < 0) return;
+  const bool written = Transfer(fd, bytes.data(), bytes.size(), true);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temporary.c_str(), PathOf(key).c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return;
+  }
+  std::lock_guard<std::mutex> lock(_mutex);
+  ++_counters.stores;
+  _Trim();
+}
+
+void KeptEntries::_Trim() {
+  std::vector<Listed> entries;
+  uint64_t total = 0;
+  if (DIR* folder = ::opendir(_sFolder.c_str())) {
+    const time_t now = std::time(nullptr);
+    while (const dirent* item = ::readdir(folder)) {
+      const std::string name = item->d_name;
+      const bool entry = name.size() > std::strlen(kSuffix) &&
+                         name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) == 0;
+      if (!entry && name.rfind(kTemporaryPrefix, 0) != 0) continue;
+      std::string path = _sFolder + "/" + name;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (!entry) {
+        // A write that a process ended before finishing.
+        if (now - info.st_mtim.tv_sec > kAbandonedSeconds) ::unlink(path.c_str());
+        continue;
+      }
+      total += static_cast<uint64_t>(info.st_size);
+      entries.push_back({info.st_mtim, static_cast<uint64_t>(info.st_size), std::move(path)});
+    }
+    ::closedir(folder);
+  }
+  if (total <= _uSizeLimit) return;
+  std::sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return UsedLater(b, a); });
+  for (const Listed& entry : entries) {
+    if (total <= _uSizeLimit) break;
+    if (::unlink(entry.path.c_str()) == 0) ++_counters.evicted;
+    total -= entry.bytes;
+  }
+}
+
+KeptEntries::Counters KeptEntries::GetCounters() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _counters;
+}
+
+}  // namespace Orvex

@@ -1,0 +1,145 @@
+// Entries kept on disk: a value comes back only for its own key and only
+// from a sound file; anything else is refused, removed and replaced.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <Orvex/KeptEntries.h>
+
+#include "Support/TempFolder.h"
+
+using namespace Orvex;
+
+namespace {
+
+constexpr uint64_t kLimit = 1 << 20;
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+TEST(KeptEntries, AValueComesBackForItsKeyInAnotherOpeningOfTheFolder) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  const std::string folder = temp.Join("a/b/kept");
+  {
+    std::shared_ptr<KeptEntries> kept = KeptEntries::Open(folder, kLimit);
+    ASSERT_NE(kept, nullptr);
+    kept->Store("key one", std::string("value\0with a zero", 17));
+    kept->Store("key two", "");
+  }
+  std::shared_ptr<KeptEntries> kept = KeptEntries::Open(folder, kLimit);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Load("key one"), std::string("value\0with a zero", 17));
+  EXPECT_EQ(kept->Load("key two"), std::string());
+  EXPECT_EQ(kept->Load("key three"), std::nullopt);
+  EXPECT_EQ(kept->GetCounters().hits, 2u);
+  EXPECT_EQ(kept->GetCounters().misses, 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // Nothing but the entries: no temporary file is left behind.
+  int files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    ++files;
+    EXPECT_EQ(item.path().extension(), ".kept") << item.path();
+  }
+  EXPECT_EQ(files, 2);
+}
+
+TEST(KeptEntries, AFolderOthersMayWriteOrALinkIsNotUsed) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  const std::string open = temp.Join("open");
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  EXPECT_EQ(KeptEntries::Open(open, kLimit), nullptr);
+  ASSERT_EQ(::mkdir(temp.Join("private").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(temp.Join("private").c_str(), temp.Join("link").c_str()), 0);
+  EXPECT_EQ(KeptEntries::Open(temp.Join("link"), kLimit), nullptr);
+  EXPECT_EQ(KeptEntries::Open("relative/folder", kLimit), nullptr);
+}
+
+// Each way a file can be unsound: refused, removed, and a store of the key
+// writes a sound entry again.
+TEST(KeptEntries, ADamagedTruncatedOrForeignEntryIsRefusedRemovedAndReplaced) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& bytes, const std::string& otherEntry)> spoil;
+  };
+  const Case cases[] = {
+      {"truncated in the value", [](const std::string& b, const std::string&) { return b.substr(0, b.size() - 3); }},
+      {"truncated in the header", [](const std::string& b, const std::string&) { return b.substr(0, 12); }},
+      {"empty", [](const std::string&, const std::string&) { return std::string(); }},
+      {"a byte of the value changed",
+       [](const std::string& b, const std::string&) {
+         std::string s = b;
+         s.back() ^= 0x20;
+         return s;
+       }},
+      {"a value size past the file",
+       [](const std::string& b, const std::string&) {
+         std::string s = b;
+         s[16] = '\x7f';  // the value's size, read before the key
+         return s;
+       }},
+      {"bytes added", [](const std::string& b, const std::string&) { return b + "more"; }},
+      {"another key's entry under this name", [](const std::string&, const std::string& other) { return other; }},
+      {"not an entry at all", [](const std::string&, const std::string&) { return std::string(200, 'x'); }},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(temp.Ok());
+    std::shared_ptr<KeptEntries> kept = KeptEntries::Open(temp.Join("kept"), kLimit);
+    ASSERT_NE(kept, nullptr);
+    kept->Store("the key", "the value of the key");
+    kept->Store("other key", "another value");
+    const std::string path = kept->PathOf("the key");
+    const std::string name = "kept/" + FileName(path);
+    const std::string other = temp.Read("kept/" + FileName(kept->PathOf("other key")));
+    temp.Write(name, c.spoil(temp.Read(name), other));
+
+    EXPECT_EQ(kept->Load("the key"), std::nullopt) << c.name;
+    EXPECT_FALSE(temp.Exists(name)) << c.name;
+    EXPECT_EQ(kept->GetCounters().refused, 1u) << c.name;
+    kept->Store("the key", "the value again");
+    EXPECT_EQ(kept->Load("the key"), "the value again") << c.name;
+    EXPECT_EQ(kept->Load("other key"), "another value") << c.name;
+  }
+}
+
+TEST(KeptEntries, PastTheSizeLimitTheLeastRecentlyUsedGoFirst) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  const std::string value(1000, 'v');
+  // Room for three entries of this size (each with its header and key).
+  std::shared_ptr<KeptEntries> kept = KeptEntries::Open(temp.Join("kept"), 3 * 1050);
+  ASSERT_NE(kept, nullptr);
+  const auto age = [&](const char* key, int secondsAgo) {
+    const timespec times[2] = {{::time(nullptr) - secondsAgo, 0}, {::time(nullptr) - secondsAgo, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept->PathOf(key).c_str(), times, 0), 0);
+  };
+  kept->Store("a", value);
+  age("a", 30);
+  kept->Store("b", value);
+  age("b", 20);
+  kept->Store("c", value);
+  age("c", 10);
+  ASSERT_EQ(kept->Load("a"), value);  // used now: the latest
+  kept->Store("d", value);
+  EXPECT_EQ(kept->GetCounters().evicted, 1u);
+  EXPECT_EQ(kept->Load("b"), std::nullopt);
+  EXPECT_EQ(kept->Load("a"), value);
+  EXPECT_EQ(kept->Load("c"), value);
+  EXPECT_EQ(kept->Load("d"), value);
+  // A value larger than the whole limit is not kept at all.
+  kept->Store("huge", std::string(4000, 'h'));
+  EXPECT_EQ(kept->Load("huge"), std::nullopt);
+}
