@@ -105,7 +105,9 @@ std::optional<std::string> KeptEntries::_Read(const std::string& path, std::stri
       header.valueBytes != rest.size() - key.size() || rest.substr(0, key.size()) != key ||
       Hash(rest) != header.checksum)
     return std::nullopt;
-  return std::string(rest.substr(key.size()));
+  // The value moved to the front of the bytes read: no second copy.
+  contents.erase(0, sizeof header + key.size());
+  return contents;
 }
 
 std::optional<std::string> KeptEntries::Load(std::string_view key) {

@@ -121,12 +121,12 @@ bool Graph::_CollectConstructor(Module* module) {
 
 bool Graph::Compile(Result* result) {
   if (_pStarted != nullptr) return CompileFinish(result);
-  return _CompileNew(result, false);
+  return _CompileNew(result, false, true);
 }
 
-bool Graph::CompileStart(Result* result) { return _CompileNew(result, true); }
+bool Graph::CompileStart(Result* result) { return _CompileNew(result, true, true); }
 
-bool Graph::_CompileNew(Result* result, bool start) {
+bool Graph::_CompileNew(Result* result, bool start, bool takeKept) {
   if (!_bInitialised || _pReferenceShader == nullptr) return false;
   if (!_pReferenceShader->IsComplete()) {
     if (result != nullptr)
@@ -138,7 +138,7 @@ bool Graph::_CompileNew(Result* result, bool start) {
   // A text kept by an earlier compile of a graph of this structure (in this
   // process or another) is taken as it is: nothing is collected or printed.
   std::unique_ptr<GraphTextKey> key = _TextKey();
-  if (key != nullptr) {
+  if (key != nullptr && takeKept) {
     auto work = std::make_unique<Started>();
     std::string text;
     if (_TakeKeptText(*key, text, *work)) {
@@ -227,6 +227,9 @@ bool Graph::CompileFinish(Result* result) {
 }
 
 bool Graph::_Compiled(bool compiled, const Result& log, Started& work, Result* result) {
+  // A taken text the API refuses is printed again, so the log's lines are
+  // told by the library lines that printed them.
+  if (!compiled && work.printer == nullptr) return _CompileNew(result, false, false);
   if (!compiled) {
     if (result != nullptr && !log.Empty())
       result->Add("%s", work.printer != nullptr ? TranslateErrorMessage(log.GetLines().back(), *work.printer).c_str()
@@ -306,7 +309,7 @@ std::unique_ptr<GraphTextKey> Graph::_TextKey() {
 bool Graph::_TakeKeptText(const GraphTextKey& key, std::string& text, Started& work) {
   std::optional<std::string> bytes = GraphTexts::Get()->Load(key.GetText());
   if (!bytes) return false;
-  std::optional<GraphTextEntry> entry = GraphTextEntry::Read(*bytes);
+  std::optional<GraphTextEntry> entry = GraphTextEntry::Read(std::move(*bytes));
   if (!entry || entry->numbers.size() != key.GetKeys().size()) return false;
   auto names = std::make_shared<KeyNames>();
   for (size_t i = 0; i < entry->numbers.size(); ++i)

@@ -94,7 +94,8 @@ std::string GraphTextEntry::Write() const {
   return out;
 }
 
-std::optional<GraphTextEntry> GraphTextEntry::Read(std::string_view bytes) {
+std::optional<GraphTextEntry> GraphTextEntry::Read(std::string whole) {
+  std::string_view bytes = whole;
   if (bytes.substr(0, kEntryFormat.size()) != kEntryFormat) return std::nullopt;
   bytes.remove_prefix(kEntryFormat.size());
   GraphTextEntry entry;
@@ -117,7 +118,9 @@ std::optional<GraphTextEntry> GraphTextEntry::Read(std::string_view bytes) {
     entry.outputsUsed.insert(std::move(output));
   }
   uint64_t size = 0;
-  if (!ReadNumber(bytes, size) || !ReadBytes(bytes, size, entry.text) || !bytes.empty()) return std::nullopt;
+  if (!ReadNumber(bytes, size) || size != bytes.size()) return std::nullopt;
+  whole.erase(0, whole.size() - bytes.size());
+  entry.text = std::move(whole);
   return entry;
 }
 

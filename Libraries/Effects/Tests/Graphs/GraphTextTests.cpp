@@ -17,6 +17,7 @@
 #include <Orvex/KeptEntries.h>
 #include <Orvex/Result.h>
 #include <gtest/gtest.h>
+#include <quarvel/quarvel_test.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -291,6 +292,19 @@ TEST_F(GraphText, ADamagedEntryIsRefusedAndTheGraphPrintedAndKeptAgain) {
   EXPECT_EQ(again.text, first.text);
   EXPECT_EQ(CompileTree(Tree()).text, first.text);
   EXPECT_EQ(kept->GetCounters().hits, 1u);
+}
+
+// A taken text the API refuses is not trusted: the graph prints itself
+// again (a refusal then comes with library lines), and that text is kept.
+TEST_F(GraphText, ATakenTextTheApiRefusesIsPrintedAgain) {
+  const Compiled first = CompileTree(Tree());
+  ASSERT_EQ(kept->GetCounters().stores, 1u);
+  QuarvelTestFailNextCompile("ERROR: String 0 Line 1: refused\n");
+  const Compiled again = CompileTree(Tree());
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(kept->GetCounters().hits, 1u);
+  EXPECT_EQ(kept->GetCounters().stores, 2u);
+  EXPECT_EQ(again.text, first.text);
 }
 
 // A graph that took its text collected nothing: the root still declares the

@@ -190,7 +190,8 @@ class Graph : public IGraph {
   // key's walk did not meet (its names could not be given back).
   void _KeepText(const GraphTextKey& key);
   // The first check and the new module, then _CompileModule.
-  bool _CompileNew(Result* result, bool start);
+  // Without takeKept the graph is printed even when its text is kept.
+  bool _CompileNew(Result* result, bool start, bool takeKept);
   // The API shader's answer taken: the graph compiled and its listeners told.
   bool _Compiled(bool compiled, const Result& log, Started& work, Result* result);
   // The key of the graph's kept text (GraphTextKey); refused when a record

@@ -84,7 +84,8 @@ struct GraphTextEntry {
 
   std::string Write() const;
   // Nothing when the bytes are not an entry (every size is checked first).
-  static std::optional<GraphTextEntry> Read(std::string_view bytes);
+  // The text is taken out of the bytes, not copied.
+  static std::optional<GraphTextEntry> Read(std::string bytes);
 };
 
 }  // namespace Effects
