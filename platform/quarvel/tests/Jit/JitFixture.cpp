@@ -31,6 +31,7 @@ extern "C" int32_t TestLoopCheck(QvInvocation* invocation) {
 
 extern "C" void TestAccumulate(QvInvocation*, int32_t attachment, float r, float g, float b, float a, int32_t channels) {
   Services().accumulations.push_back({attachment, {r, g, b, a}, channels});
+  ChangeRegistersCallersKeep();
 }
 
 // The other services do nothing here (emissions are counted): tests only compile programs that call them.
@@ -38,10 +39,15 @@ extern "C" void TestBeginSample(QvInvocation*, float, float, float) {}
 extern "C" int32_t TestEmitRay(QvInvocation*, int32_t, float, float, float, float, float, float, float, float, int32_t,
                                int32_t, int32_t, int32_t) {
   ++Services().emitCalls;
+  ChangeRegistersCallersKeep();
   return 0;
 }
 extern "C" int32_t TestEmitToPrimitive(QvInvocation*, int32_t, int32_t) { return 0; }
-extern "C" int32_t TestContinueRay(QvInvocation*) { return 0; }
+extern "C" int32_t TestContinueRay(QvInvocation*) {
+  ++Services().continueCalls;
+  ChangeRegistersCallersKeep();
+  return 0;
+}
 extern "C" void TestSetRayCone(QvInvocation*, float, float) {}
 extern "C" void TestEndRay(QvInvocation*) {}
 extern "C" int32_t TestOccluded(QvInvocation*, float, float, float, float, float, float, float, float) { return 0; }
@@ -175,6 +181,7 @@ void JitTest::Run(const CompiledProgram& code, Invocation& invocation) {
   Services().accumulations.clear();
   Services().loopChecks = 0;
   Services().emitCalls = 0;
+  Services().continueCalls = 0;
   Services().derivativeCalls = 0;
   QvInvocation* raw = invocation.Prepare();
   Services().loops.Start(*raw);

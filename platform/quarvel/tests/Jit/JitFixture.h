@@ -31,6 +31,7 @@ struct ServiceLog {
   LoopBudget loops;
   int loopChecks = 0;
   int emitCalls = 0;  // qvrt_emit_ray calls (they queue nothing)
+  int continueCalls = 0;  // qvrt_continue_ray calls (they pass nothing on)
   // qvrt_position_derivatives calls; each finds dPdu (0, 3, 4) and dPdv (4, 5, 6).
   int derivativeCalls = 0;
   bool stopRequested = false;
