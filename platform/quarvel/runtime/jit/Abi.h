@@ -123,6 +123,9 @@ struct QvEmitter {
   uint64_t* queued;        // the arena's count of queued rays
   uint64_t* emitted;       // the worker's count of queued emissions
   const uint8_t* stop;     // the frame's stop flag (nonzero: no more emissions)
+  // Nonzero when rays carry cones: qvSetRayCone then sets the start's cone,
+  // which generated code does itself (0: it changes nothing, cones read 0).
+  int32_t rayCones;
 };
 
 // The hit's triangle as a ray program's varyings interpolate over it, which

@@ -161,6 +161,34 @@ class Lowering {
     return b.CreateAnd(h, g.Int(0x7fffffff));
   }
 
+  // qvrt_set_ray_cone inline: the emitter's start takes the cone when rays
+  // carry cones (an invocation without an emitter has no rays to give it).
+  // As a call of the runtime it ended every vector register the code kept
+  // across it, once a camera sample.
+  void SetRayCone(llvm::Value* width, llvm::Value* spread) {
+    llvm::LoadInst* emitter = b.CreateAlignedLoad(
+        g.ptrType, g.Offset(g.fn.invocation, static_cast<long long>(offsetof(QvInvocation, emitter))), llvm::Align(8),
+        "emitter");
+    g.MarkInvariant(emitter);
+    llvm::Function* function = b.GetInsertBlock()->getParent();
+    auto* open = llvm::BasicBlock::Create(g.context, "cone.open", function);
+    auto* set = llvm::BasicBlock::Create(g.context, "cone.set", function);
+    auto* done = llvm::BasicBlock::Create(g.context, "cone.done", function);
+    b.CreateCondBr(b.CreateIsNull(emitter), done, open);
+    b.SetInsertPoint(open);
+    llvm::Value* cones = b.CreateAlignedLoad(
+        g.i32, g.Offset(emitter, static_cast<long long>(offsetof(QvEmitter, rayCones))), llvm::Align(4), "cones");
+    b.CreateCondBr(b.CreateICmpNE(cones, g.Int(0)), set, done);
+    b.SetInsertPoint(set);
+    const auto start = static_cast<long long>(offsetof(QvEmitter, start));
+    b.CreateAlignedStore(width, g.Offset(emitter, start + static_cast<long long>(offsetof(QvRayRecord, coneWidth))),
+                         llvm::Align(4));
+    b.CreateAlignedStore(spread, g.Offset(emitter, start + static_cast<long long>(offsetof(QvRayRecord, coneSpread))),
+                         llvm::Align(4));
+    b.CreateBr(done);
+    b.SetInsertPoint(done);
+  }
+
   // The next number of the invocation's stream in [0, 1), as
   // trace/Random.h's NextRandomFloat makes it: the PCG32 step inline on the
   // state QvInvocation::random points at; 0 when it points nowhere (setup
@@ -447,7 +475,7 @@ class Lowering {
     if (service == "qvEmitToPrimitive") return toBool(Runtime("qvrt_emit_to_primitive", i32, {inv, a[0].v, a[1].v}));
     if (service == "qvContinueRay") return toBool(Runtime("qvrt_continue_ray", i32, {inv}));
     if (service == "qvSetRayCone") {
-      Runtime("qvrt_set_ray_cone", voidType, {inv, a[0].v, a[1].v});
+      SetRayCone(a[0].v, a[1].v);
       return {nullptr, result};
     }
     if (service == "qvBeginSample") {

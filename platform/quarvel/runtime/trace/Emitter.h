@@ -19,7 +19,7 @@ namespace quarvel::trace {
 // whole and writes the ray's own fields over it (ray part, targets, random
 // state).
 struct EmitterState : QvEmitter {
-  EmitterState() : QvEmitter{} {}
+  EmitterState() : QvEmitter{} { rayCones = 1; }
 
   // The invocation.
   bool frameProgram = false;  // camera rays: depth 1, coherent

@@ -90,7 +90,7 @@ struct Invoker {
     invocation.random = &rays.emitter.random;
     invocation.emitter = &rays.emitter;
     rays.world = rayFrame->world;
-    rays.rayCones = rayFrame->rayCones;
+    rays.emitter.rayCones = rayFrame->rayCones ? 1 : 0;
     rays.arena.Configure(rayFrame->payloadBytes, rayFrame->rayMemoryBytes);
     rays.PrepareInlineEmissions(&control);
     worker.rays = &rays;

@@ -101,7 +101,7 @@ int32_t qvrt_continue_ray(QvInvocation* invocation) {
 
 void qvrt_set_ray_cone(QvInvocation* invocation, float width, float spread) {
   RayWorker* rays = Rays(invocation);
-  if (rays != nullptr && rays->rayCones) {
+  if (rays != nullptr && rays->emitter.rayCones != 0) {
     rays->emitter.start.coneWidth = width;
     rays->emitter.start.coneSpread = spread;
   }

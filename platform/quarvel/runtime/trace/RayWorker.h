@@ -43,7 +43,6 @@ struct RayWorker {
   // The invocation running now.
   EmitterState emitter;
   bool canEmit = false;  // false in setup
-  bool rayCones = true;  // false: qvSetRayCone changes nothing (cones read 0)
   bool inPrefix = false; // a prefix program runs: qvEndRay ends its ray
   bool rayEnded = false; // the prefix program called qvEndRay
   const DeliveredRay* delivered = nullptr;

@@ -162,6 +162,45 @@ TEST_F(EmissionTest, ARayThatPassesEveryRuleIsQueuedAsTheRuntimeQueuesIt) {
   }
 }
 
+// A ray cone set before an emission is the cone of the rays queued after it
+// when rays carry cones; otherwise the start keeps its cone. Set twice, the
+// later cone is the one the ray takes; an invocation without an emitter
+// runs past the cone.
+TEST_F(EmissionTest, ARayConeReachesTheRaysQueuedAfterItOnlyWhenRaysCarryCones) {
+  struct Case {
+    const char* name;
+    const char* statements;
+    bool cones;
+    float width, spread;            // of the queued ray
+    float startWidth, startSpread;  // the start's after the program
+  };
+  const Case cases[] = {
+      {"Set", "qvSetRayCone(0.5, 0.125); qvEmitRay(2, vec3(1.0), vec3(0.0, 0.0, 1.0))", true, 0.5f, 0.125f, 0.5f, 0.125f},
+      {"SetTwice", "qvSetRayCone(0.5, 0.125); qvSetRayCone(u_Low, 2.0); qvEmitRay(2, vec3(1.0), vec3(0.0, 0.0, 1.0))",
+       true, 0.5f, 2.0f, 0.5f, 2.0f},
+      {"SetAfterTheEmission", "qvEmitRay(2, vec3(1.0), vec3(0.0, 0.0, 1.0)); qvSetRayCone(0.5, 0.125)", true, 0.25f,
+       0.0f, 0.5f, 0.125f},
+      {"RaysWithoutCones", "qvSetRayCone(0.5, 0.125); qvEmitRay(2, vec3(1.0), vec3(0.0, 0.0, 1.0))", false, 0.25f, 0.0f, 0.25f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto code = Program(c.statements);
+    ASSERT_TRUE(code);
+    Emitter emitter;
+    emitter.state.rayCones = c.cones ? 1 : 0;
+    QvRayRecord* const taken = emitter.free[kRecords - 1];
+    Emit(*code, emitter, 2);
+    ASSERT_EQ(emitter.queues[0].count, 1u);
+    EXPECT_EQ(taken->coneWidth, c.width);
+    EXPECT_EQ(taken->coneSpread, c.spread);
+    EXPECT_EQ(emitter.state.start.coneWidth, c.startWidth);
+    EXPECT_EQ(emitter.state.start.coneSpread, c.startSpread);
+    Invocation alone(*program_);
+    Run(*code, alone);
+    EXPECT_EQ(Services().emitCalls, 1);
+  }
+}
+
 TEST_F(EmissionTest, AFrameProgramQueuesCameraRaysOfItsSampleFromItsOneBudget) {
   auto code = Program("qvEmitRay(3, vec3(1.0, 2.0, 3.0), vec3(0.0, 0.0, -4.0))", compiler::ShaderKind::Frame);
   ASSERT_TRUE(code);
