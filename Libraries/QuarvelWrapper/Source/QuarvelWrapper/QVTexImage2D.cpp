@@ -23,7 +23,11 @@ QVTexImage2D::~QVTexImage2D() {
 
 bool QVTexImage2D::Init() {
   qvGenTextures(1, &m_texture);
-  return m_texture != nullptr;
+  if (m_texture != nullptr) return true;
+  // The failure is this answer: its error is taken, so that the thread's next
+  // checked call does not report it as its own.
+  qvGetError();
+  return false;
 }
 
 void QVTexImage2D::Shutdown() {

@@ -178,6 +178,9 @@ TEST_F(QVContextTest, FailedTextureCreationLeavesTheCount) {
   QuarvelTestFailNextTextureCreation();
   EXPECT_EQ(m_context->CreateTexImage2D(), nullptr);
   EXPECT_EQ(Imp()->GetLiveCount(QuarvelContextImp::kTexImages2D), 0);
+  // Its error is not left for the thread's next checked call (a frame
+  // buffer's attachment would fail on it).
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
   IQVTexImage2D* texture = m_context->CreateTexImage2D();
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(Imp()->GetLiveCount(QuarvelContextImp::kTexImages2D), 1);
