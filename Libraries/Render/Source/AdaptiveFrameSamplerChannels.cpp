@@ -61,6 +61,8 @@ Color4f ChannelServer::Value(int channel, size_t i) const {
 bool ChannelServer::GetBytes(IToneMap*, float, void* destination, ByteFormat format, uint64_t rowAlignment) {
   if (m_sampler == nullptr || destination == nullptr) return false;
   MutexLock guard(m_sampler->m_lock);
+  // A test started ahead writes the compare image while its pass renders.
+  m_sampler->WaitAheadTest();
   const int channel = m_channel;
   if (channel == kSampleDensity && m_sampler->m_lastPass < 0) return false;
   const ByteLayout* layout = LayoutOf(format);
@@ -91,6 +93,8 @@ bool ChannelServer::GetFloats(IToneMap*, float, float* destination, FloatFormat 
                   "Unsupported pixel format in GetFloats()");
   if (m_sampler == nullptr || destination == nullptr) return false;
   MutexLock guard(m_sampler->m_lock);
+  // A test started ahead writes the compare image while its pass renders.
+  m_sampler->WaitAheadTest();
   const int channel = m_channel;
   if (channel == kSampleDensity && m_sampler->m_lastPass < 0) return false;
   if (channel < kCompareImage || channel > kTaggedPixels || m_sampler->m_records == nullptr) return true;

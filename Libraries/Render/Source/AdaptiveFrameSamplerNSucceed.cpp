@@ -82,10 +82,11 @@ bool AdaptiveFrameSamplerNSucceed::Init(IQuarvelContext* context, int width, int
 bool AdaptiveFrameSamplerNSucceed::Allocate() {
   const size_t count = ImagePixelCount(m_width, m_height);
   m_records = new (std::nothrow) AFSampleData[count]();
-  if (m_records == nullptr) return false;
+  m_nextRecords = new (std::nothrow) AFSampleData[count]();
+  if (m_records == nullptr || m_nextRecords == nullptr) return false;
 
   // The texture keeps the records as its storage: the sampler changes them
-  // in place and never hands them over again.
+  // in place, and a test hands over the next records it wrote beside them.
   m_controlTexture = m_context->CreateTexImage2D();
   if (m_controlTexture == nullptr) return false;
   if (!m_controlTexture->SetImage(m_width, m_height, IQVTexImage::kTF_RGBA8, QV_REPEAT, QV_NEAREST, QV_NEAREST,
@@ -115,6 +116,8 @@ bool AdaptiveFrameSamplerNSucceed::Allocate() {
 
 void AdaptiveFrameSamplerNSucceed::Shutdown() {
   MutexLock guard(m_lock);
+  DropAheadTest(false);
+  m_compareStale = false;
   if (m_pool != nullptr) ReleaseImgOpWorkDispatch();
   m_pool = nullptr;
   delete m_channelServer;
@@ -123,6 +126,8 @@ void AdaptiveFrameSamplerNSucceed::Shutdown() {
   m_controlTexture = nullptr;
   delete[] m_records;
   m_records = nullptr;
+  delete[] m_nextRecords;
+  m_nextRecords = nullptr;
   delete[] m_tags;
   m_tags = nullptr;
   delete[] m_changed;
@@ -138,6 +143,8 @@ void AdaptiveFrameSamplerNSucceed::Shutdown() {
 
 void AdaptiveFrameSamplerNSucceed::InitPassSequence(int value) {
   MutexLock guard(m_lock);
+  // A new frame's passes copy the compare image before they test, as ever.
+  DropAheadTest(false);
   m_sequenceValue = value;
   const auto samples = static_cast<uint8_t>(value);
   const auto allowance = static_cast<uint8_t>(m_testInterval.load());
@@ -172,23 +179,77 @@ const Color4fSSE* AdaptiveFrameSamplerNSucceed::ComparedImage(int pass, IFrameBu
 int AdaptiveFrameSamplerNSucceed::SetPassResult(int pass, IFrameBuffer* frameBuffer) {
   MutexLock guard(m_lock);
   m_lastPass = pass;
+  if (m_ahead != Ahead::kNone) {
+    if (m_aheadPass == pass) {
+      WaitAheadTest();
+      m_ahead = Ahead::kNone;
+      ApplyTest();
+      return m_sequenceValue;
+    }
+    DropAheadTest(true);
+  }
   const Color4fSSE* image = ComparedImage(pass, frameBuffer);
-  if (image == nullptr || pass == m_minPasses - 1) {
+  if (image == nullptr || pass == m_minPasses - 1 || m_compareStale) {
     Accumulate(pass);
-    if (image != nullptr)
+    if (image != nullptr) {
       std::memcpy(static_cast<void*>(m_compareImage), image, sizeof(Color4fSSE) * ImagePixelCount(m_width, m_height));
+      m_compareStale = false;
+    }
     return m_sequenceValue;
   }
   // A tested pass (pass > 0) adds each pixel's samples to its total in the
-  // test's rows (TestPixel), not in a walk of the whole image here.
+  // test's rows (TestRow), not in a walk of the whole image here.
+  BeginTest(image);
+  // The render thread takes rows too: it starts at once, while the pool's threads wake.
+  m_pool->DispatchJoined(m_units.data(), static_cast<int>(m_units.size()), m_units.front());
+  ApplyTest();
+  return m_sequenceValue;
+}
 
+void AdaptiveFrameSamplerNSucceed::StartPassTest(int pass, IFrameBuffer* frameBuffer) {
+  MutexLock guard(m_lock);
+  if (m_ahead != Ahead::kNone) {
+    if (m_aheadPass == pass) return;  // a retried pass: the same test, already under way or done
+    DropAheadTest(true);
+  }
+  if (m_pool == nullptr) return;
+  const Color4fSSE* image = ComparedImage(pass, frameBuffer);
+  if (image == nullptr || pass == m_minPasses - 1 || m_compareStale) return;
+  BeginTest(image);
+  if (!m_pool->DispatchDetached(m_units.data(), static_cast<int>(m_units.size()))) return;
+  m_ahead = Ahead::kRunning;
+  m_aheadPass = pass;
+}
+
+void AdaptiveFrameSamplerNSucceed::WaitPassTest() {
+  MutexLock guard(m_lock);
+  WaitAheadTest();
+}
+
+void AdaptiveFrameSamplerNSucceed::BeginTest(const Color4fSSE* image) {
   m_testRun = TestRun{image, m_testThreshold, m_testInterval};
   // Rounds are never 0, the mark of a row never tested (even once the count wraps).
   if (++m_testRound == 0) m_testRound = 1;
   m_nextRow.store(0, std::memory_order_relaxed);
-  // The render thread takes rows too: it starts at once, while the pool's threads wake.
-  m_pool->DispatchJoined(m_units.data(), static_cast<int>(m_units.size()), m_units.front());
-  return m_sequenceValue;
+}
+
+void AdaptiveFrameSamplerNSucceed::ApplyTest() {
+  std::swap(m_records, m_nextRecords);
+  m_controlTexture->SetImage(m_width, m_height, IQVTexImage::kTF_RGBA8, QV_REPEAT, QV_NEAREST, QV_NEAREST, m_records,
+                             true);
+}
+
+void AdaptiveFrameSamplerNSucceed::WaitAheadTest() {
+  if (m_ahead != Ahead::kRunning) return;
+  m_pool->WaitDetached();
+  m_ahead = Ahead::kFinished;
+}
+
+void AdaptiveFrameSamplerNSucceed::DropAheadTest(bool compareWritten) {
+  if (m_ahead == Ahead::kNone) return;
+  WaitAheadTest();
+  m_ahead = Ahead::kNone;
+  if (compareWritten) m_compareStale = true;
 }
 
 void AdaptiveFrameSamplerNSucceed::TestRow(int y) {
@@ -197,7 +258,8 @@ void AdaptiveFrameSamplerNSucceed::TestRow(int y) {
   // every pixel.
   const size_t width = static_cast<size_t>(m_width);
   const size_t first = static_cast<size_t>(y) * width;
-  AFSampleData* const records = m_records + first;
+  const AFSampleData* const records = m_records + first;
+  AFSampleData* const next = m_nextRecords + first;
   uint8_t* const changed = m_changed + first;
   Color4fSSE* const compare = m_compareImage + first;
   const Color4fSSE* const current = m_testRun.image + first;
@@ -226,7 +288,7 @@ void AdaptiveFrameSamplerNSucceed::TestRow(int y) {
         record.samples = 0;
       }
     }
-    records[x] = record;
+    next[x] = record;
     changed[x] = moved;
   }
 }
@@ -256,7 +318,7 @@ void AdaptiveFrameSamplerNSucceed::SpreadAndSwitchRows(int start, int end, int i
       const size_t i = row + static_cast<size_t>(x);
       const int tag = m_changed[i] + 4 * edges + 2 * corners;
       m_tags[i] = static_cast<uint8_t>(tag);
-      AFSampleData& record = m_records[i];
+      AFSampleData& record = m_nextRecords[i];
       if (tag < 2 || record.samples != 0) continue;
       record.samples = static_cast<uint8_t>(m_sequenceValue);
       record.successesLeft = static_cast<uint8_t>(std::max(0, std::min(tag / 2, interval)));

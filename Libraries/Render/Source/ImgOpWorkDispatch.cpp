@@ -99,6 +99,7 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
     // in a short dispatch still runs the index it took.
     IImgOpWorkUnit* unit = m_records[index].unit;
     const int count = m_records[index].count;
+    const bool detached = m_detached;
     m_poolLock.Release();
 
     if (unit != nullptr) unit->Execute(index, count);
@@ -108,9 +109,13 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
     m_poolLock.Acquire();
     const bool last = --m_remaining == 0;
     m_remainingSeen.store(m_remaining, std::memory_order_relaxed);
+    if (last) m_detached = false;
     m_poolLock.Release();
-    if (last) m_workDone.Wake();
-    worked = true;
+    // The dispatcher, and the waiter for a detached dispatch besides it.
+    if (last) m_workDone.WakeAll();
+    // Detached work runs beside the caller's own, which needs the
+    // processors more than the next dispatch needs a worker awake.
+    worked = !detached;
   }
 }
 
@@ -126,14 +131,8 @@ bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOp
 
   m_dispatchMutex.Acquire(kWaitInfinite);
   m_poolLock.Acquire();
-  for (int i = 0; i < count; ++i) {
-    m_records[i].unit = units[i];
-    m_records[i].count = count;
-  }
-  m_pending = m_remaining = count;
-  m_pendingSeen.store(count, std::memory_order_relaxed);
-  m_remainingSeen.store(count, std::memory_order_relaxed);
-  m_workPosted.WakeAll();
+  WaitIdleLocked();
+  PostLocked(units, count);
   m_poolLock.Release();
   if (caller != nullptr) caller->Execute(count, count + 1);
   LookFor(kDispatcherLookAhead, [&] { return m_remainingSeen.load(std::memory_order_relaxed) == 0; });
@@ -148,8 +147,48 @@ bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOp
   return true;
 }
 
+void ImgOpWorkDispatch::PostLocked(IImgOpWorkUnit** units, int count) {
+  for (int i = 0; i < count; ++i) {
+    m_records[i].unit = units[i];
+    m_records[i].count = count;
+  }
+  m_pending = m_remaining = count;
+  m_pendingSeen.store(count, std::memory_order_relaxed);
+  m_remainingSeen.store(count, std::memory_order_relaxed);
+  m_workPosted.WakeAll();
+}
+
+void ImgOpWorkDispatch::WaitIdleLocked() {
+  while (m_remaining > 0) m_workDone.Sleep(kWaitInfinite);
+}
+
+bool ImgOpWorkDispatch::DispatchDetached(IImgOpWorkUnit** units, int count) {
+  if (!m_threaded) {
+    for (int i = 0; i < count; ++i) units[i]->Execute(i, count);
+    return true;
+  }
+  if (count > m_threadCount) return false;
+  if (count <= 0) return true;
+  m_dispatchMutex.Acquire(kWaitInfinite);
+  m_poolLock.Acquire();
+  WaitIdleLocked();
+  PostLocked(units, count);
+  m_detached = true;
+  m_poolLock.Release();
+  m_dispatchMutex.Release();
+  return true;
+}
+
+void ImgOpWorkDispatch::WaitDetached() {
+  if (!m_threaded) return;
+  m_poolLock.Acquire();
+  while (m_detached) m_workDone.Sleep(kWaitInfinite);
+  m_poolLock.Release();
+}
+
 void ImgOpWorkDispatch::StopThreads() {
   m_poolLock.Acquire();
+  WaitIdleLocked();
   m_pending = m_remaining = static_cast<int>(m_threads.size());
   m_pendingSeen.store(m_pending, std::memory_order_relaxed);
   m_stop = true;

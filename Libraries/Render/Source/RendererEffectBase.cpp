@@ -128,11 +128,17 @@ bool RendererEffectBase::RenderPass(int& passIncrement, double& renderMs, double
   if (m_context == nullptr || m_frameBuffer == nullptr) return false;
   if (m_passIndex == m_initialPass) _StartFrame();
 
+  // The sampler's test of this pass reads only what the passes before left:
+  // it runs beside the pass.
+  if (m_sampler != nullptr) m_sampler->StartPassTest(m_passIndex, m_frameBuffer);
   ManualTimer renderTimer;
   const int rendered = m_context->RenderFrame();
   renderMs = renderTimer.Elapsed();
   _AfterRenderCall();
-  if (rendered != IQuarvelContext::kRendered) return false;
+  if (rendered != IQuarvelContext::kRendered) {
+    if (m_sampler != nullptr) m_sampler->WaitPassTest();
+    return false;
+  }
 
   m_frameBuffer->SetPassInfo(m_passIndex, m_maxPasses);
   if (m_sampler != nullptr) m_sampler->SetPassResult(m_passIndex, m_frameBuffer);

@@ -246,6 +246,87 @@ INSTANTIATE_TEST_SUITE_P(
                       PacedCase{"SleptAndLong", std::chrono::milliseconds(20), std::chrono::milliseconds(10)}),
     [](const ::testing::TestParamInfo<PacedCase>& info) { return info.param.name; });
 
+// A detached dispatch returns at once and its units run on the workers
+// (on the caller when the pool is unthreaded), each index once; WaitDetached
+// returns once they have all finished, and a dispatch after it starts its
+// units only then. A pool that cannot take the units runs none.
+TEST(ImgOpWorkDispatch, DetachedDispatchRunsBesideTheCaller) {
+  struct Case {
+    const char* name;
+    bool threaded;
+    int units;
+    bool ok;
+    bool onWorkers;
+  };
+  const Case cases[] = {
+      {"AllThreads", true, 4, true, true},
+      {"FewerUnitsThanThreads", true, 2, true, true},
+      {"OneUnit", true, 1, true, true},
+      {"NoUnits", true, 0, true, true},
+      {"TooManyUnits", true, 5, false, true},
+      {"Unthreaded", false, 3, true, false},
+  };
+  struct SlowUnit : IImgOpWorkUnit {
+    std::atomic<int> runs{0};
+    std::atomic<int> wrongCount{0};
+    std::atomic<bool> onCaller{false};
+    std::atomic<bool> finished{false};
+    std::thread::id caller = std::this_thread::get_id();
+    int expectedCount = 0;
+    void Execute(int, int step) override {
+      runs.fetch_add(1);
+      if (step != expectedCount) wrongCount.fetch_add(1);
+      if (std::this_thread::get_id() == caller) onCaller = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      finished = true;
+    }
+  };
+  // Counts the units of the detached dispatch that had not finished when it ran.
+  struct AfterUnit : IImgOpWorkUnit {
+    std::vector<SlowUnit>* before = nullptr;
+    std::atomic<int> unfinished{0};
+    void Execute(int, int) override {
+      for (SlowUnit& unit : *before) unfinished.fetch_add(unit.finished ? 0 : 1);
+    }
+  };
+  for (const Case& c : cases) {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(5);
+    ASSERT_TRUE(pool.InitWith(c.threaded, &info)) << c.name;
+    for (int round = 0; round < 5; ++round) {
+      std::vector<SlowUnit> units(static_cast<size_t>(c.units));
+      std::vector<IImgOpWorkUnit*> pointers;
+      for (SlowUnit& unit : units) {
+        unit.expectedCount = c.units;
+        pointers.push_back(&unit);
+      }
+      EXPECT_EQ(pool.DispatchDetached(pointers.data(), c.units), c.ok) << c.name;
+      if (round % 2 == 0) {
+        pool.WaitDetached();
+      } else {
+        // The next dispatch waits for the detached one's units.
+        AfterUnit after[2];
+        after[0].before = after[1].before = &units;
+        IImgOpWorkUnit* next[2] = {&after[0], &after[1]};
+        ASSERT_TRUE(pool.Dispatch(next, 2)) << c.name;
+        // (Units that never ran never finish.)
+        EXPECT_EQ(after[0].unfinished.load() + after[1].unfinished.load(), c.ok ? 0 : 2 * c.units)
+            << c.name << " round " << round;
+        pool.WaitDetached();
+      }
+      for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i].runs.load(), c.ok ? 1 : 0) << c.name << " unit " << i << " round " << round;
+        EXPECT_EQ(units[i].finished.load(), c.ok) << c.name << " unit " << i;
+        EXPECT_EQ(units[i].wrongCount.load(), 0) << c.name;
+        if (c.ok) {
+          EXPECT_EQ(units[i].onCaller.load(), !c.onWorkers) << c.name << " unit " << i;
+        }
+      }
+    }
+    pool.WaitDetached();  // none runs: returns at once
+  }
+}
+
 TEST(ImgOpWorkDispatch, DispatchesFromSeveralCallersAreSerialised) {
   ImgOpWorkDispatch pool;
   ProcessorInfo info = Cores(4);

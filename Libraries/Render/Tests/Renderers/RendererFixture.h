@@ -179,6 +179,8 @@ class RecordingSampler : public IAdaptiveFrameSampler {
     calls.push_back("SetPassResult " + std::to_string(pass));
     return 1;
   }
+  void StartPassTest(int pass, IFrameBuffer*) override { aheadCalls.push_back("StartPassTest " + std::to_string(pass)); }
+  void WaitPassTest() override { aheadCalls.push_back("WaitPassTest"); }
   void AcquireLock() override {}
   void ReleaseLock() override {}
   IQVTexImage2D* GetControlTexture() override { return m_texture; }
@@ -188,6 +190,8 @@ class RecordingSampler : public IAdaptiveFrameSampler {
   IDisplayDataServer* GetDisplayDataServer() override { return nullptr; }
 
   std::vector<std::string> calls;
+  // The calls around a test run beside the pass.
+  std::vector<std::string> aheadCalls;
   bool initAnswer = true;
 
  private:

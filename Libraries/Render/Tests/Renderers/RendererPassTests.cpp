@@ -139,6 +139,9 @@ TEST_F(RendererPassTest, PassesTellTheFrameBufferAndTheSampler) {
       EXPECT_EQ(maxPasses, 6);
     }
     EXPECT_EQ(sampler.calls, c.calls) << c.type;
+    // Each pass may start its test before it renders; none waits for it.
+    EXPECT_EQ(sampler.aheadCalls, (std::vector<std::string>{"StartPassTest -1", "StartPassTest 0", "StartPassTest 1"}))
+        << c.type;
     renderer->Shutdown();
   }
 }
@@ -177,6 +180,9 @@ TEST_F(RendererPassTest, AnAbortedPassIsStoppedAndNotCounted) {
     frameBuffer->GetPassInfo(shownPass, maxPasses);
     EXPECT_EQ(shownPass, 0) << "the stopped pass is not shown";
     EXPECT_EQ(sampler.calls.back(), "SetPassResult 0");
+    // The stopped pass's test has finished before the pass returns: what it
+    // reads may change once the render lock is free.
+    EXPECT_EQ(sampler.aheadCalls, (std::vector<std::string>{"StartPassTest 0", "StartPassTest 1", "WaitPassTest"}));
     EXPECT_TRUE(console.Lines(IConsole::kError).empty()) << "a stop is no error";
     renderer->Shutdown();
   }

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -309,3 +310,135 @@ INSTANTIATE_TEST_SUITE_P(Failures, SamplerInitFailureTest,
                                            InitFailureCase{"NegativeHeight", true, 4, -1, false},
                                            InitFailureCase{"TextureCreation", true, 4, 4, true}),
                          [](const ::testing::TestParamInfo<InitFailureCase>& info) { return info.param.name; });
+
+// A test started before its pass renders (StartPassTest) against the same
+// test made after it (SetPassResult alone), over an image whose pixels move
+// now and then above the threshold and converge otherwise: the same records,
+// compare image and tags after every pass. While the pass renders, the
+// records it reads (the control texture's) stay as they were. A pass whose
+// render failed and is retried takes the test made for it once; a frame
+// started again while a test runs drops it.
+struct AheadCase {
+  const char* name;
+  int width;
+  int height;
+  int interval;
+  int minPasses;
+  int retryEvery;    // every so many passes the first render fails (0: never)
+  int restartAfter;  // the frame starts again after this pass, its test under way (-1: never)
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+
+class SamplerAheadTest : public SamplerTest, public ::testing::WithParamInterface<AheadCase> {
+ protected:
+  // The normalised image the pass before left: a few pixels move at each pass.
+  void PaintImageBefore(int pass) {
+    for (int y = 0; y < m_height; ++y)
+      for (int x = 0; x < m_width; ++x) {
+        const bool moves = (x * 7 + y * 3 + pass) % 11 == 0 || (x + y + pass / 4) % 9 == 0;
+        Pixel(x, y) = Color4fSSE(0.25f + (moves ? 0.01f * static_cast<float>(pass % 5) : 0.0f), 0.5f, 0.75f, 1.0f);
+      }
+  }
+
+  static std::vector<float> Channel(AdaptiveFrameSamplerNSucceed& sampler, int channel) {
+    std::vector<float> floats(static_cast<size_t>(sampler.GetWidth() * sampler.GetHeight()) * 4, -1.0f);
+    sampler.SetDisplayChan(channel);
+    EXPECT_TRUE(sampler.GetDisplayDataServer()->GetFloats(nullptr, 1.0f, floats.data(), IDisplayDataServer::kFloatFormat_RGBA));
+    return floats;
+  }
+
+  static std::vector<uint8_t> Bytes(const AFSampleData* records, int count) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(records);
+    return std::vector<uint8_t>(bytes, bytes + 4 * count);
+  }
+};
+
+TEST_P(SamplerAheadTest, GivesWhatTheTestAfterThePassGives) {
+  const AheadCase& c = GetParam();
+  Make(c.width, c.height);
+  AdaptiveFrameSamplerNSucceed ahead;
+  ASSERT_TRUE(ahead.Init(m_context, c.width, c.height));
+  const int count = c.width * c.height;
+  QVcontext api = static_cast<QuarvelContextImp*>(m_context)->GetApiContext();
+  for (AdaptiveFrameSamplerNSucceed* sampler : {&m_sampler, &ahead}) {
+    sampler->SetTestInterval(c.interval);
+    sampler->SetMinPasses(c.minPasses);
+    sampler->InitPassSequence(1);
+  }
+  int tested = 0, mixed = 0;
+  for (int pass = 0; pass <= 40; ++pass) {
+    PaintImageBefore(pass);
+    ASSERT_EQ(m_sampler.SetPassResult(pass, m_frameBuffer), 1);
+
+    const std::vector<uint8_t> before = Bytes(ahead.GetAFSampleData(), count);
+    ahead.StartPassTest(pass, m_frameBuffer);
+    if (pass == c.restartAfter) {
+      // The frame starts again while the test runs: both samplers begin anew.
+      ahead.InitPassSequence(1);
+      m_sampler.InitPassSequence(1);
+      continue;
+    }
+    if (c.retryEvery > 0 && pass % c.retryEvery == 0) {
+      ahead.WaitPassTest();  // the render failed; the pass is rendered again
+      ahead.StartPassTest(pass, m_frameBuffer);
+    }
+    // What the pass renders with, once the test has surely finished.
+    ahead.WaitPassTest();
+    ASSERT_EQ(Bytes(ahead.GetAFSampleData(), count), before) << "records changed while pass " << pass << " rendered";
+    ASSERT_EQ(ahead.SetPassResult(pass, m_frameBuffer), 1);
+
+    ASSERT_EQ(Bytes(ahead.GetAFSampleData(), count), Bytes(m_sampler.GetAFSampleData(), count)) << "after pass " << pass;
+    for (int channel : {0, 2}) ASSERT_EQ(Channel(ahead, channel), Channel(m_sampler, channel)) << channel << ", pass " << pass;
+    QuarvelTestTextureInfo info{};
+    ASSERT_TRUE(QuarvelTestGetTextureInfo(api, ahead.GetControlTexture()->GetQVTexture(), &info));
+    ASSERT_EQ(info.pixels, ahead.GetAFSampleData()) << "the control texture reads other records after pass " << pass;
+    if (pass < c.minPasses) continue;
+    ++tested;
+    // Passes after which the image had converged in places and moved in others.
+    int off = 0;
+    for (int i = 0; i < count; ++i) off += ahead.GetAFSampleData()[i].samples == 0 ? 1 : 0;
+    mixed += off > 0 && off < count ? 1 : 0;
+  }
+  EXPECT_GT(tested, 10);
+  EXPECT_GT(mixed, 3);
+  ahead.Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, SamplerAheadTest,
+                         ::testing::Values(AheadCase{"EveryPassAhead", 13, 9, 3, 4, 0, -1},
+                                           AheadCase{"OneRow", 29, 1, 2, 2, 0, -1},
+                                           AheadCase{"FailedRendersRetried", 13, 9, 3, 4, 3, -1},
+                                           AheadCase{"FrameStartedAgainWhileTesting", 13, 9, 3, 4, 0, 12}),
+                         [](const ::testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
+
+// A test started for a pass whose result never comes (the next result is of
+// another pass) is dropped; it wrote the compare image already, so the next
+// pass that would test takes the image as its compare image instead, as the
+// pass before the first test does, and the one after it tests again.
+TEST_F(SamplerTest, TestOfAPassThatNeverEndedIsDropped) {
+  Make(6, 5);
+  m_sampler.SetTestInterval(3);
+  m_sampler.SetMinPasses(2);
+  m_sampler.InitPassSequence(1);
+  RunPasses(0, 3);
+  m_sampler.StartPassTest(4, m_frameBuffer);
+  m_sampler.WaitPassTest();  // pass 4 did not render, and is not rendered again
+  Pixel(3, 2)[0] += 0.5f;
+  const AFSampleData kept = Record(3, 2);
+  ASSERT_EQ(m_sampler.SetPassResult(5, m_frameBuffer), 1);
+  // Pass 5 only took the image: the change is not counted yet.
+  EXPECT_EQ(Record(3, 2).successesLeft, kept.successesLeft);
+  EXPECT_EQ(Record(3, 2).total, kept.total + 1);
+  std::vector<float> compare(6 * 5 * 4, -1.0f);
+  ASSERT_TRUE(m_sampler.GetDisplayDataServer()->GetFloats(nullptr, 1.0f, compare.data(), IDisplayDataServer::kFloatFormat_RGBA));
+  EXPECT_EQ(compare[4 * (2 * 6 + 3)], Pixel(3, 2)[0]);
+  // Pass 6 tests against it: nothing moved since.
+  RunPasses(6, 6);
+  EXPECT_EQ(Record(3, 2).successesLeft, kept.successesLeft - 1);
+  // Nothing runs ahead of a sampler without records.
+  AdaptiveFrameSamplerNSucceed empty;
+  empty.StartPassTest(9, m_frameBuffer);
+  empty.WaitPassTest();
+  EXPECT_EQ(empty.SetPassResult(9, m_frameBuffer), 1);
+}

@@ -72,6 +72,14 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   // Never fails: without a frame buffer image of the sampler's size it only
   // accumulates the totals.
   int SetPassResult(int pass, IFrameBuffer* frameBuffer) override;
+  // A tested pass compares the image the pass before left (the display's
+  // image is normalised after SetPassResult) and decides from the records the
+  // pass renders with: its test depends on nothing the pass itself writes.
+  // So it starts here on the image-operation pool, writing the next records
+  // beside the ones the pass reads, and SetPassResult only waits for it and
+  // puts the next records in place (the control texture then reads them).
+  void StartPassTest(int pass, IFrameBuffer* frameBuffer) override;
+  void WaitPassTest() override;
   void AcquireLock() override { m_lock.Acquire(); }
   void ReleaseLock() override { m_lock.Release(); }
   IQVTexImage2D* GetControlTexture() override { return m_controlTexture; }
@@ -100,12 +108,23 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
 
   bool Allocate();
   void Accumulate(int pass);
+  // The test's values for the image; the units then test it.
+  void BeginTest(const Color4fSSE* image);
+  // The tested records become the ones the control texture reads.
+  void ApplyTest();
+  // A test started ahead: waits until it has finished (it may still be
+  // taken), or drops it. A dropped test has written the compare image
+  // already; with compareWritten set the next pass that would test copies
+  // the image instead, as the first tested pass's predecessor does.
+  void WaitAheadTest();
+  void DropAheadTest(bool compareWritten);
   // The image a pass is compared with (the display's float image of the
   // sampler's size), or null when the pass has no comparison.
   const Color4fSSE* ComparedImage(int pass, IFrameBuffer* frameBuffer) const;
   // The convergence test of every pixel of row y against its compare colour
   // with the current test's values, after adding the pass's samples to its
-  // total.
+  // total: the records the pass rendered with are read, the next records
+  // written.
   void TestRow(int y);
   // The tags of rows [start, end) and the switch of their pixels: a pixel
   // changed at this test counts 1, each changed interior pixel adds 4 to its
@@ -118,6 +137,8 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   IQuarvelContext* m_context = nullptr;
   IQVTexImage2D* m_controlTexture = nullptr;
   AFSampleData* m_records = nullptr;
+  // What a test writes: the records of the pass after the tested one.
+  AFSampleData* m_nextRecords = nullptr;
   Color4fSSE* m_compareImage = nullptr;
   uint8_t* m_tags = nullptr;
   // 1 where the pixel changed at the last test.
@@ -148,6 +169,13 @@ class AdaptiveFrameSamplerNSucceed : public IAdaptiveFrameSampler {
   std::atomic<int> m_nextRow{0};
   std::unique_ptr<std::atomic<uint32_t>[]> m_rowsTested;
   uint32_t m_testRound = 0;
+  // A test started ahead of its pass's result: none, running on the pool,
+  // or finished and not yet taken (its pass did not render; a retry takes it).
+  enum class Ahead { kNone, kRunning, kFinished };
+  Ahead m_ahead = Ahead::kNone;
+  int m_aheadPass = 0;
+  // The compare image holds a dropped test's colours: copy before testing again.
+  bool m_compareStale = false;
 };
 
 }  // namespace Orvex::Render

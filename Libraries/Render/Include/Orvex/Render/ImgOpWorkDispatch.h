@@ -40,6 +40,15 @@ class IImgOpWorkDispatch {
   // through a counter, where the caller starts on it at once instead of
   // only waiting. More units than threads: false, nothing runs.
   virtual bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) = 0;
+  // Starts Execute(i, count) of units[i] for every i below count on the
+  // workers and returns at once: for work that runs beside the caller's
+  // own. WaitDetached returns once they have all finished, and any later
+  // dispatch starts only then. Unthreaded they run here before it returns.
+  // More units than threads: false, nothing runs.
+  virtual bool DispatchDetached(IImgOpWorkUnit** units, int count) = 0;
+  // Returns once the units of the last detached dispatch have all finished
+  // (at once when none runs).
+  virtual void WaitDetached() = 0;
   virtual int GetNumThreads() = 0;
   virtual int GetNumPackages() = 0;
 
@@ -61,6 +70,8 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   void Shutdown() override;
   bool Dispatch(IImgOpWorkUnit** units, int count) override;
   bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) override;
+  bool DispatchDetached(IImgOpWorkUnit** units, int count) override;
+  void WaitDetached() override;
   int GetNumThreads() override { return m_threadCount; }
   int GetNumPackages() override { return m_packageCount; }
   bool IsThreaded() const { return m_threaded; }
@@ -73,6 +84,11 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   };
 
   void WorkerLoop(ThreadRecord* record);
+  // With the pool's lock held: posts units[i] for every i below count.
+  void PostLocked(IImgOpWorkUnit** units, int count);
+  // With the pool's lock held: waits until no unit of an earlier dispatch
+  // (a detached one) is left.
+  void WaitIdleLocked();
 
   // A pass's display steps dispatch one after another, microseconds apart:
   // a worker that finished a unit looks for the next dispatch this long
@@ -95,6 +111,7 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   ConditionVariable m_workDone;
   int m_pending = 0;    // indices not yet taken
   int m_remaining = 0;  // indices not yet finished
+  bool m_detached = false;  // the units in flight belong to a detached dispatch
   bool m_stop = false;
   // m_pending and m_remaining as last set under the lock, for threads that
   // look for them changing before they sleep (the lock decides).
