@@ -6,11 +6,20 @@
 // centre (x + 0.5) / width, (y + 0.5) / height, stored in row
 // height - 1 - y, so the texture's top (v near 1) comes first. The whole
 // read is timed under the name "ReadUlMpxTextureEvaluatorToOrvexColor".
+//
+// A read whose caller waits for it takes every processor for its rows. A
+// read in the background (the change run's bitmaps, the domes' skies) runs
+// while the renderer starts: the change run, the materials' compiles and
+// the first pass are on the render thread, which then waits for the reads.
+// A team of every processor for each of several such reads at once left
+// the render thread a share of one processor among twenty threads, so the
+// background reads take turns with one team of all processors but two.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <ulvane/MpxTexture.h>
@@ -19,12 +28,22 @@
 
 enum class TolvekTextureRowsResult { kRead, kEvaluationFailed, kOutOfMemory };
 
+enum class TolvekRowThreads { kAll, kBackground };
+
 inline constexpr int kTolvekMaxTextureSide = 4096;
+
+// The background reads' team: the lock a read holds while its rows are
+// read, and the team's size (all processors but two, at least one).
+std::mutex& TolvekBackgroundRowsLock();
+int TolvekBackgroundRowThreads();
+// Every processor OpenMP may use; 1 without OpenMP.
+int TolvekAllRowThreads();
 
 // `convert` (CUlMpxColor&, Texel* out) writes one texel's kChannels values.
 template <int kChannels, class Texel, class Convert>
 TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& evaluator, int& width, int& height,
-                                              std::unique_ptr<Texel[]>& texels, Convert convert) {
+                                              std::unique_ptr<Texel[]>& texels, Convert convert,
+                                              TolvekRowThreads who = TolvekRowThreads::kAll) {
   texels.reset();
   width = std::clamp(width, 1, kTolvekMaxTextureSide);
   height = std::clamp(height, 1, kTolvekMaxTextureSide);
@@ -40,7 +59,14 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
   std::atomic<bool> failed{false};
   const int w = width, h = height;
   Texel* buffer = texels.get();
-#pragma omp parallel for schedule(static)
+  std::unique_lock<std::mutex> turn;
+  int threads = TolvekAllRowThreads();
+  if (who == TolvekRowThreads::kBackground) {
+    turn = std::unique_lock<std::mutex>(TolvekBackgroundRowsLock());
+    threads = TolvekBackgroundRowThreads();
+  }
+  static_cast<void>(threads);  // read by OpenMP alone
+#pragma omp parallel for schedule(static) num_threads(threads)
   for (int row = 0; row < h; ++row) {
     const double v = (row + 0.5) / h;
     Texel* out = buffer + static_cast<size_t>(h - 1 - row) * stride;

@@ -103,7 +103,7 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
     texture = nullptr;
     return false;
   }
-  read.Run();
+  read.Run(TolvekRowThreads::kAll);
   if (!read.texels) return SetBitmapImage(read, nullptr);  // says why
   if (made) texture = context->CreateTexImage2D();
   const bool set = texture && SetBitmapImage(read, texture);

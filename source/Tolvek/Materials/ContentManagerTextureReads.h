@@ -33,7 +33,7 @@ struct ContentManager::BitmapRead {
 
   // Makes the copy's evaluator (it decodes the image file) and reads the
   // texels; touches nothing but this read, so it may run on any thread.
-  void Run() {
+  void Run(TolvekRowThreads who) {
     if (const CUlMpxTexture* texture = CUlMpxTexture::Cast(copy.get())) evaluator.reset(texture->NewTextureEvaluator());
     if (!evaluator) {
       result = TolvekTextureRowsResult::kEvaluationFailed;
@@ -44,14 +44,14 @@ struct ContentManager::BitmapRead {
       std::unique_ptr<float[]> floats;
       result = TolvekReadTextureRows<4>(*evaluator, width, height, floats, [](CUlMpxColor& colour, float* out) {
         TolvekColorToColor4f(false, colour, out);
-      });
+      }, who);
       texels = std::move(floats);
     } else {
       std::unique_ptr<uint8_t[]> bytes;
       const bool linear = linearWorkflow;
       result = TolvekReadTextureRows<4>(*evaluator, width, height, bytes, [linear](CUlMpxColor& colour, uint8_t* out) {
         TolvekColorToBytes(linear, colour, out);
-      });
+      }, who);
       texels = std::move(bytes);
     }
     if (result != TolvekTextureRowsResult::kRead) texels.reset();
@@ -92,7 +92,7 @@ struct ContentManager::TextureReads {
       if (next == queued.size()) return;
       Pending* pending = queued[next++].get();
       lock.unlock();
-      pending->read.Run();
+      pending->read.Run(TolvekRowThreads::kBackground);
       lock.lock();
     }
   }

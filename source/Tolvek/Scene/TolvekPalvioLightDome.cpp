@@ -78,9 +78,9 @@ struct CTolvekPalvioLightDome::SkyRead {
   Color3f fallback;
   std::thread thread;
 
-  void Run() {
+  void Run(TolvekRowThreads who) {
     const std::unique_ptr<CUlMpxTextureEvaluator> evaluator(changer->NewTextureEvaluator());
-    std::unique_ptr<Color3f[]> image = evaluator ? ReadTextureImage(hdr, *evaluator, size) : nullptr;
+    std::unique_ptr<Color3f[]> image = evaluator ? ReadTextureImage(hdr, *evaluator, size, who) : nullptr;
     read = image != nullptr;
     if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
   }
@@ -359,9 +359,9 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
       m_imageColor = Color3f(-1, -1, -1);
       SkyRead* reading = read.get();
       try {
-        read->thread = std::thread([reading] { reading->Run(); });
+        read->thread = std::thread([reading] { reading->Run(TolvekRowThreads::kBackground); });
       } catch (const std::system_error&) {
-        read->Run();  // no thread to be had: read at once
+        read->Run(TolvekRowThreads::kAll);  // no thread to be had: read at once
       }
       m_pSkyRead = std::move(read);
       return Rebuild::kRebuilt;
@@ -411,11 +411,12 @@ bool CTolvekPalvioLightDome::InitSampler(const Color3f* image, int width, int he
 }
 
 std::unique_ptr<Color3f[]> CTolvekPalvioLightDome::ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,
-                                                                    SIZE& size) {
+                                                                    SIZE& size, TolvekRowThreads who) {
   std::unique_ptr<Color3f[]> image;
   int width = size.cx, height = size.cy;
   TolvekReadTextureRows<1>(evaluator, width, height, image,
-                           [hdr](CUlMpxColor& colour, Color3f* out) { TolvekColorToColor3f(hdr, colour, &out->r); });
+                           [hdr](CUlMpxColor& colour, Color3f* out) { TolvekColorToColor3f(hdr, colour, &out->r); },
+                           who);
   size.cx = width;
   size.cy = height;
   return image;

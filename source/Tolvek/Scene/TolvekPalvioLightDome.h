@@ -31,6 +31,7 @@
 #include <Orvex/Render/IImportanceSamplerDirColor.h>
 #include <Orvex/Render/ImportanceSamplerSphere.h>
 
+#include "Base/TolvekTextureRows.h"
 #include "Scene/TolvekLightWrapper.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 
@@ -63,9 +64,12 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // The evaluator read into size.cx x size.cy colours (each side clamped
   // to 1..4096 and written back), rows in parallel, the texture's top row
   // first; colours get the linear-workflow conversion when `hdr` is set.
-  // Null when an evaluation fails or the image cannot be had.
+  // Null when an evaluation fails or the image cannot be had. A read on
+  // the sky's own thread takes its turn with the other background reads
+  // (Base/TolvekTextureRows.h).
   static std::unique_ptr<Orvex::Color3f[]> ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,
-                                                            SIZE& size);
+                                                            SIZE& size,
+                                                            TolvekRowThreads who = TolvekRowThreads::kAll);
   // The sky's turn: a quarter turn about z, then the texture's azimuth and
   // the x component of its rotation (in turns); the quarter turn alone
   // without a texture.

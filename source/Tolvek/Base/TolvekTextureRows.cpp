@@ -1,0 +1,31 @@
+#include "Base/TolvekTextureRows.h"
+
+#include <algorithm>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+std::mutex& TolvekBackgroundRowsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+int TolvekAllRowThreads() {
+#ifdef _OPENMP
+  return std::max(1, omp_get_max_threads());
+#else
+  return 1;
+#endif
+}
+
+int TolvekBackgroundRowThreads() {
+#ifdef _OPENMP
+  // The render thread keeps one processor and the host's main thread the
+  // other.
+  return std::min(TolvekAllRowThreads(), std::max(1, omp_get_num_procs() - 2));
+#else
+  return 1;
+#endif
+}
+
