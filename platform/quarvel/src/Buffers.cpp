@@ -38,12 +38,22 @@ QVenum BindingTarget(QVenum pname) {
 
 }  // namespace
 
+void Buffer::SetStore(size_t size, const unsigned char* bytes) {
+  // Made from the data when there is some: a zeroed store that the data
+  // then overwrites would write every byte twice.
+  store_ = bytes != nullptr ? std::make_shared<std::vector<unsigned char>>(bytes, bytes + size)
+                            : std::make_shared<std::vector<unsigned char>>(size, 0);
+}
+
+unsigned char* Buffer::WritableBytes() {
+  // Only this thread hands out new holders, so a count of one stays one.
+  if (store_.use_count() > 1) store_ = std::make_shared<std::vector<unsigned char>>(*store_);
+  return store_->data();
+}
+
 std::shared_ptr<const std::vector<unsigned char>> Buffer::FrameCopy() {
-  if (!frameCopy_ || frameCopyVersion_ != version) {
-    frameCopy_ = std::make_shared<const std::vector<unsigned char>>(data);
-    frameCopyVersion_ = version;
-  }
-  return frameCopy_;
+  if (mapped && access != QV_READ_ONLY) return std::make_shared<const std::vector<unsigned char>>(*store_);
+  return store_;
 }
 
 }  // namespace quarvel
@@ -98,13 +108,9 @@ void qvBufferData(QVenum target, QVsizeiptr size, const void* data, QVenum usage
   if (size < 0) return api.Fail(QV_INVALID_VALUE);
   if (static_cast<size_t>(size) > kMaxStoreBytes) return api.Fail(QV_OUT_OF_MEMORY);
   Guarded([&] {
-    // A new store replaces the old one, and with it any mapping.
-    // Made from the data when there is some: a zeroed store that the data
-    // then overwrites would write every byte twice.
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::vector<unsigned char> store = bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + size)
-                                                        : std::vector<unsigned char>(static_cast<size_t>(size), 0);
-    buffer->data = std::move(store);
+    // A new store replaces the old one, and with it any mapping; a frame
+    // that holds the old one keeps it.
+    buffer->SetStore(static_cast<size_t>(size), static_cast<const unsigned char*>(data));
     ++buffer->version;
     buffer->usage = usage;
     buffer->mapped = false;
@@ -121,14 +127,19 @@ void* qvMapBuffer(QVenum target, QVenum access) {
     api.Fail(QV_INVALID_ENUM);
     return nullptr;
   }
-  if (buffer->mapped || buffer->data.empty()) {
+  if (buffer->mapped || buffer->Bytes().empty()) {
     api.Fail(QV_INVALID_OPERATION);
     return nullptr;
   }
+  unsigned char* bytes = nullptr;
+  Guarded([&] {
+    bytes = access != QV_READ_ONLY ? buffer->WritableBytes() : const_cast<unsigned char*>(buffer->Bytes().data());
+  });
+  if (bytes == nullptr) return nullptr;
   buffer->mapped = true;
   buffer->access = access;
   if (access != QV_READ_ONLY) ++buffer->version;
-  return buffer->data.data();
+  return bytes;
 }
 
 QVboolean qvUnmapBuffer(QVenum target) {

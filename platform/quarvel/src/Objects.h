@@ -109,19 +109,26 @@ struct Primitive {
 };
 
 struct Buffer {
-  std::vector<unsigned char> data;
   QVenum usage = QV_STATIC_DRAW;
   bool mapped = false;
   QVenum access = 0;
   uint64_t version = 0;  // changes with the contents: a new store, a mapping that may write
 
-  // The contents as frames read them: one shared copy per version, so that
-  // geometry built from it is kept until the contents change.
+  const std::vector<unsigned char>& Bytes() const { return *store_; }
+  // A new store of the bytes (a zeroed one of size bytes without them).
+  void SetStore(size_t size, const unsigned char* bytes);
+  // The store for writing: a copy of its own when a frame still holds it.
+  unsigned char* WritableBytes();
+  // The contents as frames read them, shared with the buffer: a frame's
+  // copy of every store it reads cost the first frame a new page for every
+  // page of its samples' tables. A write while a frame (or geometry built
+  // from the store) holds it writes a copy (WritableBytes), so what a frame
+  // holds never changes. A store mapped for writing is still being
+  // written: a frame then gets a copy of its own.
   std::shared_ptr<const std::vector<unsigned char>> FrameCopy();
 
  private:
-  std::shared_ptr<const std::vector<unsigned char>> frameCopy_;
-  uint64_t frameCopyVersion_ = 0;
+  std::shared_ptr<std::vector<unsigned char>> store_ = std::make_shared<std::vector<unsigned char>>();
 };
 
 struct Texture {

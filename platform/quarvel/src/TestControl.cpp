@@ -200,11 +200,11 @@ QVboolean QuarvelTestGetBufferInfo(QVcontext handle, _QVbuffer* buffer, QuarvelT
   return WithContext(handle, [&](Context& ctx) {
     const Buffer* b = ctx.FindBuffer(FromHandle(buffer));
     if (b == nullptr || info == nullptr) return false;
-    info->size = static_cast<QVsizeiptr>(b->data.size());
+    info->size = static_cast<QVsizeiptr>(b->Bytes().size());
     info->usage = b->usage;
     info->mapped = b->mapped ? QV_TRUE : QV_FALSE;
     info->access = b->access;
-    info->data = b->data.data();
+    info->data = b->Bytes().data();
     return true;
   });
 }
