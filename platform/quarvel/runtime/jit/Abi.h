@@ -100,6 +100,24 @@ struct QvBudget {
   int32_t anyClass;
 };
 
+// A sample a frame program began: its film position and weight.
+struct QvSampleMark {
+  float x, y;
+  float weight;
+};
+
+// The samples the running frame program has begun, which its accumulations
+// and the film's filter weights read. qvrt_begin_sample and generated code
+// (where QvEmitter::samples points here) begin one alike.
+struct QvSamples {
+  int32_t count;        // samples begun (at most kQvMaxSamples)
+  float weight;         // the current sample's weight
+  QvSampleMark* marks;  // the samples begun, room for kQvMaxSamples
+};
+
+// Samples one frame invocation may begin; qvrt_begin_sample ignores more.
+constexpr int32_t kQvMaxSamples = 1024;
+
 // The emission state of the running invocation (trace/Emitter.h builds on
 // it). Generated code queues an emission itself when queueInline is set and
 // the ray passes every rule with memory and queue room to spare; any other
@@ -126,6 +144,15 @@ struct QvEmitter {
   // Nonzero when rays carry cones: qvSetRayCone then sets the start's cone,
   // which generated code does itself (0: it changes nothing, cones read 0).
   int32_t rayCones;
+  // A frame program's samples, set while one runs with a film to add to:
+  // generated code then begins a sample of a finite weight itself while
+  // fewer than kQvMaxSamples are begun (the marks, the sample's index and
+  // position in the built-ins, the start's sample, sampleState and
+  // queueInline, as qvrt_begin_sample does); null: every sample calls it.
+  QvSamples* samples;
+  int32_t frameNumber;
+  int32_t sampleQueueInline;  // queueInline once a sample is begun
+  uint64_t pixelState;        // the first step of the pixel's states (trace/Random.h PixelState)
 };
 
 // The hit's triangle as a ray program's varyings interpolate over it, which

@@ -12,6 +12,12 @@
 //
 // Origin offsets: trace/HitData.h's OffsetRayOrigin, the same operations.
 //
+// Samples: a frame program's qvBeginSample writes what qvrt_begin_sample
+// writes (trace/FrameServices.cpp and RayWorker::BeginCameraSample) where the
+// runtime points the emitter at the worker's samples; otherwise it calls it.
+// As a call it ended every vector register the code kept across it, once a
+// sample.
+//
 // Varyings: trace/HitData.h's InterpolateVaryingSlots for the slots of one
 // pending bit, from the corners the runtime gives the invocation, the same
 // operations in the same order.
@@ -278,6 +284,73 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   result->addIncoming(Int(1), queuedEnd);
   result->addIncoming(called, call);
   return result;
+}
+
+void Generator::BeginSample(llvm::Value* x, llvm::Value* y, llvm::Value* weight) {
+  llvm::Value* inv = fn.invocation;
+  llvm::Function* service = RuntimeFunction("qvrt_begin_sample", b.getVoidTy(), {ptrType, f32, f32, f32});
+  llvm::IRBuilder<>::FastMathFlagGuard exact(b);  // the finiteness test must not fold away
+  b.setFastMathFlags(llvm::FastMathFlags());
+  auto at = [&](llvm::Value* base, size_t offset) { return Offset(base, static_cast<long long>(offset)); };
+  auto load = [&](llvm::Type* type, llvm::Value* base, size_t offset, unsigned align) {
+    return b.CreateAlignedLoad(type, at(base, offset), llvm::Align(align));
+  };
+  auto store = [&](llvm::Value* value, llvm::Value* base, size_t offset, unsigned align) {
+    b.CreateAlignedStore(value, at(base, offset), llvm::Align(align));
+  };
+  auto* open = llvm::BasicBlock::Create(context, "sample.open", fn.function);
+  auto* check = llvm::BasicBlock::Create(context, "sample.check", fn.function);
+  auto* begin = llvm::BasicBlock::Create(context, "sample.begin", fn.function);
+  auto* call = llvm::BasicBlock::Create(context, "sample.call", fn.function);
+  auto* done = llvm::BasicBlock::Create(context, "sample.done", fn.function);
+
+  // The emitter and the worker's samples it points at (null: the service).
+  llvm::LoadInst* emitter = load(ptrType, inv, offsetof(QvInvocation, emitter), 8);
+  MarkInvariant(emitter);
+  b.CreateCondBr(b.CreateIsNull(emitter), call, open);
+  b.SetInsertPoint(open);
+  llvm::Value* samples = load(ptrType, emitter, offsetof(QvEmitter, samples), 8);
+  b.CreateCondBr(b.CreateIsNull(samples), call, check);
+  // Room for its mark and a finite weight (w - w is zero for finite w only);
+  // the service drops a weight that is not.
+  b.SetInsertPoint(check);
+  llvm::Value* count = load(i32, samples, offsetof(QvSamples, count), 4);
+  llvm::Value* ok = b.CreateICmpULT(count, Int(kQvMaxSamples));
+  ok = b.CreateAnd(ok, b.CreateFCmpOEQ(b.CreateFSub(weight, weight), Float(0.0f)));
+  b.CreateCondBr(ok, begin, call);
+
+  // Begun here: the count, weight and mark, the sample in the built-ins and
+  // in the start every camera ray copies, its rays' stream and queueing.
+  b.SetInsertPoint(begin);
+  store(b.CreateAdd(count, Int(1)), samples, offsetof(QvSamples, count), 4);
+  store(weight, samples, offsetof(QvSamples, weight), 4);
+  llvm::Value* marks = load(ptrType, samples, offsetof(QvSamples, marks), 8);
+  llvm::Value* mark = Offset(marks, b.CreateMul(b.CreateZExt(count, i64), b.getInt64(sizeof(QvSampleMark))));
+  store(x, mark, offsetof(QvSampleMark, x), 4);
+  store(y, mark, offsetof(QvSampleMark, y), 4);
+  store(weight, mark, offsetof(QvSampleMark, weight), 4);
+  llvm::Value* builtins = load(ptrType, inv, offsetof(QvInvocation, builtins), 8);
+  store(count, builtins, offsetof(QvBuiltins, sampleIndex), 4);
+  store(x, builtins, offsetof(QvBuiltins, samplePosition), 4);
+  store(y, builtins, offsetof(QvBuiltins, samplePosition) + 4, 4);
+  const size_t start = offsetof(QvEmitter, start);
+  store(count, emitter, start + offsetof(QvRayRecord, sampleIndex), 4);
+  store(weight, emitter, start + offsetof(QvRayRecord, sampleWeight), 4);
+  store(x, emitter, start + offsetof(QvRayRecord, filmPosition), 4);
+  store(y, emitter, start + offsetof(QvRayRecord, filmPosition) + 4, 4);
+  // trace/Random.h's CameraSampleState: the pixel's state, one step with
+  // the frame and the sample's index.
+  llvm::Value* frame = b.CreateZExt(load(i32, emitter, offsetof(QvEmitter, frameNumber), 4), i64);
+  llvm::Value* word = b.CreateOr(frame, b.CreateShl(b.CreateZExt(count, i64), 32));
+  store(HashStep(b, load(i64, emitter, offsetof(QvEmitter, pixelState), 8), word), emitter,
+        offsetof(QvEmitter, sampleState), 8);
+  store(load(i32, emitter, offsetof(QvEmitter, sampleQueueInline), 4), emitter, offsetof(QvEmitter, queueInline), 4);
+  b.CreateBr(done);
+
+  b.SetInsertPoint(call);
+  b.CreateCall(service, {inv, x, y, weight});
+  b.CreateBr(done);
+  b.SetInsertPoint(done);
 }
 
 std::vector<llvm::Value*> Generator::OffsetRayOrigin(const std::vector<llvm::Value*>& p, const std::vector<llvm::Value*>& n) {

@@ -135,6 +135,8 @@ class Generator {
     int32_t flags;  // kQvEmitHasMissTarget, kQvEmitHasPrefix, kQvEmitStopsAtOccluders
   };
   llvm::Value* EmitRay(const RayEmission& ray);
+  // qvBeginSample (CodeGenRays.cpp): the sample begun inline or by qvrt_begin_sample.
+  void BeginSample(llvm::Value* x, llvm::Value* y, llvm::Value* weight);
   // qvOffsetRayOrigin inline (CodeGenRays.cpp): the offset point's components.
   std::vector<llvm::Value*> OffsetRayOrigin(const std::vector<llvm::Value*>& p, const std::vector<llvm::Value*>& n);
 

@@ -480,7 +480,7 @@ class Lowering {
     }
     if (service == "qvBeginSample") {
       const Scalars p = components(a[0]);
-      Runtime("qvrt_begin_sample", voidType, {inv, p[0], p[1], a.size() > 1 ? a[1].v : g.Float(1.0f)});
+      g.BeginSample(p[0], p[1], a.size() > 1 ? a[1].v : g.Float(1.0f));
       return {nullptr, result};
     }
     if (service == "qvEndRay") {

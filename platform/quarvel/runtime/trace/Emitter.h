@@ -24,11 +24,8 @@ struct EmitterState : QvEmitter {
   // The invocation.
   bool frameProgram = false;  // camera rays: depth 1, coherent
   int maxDepth = 0;           // the frame's ray depth limit
-  int frameNumber = 0;
   // The invocation's ray attributes (registry layout).
   const unsigned char* payload = nullptr;
-  // A frame program's pixel: the first step of its states (PixelState).
-  uint64_t pixelState = 0;
 
   // Begins a frame program's invocation at pixel (x, y): camera rays, depth 1.
   void BeginFrameInvocation(int x, int y) {

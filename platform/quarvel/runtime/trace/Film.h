@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frame/Snapshot.h"
+#include "jit/Abi.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +17,7 @@
 namespace quarvel::trace {
 
 // A sample the frame program began: its film position and weight.
-struct SampleMark {
-  float x = 0.0f;
-  float y = 0.0f;
-  float weight = 0.0f;
-};
+using SampleMark = QvSampleMark;
 
 // The frame's pixel filter: a table of size × size weights over the radius.
 struct PixelFilter {

@@ -152,6 +152,12 @@ struct Invoker {
       emitter.payload = payload.data();
       emitter.queueInline = 0;  // until a sample is begun
       rays.canEmit = entry == program.code->main;
+      // What beginning a sample sets, for generated code that begins one
+      // itself: with a film to add to, the worker's samples, and the queues
+      // and queueInline the sample's camera rays take.
+      emitter.samples = worker.film != nullptr && worker.samples.marks != nullptr ? &worker.samples : nullptr;
+      emitter.queues = rays.arena.QueuesAt(1);
+      emitter.sampleQueueInline = rays.canEmit && rays.inlineEmissions && emitter.maxDepth >= 1 ? 1 : 0;
     }
     invocation.globals = shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data();
     invocation.loopBudget = worker.loops.Budget();
@@ -164,6 +170,7 @@ struct Invoker {
       worker.contributed = true;
     }
     rays.emitter.queueInline = 0;
+    rays.emitter.samples = nullptr;  // ray programs begin no samples of their own
     rays.canEmit = false;
     if (worker.loops.LimitHit()) ++worker.counts.loopsCut;
   }
@@ -267,6 +274,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
     Invoker invoker(program, control, &rayFrame);
     TileFilm film;
     invoker.worker.film = &film;
+    invoker.worker.MakeMarkRoom();
     for (;;) {
       if (control.StopRequested()) break;
       const int64_t taken = nextTile.fetch_add(1);
@@ -288,8 +296,9 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
           invoker.Run(code.main, x, y);
           const QvWorker& worker = invoker.worker;
           if (worker.contributed) {
-            counts.samples += worker.samples;
-            if (targets.anyAddMode) film.AddWeights(x, y, worker.sampleMarks.data(), worker.sampleMarks.size());
+            counts.samples += worker.samples.count;
+            if (targets.anyAddMode)
+              film.AddWeights(x, y, worker.samples.marks, static_cast<size_t>(worker.samples.count));
           }
           // Rays are traced once many are open, and at the end of the tile.
           if (invoker.rays.arena.Queued() >= kOpenRaysPerChunk && !invoker.TraceRays()) whole = false;

@@ -25,18 +25,19 @@ int32_t qvrt_loop_check(QvInvocation* invocation) {
 
 void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight) {
   QvWorker& worker = *invocation->worker;
-  if (worker.film == nullptr || worker.samples >= QvWorker::kMaxSamples) return;
+  QvSamples& samples = worker.samples;
+  if (worker.film == nullptr || samples.marks == nullptr || samples.count >= QvWorker::kMaxSamples) return;
   if (!std::isfinite(weight)) {
     ++worker.counts.nonFiniteDropped;
     weight = 0.0f;
   }
   QvBuiltins& builtins = *invocation->builtins;
-  const int32_t index = worker.samples++;
+  const int32_t index = samples.count++;
   builtins.sampleIndex = index;
   builtins.samplePosition[0] = x;
   builtins.samplePosition[1] = y;
-  worker.sampleWeight = weight;
-  worker.sampleMarks.push_back({x, y, weight});
+  samples.weight = weight;
+  samples.marks[index] = {x, y, weight};
   // The frame program's camera rays from now on belong to this sample.
   if (worker.rays != nullptr && worker.rays->emitter.frameProgram)
     worker.rays->BeginCameraSample(index, x, y, weight);
@@ -51,11 +52,11 @@ void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, floa
   // The common case inline: a finite value of a sample already begun (every
   // ray's) added to an attachment without a filter whose film the tile has
   // made (the first value of a tile takes the general path, which makes it).
-  if (film != nullptr && finite && worker.samples != 0 && film->AddsAtTouchedPixel(attachment)) {
+  if (film != nullptr && finite && worker.samples.count != 0 && film->AddsAtTouchedPixel(attachment)) {
     worker.contributed = true;
     const float value[4] = {r, g, b, a};
     film->AddAtTouchedPixel(attachment, worker.pixelX, worker.pixelY, value, channels == 4 ? 4 : 3,
-                            worker.sampleWeight);
+                            worker.samples.weight);
     return;
   }
   AccumulateGeneral(invocation, attachment, r, g, b, a, channels);
@@ -75,7 +76,7 @@ void AccumulateGeneral(QvInvocation* invocation, int32_t attachment, float r, fl
     ++worker.counts.nonFiniteDropped;
     return;
   }
-  if (worker.samples == 0) {
+  if (worker.samples.count == 0) {
     // The first sample starts by itself at the pixel centre.
     qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,
                       1.0f);
@@ -83,7 +84,7 @@ void AccumulateGeneral(QvInvocation* invocation, int32_t attachment, float r, fl
   worker.contributed = true;
   const QvBuiltins& builtins = *invocation->builtins;
   worker.film->Accumulate(attachment, worker.pixelX, worker.pixelY, builtins.samplePosition[0],
-                          builtins.samplePosition[1], value, channels, worker.sampleWeight);
+                          builtins.samplePosition[1], value, channels, worker.samples.weight);
 }
 
 }  // namespace

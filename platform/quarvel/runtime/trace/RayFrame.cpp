@@ -465,8 +465,8 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   b.primitive = static_cast<int32_t>(primitive);
 
   worker_.StartInvocation(ray.pixel[0], ray.pixel[1]);
-  worker_.samples = 1;  // the ray adds to its sample; it never starts one
-  worker_.sampleWeight = ray.sampleWeight;
+  worker_.samples.count = 1;  // the ray adds to its sample; it never starts one
+  worker_.samples.weight = ray.sampleWeight;
   // A new emitter for a program that may emit; the random stream goes on
   // from the ray's prefix. Every field is set here (no whole reset per ray).
   // Code that names no emission service (the sky's, most often) reads none

@@ -26,13 +26,13 @@ RayWorker* Rays(QvInvocation* invocation) {
 // its registers around.
 [[gnu::noinline]] void TakeSample(QvInvocation* invocation, RayWorker& rays) {
   QvWorker& worker = *invocation->worker;
-  if (worker.samples == 0)
+  if (worker.samples.count == 0)
     qvrt_begin_sample(invocation, static_cast<float>(worker.pixelX) + 0.5f, static_cast<float>(worker.pixelY) + 0.5f,
                       1.0f);
   worker.contributed = true;
   const QvBuiltins& builtins = *invocation->builtins;
   rays.BeginCameraSample(builtins.sampleIndex, builtins.samplePosition[0], builtins.samplePosition[1],
-                         worker.sampleWeight);
+                         worker.samples.weight);
 }
 
 // Always inline: the emission services are its callers, one call per emission.

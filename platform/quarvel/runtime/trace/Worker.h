@@ -26,20 +26,30 @@ struct QvWorker {
   int32_t pixelX = 0;
   int32_t pixelY = 0;
   quarvel::jit::LoopBudget loops;  // the invocation's loop back-edges
-  int samples = 0;            // samples begun (at most kMaxSamples)
-  float sampleWeight = 1.0f;  // weight of the current sample
-  std::vector<quarvel::trace::SampleMark> sampleMarks;  // the samples begun (capacity kept between invocations)
-  bool contributed = false;   // the invocation accumulated (or emitted)
+  // The samples begun (count at most kMaxSamples) and the current one's
+  // weight; their marks in markRoom, which only a worker that adds to a
+  // film makes (MakeMarkRoom: without it no sample begins).
+  QvSamples samples{0, 1.0f, nullptr};
+  std::vector<QvSampleMark> markRoom;
+  bool contributed = false;  // the invocation accumulated (or emitted)
 
-  static constexpr int kMaxSamples = 1024;
+  static constexpr int kMaxSamples = kQvMaxSamples;
+
+  QvWorker() = default;
+  QvWorker(const QvWorker&) = delete;  // samples.marks points into its own room
+  QvWorker& operator=(const QvWorker&) = delete;
+
+  void MakeMarkRoom() {
+    markRoom.resize(kMaxSamples);
+    samples.marks = markRoom.data();
+  }
 
   void StartInvocation(int32_t x, int32_t y) {
     pixelX = x;
     pixelY = y;
     loops.Reset();
-    samples = 0;
-    sampleWeight = 1.0f;
-    sampleMarks.clear();
+    samples.count = 0;
+    samples.weight = 1.0f;
     contributed = false;
   }
 };

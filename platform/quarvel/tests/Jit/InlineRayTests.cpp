@@ -1,8 +1,8 @@
 // Ray services that generated code runs itself: emissions it queues (the
 // record it writes: the start, the ray part, targets, random state, payload;
 // and every rule that sends an emission to the runtime's service instead),
-// and origin offsets; the varyings it interpolates from a hit's corners;
-// and which code may emit at all.
+// and origin offsets; a frame program's samples it begins; the varyings it
+// interpolates from a hit's corners; and which code may emit at all.
 #include "JitFixture.h"
 
 #include "trace/Emission.h"
@@ -280,6 +280,98 @@ TEST_F(EmissionTest, AFrameProgramQueuesCameraRaysOfItsSampleFromItsOneBudget) {
   Emit(*code, emitter);
   EXPECT_EQ(Services().emitCalls, 1);
   EXPECT_EQ(emitter.queues[0].count, 1u);
+}
+
+// A frame program begins a sample itself as qvrt_begin_sample does (the
+// count, weight and mark; the index and position in the built-ins; the
+// start's sample; the camera rays' stream and queueing), so the camera ray
+// it emits next is queued inline from that sample. With no room for the
+// mark, a weight that is not finite, or no samples to begin (no emitter, or
+// none pointed at), it calls the service and changes nothing itself.
+TEST_F(EmissionTest, AFrameProgramBeginsASampleAsTheRuntimeBeginsIt) {
+  struct Case {
+    const char* name;
+    int32_t begun;  // samples begun before
+    float weight;
+    bool samples, emitter;
+    bool inlineSample;
+  };
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"First", 0, 0.5f, true, true, true},
+      {"Fourth", 3, 2.0f, true, true, true},
+      {"ZeroWeight", 1, 0.0f, true, true, true},
+      {"LastThatFits", kQvMaxSamples - 1, 0.5f, true, true, true},
+      {"NoRoomLeft", kQvMaxSamples, 0.5f, true, true, false},
+      {"InfiniteWeight", 0, kInfinity, true, true, false},
+      {"NaNWeight", 0, kNaN, true, true, false},
+      {"NoSamples", 0, 0.5f, false, true, false},
+      {"NoEmitter", 0, 0.5f, true, false, false},
+  };
+  auto code = Program("qvBeginSample(vec2(1.25, u_Low + 2.0), u_Low); qvEmitRay(3, vec3(1.0), vec3(0.0, 0.0, -2.0))",
+                      compiler::ShaderKind::Frame);
+  ASSERT_TRUE(code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emitter emitter;
+    emitter.state.budget = QvBudget{};
+    emitter.state.budget.anyClass = 1;
+    emitter.state.budget.left[0] = 1;
+    emitter.state.queueInline = 0;  // until a sample is begun
+    emitter.state.sampleQueueInline = 1;
+    emitter.state.pixelState = trace::PixelState(5, 6);
+    emitter.state.frameNumber = 9;
+    emitter.state.sampleState = kState;
+    std::vector<QvSampleMark> marks(kQvMaxSamples, QvSampleMark{-1.0f, -1.0f, -1.0f});
+    QvSamples samples{c.begun, 3.0f, marks.data()};
+    if (c.samples) emitter.state.samples = &samples;
+    QvRayRecord* const taken = emitter.free[kRecords - 1];
+    Invocation invocation(*program_);
+    invocation.SetUniform(*program_, "u_Low", std::vector<float>{c.weight});
+    invocation.builtins.sampleIndex = -7;
+    invocation.Prepare();
+    if (c.emitter) invocation.invocation.emitter = &emitter.state;
+    Run(*code, invocation);
+    EXPECT_EQ(Services().beginSampleCalls, c.inlineSample ? 0 : 1);
+    const float y = c.weight + 2.0f;
+    if (!c.inlineSample) {
+      EXPECT_EQ(samples.count, c.begun);
+      EXPECT_EQ(samples.weight, 3.0f);
+      for (const QvSampleMark& mark : marks) ASSERT_EQ(mark.weight, -1.0f);
+      EXPECT_EQ(invocation.builtins.sampleIndex, -7);
+      EXPECT_EQ(emitter.state.sampleState, kState);
+      EXPECT_EQ(emitter.state.queueInline, 0);
+      EXPECT_EQ(emitter.queues[0].count, 0u);
+      EXPECT_EQ(Services().emitCalls, 1);
+      continue;
+    }
+    EXPECT_EQ(samples.count, c.begun + 1);
+    EXPECT_EQ(samples.weight, c.weight);
+    const QvSampleMark& mark = marks[static_cast<size_t>(c.begun)];
+    EXPECT_EQ(mark.x, 1.25f);
+    EXPECT_EQ(mark.y, y);
+    EXPECT_EQ(mark.weight, c.weight);
+    if (c.begun > 0) {
+      EXPECT_EQ(marks[static_cast<size_t>(c.begun) - 1].weight, -1.0f);
+    }
+    if (c.begun + 1 < kQvMaxSamples) {
+      EXPECT_EQ(marks[static_cast<size_t>(c.begun) + 1].weight, -1.0f);
+    }
+    EXPECT_EQ(invocation.builtins.sampleIndex, c.begun);
+    EXPECT_EQ(invocation.builtins.samplePosition[0], 1.25f);
+    EXPECT_EQ(invocation.builtins.samplePosition[1], y);
+    EXPECT_EQ(emitter.state.sampleState, trace::CameraSampleState(5, 6, 9, c.begun));
+    EXPECT_EQ(emitter.state.queueInline, 1);
+    // The camera ray: queued inline, of the sample just begun.
+    EXPECT_EQ(Services().emitCalls, 0);
+    ASSERT_EQ(emitter.queues[0].count, 1u);
+    EXPECT_EQ(taken->random, trace::CameraRayState(5, 6, 9, c.begun, 0));
+    EXPECT_EQ(taken->sampleIndex, c.begun);
+    EXPECT_EQ(taken->sampleWeight, c.weight);
+    EXPECT_EQ(taken->filmPosition[0], 1.25f);
+    EXPECT_EQ(taken->filmPosition[1], y);
+    EXPECT_EQ(taken->pixel[0], 5);
+  }
 }
 
 // A shadow ray of an invocation that has emitted before also looks at the

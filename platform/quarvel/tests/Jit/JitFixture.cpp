@@ -34,8 +34,11 @@ extern "C" void TestAccumulate(QvInvocation*, int32_t attachment, float r, float
   ChangeRegistersCallersKeep();
 }
 
-// The other services do nothing here (emissions are counted): tests only compile programs that call them.
-extern "C" void TestBeginSample(QvInvocation*, float, float, float) {}
+// The other services do nothing here (emissions and samples are counted): tests only compile programs that call them.
+extern "C" void TestBeginSample(QvInvocation*, float, float, float) {
+  ++Services().beginSampleCalls;
+  ChangeRegistersCallersKeep();
+}
 extern "C" int32_t TestEmitRay(QvInvocation*, int32_t, float, float, float, float, float, float, float, float, int32_t,
                                int32_t, int32_t, int32_t) {
   ++Services().emitCalls;
@@ -182,6 +185,7 @@ void JitTest::Run(const CompiledProgram& code, Invocation& invocation) {
   Services().loopChecks = 0;
   Services().emitCalls = 0;
   Services().continueCalls = 0;
+  Services().beginSampleCalls = 0;
   Services().derivativeCalls = 0;
   QvInvocation* raw = invocation.Prepare();
   Services().loops.Start(*raw);
