@@ -21,9 +21,9 @@ int TolvekAllRowThreads() {
 
 int TolvekBackgroundRowThreads() {
 #ifdef _OPENMP
-  // The render thread keeps one processor and the host's main thread the
-  // other.
-  return std::min(TolvekAllRowThreads(), std::max(1, omp_get_num_procs() - 2));
+  // The render thread keeps one processor; the host's main thread mostly
+  // waits while the renderer starts.
+  return std::min(TolvekAllRowThreads(), std::max(1, omp_get_num_procs() - 1));
 #else
   return 1;
 #endif

@@ -13,7 +13,7 @@
 // the first pass are on the render thread, which then waits for the reads.
 // A team of every processor for each of several such reads at once left
 // the render thread a share of one processor among twenty threads, so the
-// background reads take turns with one team of all processors but two.
+// background reads take turns with one team of all processors but one.
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +33,7 @@ enum class TolvekRowThreads { kAll, kBackground };
 inline constexpr int kTolvekMaxTextureSide = 4096;
 
 // The background reads' team: the lock a read holds while its rows are
-// read, and the team's size (all processors but two, at least one).
+// read, and the team's size (all processors but one, at least one).
 std::mutex& TolvekBackgroundRowsLock();
 int TolvekBackgroundRowThreads();
 // Every processor OpenMP may use; 1 without OpenMP.
@@ -48,6 +48,15 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
   width = std::clamp(width, 1, kTolvekMaxTextureSide);
   height = std::clamp(height, 1, kTolvekMaxTextureSide);
   CQFTProfiler profiler(L"ReadUlMpxTextureEvaluatorToOrvexColor", true, nullptr);
+  // The turn covers the test evaluation too: a read waiting for its turn
+  // evaluates nothing.
+  std::unique_lock<std::mutex> turn;
+  int threads = TolvekAllRowThreads();
+  if (who == TolvekRowThreads::kBackground) {
+    turn = std::unique_lock<std::mutex>(TolvekBackgroundRowsLock());
+    threads = TolvekBackgroundRowThreads();
+  }
+  static_cast<void>(threads);  // read by OpenMP alone
   const KV_3dVector zero(0, 0, 0);
   CUlMpxColor probe;
   if (!evaluator.GetColor(KV_3dPoint(0, 0, 0), zero, zero, probe)) return TolvekTextureRowsResult::kEvaluationFailed;
@@ -59,13 +68,6 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
   std::atomic<bool> failed{false};
   const int w = width, h = height;
   Texel* buffer = texels.get();
-  std::unique_lock<std::mutex> turn;
-  int threads = TolvekAllRowThreads();
-  if (who == TolvekRowThreads::kBackground) {
-    turn = std::unique_lock<std::mutex>(TolvekBackgroundRowsLock());
-    threads = TolvekBackgroundRowThreads();
-  }
-  static_cast<void>(threads);  // read by OpenMP alone
 #pragma omp parallel for schedule(static) num_threads(threads)
   for (int row = 0; row < h; ++row) {
     const double v = (row + 0.5) / h;
