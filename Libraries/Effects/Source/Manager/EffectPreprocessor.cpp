@@ -47,6 +47,14 @@ bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 
 enum class Directive { kInclude, kImport, kDefine, kUndef, kIfdef, kIfndef, kElse, kEndif, kNone };
 
+// Whether the line's first word (after blanks, as Split reads it) may be a
+// directive: it starts with '#'. Most lines are code, which needs no split.
+bool MayBeDirective(const std::string& line) {
+  for (char c : line)
+    if (!std::isspace(static_cast<unsigned char>(c))) return c == '#';
+  return false;
+}
+
 Directive Classify(const std::string& word) {
   static const char* const kWords[] = {"#include", "#import", "#define", "#undef",
                                        "#ifdef",   "#ifndef", "#else",   "#endif"};
@@ -134,7 +142,7 @@ bool EffectPreprocessor::StreamAndProcessFile(const std::string& fileName, const
     start = end + 1;
 
     const bool active = conditions.back();
-    const SplitLine split = Split(line);
+    const SplitLine split = MayBeDirective(line) ? Split(line) : SplitLine();
     switch (Classify(split.sDirective)) {
       case Directive::kInclude: {
         if (!active) break;

@@ -67,6 +67,8 @@ TEST_F(PreprocessorTest, EveryLineGivesOneOutputLine) {
       {"#ifndef A\nyes\n#else\nno\n#endif\n", "\nyes\n\n\n\n", true},
       {"  #define Y 2\n# define Z 3\n#define(W) 1\nY Z\n", "\n# define Z 3\n#define(W) 1\n2 Z\n", true},
       {"#pragma once\r\nline\r\n", "#pragma once\r\nline\r\n", true},
+      {"\t\v\f\r #define T 5\nx #define Q 1\nT Q\n \t\n", "\nx #define Q 1\n5 Q\n \t\n", true},
+      {"\t#ifdef T\nno\n  #endif\nyes\n", "\n\n\nyes\n", true},
       {"", "", true},
       {"#else\nafter\n", "\n", false},
       {"#ifdef A\n#endif\n#endif\nafter\n", "\n\n\n", false},
