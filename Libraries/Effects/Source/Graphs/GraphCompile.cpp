@@ -205,14 +205,15 @@ bool Graph::_CompileText(std::unique_ptr<Started> work, Result* result, bool sta
   if (_pQVShader == nullptr) return false;
   ++_uCountCompiles;
   _pQVShader->SetName(GetNameMangled() + "_" + std::to_string(_uCountCompiles));
-  std::string text = _sSourceLast;
+  // The API copies the text before anything the compile sets off can print
+  // the graph again.
   Result log;
   if (start) {
-    if (!_pQVShader->StartString(text, &log)) return _Compiled(false, log, *work, result);
+    if (!_pQVShader->StartString(_sSourceLast, &log)) return _Compiled(false, log, *work, result);
     _pStarted = std::move(work);
     return true;
   }
-  return _Compiled(_pQVShader->SetString(text, &log), log, *work, result);
+  return _Compiled(_pQVShader->SetString(_sSourceLast, &log), log, *work, result);
 }
 
 bool Graph::CompileFinish(Result* result) {

@@ -30,12 +30,12 @@ class IQVShader {
   virtual std::string GetName() = 0;
   // Sets the source and compiles it. True when it compiled and every change
   // listener answered true.
-  virtual bool SetString(std::string& source, Result* result) = 0;
+  virtual bool SetString(const std::string& source, Result* result) = 0;
   // Sets the source and starts its compile on another thread (on this one
   // when no other can be had). False, with a message, when the shader has
   // no API shader. FinishString waits for the compile and answers as
   // SetString would; until then the wrapper's other calls wait for it first.
-  virtual bool StartString(std::string& source, Result* result) = 0;
+  virtual bool StartString(const std::string& source, Result* result) = 0;
   virtual bool FinishString(Result* result) = 0;
   // Whether a compile StartString began has not been finished yet.
   virtual bool IsStarted() const = 0;

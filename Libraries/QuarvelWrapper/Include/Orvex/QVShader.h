@@ -40,8 +40,8 @@ class QVShader : public IQVShader {
   bool RemoveListenerChange(ChangeListener& listener) override;
   bool SetName(const std::string& name) override;
   std::string GetName() override { return m_name; }
-  bool SetString(std::string& source, Result* result) override;
-  bool StartString(std::string& source, Result* result) override;
+  bool SetString(const std::string& source, Result* result) override;
+  bool StartString(const std::string& source, Result* result) override;
   bool FinishString(Result* result) override;
   bool IsStarted() const override { return m_started.valid(); }
   bool IsStartedDone() const override {

@@ -174,7 +174,7 @@ void QVShader::_SetSource(const std::string& source) {
   qvShaderSource(m_shader, 1, &text, nullptr);
 }
 
-bool QVShader::SetString(std::string& source, Result* result) {
+bool QVShader::SetString(const std::string& source, Result* result) {
   _Settle();
   if (!_Compilable(result)) return false;
   _SetSource(source);
@@ -182,7 +182,7 @@ bool QVShader::SetString(std::string& source, Result* result) {
   return m_changeListeners.Fire();
 }
 
-bool QVShader::StartString(std::string& source, Result* result) {
+bool QVShader::StartString(const std::string& source, Result* result) {
   _Settle();
   if (!_Compilable(result)) return false;
   _SetSource(source);
