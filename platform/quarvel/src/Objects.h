@@ -24,10 +24,21 @@ enum class ShaderKind;
 inline constexpr int kMaxColorAttachments = 17;
 inline constexpr int kMaxVertexAttribs = 32;
 
+// A shader's text as qvShaderSource was given it: the strings joined, and
+// where each ends. Never changed once made, so compiles and links share it.
+struct ShaderText {
+  std::string joined;
+  std::vector<size_t> ends;  // one a string, ascending
+
+  std::vector<std::string> Strings() const;
+};
+
 struct Shader {
   QVenum type = 0;
-  std::vector<std::string> strings;  // as given to qvShaderSource
-  std::string source;                // the strings joined
+  std::shared_ptr<const ShaderText> text;  // null before the first qvShaderSource
+  // The text the latest finished compile read: the unit's, which links read
+  // (the text may have been set again since).
+  std::shared_ptr<const ShaderText> compiledText;
   std::string name;
   std::string log;
   bool compiled = false;

@@ -103,15 +103,19 @@ bool Link(Context& ctx, Program& program) {
   for (uint32_t id : program.shaders) {
     const Shader& shader = ctx.shaders.at(id);
     std::shared_ptr<const compiler::Unit> unit = shader.unit;
+    // What links is what compiled: the text the unit was made from, shared.
+    const std::shared_ptr<const ShaderText>& text = shader.compiledText;
     // Shaders of one source share their checked unit; the link tells the
     // shaders apart by their units' declarations, so a second one gets its own.
-    if (std::any_of(inputs.begin(), inputs.end(), [&](const compiler::LinkInput& in) { return in.unit == unit; }))
-      unit = compiler::CompileUnit(shader.strings, ShaderKindOf(shader.type)).unit;
-    if (!unit) {
+    if (unit && text &&
+        std::any_of(inputs.begin(), inputs.end(), [&](const compiler::LinkInput& in) { return in.unit == unit; }))
+      unit = compiler::CompileUnit(text->Strings(), ShaderKindOf(shader.type)).unit;
+    if (!unit || !text) {
       program.log = "ERROR: Link: shader '" + shader.name + "' is not compiled\n";
       return false;
     }
-    inputs.push_back(compiler::LinkInput{shader.name, ShaderKindOf(shader.type), shader.source, std::move(unit)});
+    inputs.push_back(compiler::LinkInput{shader.name, ShaderKindOf(shader.type),
+                                         std::shared_ptr<const std::string>(text, &text->joined), std::move(unit)});
   }
   compiler::LinkOutput output = ctx.links.Link(inputs, uniformLocations, ctx.rayAttributes);
   if (!output.program) {

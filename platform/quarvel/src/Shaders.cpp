@@ -18,6 +18,16 @@ Shader* LiveShader(const Api& api, _QVshader* handle) { return api ? api->FindLi
 
 }  // namespace
 
+std::vector<std::string> ShaderText::Strings() const {
+  std::vector<std::string> strings;
+  size_t start = 0;
+  for (size_t end : ends) {
+    strings.push_back(joined.substr(start, end - start));
+    start = end;
+  }
+  return strings;
+}
+
 compiler::ShaderKind ShaderKindOf(QVenum type) {
   switch (type) {
     case QV_VERTEX_SHADER: return compiler::ShaderKind::Vertex;
@@ -61,15 +71,20 @@ void qvShaderSource(_QVshader* handle, QVsizei count, const char* const* strings
   for (QVsizei i = 0; i < count; ++i)
     if (strings[i] == nullptr) return api.Fail(QV_INVALID_VALUE);
   Guarded([&] {
-    std::vector<std::string> texts;
+    std::vector<size_t> sizes;
+    size_t bytes = 0;
     for (QVsizei i = 0; i < count; ++i) {
       const bool sized = lengths != nullptr && lengths[i] >= 0;
-      texts.emplace_back(strings[i], sized ? static_cast<size_t>(lengths[i]) : std::strlen(strings[i]));
+      sizes.push_back(sized ? static_cast<size_t>(lengths[i]) : std::strlen(strings[i]));
+      bytes += sizes.back();
     }
-    std::string joined;
-    for (const std::string& text : texts) joined += text;
-    shader->strings = std::move(texts);
-    shader->source = std::move(joined);
+    auto text = std::make_shared<ShaderText>();
+    text->joined.reserve(bytes);
+    for (QVsizei i = 0; i < count; ++i) {
+      text->joined.append(strings[i], sizes[static_cast<size_t>(i)]);
+      text->ends.push_back(text->joined.size());
+    }
+    shader->text = std::move(text);
   });
 }
 
@@ -83,12 +98,15 @@ void qvCompileShader(_QVshader* handle) {
       shader->compiled = false;
       shader->declarations = DeclarationSet();
       shader->unit.reset();
+      shader->compiledText.reset();
       shader->log = injectedLog;
       return;
     }
-    // The compile reads only its own copy of the source, so other threads'
-    // calls (other shaders' compiles among them) go on meanwhile.
-    const std::vector<std::string> strings = shader->strings;
+    // The compile reads the text it was started with, which nothing changes,
+    // so other threads' calls (other shaders' compiles among them) go on
+    // meanwhile.
+    std::shared_ptr<const ShaderText> text = shader->text ? shader->text : std::make_shared<const ShaderText>();
+    const std::vector<std::string> strings = text->Strings();
     const compiler::ShaderKind kind = ShaderKindOf(shader->type);
     const uint32_t id = FromHandle(handle);
     const uint64_t compile = ++shader->compiles;
@@ -104,6 +122,7 @@ void qvCompileShader(_QVshader* handle) {
     shader->log = std::move(output.log);
     shader->declarations = std::move(output.declarations);
     shader->unit = std::move(output.unit);
+    shader->compiledText = std::move(text);
   });
 }
 
@@ -121,7 +140,7 @@ void qvGetShaderiv(_QVshader* handle, QVenum pname, QVint* params) {
     case QV_COMPILE_STATUS: *params = shader->compiled ? 1 : 0; return;
     case QV_INFO_LOG_LENGTH: *params = shader->log.empty() ? 0 : static_cast<QVint>(shader->log.size() + 1); return;
     case QV_SHADER_SOURCE_LENGTH:
-      *params = shader->strings.empty() ? 0 : static_cast<QVint>(shader->source.size() + 1);
+      *params = !shader->text || shader->text->ends.empty() ? 0 : static_cast<QVint>(shader->text->joined.size() + 1);
       return;
     default: return api.Fail(QV_INVALID_ENUM);
   }
@@ -133,7 +152,7 @@ const char* qvGetShaderString(_QVshader* handle, QVenum pname) {
   if (shader == nullptr) return nullptr;
   switch (pname) {
     case QV_SHADER_LOG: return shader->log.c_str();
-    case QV_SHADER_SOURCE: return shader->strings.empty() ? nullptr : shader->source.c_str();
+    case QV_SHADER_SOURCE: return !shader->text || shader->text->ends.empty() ? nullptr : shader->text->joined.c_str();
     case QV_SHADER_NAME: return shader->name.c_str();
     default: api.Fail(QV_INVALID_ENUM); return nullptr;
   }

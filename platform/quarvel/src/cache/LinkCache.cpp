@@ -9,7 +9,8 @@ template <class Kept>
 bool SameInputs(const std::vector<Kept>& kept, const std::vector<compiler::LinkInput>& inputs) {
   return std::equal(kept.begin(), kept.end(), inputs.begin(), inputs.end(),
                     [](const Kept& x, const compiler::LinkInput& y) {
-                      return x.unit == y.unit.get() && x.kind == y.kind && x.source == y.source;
+                      return x.unit == y.unit.get() && x.kind == y.kind &&
+                             (x.source == y.source || (x.source && y.source && *x.source == *y.source));
                     });
 }
 

@@ -46,7 +46,7 @@ class LinkCache {
   struct Input {
     compiler::ShaderKind kind = compiler::ShaderKind::Ray;
     const compiler::Unit* unit = nullptr;  // alive while program is
-    std::string source;
+    std::shared_ptr<const std::string> source;  // the shaders' own text, shared
   };
   struct Entry {
     std::vector<Input> inputs;

@@ -3,6 +3,8 @@
 #include "compiler/Ast.h"
 #include "compiler/Linker.h"
 
+#include <algorithm>
+
 namespace quarvel::compiler {
 namespace {
 
@@ -151,16 +153,37 @@ std::string GeneratedNames::Normalise(std::string_view text) {
 }
 
 std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram& program) {
+  // Each input's key text: its unit's when the unit was made from this source.
+  std::vector<KeyText> read;
+  std::vector<const KeyText*> texts;
+  for (const LinkInput& input : inputs) {
+    const std::string_view source = input.source != nullptr ? std::string_view(*input.source) : std::string_view();
+    if (input.unit != nullptr && input.unit->keyText.sourceBytes == source.size()) {
+      texts.push_back(&input.unit->keyText);
+    } else {
+      read.reserve(inputs.size());  // the pointers into it stay valid
+      read.push_back(KeyTextOf(source));
+      texts.push_back(&read.back());
+    }
+  }
+  // Made to its size at once (a renamed name is seldom longer than its
+  // original): the texts are most of a large key.
+  size_t bytes = 64 * (program.uniforms.size() + program.varyings.size() + program.rayAttributes.size() +
+                       program.tracing.globals.size() + program.vertex.globals.size());
+  size_t largest = 0;
+  for (const KeyText* text : texts) {
+    bytes += text->text.size() + 32;
+    largest = std::max(largest, text->text.size());
+  }
   GeneratedNames names;
   std::string key;
+  key.reserve(bytes);
   std::string normalised;
-  for (const LinkInput& input : inputs) {
-    Append(key, 'k', std::to_string(static_cast<int>(input.kind)));
+  normalised.reserve(largest);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    Append(key, 'k', std::to_string(static_cast<int>(inputs[i].kind)));
     normalised.clear();
-    if (input.unit != nullptr && input.unit->keyText.sourceBytes == input.source.size())
-      names.AppendNormalised(input.unit->keyText, normalised);
-    else
-      names.AppendNormalised(KeyTextOf(input.source), normalised);
+    names.AppendNormalised(*texts[i], normalised);
     Append(key, 't', normalised);
   }
   auto layouts = [&](char tag, const std::vector<VariableLayout>& list) {

@@ -56,7 +56,12 @@ struct LinkedProgram {
   // runtime provides only these to each ray it delivers.
   std::vector<std::string> builtinsRead;
   std::vector<VariableLayout> rayAttributes;  // offsets are the context's payload offsets
-  uint64_t contentHash = 0;
+  // The linked texts (each unit's, joined) with their kinds, in link order:
+  // shared with the shaders, read only by ContentHash.
+  std::vector<std::pair<ShaderKind, std::shared_ptr<const std::string>>> sources;
+  // A hash of the texts, their kinds, the ray attributes' offsets and the
+  // uniforms' locations (made when asked: nothing at run time needs it).
+  uint64_t ContentHash() const;
   // What the native code depends on, generated names renumbered (CodeKey.h),
   // and its hash: programs with equal keys share their code.
   std::string codeKey;

@@ -139,7 +139,7 @@ void LayOutGlobals(LinkedStage& stage, const StageVariables& variables, const st
 }
 
 // FNV-1a over the text of the program.
-void Hash(uint64_t& hash, const std::string& text) {
+void Hash(uint64_t& hash, std::string_view text) {
   for (unsigned char c : text) {
     hash ^= c;
     hash *= 1099511628211ull;
@@ -273,14 +273,7 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     program->vertexReadsTextures = vertexFacts.readsTextures;
     program->vertexReadsTransform = vertexFacts.readsTransform;
 
-    uint64_t hash = 14695981039346656037ull;
-    for (const LinkInput& input : inputs) {
-      Hash(hash, KindName(input.kind));
-      Hash(hash, input.source);
-    }
-    for (const VariableLayout& layout : program->rayAttributes) Hash(hash, layout.name + "@" + std::to_string(layout.offset));
-    for (const VariableLayout& layout : program->uniforms) Hash(hash, layout.name + "@" + std::to_string(layout.location));
-    program->contentHash = hash;
+    for (const LinkInput& input : inputs) program->sources.emplace_back(input.kind, input.source);
     program->codeKey = CodeKeyOf(inputs, *program);
     program->codeHash = HashText(program->codeKey);
     output.program = std::move(program);
@@ -288,6 +281,17 @@ LinkOutput LinkUnits(const std::vector<LinkInput>& inputs, const std::map<std::s
     output.log = std::string("ERROR: Link: ") + error.what() + "\n";
   }
   return output;
+}
+
+uint64_t LinkedProgram::ContentHash() const {
+  uint64_t hash = 14695981039346656037ull;
+  for (const auto& [kind, text] : sources) {
+    Hash(hash, KindName(kind));
+    Hash(hash, text != nullptr ? std::string_view(*text) : std::string_view());
+  }
+  for (const VariableLayout& layout : rayAttributes) Hash(hash, layout.name + "@" + std::to_string(layout.offset));
+  for (const VariableLayout& layout : uniforms) Hash(hash, layout.name + "@" + std::to_string(layout.location));
+  return hash;
 }
 
 }  // namespace quarvel::compiler

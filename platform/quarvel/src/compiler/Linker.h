@@ -17,9 +17,18 @@ namespace quarvel::compiler {
 constexpr long long kMaxCallChainBytes = 256 * 1024;
 
 struct LinkInput {
+  LinkInput() = default;
+  LinkInput(std::string name, ShaderKind kind, std::shared_ptr<const std::string> source,
+            std::shared_ptr<const Unit> unit)
+      : shaderName(std::move(name)), kind(kind), source(std::move(source)), unit(std::move(unit)) {}
+  LinkInput(std::string name, ShaderKind kind, std::string source, std::shared_ptr<const Unit> unit)
+      : LinkInput(std::move(name), kind, std::make_shared<const std::string>(std::move(source)), std::move(unit)) {}
+
   std::string shaderName;
   ShaderKind kind = ShaderKind::Ray;
-  std::string source;  // for the content hash
+  // The text the unit was made from (its strings joined; never null): for
+  // the program's keys. Shared with the shader that compiled it.
+  std::shared_ptr<const std::string> source;
   std::shared_ptr<const Unit> unit;
 };
 

@@ -86,6 +86,14 @@ class LinkTest : public QuarvelTest {
     return qvGetProgramString(program, QV_PROGRAM_LOG);
   }
 
+  // The program's last successful link, or null.
+  std::shared_ptr<const quarvel::compiler::LinkedProgram> CodeOf(_QVprogram* program) {
+    std::shared_ptr<quarvel::Context> context = quarvel::FindContext(context_);
+    std::lock_guard<std::recursive_mutex> lock(context->mutex);
+    const quarvel::Program* linked = context->FindProgram(quarvel::FromHandle(program));
+    return linked != nullptr ? linked->code : nullptr;
+  }
+
   static std::string TypeOf(QVcontext context, const char* name, QVint* offset) {
     char type[32] = {0};
     if (!QuarvelTestGetRayAttribute(context, name, type, sizeof type, offset)) return "";
@@ -278,16 +286,10 @@ TEST_F(LinkTest, AProgramOutlivesItsDeletedShadersAndRelinks) {
 // one constant, another set of shaders, or uniform locations the program
 // handed out before each link anew, with their own locations.
 TEST_F(LinkTest, ProgramsOfTheSameUnitsShareOneLink) {
-  auto code = [&](_QVprogram* program) {
-    std::shared_ptr<quarvel::Context> context = quarvel::FindContext(context_);
-    std::lock_guard<std::recursive_mutex> lock(context->mutex);
-    const quarvel::Program* linked = context->FindProgram(quarvel::FromHandle(program));
-    return linked != nullptr ? linked->code : nullptr;
-  };
   const std::vector<Unit> material = {{QV_RAY_SHADER, kSurfaceRoot, "root"}, {QV_RAY_SHADER, kSurfaceGraph, "graph"}};
   _QVprogram* first = nullptr;
   LinkLog(material, nullptr, &first);
-  const std::shared_ptr<const quarvel::compiler::LinkedProgram> made = code(first);
+  const std::shared_ptr<const quarvel::compiler::LinkedProgram> made = CodeOf(first);
   ASSERT_NE(made, nullptr);
   const QVint scale = qvGetUniformLocation(first, "u_scale");
   ASSERT_GE(scale, 0);
@@ -314,7 +316,7 @@ TEST_F(LinkTest, ProgramsOfTheSameUnitsShareOneLink) {
     _QVprogram* program = nullptr;
     const std::string log = LinkLog(c.units, &status, &program);
     ASSERT_EQ(status, 1) << c.what << ": " << log;
-    EXPECT_EQ(code(program) == made, c.shared) << c.what;
+    EXPECT_EQ(CodeOf(program) == made, c.shared) << c.what;
     EXPECT_EQ(qvGetUniformLocation(program, "u_scale"), scale) << c.what;
     qvDeleteProgram(program);
   }
@@ -323,7 +325,7 @@ TEST_F(LinkTest, ProgramsOfTheSameUnitsShareOneLink) {
   qvDeleteProgram(first);
   _QVprogram* again = nullptr;
   LinkLog(material, nullptr, &again);
-  EXPECT_EQ(code(again), made);
+  EXPECT_EQ(CodeOf(again), made);
 
   // A program that handed out another uniform's location first links anew;
   // its locations are its own.
@@ -342,9 +344,45 @@ TEST_F(LinkTest, ProgramsOfTheSameUnitsShareOneLink) {
   QVint status = 0;
   qvGetProgramiv(relinked, QV_LINK_STATUS, &status);
   ASSERT_EQ(status, 1) << qvGetProgramString(relinked, QV_PROGRAM_LOG);
-  EXPECT_NE(code(relinked), made);
-  EXPECT_EQ(code(relinked)->uniforms.size(), 1u);
+  EXPECT_NE(CodeOf(relinked), made);
+  EXPECT_EQ(CodeOf(relinked)->uniforms.size(), 1u);
   EXPECT_NE(qvGetUniformLocation(relinked, "u_scale"), otherLocation);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+}
+
+// A link reads the text its shaders compiled: a text set since and not yet
+// compiled (here of another length) changes neither the program's code key,
+// by which programs share native code, nor its hash; the shader still gives
+// the new text back. A shader with a text of several strings, compiled, then
+// set again, links as the strings it compiled.
+TEST_F(LinkTest, ALinkReadsTheTextItsShadersCompiled) {
+  std::string changed = kSurfaceGraph;
+  changed.replace(changed.find("i + 1"), 5, "i + 12");
+  const std::string split = kSurfaceGraph.substr(0, 40);
+  const std::vector<std::vector<std::string>> compiledTexts = {{kSurfaceGraph}, {split, kSurfaceGraph.substr(40)}};
+  for (const std::vector<std::string>& texts : compiledTexts) {
+    _QVprogram* stale = qvCreateProgram();
+    _QVshader* graph = CompileStrings(QV_RAY_SHADER, texts);
+    const char* text = changed.c_str();
+    qvShaderSource(graph, 1, &text, nullptr);
+    qvAttachShader(stale, Compile(QV_RAY_SHADER, kSurfaceRoot));
+    qvAttachShader(stale, graph);
+    qvLinkProgram(stale);
+    QVint status = 0;
+    qvGetProgramiv(stale, QV_LINK_STATUS, &status);
+    ASSERT_EQ(status, 1) << qvGetProgramString(stale, QV_PROGRAM_LOG);
+    EXPECT_EQ(std::string(qvGetShaderString(graph, QV_SHADER_SOURCE)), changed);
+
+    _QVprogram* compiled = nullptr;
+    _QVprogram* other = nullptr;
+    LinkLog({{QV_RAY_SHADER, kSurfaceRoot, ""}, {QV_RAY_SHADER, kSurfaceGraph, ""}}, nullptr, &compiled);
+    LinkLog({{QV_RAY_SHADER, kSurfaceRoot, ""}, {QV_RAY_SHADER, changed, ""}}, nullptr, &other);
+    ASSERT_TRUE(CodeOf(stale) && CodeOf(compiled) && CodeOf(other)) << texts.size();
+    EXPECT_EQ(CodeOf(stale)->codeKey, CodeOf(compiled)->codeKey) << texts.size();
+    EXPECT_NE(CodeOf(stale)->codeKey, CodeOf(other)->codeKey) << texts.size();
+    EXPECT_EQ(CodeOf(stale)->ContentHash(), CodeOf(compiled)->ContentHash()) << texts.size();
+    for (_QVprogram* program : {stale, compiled, other}) qvDeleteProgram(program);
+  }
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
 }
 

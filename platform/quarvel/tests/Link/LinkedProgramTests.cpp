@@ -270,9 +270,9 @@ TEST(LinkedProgramTest, ContentHashFollowsTheTextAndHoldsForTheSameText) {
   const LinkOutput other = LinkSources({{ShaderKind::Ray, text + "\n"}}, registry);
   const LinkOutput frame = LinkSources({{ShaderKind::Frame, text}}, registry);
   ASSERT_TRUE(first.program && again.program && other.program && frame.program);
-  EXPECT_EQ(first.program->contentHash, again.program->contentHash);
-  EXPECT_NE(first.program->contentHash, other.program->contentHash);
-  EXPECT_NE(first.program->contentHash, frame.program->contentHash);
+  EXPECT_EQ(first.program->ContentHash(), again.program->ContentHash());
+  EXPECT_NE(first.program->ContentHash(), other.program->ContentHash());
+  EXPECT_NE(first.program->ContentHash(), frame.program->ContentHash());
 }
 
 TEST(LinkedProgramTest, CodeKeyIgnoresGeneratedNamesButNothingElse) {
@@ -381,11 +381,11 @@ TEST(LinkedProgramTest, TheUnitsKeyTextsGiveTheKeyTheSourcesGive) {
   // The ray unit given with another source of the same program's code:
   // the key follows the source.
   std::vector<LinkInput> swapped = inputs;
-  swapped[1].source += "// longer\n";
+  swapped[1].source = std::make_shared<const std::string>(*swapped[1].source + "// longer\n");
   std::vector<LinkInput> swappedUnitless = swapped;
   for (LinkInput& input : swappedUnitless) input.unit = nullptr;
   EXPECT_EQ(CodeKeyOf(swapped, *linked.program), CodeKeyOf(swappedUnitless, *linked.program));
-  swapped[1].source = "float g;\nvoid main() { g = 2.0; }\n";
+  swapped[1].source = std::make_shared<const std::string>("float g;\nvoid main() { g = 2.0; }\n");
   EXPECT_NE(CodeKeyOf(swapped, *linked.program), linked.program->codeKey);
 }
 
