@@ -1,6 +1,8 @@
 #include <Orvex/Effects/QvslScanner.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include <Orvex/Effects/IParser.h>
 #include <Orvex/Effects/Tokens.h>
@@ -63,6 +65,28 @@ const Spelling kOperators[] = {
     {"*", kToken_Star},        {"/", kToken_Slash},        {"%", kToken_Percent},
     {"<", kToken_LeftAngle},   {">", kToken_RightAngle},   {"&", kToken_Ampersand},
     {"^", kToken_Caret},       {"|", kToken_Bar},          {"?", kToken_Question},
+};
+
+// The spellings of a table by their first character, each with its length,
+// in the table's order: a token's candidates are those of its first
+// character, and the first of them that matches is the table's first match.
+class SpellingsByFirst {
+ public:
+  struct Entry {
+    size_t length;
+    const Spelling* spelling;
+  };
+
+  template <size_t N>
+  explicit SpellingsByFirst(const Spelling (&table)[N]) {
+    for (const Spelling& spelling : table)
+      _lists[static_cast<unsigned char>(spelling.text[0])].push_back({std::strlen(spelling.text), &spelling});
+  }
+
+  const std::vector<Entry>& Of(char first) const { return _lists[static_cast<unsigned char>(first)]; }
+
+ private:
+  std::array<std::vector<Entry>, 256> _lists;
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -176,10 +200,11 @@ const char* QvslScanner::MatchWord() {
   if (!IsLetter(*_pStart)) return nullptr;
   const char* end = Skip(_pStart, _pTextEnd, [](char c) { return IsLetter(c) || IsDigit(c); });
   const size_t length = static_cast<size_t>(end - _pStart);
+  static const SpellingsByFirst keywords(kKeywords);
   _iRule = kRule_Identifier;
-  for (const Spelling& keyword : kKeywords) {
-    if (std::strlen(keyword.text) == length && std::memcmp(keyword.text, _pStart, length) == 0) {
-      _iRule = keyword.code;
+  for (const SpellingsByFirst::Entry& keyword : keywords.Of(*_pStart)) {
+    if (keyword.length == length && std::memcmp(keyword.spelling->text, _pStart, length) == 0) {
+      _iRule = keyword.spelling->code;
       break;
     }
   }
@@ -188,11 +213,11 @@ const char* QvslScanner::MatchWord() {
 
 const char* QvslScanner::MatchOperator() {
   const size_t available = static_cast<size_t>(_pTextEnd - _pStart);
-  for (const Spelling& op : kOperators) {
-    const size_t length = std::strlen(op.text);
-    if (length <= available && std::memcmp(op.text, _pStart, length) == 0) {
-      _iRule = op.code;
-      return _pStart + length;
+  static const SpellingsByFirst operators(kOperators);
+  for (const SpellingsByFirst::Entry& op : operators.Of(*_pStart)) {
+    if (op.length <= available && std::memcmp(op.spelling->text, _pStart, op.length) == 0) {
+      _iRule = op.spelling->code;
+      return _pStart + op.length;
     }
   }
   return nullptr;

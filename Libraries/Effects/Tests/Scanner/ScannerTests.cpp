@@ -78,6 +78,9 @@ const ScanCase kCases[] = {
     {"BackslashStops", "a\\b", 0, false, "I:a@1:0-1"},
     {"KeywordsVersusIdentifiers", "inputx input struct in2 _float inout", 0, true,
      "I:inputx@1:0-6 K:Unknown@1:7-12 K:struct@1:13-19 I:in2@1:20-23 I:_float@1:24-30 K:inout@1:31-36"},
+    {"KeywordsOfOneFirstLetter", "s static struct sampler3D samplerCube sampler2Dx i if int ivec3 in inout input", 0, true,
+     "I:s@1:0-1 K:static@1:2-8 K:struct@1:9-15 K:sampler3D@1:16-25 K:samplerCube@1:26-37 I:sampler2Dx@1:38-48 "
+     "I:i@1:49-50 K:if@1:51-53 K:int@1:54-57 K:ivec3@1:58-63 K:in@1:64-66 K:inout@1:67-72 K:Unknown@1:73-78"},
     {"CaseMatters", "Float sampler2D SAMPLER2D", 0, true, "I:Float@1:0-5 K:sampler2D@1:6-15 I:SAMPLER2D@1:16-25"},
     {"BoolConstants", "true false truex", 0, true, "B:true@1:0-4 B:false@1:5-10 I:truex@1:11-16"},
     {"IntegerBases", "0777 0x1F 0XaB 0 12", 0, true,
