@@ -62,15 +62,21 @@ class Geometry {
   // Values are unaffected; shading a batch of hits fetches the next ones
   // while it works on the present one. A line that nothing reads would cost a
   // load from memory per hit and push a line of the scene out of the cache.
-  void PrefetchTriangle(uint32_t kept) const {
-    if (!HasTriangle(kept)) return;
-    if (varyingBytes_ > 0) PrefetchLine(&triangles_[3 * size_t{kept}]);
+  // PrefetchTriangle answers the corner numbers whose vertex records are to
+  // be asked for later (null where there are none), so that the caller need
+  // not look the hit's geometry and triangle up again for them.
+  const uint32_t* PrefetchTriangle(uint32_t kept) const {
+    if (!HasTriangle(kept)) return nullptr;
     if (!drawn_.empty()) PrefetchLine(&drawn_[kept]);
+    if (varyingBytes_ == 0) return nullptr;
+    const uint32_t* corners = Corners(kept);
+    PrefetchLine(corners);
+    return corners;
   }
-  void PrefetchVertexRecords(uint32_t kept) const {
-    if (!HasTriangle(kept) || varyingBytes_ == 0) return;
+  // corners: as PrefetchTriangle answered it (not null).
+  void PrefetchVertexRecords(const uint32_t* corners) const {
     for (int k = 0; k < 3; ++k) {
-      const unsigned char* record = Varyings(triangles_[3 * size_t{kept} + k]);
+      const unsigned char* record = Varyings(corners[k]);
       PrefetchLine(record);
       PrefetchLine(record + varyingBytes_ - 1);
     }

@@ -283,22 +283,23 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
 
-// Always inline: three calls a delivery cost more than their bodies.
-[[gnu::always_inline]] inline void RayShader::Prefetch(const Delivery& delivery, bool vertexRecords) const {
-  if (delivery.kind != DeliveryKind::Hit) return;
+// Always inline: two calls a delivery cost more than their bodies.
+[[gnu::always_inline]] inline RayShader::RecordsAhead RayShader::PrefetchTriangle(const Delivery& delivery) const {
+  if (delivery.kind != DeliveryKind::Hit) return {};
   const Geometry* geometry = frame_.world->InstanceAt(delivery.result.instance).source.geometry.get();
-  if (geometry == nullptr) return;
-  if (vertexRecords)
-    geometry->PrefetchVertexRecords(delivery.result.kept);
-  else
-    geometry->PrefetchTriangle(delivery.result.kept);
+  if (geometry == nullptr) return {};
+  return {geometry, geometry->PrefetchTriangle(delivery.result.kept)};
 }
 
 void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   // Hits read their triangle's corners and vertex records from memory that
   // is rarely in the cache: loads of the hits ahead start early, the
   // triangle first and its vertex records (which need its corner numbers)
-  // a few deliveries later.
+  // a few deliveries later. What the triangle's look-up found is kept for
+  // the records' in a ring: delivery j's at j % kRecordsAhead, read for its
+  // records kRecordsAhead deliveries after it was written and then written
+  // for delivery j + kRecordsAhead (the instance and geometry of a hit are
+  // looked up once).
   // (The rays' own records are not prefetched: written by emissions into
   // records just given back and read again by the tracer, they are near in
   // the caches, and in alternating profiles their prefetches cost more than
@@ -306,14 +307,16 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   // (Where no geometry has such lines, as for a mesh without vertex
   // records whose triangles are all kept, nothing is prefetched and the
   // look-ups of each delivery's instance and geometry are left out.)
-  constexpr size_t kTriangleAhead = 16, kRecordsAhead = 8;
-  const bool ahead = frame_.world != nullptr && frame_.world->PrefetchesForHits();
-  if (ahead)
-    for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) Prefetch(*deliveries[i], false);
+  constexpr size_t kRecordsAhead = 8, kTriangleAhead = 2 * kRecordsAhead;
+  RecordsAhead ahead[kRecordsAhead];
+  const bool prefetches = frame_.world != nullptr && frame_.world->PrefetchesForHits();
+  if (prefetches)
+    for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) ahead[i % kRecordsAhead] = PrefetchTriangle(*deliveries[i]);
   for (size_t i = 0; i < count; ++i) {
-    if (ahead) {
-      if (i + kTriangleAhead < count) Prefetch(*deliveries[i + kTriangleAhead], false);
-      if (i + kRecordsAhead < count) Prefetch(*deliveries[i + kRecordsAhead], true);
+    if (prefetches) {
+      RecordsAhead& slot = ahead[i % kRecordsAhead];  // delivery i + kRecordsAhead's, then i + kTriangleAhead's
+      if (i + kRecordsAhead < count && slot.corners != nullptr) slot.geometry->PrefetchVertexRecords(slot.corners);
+      if (i + kTriangleAhead < count) slot = PrefetchTriangle(*deliveries[i + kTriangleAhead]);
     }
     ShadeOne(*deliveries[i]);
     // Given back at once: the next delivery's emissions take it from the top

@@ -123,8 +123,13 @@ class RayShader : public ShadingSink {
   bool StopRequested() const override;
 
  private:
-  // Starts loading a hit's triangle (or, with vertexRecords, its corners' vertex records).
-  void Prefetch(const Delivery& delivery, bool vertexRecords) const;
+  // A hit's triangle whose corners' vertex records are still to be asked for.
+  struct RecordsAhead {
+    const Geometry* geometry = nullptr;
+    const uint32_t* corners = nullptr;  // null: nothing to ask for
+  };
+  // Starts loading a hit's triangle; answers where its vertex records are.
+  RecordsAhead PrefetchTriangle(const Delivery& delivery) const;
   // Runs the programs of one delivery.
   void ShadeOne(const Delivery& delivery);
   // The ray and hit built-ins of the groups in reads (RayBuiltinGroup) and
