@@ -229,6 +229,8 @@ constexpr uint32_t kQvLoopCheckInterval = 65536;
 int32_t qvrt_loop_check(QvInvocation* invocation);
 
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a, int32_t channels);
+// qvrt_accumulate of three channels (what accumulating a vec3 calls).
+void qvrt_accumulate_rgb(QvInvocation* invocation, int32_t attachment, float r, float g, float b);
 void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight);
 int32_t qvrt_emit_ray(QvInvocation* invocation, int32_t cls, float ox, float oy, float oz, float dx, float dy, float dz,
                       float tmin, float tmax, int32_t missTarget, int32_t prefix, int32_t shadow, int32_t flags);

@@ -503,8 +503,10 @@ class Lowering {
     }
     if (service == "accumulate") {
       const Scalars v = components(a[1]);
-      Runtime("qvrt_accumulate", voidType,
-              {inv, a[0].v, v[0], v[1], v[2], v.size() > 3 ? v[3] : g.Float(0.0f), g.Int(static_cast<int32_t>(v.size()))});
+      if (v.size() > 3)
+        Runtime("qvrt_accumulate", voidType, {inv, a[0].v, v[0], v[1], v[2], v[3], g.Int(4)});
+      else
+        Runtime("qvrt_accumulate_rgb", voidType, {inv, a[0].v, v[0], v[1], v[2]});
       return {nullptr, result};
     }
     if (service == "qvRandom" || service == "qvRandom2" || service == "qvRandom3") {

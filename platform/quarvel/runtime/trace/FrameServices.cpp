@@ -13,6 +13,28 @@ namespace {
 [[gnu::noinline]] void AccumulateGeneral(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
                                          int32_t channels);
 
+// The accumulate services' common case inline: a finite value of a sample
+// already begun (every ray's) added to an attachment without a filter whose
+// film the tile has made (the first value of a tile takes the general path,
+// which makes it). Channels 3 leaves the alpha unread.
+template <int kChannels>
+[[gnu::always_inline]] inline void Accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b,
+                                              float a) {
+  QvWorker& worker = *invocation->worker;
+  quarvel::trace::TileFilm* film = worker.film;
+  // x - x is zero for a finite x and NaN otherwise: one test for the channels.
+  float sum = (r - r) + (g - g) + (b - b);
+  if constexpr (kChannels == 4) sum += a - a;
+  const bool finite = sum == 0.0f;
+  if (film != nullptr && finite && worker.samples.count != 0 && film->AddsAtTouchedPixel(attachment)) {
+    worker.contributed = true;
+    const float value[4] = {r, g, b, a};
+    film->AddAtTouchedPixel(attachment, worker.pixelX, worker.pixelY, value, kChannels, worker.samples.weight);
+    return;
+  }
+  AccumulateGeneral(invocation, attachment, r, g, b, a, kChannels);
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,21 +67,14 @@ void qvrt_begin_sample(QvInvocation* invocation, float x, float y, float weight)
 
 void qvrt_accumulate(QvInvocation* invocation, int32_t attachment, float r, float g, float b, float a,
                      int32_t channels) {
-  QvWorker& worker = *invocation->worker;
-  quarvel::trace::TileFilm* film = worker.film;
-  // x - x is zero for a finite x and NaN otherwise: one test for the channels.
-  const bool finite = (r - r) + (g - g) + (b - b) + (channels == 4 ? a - a : 0.0f) == 0.0f;
-  // The common case inline: a finite value of a sample already begun (every
-  // ray's) added to an attachment without a filter whose film the tile has
-  // made (the first value of a tile takes the general path, which makes it).
-  if (film != nullptr && finite && worker.samples.count != 0 && film->AddsAtTouchedPixel(attachment)) {
-    worker.contributed = true;
-    const float value[4] = {r, g, b, a};
-    film->AddAtTouchedPixel(attachment, worker.pixelX, worker.pixelY, value, channels == 4 ? 4 : 3,
-                            worker.samples.weight);
-    return;
-  }
-  AccumulateGeneral(invocation, attachment, r, g, b, a, channels);
+  if (channels == 4)
+    Accumulate<4>(invocation, attachment, r, g, b, a);
+  else
+    Accumulate<3>(invocation, attachment, r, g, b, 0.0f);
+}
+
+void qvrt_accumulate_rgb(QvInvocation* invocation, int32_t attachment, float r, float g, float b) {
+  Accumulate<3>(invocation, attachment, r, g, b, 0.0f);
 }
 
 }  // extern "C"
@@ -95,6 +110,7 @@ void RegisterFrameServices(jit::SymbolRegistry& registry) {
   registry.RegisterFunction("qvrt_loop_check", &qvrt_loop_check);
   registry.RegisterFunction("qvrt_begin_sample", &qvrt_begin_sample);
   registry.RegisterFunction("qvrt_accumulate", &qvrt_accumulate);
+  registry.RegisterFunction("qvrt_accumulate_rgb", &qvrt_accumulate_rgb);
 }
 
 }  // namespace quarvel::trace

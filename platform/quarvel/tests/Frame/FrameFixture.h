@@ -44,8 +44,9 @@ inline bool BackEdge(QvInvocation* invocation) {
   return true;
 }
 
+// Accumulating a vec3 as generated code does it: the three-channel service.
 inline void Accumulate(QvInvocation* invocation, int point, float r, float g, float b) {
-  qvrt_accumulate(invocation, point, r, g, b, 0.0f, 3);
+  qvrt_accumulate_rgb(invocation, point, r, g, b);
 }
 
 class FrameTest : public ::testing::Test {

@@ -33,6 +33,10 @@ extern "C" void TestAccumulate(QvInvocation*, int32_t attachment, float r, float
   Services().accumulations.push_back({attachment, {r, g, b, a}, channels});
   ChangeRegistersCallersKeep();
 }
+// Accumulating a vec3 calls the three-channel service: recorded as three channels.
+extern "C" void TestAccumulateRgb(QvInvocation* invocation, int32_t attachment, float r, float g, float b) {
+  TestAccumulate(invocation, attachment, r, g, b, 0.0f, 3);
+}
 
 // The other services do nothing here (emissions and samples are counted): tests only compile programs that call them.
 extern "C" void TestBeginSample(QvInvocation*, float, float, float) {
@@ -80,6 +84,7 @@ SymbolRegistry TestSymbols() {
   SymbolRegistry symbols = SymbolRegistry::WithLibraryFunctions();
   symbols.RegisterFunction("qvrt_loop_check", &TestLoopCheck);
   symbols.RegisterFunction("qvrt_accumulate", &TestAccumulate);
+  symbols.RegisterFunction("qvrt_accumulate_rgb", &TestAccumulateRgb);
   symbols.RegisterFunction("qvrt_begin_sample", &TestBeginSample);
   symbols.RegisterFunction("qvrt_emit_ray", &TestEmitRay);
   symbols.RegisterFunction("qvrt_emit_to_primitive", &TestEmitToPrimitive);
