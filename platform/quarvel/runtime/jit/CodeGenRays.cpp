@@ -222,20 +222,23 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
       camera ? HashStep(b, load(i64, emitter, offsetof(QvEmitter, sampleState), 8), word)
              : HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
   store(state, record, offsetof(QvRayRecord, random), 8);
-  // The payload as it is now, behind the record. Where the frame's payload
-  // is the program's own, by 4-byte words: the program has just written it
-  // with stores of 4 to 16 bytes, and a word lies inside one of them, so its
-  // load takes the bytes from that store, where a wider load over several
-  // waits until they reach the cache.
+  // The payload as it is now, behind the record. A shadow or transmission
+  // ray's (a light loop's, which writes the payload just before each ray),
+  // where the frame's payload is the program's own, by 4-byte words: the
+  // program has just written it with stores of 4 to 16 bytes, and a word
+  // lies inside one of them, so its load takes the bytes from that store,
+  // where a wider load over several waits until they reach the cache.
   // (Each word one load: wider ones merged from them would wait again.)
-  // Otherwise 0 or 8 to 64 bytes as two overlapping copies from either end
+  // Otherwise, and for other rays (whose payload was written earlier, and
+  // for which the words cost more instructions than they took waits out),
+  // 0 or 8 to 64 bytes as two overlapping copies from either end
   // (trace/Emitter.h's CopyBytes).
   llvm::Value* bytes = b.CreateZExt(load(i32, emitter, offsetof(QvEmitter, payloadBytes), 4), i64);
   llvm::Value* from = load(ptrType, inv, offsetof(QvInvocation, payload), 8, true);
   llvm::Value* to = at(record, sizeof(QvRayRecord));
   auto* copied = llvm::BasicBlock::Create(context, "emit.copied", fn.function);
   llvm::BasicBlock* next = llvm::BasicBlock::Create(context, "emit.copy", fn.function);
-  if (ownBytes >= 4 && ownBytes <= 64 && ownBytes % 4 == 0) {
+  if ((ray.shadow || (ray.flags & kQvEmitStopsAtOccluders)) && ownBytes >= 4 && ownBytes <= 64 && ownBytes % 4 == 0) {
     auto* words = llvm::BasicBlock::Create(context, "emit.copy.words", fn.function);
     auto* other = llvm::BasicBlock::Create(context, "emit.copy.bytes", fn.function);
     b.CreateCondBr(b.CreateICmpEQ(bytes, b.getInt64(ownBytes)), words, other);

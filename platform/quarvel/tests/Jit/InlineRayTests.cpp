@@ -502,52 +502,61 @@ TEST_F(EmissionTest, ThePayloadAsWrittenJustBeforeTheEmissionIsCopied) {
        "e = vec2(6.0); b.w = 5; a.x = 3.0;",
        "a = vec4(9.0); b = ivec4(9); c = vec4(9.0); d = bvec2(false, true); e = vec2(9.0);"},
   };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    // The same writes without the emission and what follows it: the payload
-    // the emission should see.
-    auto text = [&](bool emits) {
-      return std::string(shape.attributes) + "uniform int u_Class;\nuniform float u_Low;\nvoid main() {\n  " + shape.writes +
-             (emits ? std::string("\n  ") + kPlain + ";\n  " + shape.after : std::string()) + "\n}\n";
-    };
-    std::shared_ptr<const compiler::LinkedProgram> programs[2];
-    std::shared_ptr<const CompiledProgram> codes[2];
-    for (int emits = 0; emits < 2; ++emits) {
-      compiler::CompileOutput compiled = compiler::CompileUnit({text(emits == 1)}, compiler::ShaderKind::Ray);
-      ASSERT_TRUE(compiled.ok) << compiled.log << text(emits == 1);
-      compiler::RayAttributeRegistry own;
-      compiler::LinkOutput linked = compiler::LinkUnits({{"r", compiler::ShaderKind::Ray, text(emits == 1), compiled.unit}}, {}, own);
-      ASSERT_TRUE(linked.program) << linked.log;
-      programs[emits] = linked.program;
-      codes[emits] = Compile(linked.program);
-      ASSERT_TRUE(codes[emits]);
-    }
-    const uint32_t ownBytes = static_cast<uint32_t>(compiler::PayloadBytes(*programs[1]));
-    ASSERT_EQ(ownBytes, compiler::PayloadBytes(*programs[0]));
-    ASSERT_LE(ownBytes, 64u);
-    auto prepare = [&](Invocation& invocation, const compiler::LinkedProgram& program) {
-      invocation.SetUniform(program, "u_Class", std::vector<int32_t>{3});
-      invocation.SetUniform(program, "u_Low", std::vector<float>{0.5f});
-      invocation.Prepare();
-      for (size_t i = 0; i < 80; ++i) invocation.payload[i] = static_cast<uint8_t>(i + 1);
-    };
-    Invocation expected(*programs[0]);
-    prepare(expected, *programs[0]);
-    Run(*codes[0], expected);
-    for (uint32_t frameBytes : {ownBytes, std::min(ownBytes + 8, 64u), 64u}) {
-      SCOPED_TRACE(frameBytes);
-      Emitter emitter;
-      emitter.state.payloadBytes = frameBytes;
-      QvRayRecord* const taken = emitter.free[kRecords - 1];
-      Invocation invocation(*programs[1]);
-      prepare(invocation, *programs[1]);
-      invocation.invocation.emitter = &emitter.state;
-      Run(*codes[1], invocation);
-      ASSERT_EQ(emitter.queues[0].count, 1u);
-      EXPECT_EQ(Services().emitCalls, 0);
-      const unsigned char* copied = emitter.Payload(taken);
-      for (uint32_t i = 0; i < 64; ++i)
-        ASSERT_EQ(copied[i], i < frameBytes ? expected.payload[i] : 0xAA) << "byte " << i;
+  // A normal ray, and a shadow ray as a light loop emits them (whose
+  // payload is copied by words where it is the program's own).
+  const struct {
+    const char* call;
+    size_t queue;
+  } emissions[] = {{kPlain, 0}, {"qvEmitShadowRay(2, vec3(1.0, 2.0, 3.0), vec3(0.0, 0.0, 1.0), 0.0, 5.0, u_Target)", 1}};
+  for (const auto& emission : emissions) {
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(shape.name);
+      SCOPED_TRACE(emission.call);
+      // The same writes without the emission and what follows it: the payload
+      // the emission should see.
+      auto text = [&](bool emits) {
+        return std::string(shape.attributes) + "uniform int u_Class;\nuniform float u_Low;\nuniform primitive u_Target;\nvoid main() {\n  " +
+               shape.writes + (emits ? std::string("\n  ") + emission.call + ";\n  " + shape.after : std::string()) + "\n}\n";
+      };
+      std::shared_ptr<const compiler::LinkedProgram> programs[2];
+      std::shared_ptr<const CompiledProgram> codes[2];
+      for (int emits = 0; emits < 2; ++emits) {
+        compiler::CompileOutput compiled = compiler::CompileUnit({text(emits == 1)}, compiler::ShaderKind::Ray);
+        ASSERT_TRUE(compiled.ok) << compiled.log << text(emits == 1);
+        compiler::RayAttributeRegistry own;
+        compiler::LinkOutput linked = compiler::LinkUnits({{"r", compiler::ShaderKind::Ray, text(emits == 1), compiled.unit}}, {}, own);
+        ASSERT_TRUE(linked.program) << linked.log;
+        programs[emits] = linked.program;
+        codes[emits] = Compile(linked.program);
+        ASSERT_TRUE(codes[emits]);
+      }
+      const uint32_t ownBytes = static_cast<uint32_t>(compiler::PayloadBytes(*programs[1]));
+      ASSERT_EQ(ownBytes, compiler::PayloadBytes(*programs[0]));
+      ASSERT_LE(ownBytes, 64u);
+      auto prepare = [&](Invocation& invocation, const compiler::LinkedProgram& program) {
+        invocation.SetUniform(program, "u_Class", std::vector<int32_t>{3});
+        invocation.SetUniform(program, "u_Low", std::vector<float>{0.5f});
+        invocation.Prepare();
+        for (size_t i = 0; i < 80; ++i) invocation.payload[i] = static_cast<uint8_t>(i + 1);
+      };
+      Invocation expected(*programs[0]);
+      prepare(expected, *programs[0]);
+      Run(*codes[0], expected);
+      for (uint32_t frameBytes : {ownBytes, std::min(ownBytes + 8, 64u), 64u}) {
+        SCOPED_TRACE(frameBytes);
+        Emitter emitter;
+        emitter.state.payloadBytes = frameBytes;
+        QvRayRecord* const taken = emitter.free[kRecords - 1];
+        Invocation invocation(*programs[1]);
+        prepare(invocation, *programs[1]);
+        invocation.invocation.emitter = &emitter.state;
+        Run(*codes[1], invocation);
+        ASSERT_EQ(emitter.queues[emission.queue].count, 1u);
+        EXPECT_EQ(Services().emitCalls, 0);
+        const unsigned char* copied = emitter.Payload(taken);
+        for (uint32_t i = 0; i < 64; ++i)
+          ASSERT_EQ(copied[i], i < frameBytes ? expected.payload[i] : 0xAA) << "byte " << i;
+      }
     }
   }
 }
