@@ -20,11 +20,15 @@ VariableDeclaration* AddGlobalVariable(Module* module, Type* type, const std::st
   return declaration;
 }
 
-Variable* SubscriptedVariable(Subscript* subscript, const std::string& name) {
-  Expression* array = subscript->GetArray();
+const Variable* SubscriptedVariable(const Subscript* subscript, const std::string& name) {
+  const Expression* array = subscript->GetArray();
   if (array == nullptr || array->GetClass() != kClass_Variable) return nullptr;
-  auto* variable = static_cast<Variable*>(array);
+  const auto* variable = static_cast<const Variable*>(array);
   return variable->GetIdentifier() != nullptr && variable->GetIdentifier()->GetString() == name ? variable : nullptr;
+}
+
+Variable* SubscriptedVariable(Subscript* subscript, const std::string& name) {
+  return const_cast<Variable*>(SubscriptedVariable(static_cast<const Subscript*>(subscript), name));
 }
 
 void RenameVariable(Variable* variable, const std::string& name, const std::string& newName) {

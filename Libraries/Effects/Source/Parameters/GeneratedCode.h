@@ -25,6 +25,7 @@ VariableDeclaration* AddGlobalVariable(Module* module, Type* type, const std::st
 // The variable subscripted by the subscript when it carries that name; null
 // otherwise.
 Variable* SubscriptedVariable(Subscript* subscript, const std::string& name);
+const Variable* SubscriptedVariable(const Subscript* subscript, const std::string& name);
 
 // Renames the variable in place to newName when its identifier is exactly
 // name (whole identifiers: "uv" never touches "uvw").

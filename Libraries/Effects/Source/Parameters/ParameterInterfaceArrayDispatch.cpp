@@ -206,38 +206,54 @@ bool ParameterInterfaceArray::_ReplaceReferenceLoop(ForStatement* loop, TIParent
   return false;
 }
 
-bool ParameterInterfaceArray::_ReplaceReferenceCall(FunctionSelection* selection,
-                                                    TIParentSyntax<Expression>* parent) {
-  Expression* object = selection->GetExpression();
+bool ParameterInterfaceArray::CheckCall(const InputCall& call) {
+  const Subscript* subscript = nullptr;
+  return call.inLoop || _Admit(call.selection, subscript);
+}
+
+bool ParameterInterfaceArray::_Admit(const FunctionSelection* selection, const Subscript*& subscript) {
+  subscript = nullptr;
+  const Expression* object = selection->GetExpression();
   if (object == nullptr) return true;
-  const std::string location = LocationRangeToString(selection->GetRange());
   if (object->GetClass() == kClass_Variable) {
-    const String* identifier = static_cast<Variable*>(object)->GetIdentifier();
+    const String* identifier = static_cast<const Variable*>(object)->GetIdentifier();
     if (identifier == nullptr || identifier->GetString() != _sName) return true;
-    AddResultMessage(_pMgrEffects, "%s: Calling array input \"%s\" as single value.\n", location.c_str(),
-                     _sName.c_str());
+    AddResultMessage(_pMgrEffects, "%s: Calling array input \"%s\" as single value.\n",
+                     LocationRangeToString(selection->GetRange()).c_str(), _sName.c_str());
     return false;
   }
   if (object->GetClass() != kClass_Subscript) return true;
-  auto* subscript = static_cast<Subscript*>(object);
-  if (SubscriptedVariable(subscript, _sName) == nullptr || subscript->GetIndex() == nullptr) return true;
+  const auto* element = static_cast<const Subscript*>(object);
+  if (SubscriptedVariable(element, _sName) == nullptr || element->GetIndex() == nullptr) return true;
+  subscript = element;
   const FunctionCall* method = selection->GetFunction();
   if (method == nullptr || method->GetName() == nullptr) return false;
-  const std::string name = method->GetName()->GetString();
+  const std::string& name = method->GetName()->GetString();
   if (_pInterface != nullptr || _pClass != nullptr) {
     bool known = false;
     for (const FunctionPrototype* candidate : _GetMethods()) known = known || MethodName(candidate) == name;
     if (!known) {
-      AddResultMessage(_pMgrEffects, "%s: %s \"%s\" has no method named \"%s\".\n", location.c_str(),
+      AddResultMessage(_pMgrEffects, "%s: %s \"%s\" has no method named \"%s\".\n",
+                       LocationRangeToString(selection->GetRange()).c_str(),
                        _pInterface != nullptr ? "Interface" : "Class", GetType().c_str(), name.c_str());
       return false;
     }
   }
+  return true;
+}
+
+bool ParameterInterfaceArray::_ReplaceReferenceCall(FunctionSelection* selection,
+                                                    TIParentSyntax<Expression>* parent) {
+  const Subscript* subscript = nullptr;
+  if (!_Admit(selection, subscript)) return false;
+  if (subscript == nullptr) return true;
+  const FunctionCall* method = selection->GetFunction();
+  const std::string& name = method->GetName()->GetString();
   Module* module = selection->GetModule();
   FunctionCall* call = method->Clone(module);
   call->SetName(module->CreateString(_MangleMethodName(name).c_str()));
   call->GetParameters().insert(call->GetParameters().begin(), subscript->GetIndex()->Clone(module));
-  _mCalledMethods.emplace(name, location);
+  _mCalledMethods.emplace(name, LocationRangeToString(selection->GetRange()));
   return ReplaceThrough(parent, call);
 }
 

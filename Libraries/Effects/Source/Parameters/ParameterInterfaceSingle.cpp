@@ -123,17 +123,25 @@ bool ParameterInterfaceSingle::VisitTransformations(ApplyVisitorDelegate& apply)
   return apply(kClass_FunctionSelection, &visitor);
 }
 
-bool ParameterInterfaceSingle::_ReplaceReference(FunctionSelection* selection, TIParentSyntax<Expression>* parent) {
+bool ParameterInterfaceSingle::CheckCall(const InputCall& call) {
+  bool through = false;
+  return _Admit(call.selection, through);
+}
+
+bool ParameterInterfaceSingle::_Admit(const FunctionSelection* selection, bool& through) {
+  through = false;
   const Expression* object = selection->GetExpression();
   if (object == nullptr || object->GetClass() != kClass_Variable) return true;
   const String* identifier = static_cast<const Variable*>(object)->GetIdentifier();
-  if (identifier == nullptr || _pDecl == nullptr || identifier->GetString() != GetName()) return true;
+  if (identifier == nullptr || _pDecl == nullptr || _pDecl->GetIdentifier() == nullptr ||
+      identifier->GetString() != _pDecl->GetIdentifier()->GetString())
+    return true;
+  through = true;
   const FunctionCall* method = selection->GetFunction();
   IShader* shader = _GetShader();
   if (method == nullptr || method->GetName() == nullptr || shader == nullptr) return false;
 
-  const std::string methodName = method->GetName()->GetString();
-  const std::string location = LocationRangeToString(selection->GetRange());
+  const std::string& methodName = method->GetName()->GetString();
   const std::string expected = DeclaredUserTypeName(_pDecl);
   if (expected == shader->GetInterfaceName()) {
     // The interface the bound class implements: another library may declare
@@ -142,19 +150,28 @@ bool ParameterInterfaceSingle::_ReplaceReference(FunctionSelection* selection, T
     const IPrototypeInterface* prototype = bound != nullptr ? bound->GetInterface() : nullptr;
     if (prototype == nullptr) prototype = _pMgrEffects->GetPrototypeInterface(expected);
     if (prototype != nullptr && !prototype->HasMethod(methodName)) {
-      AddResultMessage(_pMgrEffects, "%s: Interface \"%s\" has no method named \"%s\".\n", location.c_str(),
-                       expected.c_str(), methodName.c_str());
+      AddResultMessage(_pMgrEffects, "%s: Interface \"%s\" has no method named \"%s\".\n",
+                       LocationRangeToString(selection->GetRange()).c_str(), expected.c_str(), methodName.c_str());
       return false;
     }
   }
   if (!shader->HasMethod(methodName)) {
-    AddResultMessage(_pMgrEffects, "%s: Class \"%s\" has no method named \"%s\".\n", location.c_str(),
-                     shader->GetClassName().c_str(), methodName.c_str());
+    AddResultMessage(_pMgrEffects, "%s: Class \"%s\" has no method named \"%s\".\n",
+                     LocationRangeToString(selection->GetRange()).c_str(), shader->GetClassName().c_str(),
+                     methodName.c_str());
     return false;
   }
+  return true;
+}
+
+bool ParameterInterfaceSingle::_ReplaceReference(FunctionSelection* selection, TIParentSyntax<Expression>* parent) {
+  bool through = false;
+  if (!_Admit(selection, through)) return false;
+  if (!through) return true;
+  const FunctionCall* method = selection->GetFunction();
   Module* module = selection->GetModule();
   FunctionCall* call = method->Clone(module);
-  call->SetName(module->CreateString(shader->GetMethodMangled(methodName).c_str()));
+  call->SetName(module->CreateString(_GetShader()->GetMethodMangled(method->GetName()->GetString()).c_str()));
   return ReplaceThrough(parent, call);
 }
 

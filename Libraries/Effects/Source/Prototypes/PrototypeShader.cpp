@@ -1,4 +1,5 @@
 #include <Orvex/Effects/Declarations.h>
+#include <Orvex/Effects/Expressions.h>
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IPrototypeInterface.h>
 #include <Orvex/Effects/IPrototypeMember.h>
@@ -10,8 +11,10 @@
 #include <Orvex/Effects/ReferencePrototypeInterface.h>
 #include <Orvex/Effects/ReferencePrototypeShader.h>
 #include <Orvex/Effects/Shader.h>
+#include <Orvex/Effects/Statements.h>
 #include <Orvex/Effects/String.h>
 #include <Orvex/Effects/Types.h>
+#include <Orvex/Effects/Visitor.h>
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/Result.h>
@@ -56,8 +59,7 @@ void PrototypeShader::Shutdown() {
   DeleteAll(_mapPrototypeMembers);
   DeleteAll(_mapParameters);
   DeleteAll(_mapMembers);
-  delete _pTemplate;
-  _pTemplate = nullptr;
+  _DropTemplate();
   delete _pStatic;
   _pStatic = nullptr;
   _mapStaticMethods.clear();
@@ -169,6 +171,54 @@ const std::string& PrototypeShader::GetStaticMethodNameMangled(const std::string
 const ClassDefinition* PrototypeShader::GetTemplate() const {
   if (_pTemplate == nullptr || _pTemplate->GetClassDefinitions().empty()) return nullptr;
   return _pTemplate->GetClassDefinitions().front();
+}
+
+namespace {
+
+// Lists the calls of methods on a named object or on an element of one, in
+// the order a rewriting visit over the same code takes them (a call after
+// the calls within it), each with whether a for statement holds it.
+class InputCallLister : public Visitor {
+ public:
+  explicit InputCallLister(std::vector<InputCall>& calls) : _calls(calls) {}
+  using Visitor::Visit;
+  bool Visit(const ForStatement* node, TParentSyntaxConst<Statement>* parent) override {
+    ++_loops;
+    const bool visited = Visitor::Visit(node, parent);
+    --_loops;
+    return visited;
+  }
+  bool Visit(const FunctionSelection* node, TParentSyntaxConst<Expression>* parent) override {
+    Visitor::Visit(node, parent);
+    const Expression* object = node->GetExpression();
+    if (object != nullptr && (object->GetClass() == kClass_Variable || object->GetClass() == kClass_Subscript))
+      _calls.push_back(InputCall{node, _loops > 0});
+    return true;
+  }
+
+ private:
+  std::vector<InputCall>& _calls;
+  int _loops = 0;
+};
+
+}  // namespace
+
+const std::vector<InputCall>& PrototypeShader::GetInputCalls() {
+  if (_bInputCallsListed) return _vecInputCalls;
+  _vecInputCalls.clear();
+  const ClassDefinition* classTemplate = GetTemplate();
+  if (classTemplate == nullptr) return _vecInputCalls;
+  InputCallLister lister(_vecInputCalls);
+  for (const FunctionDefinition* function : classTemplate->GetMemberFunctions()) function->AcceptVisitor(&lister);
+  _bInputCallsListed = true;
+  return _vecInputCalls;
+}
+
+void PrototypeShader::_DropTemplate() {
+  delete _pTemplate;
+  _pTemplate = nullptr;
+  _vecInputCalls.clear();
+  _bInputCallsListed = false;
 }
 
 ReferencePrototypeShader* PrototypeShader::AcquireReference(IGraph* graph) {

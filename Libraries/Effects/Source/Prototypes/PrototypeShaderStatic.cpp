@@ -180,8 +180,7 @@ bool PrototypeShader::CollectShader(Module* target) {
 bool PrototypeShader::_OnChangeStructureCommon() {
   delete _pStatic;
   _pStatic = nullptr;
-  delete _pTemplate;
-  _pTemplate = nullptr;
+  _DropTemplate();
   if (IsComplete() && !_BuildCode(nullptr)) return false;
   return _FireChangeStructure();
 }

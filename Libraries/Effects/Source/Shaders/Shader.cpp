@@ -50,7 +50,7 @@ bool Shader::Init(PrototypeShader* prototype, const ClassDefinition* classTempla
   _InitMethods(classTemplate);
   if (!IsComplete()) return true;
   ResultScope scope(manager, result);
-  if (_BuildModule()) return true;
+  if (_CheckCalls()) return true;
   _Shutdown();
   return false;
 }
@@ -259,7 +259,7 @@ bool Shader::SetCoord(Result* result, const std::string& name, const std::string
 }
 
 bool Shader::VisitMethodPrototypes(VisitorMethod& visitor) {
-  if (_pModule == nullptr) return true;
+  if (GetModule() == nullptr) return true;
   bool all = true;
   for (FunctionDefinition* function : _pModule->GetFunctionDefinitions())
     all = visitor(function->GetFunctionPrototype()) && all;

@@ -51,6 +51,21 @@ bool Shader::_BuildModule() {
   return true;
 }
 
+bool Shader::_CheckCalls() {
+  const std::vector<InputCall>& calls = _pPrototype->GetInputCalls();
+  for (auto& [name, parameter] : _mapParameters) {
+    if (parameter->GetClass() != IParameter::kClass_Interface) continue;
+    for (const InputCall& call : calls)
+      if (!parameter->CheckCall(call)) return false;
+  }
+  return true;
+}
+
+const Module* Shader::GetModule() {
+  if (_pModule == nullptr && IsComplete()) _BuildModule();
+  return _pModule;
+}
+
 bool Shader::_ReplaceOwnCall(FunctionCall* call, TIParentSyntax<Expression>* parent) {
   return RenameCallByTable(call, parent, _mapMethods);
 }
@@ -63,25 +78,40 @@ bool Shader::CollectShader(Module* target) {
   return true;
 }
 
+// The declaration is the template's prototype under this instance's name:
+// the module's rewrites change bodies, never prototypes, so declaring a
+// method needs no module (a graph that took its text declares its root's
+// methods and collects nothing).
 bool Shader::CollectDeclarationMethod(Module* target, const std::string& method) {
-  // A graph that took its text from disk collected nothing: the module is
-  // built when a declaration first needs it.
-  if (_pModule == nullptr && IsComplete()) _BuildModule();
   auto found = _mapMethods.find(method);
-  FunctionDefinition* definition =
-      found != _mapMethods.end() && _pModule != nullptr ? _pModule->GetFunctionDefinition(found->second) : nullptr;
-  if (definition == nullptr || definition->GetFunctionPrototype() == nullptr) {
+  const ClassDefinition* classTemplate =
+      found != _mapMethods.end() && IsComplete() ? _pPrototype->GetTemplate() : nullptr;
+  const FunctionPrototype* declared = nullptr;
+  if (classTemplate != nullptr) {
+    for (const FunctionDefinition* function : classTemplate->GetMemberFunctions()) {
+      const FunctionPrototype* prototype = function->GetFunctionPrototype();
+      if (prototype != nullptr && prototype->GetName() != nullptr && prototype->GetName()->GetString() == method) {
+        declared = prototype;
+        break;
+      }
+    }
+  }
+  if (declared == nullptr) {
     if (IMgrConsole* console = GetMgrConsole()) console->Debug("Shader::CollectDeclarationMethod Method Not Found\n");
     return false;
   }
-  target->AddFunctionDeclaration(definition->GetFunctionPrototype()->Clone(target));
+  FunctionPrototype* declaration = declared->Clone(target);
+  declaration->GetName()->SetString(found->second);
+  target->AddFunctionDeclaration(declaration);
   return true;
 }
 
+// The module is built again when next needed; a binding it would refuse
+// is refused now.
 bool Shader::_OnChangeStructure() {
   delete _pModule;
   _pModule = nullptr;
-  if (IsComplete() && !_BuildModule()) return false;
+  if (IsComplete() && !_CheckCalls()) return false;
   return _setListenersChangeStructure.Fire(static_cast<IShader*>(this));
 }
 

@@ -41,6 +41,11 @@ class IParameter {
   // binding (GraphTextKey); false for a kind that cannot tell.
   virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
+  // Whether the rewrite of VisitTransformations takes the call: false, with
+  // the refusal reported as the rewrite reports it, for a call through this
+  // input that the rewrite would refuse. Answers without building code, so
+  // a binding is checked when it is made and the code built when needed.
+  virtual bool CheckCall(const InputCall& call) { return true; }
 
   virtual bool IsComplete() const = 0;
   virtual ParameterClass GetClass() = 0;

@@ -34,6 +34,7 @@ class IParameterWrapper : public IParameter {
   bool CollectConstructor(CompoundStatement* body) override { return _pParameter->CollectConstructor(body); }
   bool CollectShader(Module* module) override { return _pParameter->CollectShader(module); }
   bool VisitTransformations(ApplyVisitorDelegate& apply) override { return _pParameter->VisitTransformations(apply); }
+  bool CheckCall(const InputCall& call) override { return _pParameter->CheckCall(call); }
   bool IsComplete() const override { return _pParameter->IsComplete(); }
   ParameterClass GetClass() override { return _pParameter->GetClass(); }
   TypeSpecifier GetTypeSpecifier() override { return _pParameter->GetTypeSpecifier(); }

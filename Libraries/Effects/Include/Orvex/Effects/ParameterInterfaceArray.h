@@ -37,6 +37,7 @@ class FunctionPrototype;
 class FunctionSelection;
 class InterfaceDefinition;
 class Statement;
+class Subscript;
 class VariableDeclaration;
 template <typename T>
 class TIParentSyntax;
@@ -95,6 +96,10 @@ class ParameterInterfaceArray : public IParameter {
   // Unrolls the loops over all elements, turns a[e].m(...) into
   // M_m(e, ...) and a.length into the count uniform.
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
+  // The refusals of a call outside for statements: the array called as a
+  // single value, a method the declared interface or class does not have.
+  // A call in a loop is left to the rewrite, which may unroll the loop.
+  bool CheckCall(const InputCall& call) override;
 
   // True for an empty array; otherwise every element is bound and complete.
   bool IsComplete() const override;
@@ -163,6 +168,9 @@ class ParameterInterfaceArray : public IParameter {
   std::vector<FunctionPrototype*> _GetMethods() const;
   bool _ReplaceReferenceLoop(ForStatement* loop, TIParentSyntax<Statement>* parent);
   bool _ReplaceReferenceCall(FunctionSelection* selection, TIParentSyntax<Expression>* parent);
+  // Whether the selection calls an element of this array (subscript set)
+  // and, if so, whether the call is taken; a refusal is reported.
+  bool _Admit(const FunctionSelection* selection, const Subscript*& subscript);
   IShader* _GetShader(int index) const { return _pValue != nullptr ? _pValue->Get(index) : nullptr; }
 
   IMgrEffects* _pMgrEffects = nullptr;

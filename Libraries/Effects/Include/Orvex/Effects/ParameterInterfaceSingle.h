@@ -61,6 +61,9 @@ class ParameterInterfaceSingle : public IParameter {
   bool AddCodeKey(GraphTextKey& key) override;
   // Rewrites input.m(args) into the bound shader's mangled method m(args).
   bool VisitTransformations(ApplyVisitorDelegate& apply) override;
+  // The rewrite's refusals of input.m(args): no bound shader, a method the
+  // bound class's interface or the class itself does not have.
+  bool CheckCall(const InputCall& call) override;
 
   bool IsComplete() const override;
   ParameterClass GetClass() override { return kClass_Interface; }
@@ -94,6 +97,9 @@ class ParameterInterfaceSingle : public IParameter {
   bool _OnDeleteShader(IShader* shader);
   bool _FireChangeStructure();
   bool _ReplaceReference(FunctionSelection* selection, TIParentSyntax<Expression>* parent);
+  // Whether the selection calls through this input (through) and, if so,
+  // whether the bound shader takes the call; a refusal is reported.
+  bool _Admit(const FunctionSelection* selection, bool& through);
   IShader* _GetShader() const { return _pValue != nullptr ? _pValue->Get(0) : nullptr; }
 
   IMgrEffects* _pMgrEffects = nullptr;

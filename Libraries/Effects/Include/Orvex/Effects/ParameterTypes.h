@@ -18,6 +18,7 @@ class Result;
 namespace Effects {
 
 class CompoundStatement;
+class FunctionSelection;
 class IGraph;
 class IMgrEffects;
 class IReferenceParameter;
@@ -34,6 +35,15 @@ using QVtexture = _QVtexture*;
 // node kind the visitor reacts to and the visitor; the caller runs it over
 // the class code.
 using ApplyVisitorDelegate = fastdelegate::FastDelegate2<Class, Visitor*, bool>;
+
+// A method called on a named object or an element of one in a class's
+// code, as the instance module's rewrites meet it; inLoop tells that it
+// lies in a for statement, whose body an interface array's rewrite may
+// repeat for each bound shader or drop.
+struct InputCall {
+  const FunctionSelection* selection;
+  bool inLoop;
+};
 
 // The thirteen value types that have values, storages and typed Set/Get
 // operations, in the type order of the typed families (the shader pointer,

@@ -64,6 +64,10 @@ class PrototypeShader : public IPrototypeShader {
   const IPrototypeInterface* GetInterface() const { return _pInterface; }
   // The template class instances are compiled from; null while there is none.
   const ClassDefinition* GetTemplate() const;
+  // The template's method calls on named objects or their elements, in the
+  // order the instance module's rewrites meet them; listed on first request
+  // for each template (empty while there is none).
+  const std::vector<InputCall>& GetInputCalls();
   // The class's static code; null while there is none.
   const Module* GetStaticModule() const { return _pStatic; }
   // Lists the static code's declarations in target without copying them
@@ -203,6 +207,8 @@ class PrototypeShader : public IPrototypeShader {
   bool _OnChangeStructureCommon();
   bool _OnDeleteReferenceStatic(IPrototypeShader* prototype);
   bool _FireChangeStructure();
+  // Deletes the template and what is listed from it.
+  void _DropTemplate();
 
   template <class F>
   bool _SetStatic(const std::string& name, F set);
@@ -212,6 +218,8 @@ class PrototypeShader : public IPrototypeShader {
   Library* _pLibrary = nullptr;
   Module* _pStatic = nullptr;
   Module* _pTemplate = nullptr;
+  std::vector<InputCall> _vecInputCalls;
+  bool _bInputCallsListed = false;
   // In the order they were first referenced.
   std::vector<IPrototypeShader*> _vecStaticReferenced;
   std::map<std::string, std::string> _mapStaticMethods;

@@ -1,13 +1,17 @@
 #pragma once
 // One instance of a class of an effect library. It takes its parameters,
 // members and coordinate systems from its prototype, a key of its own from
-// the effects manager, and builds its instance module: the class's methods
-// under names unique to this instance, its constructor function and what
-// its parameters and members declare. The module is rebuilt on every change
-// of structure. Parameters are set by name through the typed SetParameter
-// family. It may own one graph of each kind (ray, frame, prefix ray) with
-// itself as root: a graph that binds it below its own root then declares
-// its methods only and takes their code from the owned graph.
+// the effects manager, and an instance module: the class's methods under
+// names unique to this instance, its constructor function and what its
+// parameters and members declare. The module is built when first needed
+// (a graph collecting the shader, its declarations, the visits of its
+// methods) and dropped on every change of structure; what its build would
+// refuse of a binding (a method the bound shader lacks) is checked when the
+// binding is made, so the refusal reaches the caller's Result then.
+// Parameters are set by name through the typed SetParameter family. It may
+// own one graph of each kind (ray, frame, prefix ray) with itself as root:
+// a graph that binds it below its own root then declares its methods only
+// and takes their code from the owned graph.
 
 #include <Orvex/Effects/GraphRecords.h>
 #include <Orvex/Effects/IMember.h>
@@ -45,8 +49,8 @@ class Shader : public IShader {
   Shader& operator=(const Shader&) = delete;
 
   // Makes the parameters, members and coordinate systems, the key and the
-  // method table, and builds the instance module when the shader is
-  // complete. On failure the shader is shut down.
+  // method table, and checks the calls through the inputs when the shader
+  // is complete. On failure the shader is shut down.
   bool Init(PrototypeShader* prototype, const ClassDefinition* classTemplate, Result* result);
 
   bool AddListenerDelete(Listener& listener) override;
@@ -103,8 +107,9 @@ class Shader : public IShader {
   bool IsComplete() override;
   bool SetName(const std::string& name) override;
   const std::string& GetName() override { return _sName; }
-  // The instance module; null while the shader is incomplete.
-  const Module* GetModule() const { return _pModule; }
+  // The instance module, built on first request; null while the shader is
+  // incomplete or when the build fails.
+  const Module* GetModule();
 
   bool SetParameter(Result* result, const std::string& name, const QVtexture* values, int count) override;
   bool SetParameter(Result* result, const std::string& name, IShader** values, int count) override;
@@ -160,6 +165,9 @@ class Shader : public IShader {
   // Builds the instance module from the prototype's template; false
   // (nothing kept) when a step fails.
   bool _BuildModule();
+  // Whether every call through an input is taken by what the input is
+  // bound to, told as the build's rewrites would tell it, without building.
+  bool _CheckCalls();
   bool _ReplaceOwnCall(FunctionCall* call, TIParentSyntax<Expression>* parent);
   bool _OnChangeStructure();
   bool _OnChangeStructurePrototype(PrototypeShader*) { return _OnChangeStructure(); }
