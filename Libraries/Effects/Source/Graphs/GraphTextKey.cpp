@@ -4,7 +4,10 @@
 #include <Orvex/Effects/Key.h>
 #include <Orvex/Effects/KeyNames.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 
 namespace Orvex {
 namespace Effects {
@@ -31,6 +34,27 @@ bool ReadBytes(std::string_view& bytes, uint64_t size, std::string& out) {
   return true;
 }
 
+// One step of each lane for an 8-byte word: for a given lane value each
+// word gives another result, and for a given word each lane value does.
+void Step(uint64_t& a, uint64_t& b, uint64_t word) {
+  a = std::rotl(a ^ (word * 0xff51afd7ed558ccdull), 31) * 0x87c37b91114253d5ull;
+  b = std::rotl(b + (word * 0xc4ceb9fe1a85ec53ull), 27) * 0x4cf5ad432745937full;
+}
+
+uint64_t Avalanche(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+// The decimal text of a number in a caller's buffer.
+std::string_view Decimal(char (&digits)[24], unsigned long long number) {
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  return std::string_view(digits, static_cast<size_t>(end - digits));
+}
+
 void WriteBytes(std::string& out, std::string_view bytes) {
   out += std::to_string(bytes.size());
   out += '\n';
@@ -39,13 +63,53 @@ void WriteBytes(std::string& out, std::string_view bytes) {
 
 }  // namespace
 
-void GraphTextKey::Add(std::string_view field) {
-  _sText += std::to_string(field.size());
-  _sText += ':';
-  _sText += field;
+void GraphTextKey::_Write(std::string_view bytes) {
+  _uBytes += bytes.size();
+  size_t at = 0;
+  for (; _uPendingBytes != 0 && at < bytes.size(); ++at) {
+    _uPending |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at])) << (8 * _uPendingBytes);
+    if (++_uPendingBytes == 8) {
+      Step(_uLaneA, _uLaneB, _uPending);
+      _uPending = 0;
+      _uPendingBytes = 0;
+    }
+  }
+  // Whole words as the machine reads them: a key is only compared with
+  // keys made by this build on this machine.
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    Step(_uLaneA, _uLaneB, word);
+  }
+  for (; at < bytes.size(); ++at)
+    _uPending |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at])) << (8 * _uPendingBytes++);
 }
 
-void GraphTextKey::Add(long long number) { Add(std::to_string(number)); }
+void GraphTextKey::Add(std::string_view field) {
+  char digits[24];
+  _Write(Decimal(digits, field.size()));
+  _Write(":");
+  _Write(field);
+}
+
+void GraphTextKey::Add(long long number) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  Add(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+std::string GraphTextKey::GetText() const {
+  uint64_t a = _uLaneA, b = _uLaneB;
+  // The bytes of a last part word; the count of all bytes tells it apart
+  // from a word of zeros.
+  if (_uPendingBytes != 0) Step(a, b, _uPending);
+  a = Avalanche(a ^ _uBytes);
+  b = Avalanche(b + a);
+  char text[64];
+  std::snprintf(text, sizeof text, "graph text key %016llx%016llx", static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return text;
+}
 
 size_t GraphTextKey::_OrderOf(uint32_t value) {
   auto [found, added] = _mapOrder.emplace(value, _vecKeys.size());
@@ -53,18 +117,31 @@ size_t GraphTextKey::_OrderOf(uint32_t value) {
   return found->second;
 }
 
-void GraphTextKey::AddKey(const Key& key) { Add("#" + std::to_string(_OrderOf(key.GetValue()))); }
+void GraphTextKey::AddKey(const Key& key) {
+  char digits[24] = {'#'};
+  const auto [end, error] = std::to_chars(digits + 1, digits + sizeof digits, _OrderOf(key.GetValue()));
+  Add(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
 
 void GraphTextKey::AddName(const std::string& name) {
-  std::string written;
-  size_t next = 0;
-  KeyNames::ForEachKeyText(name, [&](size_t start, size_t length, uint32_t value) {
-    written.append(name, next, start - next);
-    written += "#" + std::to_string(_OrderOf(value));
-    next = start + length;
+  // The state the callback needs behind one pointer, so the callback is
+  // stored without an allocation.
+  struct Writing {
+    GraphTextKey* key;
+    const std::string* name;
+    size_t next;
+  } writing{this, &name, 0};
+  _sName.clear();
+  KeyNames::ForEachKeyText(name, [state = &writing](size_t start, size_t length, uint32_t value) {
+    std::string& written = state->key->_sName;
+    written.append(*state->name, state->next, start - state->next);
+    char digits[24];
+    written += '#';
+    written += Decimal(digits, state->key->_OrderOf(value));
+    state->next = start + length;
   });
-  written.append(name, next, std::string::npos);
-  Add(written);
+  _sName.append(name, writing.next, std::string::npos);
+  Add(_sName);
 }
 
 void GraphTextKey::AddShader(IShader* shader) {

@@ -370,6 +370,32 @@ TEST(GraphTextKey, KeysAreWrittenByTheOrderTheyWereMet) {
   EXPECT_NE(third.GetText(), first.GetText());
 }
 
+// The key is a digest of the fields as they are written: every byte of
+// every field counts, wherever it falls in the 8-byte steps, and fields
+// never run together.
+TEST(GraphTextKey, EveryByteOfEveryFieldChangesTheKey) {
+  const auto keyOf = [](const std::vector<std::string>& fields) {
+    GraphTextKey key;
+    for (const std::string& field : fields) key.Add(field);
+    return key.GetText();
+  };
+  const std::vector<std::string> fields = {"shader", "0123456789abcdefg", "", "x", "values_k1f"};
+  const std::string base = keyOf(fields);
+  EXPECT_EQ(base, keyOf(fields));
+  for (size_t field = 0; field < fields.size(); ++field) {
+    for (size_t at = 0; at < fields[field].size(); ++at) {
+      std::vector<std::string> changed = fields;
+      changed[field][at] ^= 0x01;
+      EXPECT_NE(keyOf(changed), base) << field << " " << at;
+    }
+    std::vector<std::string> longer = fields;
+    longer[field] += '\0';
+    EXPECT_NE(keyOf(longer), base) << field;
+  }
+  EXPECT_NE(keyOf({"ab", "c"}), keyOf({"a", "bc"}));
+  EXPECT_NE(keyOf({"abc"}), keyOf({"abc", ""}));
+}
+
 TEST(GraphTexts, TheFolderFollowsTheSwitches) {
   struct Case {
     const char* own;   // ORVEX_GRAPH_TEXTS

@@ -19,6 +19,10 @@
 // number of each key by that order, so the names can be given back to the
 // keys of the graph that takes it.
 //
+// The fields are not kept as a text: they go into a 128-bit digest as they
+// are written (two lanes, each a step per 8 bytes that no single changed
+// word of the same length can undo), and the key is that digest's text.
+//
 // Threads: one graph's compile at a time.
 
 #include <cstdint>
@@ -58,14 +62,23 @@ class GraphTextKey {
   void Refuse() { _bRefused = true; }
   bool IsRefused() const { return _bRefused; }
 
-  const std::string& GetText() const { return _sText; }
+  // The key: "graph text key " and the digest of the fields, in hexadecimal.
+  std::string GetText() const;
   // The key values in the order the walk met them.
   const std::vector<uint32_t>& GetKeys() const { return _vecKeys; }
 
  private:
   size_t _OrderOf(uint32_t value);
+  // The bytes of the fields as one stream, 8 bytes a step.
+  void _Write(std::string_view bytes);
 
-  std::string _sText;
+  uint64_t _uLaneA = 0x9e3779b97f4a7c15ull;
+  uint64_t _uLaneB = 0xc2b2ae3d27d4eb4full;
+  uint64_t _uPending = 0;  // the bytes of the word not yet stepped
+  unsigned _uPendingBytes = 0;
+  uint64_t _uBytes = 0;
+  // The name AddName writes, kept for its storage.
+  std::string _sName;
   std::vector<uint32_t> _vecKeys;
   std::unordered_map<uint32_t, size_t> _mapOrder;
   std::deque<IShader*> _dqShaders;
