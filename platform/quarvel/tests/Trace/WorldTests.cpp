@@ -90,7 +90,8 @@ TEST_F(WorldTest, ShadowRaysAreBlockedOnlyByOccluders) {
     EXPECT_EQ(world.Occluded(shadow.origin, shadow.direction, 0.0f, 10.0f), c.blocked) << c.name;
     // Normal rays and closest-hit queries see every instance.
     const float closest = world.ClosestHit(shadow.origin, shadow.direction, 0.0f, kInf);
-    EXPECT_EQ(closest, c.occluders.empty() ? kInf : 4.0f) << c.name;
+    // The tracer's distance is exact only to a few units in the last place.
+    EXPECT_FLOAT_EQ(closest, c.occluders.empty() ? kInf : 4.0f) << c.name;
     const TraceResult hit = TraceAll(world, {{shadow.origin, shadow.direction}})[0];
     EXPECT_EQ(hit.hit, !c.occluders.empty()) << c.name;
     if (hit.hit) {
@@ -284,7 +285,7 @@ TEST_F(WorldTest, ALoneUntransformedOccluderIsTracedFlatWithTheSameHits) {
     // Shadow rays are blocked by it, and the queries see it.
     EXPECT_TRUE(TraceAll(world, {{{0, 0, 5}, {0, 0, -1}, 0.0f, 10.0f, true}})[0].hit) << c.name;
     EXPECT_TRUE(world.Occluded({0, 0, 5}, {0, 0, -1}, 0.0f, 10.0f)) << c.name;
-    EXPECT_EQ(world.ClosestHit({0, 0, 5}, {0, 0, -1}, 0.0f, kInf), 5.0f) << c.name;
+    EXPECT_FLOAT_EQ(world.ClosestHit({0, 0, 5}, {0, 0, -1}, 0.0f, kInf), 5.0f) << c.name;
   }
 }
 
