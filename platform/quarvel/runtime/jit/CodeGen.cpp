@@ -633,30 +633,31 @@ struct GlobalReads {
 
 }  // namespace
 
+std::set<const compiler::Function*> Generator::Reached(const compiler::Function* entry) const {
+  std::set<const compiler::Function*> reached;
+  std::vector<const compiler::Function*> next;
+  auto add = [&](const compiler::Function* called) {
+    const compiler::Function* definition = called != nullptr ? DefinitionOf(called) : nullptr;
+    if (definition != nullptr && definition->body && reached.insert(definition).second) next.push_back(definition);
+  };
+  add(entry);
+  auto calls = [&](const Expr& e) {
+    if (e.kind == Expr::Kind::Call) add(e.function);
+  };
+  while (!next.empty()) {
+    const compiler::Function* function = next.back();
+    next.pop_back();
+    compiler::WalkStmt(function->body.get(), calls);
+  }
+  return reached;
+}
+
 void Generator::FindUnreadGlobals(const compiler::LinkedStage& linked) {
   globalRead.assign(linked.globals.size(), true);
   mainOnly.clear();
   if (!privateMainGlobals || linked.main == nullptr) return;
-  auto reach = [&](const compiler::Function* entry) {
-    std::set<const compiler::Function*> reached;
-    std::vector<const compiler::Function*> next;
-    auto add = [&](const compiler::Function* called) {
-      const compiler::Function* definition = called != nullptr ? DefinitionOf(called) : nullptr;
-      if (definition != nullptr && definition->body && reached.insert(definition).second) next.push_back(definition);
-    };
-    add(entry);
-    auto calls = [&](const Expr& e) {
-      if (e.kind == Expr::Kind::Call) add(e.function);
-    };
-    while (!next.empty()) {
-      const compiler::Function* function = next.back();
-      next.pop_back();
-      compiler::WalkStmt(function->body.get(), calls);
-    }
-    return reached;
-  };
-  const std::set<const compiler::Function*> fromMain = reach(linked.main);
-  const std::set<const compiler::Function*> fromSetup = reach(linked.setup);
+  const std::set<const compiler::Function*> fromMain = Reached(linked.main);
+  const std::set<const compiler::Function*> fromSetup = Reached(linked.setup);
   std::fill(globalRead.begin(), globalRead.end(), false);
   GlobalReads reads{linked, globalRead};
   for (const std::set<const compiler::Function*>* functions : {&fromMain, &fromSetup})
@@ -677,6 +678,7 @@ void Generator::GenerateStage(const compiler::LinkedStage& linked, bool vertex, 
   functions.clear();
   pending.clear();
   FindUnreadGlobals(linked);
+  FindEntryConstants(linked);
   auto* entryType = llvm::FunctionType::get(b.getVoidTy(), {ptrType}, false);
   auto entry = [&](const char* name, const compiler::Function* function, bool keepsGlobals) {
     if (name == nullptr || function == nullptr) return;
@@ -697,6 +699,7 @@ void Generator::GenerateStage(const compiler::LinkedStage& linked, bool vertex, 
       auto* copy = builder.CreateAlloca(llvm::ArrayType::get(i8, bytes), nullptr, "own.globals");
       copy->setAlignment(llvm::Align(8));
       builder.CreateMemCpy(copy, llvm::Align(8), globals, llvm::Align(8), bytes);
+      WriteEntryConstants(builder, copy);
       own = copy;
     }
     builder.CreateCall(body, {invocation, own});

@@ -164,6 +164,19 @@ class Generator {
   void FindUnreadGlobals(const compiler::LinkedStage& linked);
   // Whether an assignment to the target (or its ++ / --) is left out.
   bool DropsStore(const Expr& target) const;
+  // The functions a call of entry may reach (entry among them); none for null.
+  std::set<const compiler::Function*> Reached(const compiler::Function* entry) const;
+
+  // The globals whose value is the same at every entry of a main on a
+  // private copy, by slot of the current stage: those setup leaves at their
+  // initial value or sets to one constant it always stores (EntryGlobals.cpp).
+  // Main's copy takes them as constants, so the optimiser folds what depends
+  // on them alone (the checks of values kept per shading point, the change
+  // counts) and keeps fewer values live.
+  std::map<size_t, compiler::ConstantValue> entryConstants;
+  void FindEntryConstants(const compiler::LinkedStage& linked);
+  // Stores the entry constants into main's copy of the globals.
+  void WriteEntryConstants(llvm::IRBuilder<>& entry, llvm::Value* copy);
 
   // The stage being generated.
   const compiler::LinkedStage* stage = nullptr;
