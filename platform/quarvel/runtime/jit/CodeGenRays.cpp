@@ -335,32 +335,30 @@ void Generator::BeginSample(llvm::Value* x, llvm::Value* y, llvm::Value* weight)
   b.SetInsertPoint(done);
 }
 
-std::vector<llvm::Value*> Generator::OffsetRayOrigin(const std::vector<llvm::Value*>& p, const std::vector<llvm::Value*>& n) {
+llvm::Value* Generator::OffsetRayOrigin(llvm::Value* p, llvm::Value* n) {
+  // The three coordinates side by side, each lane the runtime's operations
+  // on its coordinate: one vector instruction where the scalar code took
+  // three, and the coordinates stay in one register.
   llvm::IRBuilder<>::FastMathFlagGuard exact(b);
   b.setFastMathFlags(llvm::FastMathFlags());
-  std::vector<llvm::Value*> out;
-  for (size_t i = 0; i < 3; ++i) {
-    // Near the origin a fixed step along n.
-    llvm::Value* near = b.CreateFCmpOLT(b.CreateIntrinsic(llvm::Intrinsic::fabs, {f32}, {p[i]}), Float(1.0f / 32.0f));
-    llvm::Value* stepped = b.CreateFAdd(p[i], b.CreateFMul(Float(1.0f / 65536.0f), n[i]));
-    // Elsewhere AddUlps(p, 256 n): the units clamped to +-65536 (NaN: none),
-    // truncated, added to p's bits away from zero for positive units,
-    // saturating.
-    llvm::Value* scaled = b.CreateFMul(Float(256.0f), n[i]);
-    llvm::Value* clamped = b.CreateSelect(b.CreateFCmpOLT(scaled, Float(-65536.0f)), Float(-65536.0f),
-                                          b.CreateSelect(b.CreateFCmpOLT(Float(65536.0f), scaled), Float(65536.0f), scaled));
-    clamped = b.CreateSelect(b.CreateFCmpUNO(scaled, scaled), Float(0.0f), clamped);
-    // The 64-bit sum clamped to 32 bits is the saturating 32-bit add (the
-    // units, at most 65536, never overflow their negation): one add and a
-    // conditional move instead of widening and two clamps.
-    llvm::Value* ulps = b.CreateFPToSI(clamped, i32);
-    llvm::Value* bits = b.CreateBitCast(p[i], i32);
-    llvm::Value* moved = b.CreateIntrinsic(llvm::Intrinsic::sadd_sat, {i32},
-                                           {bits, b.CreateSelect(b.CreateFCmpOLT(p[i], Float(0.0f)), b.CreateNeg(ulps), ulps)});
-    llvm::Value* far = b.CreateBitCast(moved, f32);
-    out.push_back(b.CreateSelect(near, stepped, far));
-  }
-  return out;
+  auto* vectorType = llvm::cast<llvm::FixedVectorType>(p->getType());
+  auto* words = llvm::FixedVectorType::get(i32, vectorType->getNumElements());
+  auto splat = [&](float value) { return llvm::ConstantFP::get(vectorType, value); };
+  // Near the origin a fixed step along n.
+  llvm::Value* near = b.CreateFCmpOLT(b.CreateUnaryIntrinsic(llvm::Intrinsic::fabs, p), splat(1.0f / 32.0f));
+  llvm::Value* stepped = b.CreateFAdd(p, b.CreateFMul(splat(1.0f / 65536.0f), n));
+  // Elsewhere AddUlps(p, 256 n): the units clamped to +-65536 (NaN: none),
+  // truncated, added to p's bits away from zero for positive units,
+  // saturating (the units, at most 65536, never overflow their negation).
+  llvm::Value* scaled = b.CreateFMul(splat(256.0f), n);
+  llvm::Value* clamped = b.CreateSelect(b.CreateFCmpOLT(scaled, splat(-65536.0f)), splat(-65536.0f),
+                                        b.CreateSelect(b.CreateFCmpOLT(splat(65536.0f), scaled), splat(65536.0f), scaled));
+  clamped = b.CreateSelect(b.CreateFCmpUNO(scaled, scaled), splat(0.0f), clamped);
+  llvm::Value* ulps = b.CreateFPToSI(clamped, words);
+  llvm::Value* bits = b.CreateBitCast(p, words);
+  llvm::Value* moved = b.CreateIntrinsic(llvm::Intrinsic::sadd_sat, {words},
+                                         {bits, b.CreateSelect(b.CreateFCmpOLT(p, splat(0.0f)), b.CreateNeg(ulps), ulps)});
+  return b.CreateSelect(near, stepped, b.CreateBitCast(moved, vectorType));
 }
 
 llvm::Function* Generator::VaryingInterpolation(uint32_t slot) {

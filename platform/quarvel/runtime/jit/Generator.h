@@ -137,8 +137,8 @@ class Generator {
   llvm::Value* EmitRay(const RayEmission& ray);
   // qvBeginSample (CodeGenRays.cpp): the sample begun inline or by qvrt_begin_sample.
   void BeginSample(llvm::Value* x, llvm::Value* y, llvm::Value* weight);
-  // qvOffsetRayOrigin inline (CodeGenRays.cpp): the offset point's components.
-  std::vector<llvm::Value*> OffsetRayOrigin(const std::vector<llvm::Value*>& p, const std::vector<llvm::Value*>& n);
+  // qvOffsetRayOrigin inline (CodeGenRays.cpp) on vec3 registers: the offset point.
+  llvm::Value* OffsetRayOrigin(llvm::Value* p, llvm::Value* n);
 
   // ---- state ----
   const compiler::LinkedProgram& program;

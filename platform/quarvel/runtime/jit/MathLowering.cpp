@@ -494,7 +494,7 @@ class Lowering {
       return {Runtime("qvrt_closest_hit", f32, args), result};
     }
     if (service == "qvOffsetRayOrigin") {
-      return g.FromComponents(vec3, g.OffsetRayOrigin(components(a[0]), components(a[1])));
+      return {g.OffsetRayOrigin(a[0].v, a[1].v), vec3};
     }
     if (service == "qvCornerPosition") {
       llvm::Value* out = g.Temporary(vec3, "corner");
