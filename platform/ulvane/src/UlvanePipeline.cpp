@@ -229,18 +229,48 @@ uint8_t Mix(int a, int b, double t) { return static_cast<uint8_t>(std::lround(a 
 KV_Color Lerp(const KV_Color& a, const KV_Color& b, double t) {
   return KV_Color(Mix(a.Red(), b.Red(), t), Mix(a.Green(), b.Green(), t), Mix(a.Blue(), b.Blue(), t));
 }
+
+// Writes a host colour (0x00BBGGRR) as an opaque pixel of a 32-bit row, in
+// the bitmap's byte order (blue, green, red, alpha): what SetPixel with
+// alpha 255 writes, without its checks and conversions per pixel.
+void StoreOpaque(uint8_t* pixel, uint32_t colour) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour), 255};
+  std::memcpy(pixel, bytes, sizeof bytes);
+}
 }  // namespace
 
+// The back buffer's row y (counted from the top) when the buffer holds 32
+// bits a pixel, which the drawing loops write directly; null otherwise.
+uint8_t* CUlvaneDisplayPipeline::OpaqueRow(int y) {
+  DibBitmap* bitmap = m_backBuffer.Bitmap();
+  return bitmap && bitmap->IsValid() && bitmap->BitCount() == 32 ? bitmap->Row(y) : nullptr;
+}
+
+void CUlvaneDisplayPipeline::PutOpaque(int x, int y, uint32_t colour) {
+  if (uint8_t* row = OpaqueRow(y); row && x >= 0 && x < m_backBuffer.Width())
+    StoreOpaque(row + static_cast<size_t>(x) * 4, colour);
+  else
+    m_backBuffer.SetPixel(x, y, colour, 255);
+}
+
 // Fills the back buffer with the colours of four corners (top left, bottom
-// left, top right, bottom right), interpolated.
+// left, top right, bottom right), interpolated. A row whose two ends are one
+// colour is that colour throughout (the interpolation between equal values
+// gives the value itself), so it is filled without interpolating per pixel:
+// every background but a four-colour gradient is such rows only.
 void CUlvaneDisplayPipeline::FillGradient(const KV_Color corners[4]) {
   const int w = m_backBuffer.Width(), h = m_backBuffer.Height();
   for (int y = 0; y < h; ++y) {
     const double ty = h > 1 ? double(y) / (h - 1) : 0.0;
     const KV_Color left = Lerp(corners[0], corners[1], ty), right = Lerp(corners[2], corners[3], ty);
+    uint8_t* row = OpaqueRow(y);
+    if (row && left == right) {
+      for (int x = 0; x < w; ++x) StoreOpaque(row + static_cast<size_t>(x) * 4, left.Packed() & 0xffffff);
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const double tx = w > 1 ? double(x) / (w - 1) : 0.0;
-      m_backBuffer.SetPixel(x, y, Lerp(left, right, tx).Packed() & 0xffffff, 255);
+      PutOpaque(x, y, Lerp(left, right, tx).Packed() & 0xffffff);
     }
   }
 }
@@ -396,7 +426,7 @@ void CUlvaneDisplayPipeline::RasterizeTriangle(const KV_3dPoint s[3], uint32_t c
       float& depth = m_depth[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
       if (z < 0.0f || z > 1.0f || z >= depth) continue;
       depth = z;
-      m_backBuffer.SetPixel(x, y, colour, 255);
+      PutOpaque(x, y, colour);
     }
 }
 
@@ -505,12 +535,26 @@ bool CUlvaneDisplayPipeline::CopyToBackBuffer(const CUlvaneUiDib& dib) {
   RecordCall("CopyToBackBuffer", std::to_string(dib.Width()) + "x" + std::to_string(dib.Height()));
   if (!dib.IsValid() || !m_backBuffer.IsValid()) return false;
   const int w = std::min(dib.Width(), m_backBuffer.Width()), h = std::min(dib.Height(), m_backBuffer.Height());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = 0;
-      dib.GetPixel(x, y, c);
-      m_backBuffer.SetPixel(x, y, c, 255);
+  const DibBitmap& source = *dib.Bitmap();
+  const size_t step = static_cast<size_t>(source.BitCount() / 8);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = OpaqueRow(y);
+    if (!row) {
+      for (int x = 0; x < w; ++x) {
+        uint32_t c = 0;
+        dib.GetPixel(x, y, c);
+        m_backBuffer.SetPixel(x, y, c, 255);
+      }
+      continue;
     }
+    // Both bitmaps keep blue, green and red in that byte order: the
+    // source's three colour bytes go over as they are, made opaque.
+    const uint8_t* from = source.Row(y);
+    for (int x = 0; x < w; ++x, from += step, row += 4) {
+      const uint8_t bytes[4] = {from[0], from[1], from[2], 255};
+      std::memcpy(row, bytes, sizeof bytes);
+    }
+  }
   return true;
 }
 

@@ -179,6 +179,8 @@ class CUlvaneDisplayPipeline : public CObject {
   bool m_bCapture = false;
 
  private:
+  uint8_t* OpaqueRow(int y);
+  void PutOpaque(int x, int y, uint32_t colour);
   void RasterizeTriangle(const KV_3dPoint s[3], uint32_t colour);
   void FillGradient(const KV_Color corners[4]);
   bool FillBitmap(const std::wstring& file);

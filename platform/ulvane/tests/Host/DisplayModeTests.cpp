@@ -12,13 +12,6 @@
 #include <ulvane/UlvaneView.h>
 
 namespace {
-KV_3dmView FrontView() {
-  KV_3dmView v;
-  v.m_name = KV_wString(L"Front");
-  v.m_vp.SetCameraFrame({0.5, -10, 0.5}, {0, 1, 0}, {0, 0, 1});
-  return v;
-}
-
 CDisplayPipelineAttributes FromProfile(const std::string& keys) {
   CUlvaneIniProfileContext p;
   EXPECT_TRUE(p.SetIniText("[DisplayMode]\n" + keys));

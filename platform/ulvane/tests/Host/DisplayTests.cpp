@@ -36,13 +36,6 @@ class RecordingConduit : public CUlvaneDisplayConduit {
   void NotifyConduit(int code, CUlvaneDisplayPipeline&) override { calls.push_back("notify " + std::to_string(code)); }
   std::vector<std::string> calls;
 };
-
-KV_3dmView FrontView() {
-  KV_3dmView v;
-  v.m_name = KV_wString(L"Front");
-  v.m_vp.SetCameraFrame({0.5, -10, 0.5}, {0, 1, 0}, {0, 0, 1});
-  return v;
-}
 }  // namespace
 
 class DisplayTest : public HostTest {};

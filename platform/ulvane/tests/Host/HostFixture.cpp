@@ -8,6 +8,13 @@ CUlvaneObjectAttributes Named(const wchar_t* name) {
   return a;
 }
 
+KV_3dmView FrontView() {
+  KV_3dmView v;
+  v.m_name = KV_wString(L"Front");
+  v.m_vp.SetCameraFrame({0.5, -10, 0.5}, {0, 1, 0}, {0, 0, 1});
+  return v;
+}
+
 KV_Mesh CubeMesh(double x, double y, double z, double s) {
   KV_Mesh m;
   for (int i = 0; i < 8; ++i) m.SetVertex(i, {x + ((i & 1) ? s : 0), y + ((i & 2) ? s : 0), z + ((i & 4) ? s : 0)});

@@ -23,6 +23,9 @@ class HostTest : public ::testing::Test {
 // Object attributes with only a name.
 CUlvaneObjectAttributes Named(const wchar_t* name);
 
+// A view named "Front" from y = -10 looking along +y at (0.5, 0, 0.5), z up.
+KV_3dmView FrontView();
+
 // A unit cube mesh from (x, y, z) with side `size`.
 KV_Mesh CubeMesh(double x, double y, double z, double size);
 
