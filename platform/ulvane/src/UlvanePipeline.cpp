@@ -189,6 +189,7 @@ bool CUlvaneDisplayPipeline::DrawFrameBuffer(const CDisplayPipelineAttributes* a
   DrawForeground();
   PostProcessFrameBuffer();
   RunChannel(UL_CHANNEL_POSTPROCESSFRAMEBUFFER);
+  DrawHeldColours();
   ++m_frames;
   return true;
 }
@@ -200,10 +201,14 @@ bool CUlvaneDisplayPipeline::InitializePipeline() {
 
 bool CUlvaneDisplayPipeline::InitFrameBuffer() {
   RecordCall("InitFrameBuffer", std::to_string(m_nFrameWidth) + "x" + std::to_string(m_nFrameHeight));
+  // Colours held back go in before the new frame starts on the old
+  // picture; depths only held back belong to the old frame's depth buffer.
+  DrawHeldColours();
+  m_heldTriangles.clear();
   if (m_nFrameWidth <= 0 || m_nFrameHeight <= 0) return false;
   if (m_backBuffer.Width() != m_nFrameWidth || m_backBuffer.Height() != m_nFrameHeight)
     if (!m_backBuffer.CreateDib(m_nFrameWidth, m_nFrameHeight, 32, true)) return false;
-  m_depth.assign(static_cast<size_t>(m_nFrameWidth) * static_cast<size_t>(m_nFrameHeight), 2.0f);
+  m_bDepthCleared = false;  // cleared when the first triangle is drawn
   if (m_pViewport) {
     if (m_nTileFullWidth > 0 && m_nTileFullHeight > 0) {
       // A tile: the screen of the full picture (same frustum), moved so
@@ -254,11 +259,59 @@ void CUlvaneDisplayPipeline::PutOpaque(int x, int y, uint32_t colour) {
 }
 
 // Fills the back buffer with the colours of four corners (top left, bottom
-// left, top right, bottom right), interpolated. A row whose two ends are one
-// colour is that colour throughout (the interpolation between equal values
-// gives the value itself), so it is filled without interpolating per pixel:
-// every background but a four-colour gradient is such rows only.
+// left, top right, bottom right), interpolated: held back, as it covers
+// every pixel; it hides the colours of the triangles held before it.
 void CUlvaneDisplayPipeline::FillGradient(const KV_Color corners[4]) {
+  HideHeldColours();
+  std::copy(corners, corners + 4, m_heldCorners);
+  m_bGradientHeld = true;
+}
+
+// Draws what is held back: the gradient, then the triangles in order. A row
+// of the gradient whose two ends are one colour is that colour throughout
+// (the interpolation between equal values gives the value itself), so it is
+// filled without interpolating per pixel: every background but a
+// four-colour gradient is such rows only.
+void CUlvaneDisplayPipeline::DrawHeld() {
+  std::vector<HeldTriangle> triangles;
+  triangles.swap(m_heldTriangles);
+  if (m_bGradientHeld) {
+    m_bGradientHeld = false;
+    FillGradientNow(m_heldCorners);
+  }
+  if (!triangles.empty() && !m_bDepthCleared) {
+    m_depth.assign(static_cast<size_t>(m_backBuffer.Width()) * static_cast<size_t>(m_backBuffer.Height()), 2.0f);
+    m_bDepthCleared = true;
+  }
+  for (const HeldTriangle& t : triangles) RasterizeTriangle(t.screen, t.colour, t.coloured);
+}
+
+// Draws what is held back when any of it would show.
+void CUlvaneDisplayPipeline::DrawHeldColours() {
+  bool shows = m_bGradientHeld;
+  for (size_t i = 0; i < m_heldTriangles.size() && !shows; ++i) shows = m_heldTriangles[i].coloured;
+  if (shows) DrawHeld();
+}
+
+// Something opaque now covers every pixel: the held gradient is dropped and
+// the held triangles keep only their depths.
+void CUlvaneDisplayPipeline::HideHeldColours() {
+  m_bGradientHeld = false;
+  for (HeldTriangle& t : m_heldTriangles) t.coloured = false;
+}
+
+CUlvaneUiDib& CUlvaneDisplayPipeline::BackBuffer() {
+  DrawHeldColours();
+  return m_backBuffer;
+}
+
+const CUlvaneUiDib& CUlvaneDisplayPipeline::BackBuffer() const {
+  // The held drawing belongs to the picture a reader asks for; a pipeline
+  // is never itself a constant object.
+  return const_cast<CUlvaneDisplayPipeline*>(this)->BackBuffer();
+}
+
+void CUlvaneDisplayPipeline::FillGradientNow(const KV_Color corners[4]) {
   const int w = m_backBuffer.Width(), h = m_backBuffer.Height();
   for (int y = 0; y < h; ++y) {
     const double ty = h > 1 ? double(y) / (h - 1) : 0.0;
@@ -281,6 +334,7 @@ bool CUlvaneDisplayPipeline::FillBitmap(const std::wstring& file) {
   std::string path;
   CUlvaneImage image;
   if (file.empty() || !UlvaneResolveImagePath(KV_Narrow(file), m_pDoc, path) || !UlvaneLoadImage(path, image).empty()) return false;
+  DrawHeldColours();
   const int w = m_backBuffer.Width(), h = m_backBuffer.Height();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -407,7 +461,7 @@ uint32_t CUlvaneDisplayPipeline::ShadeColour(const KV_Material& material, const 
   return KV_Color(ch(d.Red()), ch(d.Green()), ch(d.Blue())).Packed() & 0xffffff;
 }
 
-void CUlvaneDisplayPipeline::RasterizeTriangle(const KV_3dPoint s[3], uint32_t colour) {
+void CUlvaneDisplayPipeline::RasterizeTriangle(const KV_3dPoint s[3], uint32_t colour, bool coloured) {
   const int w = m_backBuffer.Width(), h = m_backBuffer.Height();
   const double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
   if (std::fabs(area) < 1e-12) return;
@@ -426,7 +480,7 @@ void CUlvaneDisplayPipeline::RasterizeTriangle(const KV_3dPoint s[3], uint32_t c
       float& depth = m_depth[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
       if (z < 0.0f || z > 1.0f || z >= depth) continue;
       depth = z;
-      PutOpaque(x, y, colour);
+      if (coloured) PutOpaque(x, y, colour);
     }
 }
 
@@ -461,7 +515,7 @@ bool CUlvaneDisplayPipeline::DrawShadedMesh(const KV_Mesh& mesh, const CDisplayA
       if (!n.Unitize()) continue;
       const bool backFacing = KV_DotProduct(n, toCamera) < 0;
       if (backFacing && cull) continue;
-      RasterizeTriangle(sp, ShadeColour(backFacing ? backMaterial : m, n));
+      m_heldTriangles.push_back({{sp[0], sp[1], sp[2]}, ShadeColour(backFacing ? backMaterial : m, n), true});
     }
   }
   return true;
@@ -480,6 +534,7 @@ bool CUlvaneDisplayPipeline::PostProcessFrameBuffer() {
 bool CUlvaneDisplayPipeline::CaptureFrameBuffer(bool force) {
   RecordCall("CaptureFrameBuffer", force ? "1" : "0");
   if (!m_pCaptureDib || !m_backBuffer.IsValid()) return false;
+  DrawHeldColours();
   *m_pCaptureDib = m_backBuffer;
   m_bCapture = false;
   return true;
@@ -509,6 +564,7 @@ bool CUlvaneDisplayPipeline::DrawToDC(CDC* dc, int width, int height, const CDis
 bool CUlvaneDisplayPipeline::BlitFrameBuffer(CDC* dc) {
   RecordCall("BlitFrameBuffer", "");
   if (!dc || !dc->Target() || !m_backBuffer.IsValid()) return false;
+  DrawHeldColours();
   CUlvaneUiDib& target = *dc->Target();
   if (target.Width() != m_backBuffer.Width() || target.Height() != m_backBuffer.Height() || target.BitCount() != 32) {
     target = m_backBuffer;
@@ -535,6 +591,10 @@ bool CUlvaneDisplayPipeline::CopyToBackBuffer(const CUlvaneUiDib& dib) {
   RecordCall("CopyToBackBuffer", std::to_string(dib.Width()) + "x" + std::to_string(dib.Height()));
   if (!dib.IsValid() || !m_backBuffer.IsValid()) return false;
   const int w = std::min(dib.Width(), m_backBuffer.Width()), h = std::min(dib.Height(), m_backBuffer.Height());
+  if (w == m_backBuffer.Width() && h == m_backBuffer.Height())
+    HideHeldColours();
+  else
+    DrawHeldColours();
   const DibBitmap& source = *dib.Bitmap();
   const size_t step = static_cast<size_t>(source.BitCount() / 8);
   for (int y = 0; y < h; ++y) {
@@ -572,6 +632,7 @@ bool CUlvaneDisplayPipeline::FillSolidRect(int x0, int y0, int width, int height
   RecordCall("FillSolidRect", std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(width) + "x" + std::to_string(height) +
                                   " " + Hex(colour & 0xffffff) + " " + std::to_string(transparency));
   if (!m_backBuffer.IsValid() || width < 0 || height < 0) return false;
+  DrawHeldColours();
   const uint32_t alpha = 255u - static_cast<uint32_t>(std::clamp(transparency, 0, 255));
   // Clipped in 64 bits so that no sum of the caller's values overflows.
   const int64_t left = std::max<int64_t>(0, x0), right = std::min<int64_t>(int64_t(x0) + width, m_backBuffer.Width());
@@ -591,6 +652,7 @@ bool CUlvaneDisplayPipeline::DrawSprite(const CUlvaneUiDib& strip, int x0, int y
   if (!strip.IsValid() || !m_backBuffer.IsValid() || count < 1 || glyph < 0 || glyph >= count) return false;
   const int glyphWidth = strip.Width() / count;
   if (glyphWidth < 1) return false;
+  DrawHeldColours();
   for (int y = 0; y < strip.Height(); ++y)
     for (int x = 0; x < glyphWidth; ++x) {
       uint32_t c = 0, under = 0;

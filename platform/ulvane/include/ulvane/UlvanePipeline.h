@@ -146,8 +146,9 @@ class CUlvaneDisplayPipeline : public CObject {
   CUlvaneViewport* GetViewport() const { return m_pViewport; }
   CUlvaneView* GetView() const { return m_pView; }
   const CDisplayPipelineAttributes* DisplayAttrs() const { return m_pDisplayAttrs; }
-  CUlvaneUiDib& BackBuffer() { return m_backBuffer; }
-  const CUlvaneUiDib& BackBuffer() const { return m_backBuffer; }
+  // The picture drawn so far (what is held back drawn first).
+  CUlvaneUiDib& BackBuffer();
+  const CUlvaneUiDib& BackBuffer() const;
   const std::vector<UlvaneDrawCall>& DrawCalls() const { return m_calls; }
   void ClearDrawCalls() { m_calls.clear(); }
   int FramesDrawn() const { return m_frames; }
@@ -181,14 +182,32 @@ class CUlvaneDisplayPipeline : public CObject {
  private:
   uint8_t* OpaqueRow(int y);
   void PutOpaque(int x, int y, uint32_t colour);
-  void RasterizeTriangle(const KV_3dPoint s[3], uint32_t colour);
+  void RasterizeTriangle(const KV_3dPoint s[3], uint32_t colour, bool coloured);
+  void DrawHeld();
+  void DrawHeldColours();
+  void HideHeldColours();
   void FillGradient(const KV_Color corners[4]);
+  void FillGradientNow(const KV_Color corners[4]);
   bool FillBitmap(const std::wstring& file);
   KV_Material SideMaterial(const CDisplayAttributeMaterial& side, const CUlvaneObject& object) const;
   uint32_t ShadeColour(const KV_Material& material, const KV_3dVector& normal) const;
 
   CUlvaneUiDib m_backBuffer;
-  std::vector<float> m_depth;
+  std::vector<float> m_depth;  // of the back buffer's size once a frame draws a triangle
+  bool m_bDepthCleared = false;
+  // Drawing held back until a pixel of it is read or drawn over in part:
+  // the background's gradient and the shaded triangles. An opaque copy over
+  // the whole buffer (a plug-in's frame) hides their colours, so they are
+  // never drawn then; the triangles' depths still count for what is drawn
+  // after the copy and are drawn before it. Drawn in the order they came.
+  struct HeldTriangle {
+    KV_3dPoint screen[3];
+    uint32_t colour;
+    bool coloured;  // false once something opaque covers it: depth only
+  };
+  std::vector<HeldTriangle> m_heldTriangles;
+  bool m_bGradientHeld = false;
+  KV_Color m_heldCorners[4];
   std::vector<UlvaneDrawCall> m_calls;
   std::vector<const CUlvaneObject*> m_owners;
   KV_Xform m_worldToScreen;
