@@ -41,18 +41,17 @@ QVenum BindingTarget(QVenum pname) {
 void Buffer::SetStore(size_t size, const unsigned char* bytes) {
   // Made from the data when there is some: a zeroed store that the data
   // then overwrites would write every byte twice.
-  store_ = bytes != nullptr ? std::make_shared<std::vector<unsigned char>>(bytes, bytes + size)
-                            : std::make_shared<std::vector<unsigned char>>(size, 0);
+  store_ = bytes != nullptr ? std::make_shared<BufferStore>(bytes, size) : std::make_shared<BufferStore>(size);
 }
 
 unsigned char* Buffer::WritableBytes() {
   // Only this thread hands out new holders, so a count of one stays one.
-  if (store_.use_count() > 1) store_ = std::make_shared<std::vector<unsigned char>>(*store_);
+  if (store_.use_count() > 1) store_ = std::make_shared<BufferStore>(*store_);
   return store_->data();
 }
 
-std::shared_ptr<const std::vector<unsigned char>> Buffer::FrameCopy() {
-  if (mapped && access != QV_READ_ONLY) return std::make_shared<const std::vector<unsigned char>>(*store_);
+std::shared_ptr<const BufferStore> Buffer::FrameCopy() {
+  if (mapped && access != QV_READ_ONLY) return std::make_shared<const BufferStore>(*store_);
   return store_;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Declarations.h"
+#include "frame/BufferStore.h"
 #include "quarvel/quarvel.h"
 #include "quarvel/quarvel_test.h"
 
@@ -125,8 +126,9 @@ struct Buffer {
   QVenum access = 0;
   uint64_t version = 0;  // changes with the contents: a new store, a mapping that may write
 
-  const std::vector<unsigned char>& Bytes() const { return *store_; }
-  // A new store of the bytes (a zeroed one of size bytes without them).
+  const BufferStore& Bytes() const { return *store_; }
+  // A new store of the bytes (a zeroed one of size bytes without them, whose
+  // pages are made only as they are written).
   void SetStore(size_t size, const unsigned char* bytes);
   // The store for writing: a copy of its own when a frame still holds it.
   unsigned char* WritableBytes();
@@ -136,10 +138,10 @@ struct Buffer {
   // from the store) holds it writes a copy (WritableBytes), so what a frame
   // holds never changes. A store mapped for writing is still being
   // written: a frame then gets a copy of its own.
-  std::shared_ptr<const std::vector<unsigned char>> FrameCopy();
+  std::shared_ptr<const BufferStore> FrameCopy();
 
  private:
-  std::shared_ptr<std::vector<unsigned char>> store_ = std::make_shared<std::vector<unsigned char>>();
+  std::shared_ptr<BufferStore> store_ = std::make_shared<BufferStore>();
 };
 
 struct Texture {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <Orvex/IAssertHandler.h>
 #include <Orvex/IMgrConsole.h>
@@ -86,7 +87,6 @@ bool ValueBuffer<T>::_SetLength(int length) {
   }
   const int kept = wasMade ? std::min(_iLength, n) : 0;
   _iLength = n;
-  // The store's new elements hold whatever the API left there.
   _WriteDefaults(kept, n);
   return true;
 }
@@ -94,6 +94,11 @@ bool ValueBuffer<T>::_SetLength(int length) {
 template <class T>
 void ValueBuffer<T>::_WriteDefaults(int first, int last) {
   if (first >= last || _pBuffer == nullptr) return;
+  // The buffer's new bytes are zero already: a default of zero bytes needs
+  // no writing, and the pages of a long table stay unmade until written.
+  unsigned char encoded[ValueBufferStride<T>()];
+  Encode(_tDefault, encoded);
+  if (std::all_of(std::begin(encoded), std::end(encoded), [](unsigned char b) { return b == 0; })) return;
   QVBufferMapping mapping(_pBuffer, QVBufferMapping::kAccess_WriteOnly);
   auto* bytes = static_cast<unsigned char*>(mapping.GetMap());
   if (bytes == nullptr) return;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <Orvex/IQVBuffer.h>
 #include <Orvex/Effects/ParameterStorageBuffer.h>
@@ -143,6 +145,36 @@ TEST_F(ValueBufferTest, GrownElementsHoldTheDefault) {
   ASSERT_TRUE(values->SetLength(1));
   ASSERT_TRUE(values->SetLength(3));
   EXPECT_EQ((std::vector<int32_t>{7, 0, 0}), Words<int32_t>(values->GetBuffer()));
+}
+
+// A default is written only where its bytes are not zero: the buffer's new
+// bytes are zero already. A default that compares equal to zero but has
+// other bytes (-0) must still be written, at creation and on growth, and a
+// table shrunk and grown again holds the default past what it kept.
+TEST_F(ValueBufferTest, EveryNewElementHoldsTheDefaultsBytes) {
+  struct Case {
+    float fill;
+    float value;
+  };
+  const Case cases[] = {{0.0f, 5.0f}, {-0.0f, 5.0f}, {2.5f, 0.0f}, {-1.0f, -0.0f}};
+  for (const Case& c : cases) {
+    ValueBuffer<float> values(manager.GetQuarvelContext(), 2, true, c.fill);
+    auto expected = [&](int length, int kept) {
+      std::vector<float> words(static_cast<size_t>(length), c.fill);
+      std::fill(words.begin(), words.begin() + kept, c.value);
+      std::vector<unsigned char> bytes(words.size() * sizeof(float));
+      std::memcpy(bytes.data(), words.data(), bytes.size());
+      return bytes;
+    };
+    EXPECT_EQ(expected(2, 0), Bytes(values.GetBuffer())) << c.fill;
+    ASSERT_TRUE(values.Set(c.value, 0));
+    ASSERT_TRUE(values.SetLength(4096));
+    EXPECT_EQ(expected(4096, 1), Bytes(values.GetBuffer())) << c.fill;
+    ASSERT_TRUE(values.SetArray(std::vector<float>(3, c.value).data(), 3));
+    ASSERT_TRUE(values.SetLength(2));
+    ASSERT_TRUE(values.SetLength(5));
+    EXPECT_EQ(expected(5, 2), Bytes(values.GetBuffer())) << c.fill;
+  }
 }
 
 TEST_F(ValueBufferTest, BufferStorageNotifiesAndBindsTheBlock) {

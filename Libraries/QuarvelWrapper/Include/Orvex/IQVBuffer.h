@@ -1,6 +1,7 @@
 #pragma once
 // One API buffer of a byte size and usage, resizable with or without keeping
-// its contents. Created and deleted through the context only.
+// its contents. Created and deleted through the context only. Every byte
+// that Init or Resize does not keep is zero.
 
 #include <cstddef>
 

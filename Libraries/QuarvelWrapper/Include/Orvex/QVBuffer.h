@@ -21,7 +21,8 @@ class QVBuffer final : public IQVBuffer {
 
   bool Init(Usage usage, size_t size) override;
   void Shutdown() override;
-  // keep: the first min(old, new) bytes survive; otherwise nothing does.
+  // keep: the first min(old, new) bytes survive; otherwise nothing does. The
+  // rest is zero.
   bool Resize(Usage usage, size_t size, bool keep) override;
   size_t GetSize() override { return m_size; }
   _QVbuffer* const& GetQVBuffer() const override { return m_buffer; }

@@ -65,23 +65,26 @@ bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
   if (m_context == nullptr || size == 0 || m_buffer == nullptr) return false;
   ArrayBufferBinding binding(m_buffer);
   QVenum usageCode = static_cast<QVenum>(UsageToQVEnum(usage));
-  if (keep && m_size != 0) {
-    const void* old = qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_WRITE);
+  const size_t kept = keep ? std::min(size, m_size) : 0;
+  // Only the kept bytes are set aside and written back: the new store is
+  // zero, and its pages past them are made only when something writes
+  // them (a sample table grows 64-fold and its first pass fills the start).
+  std::unique_ptr<unsigned char[]> saved;
+  if (kept != 0) {
+    const void* old = qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_ONLY);
     if (old == nullptr) return false;
-    std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[size]);
-    if (!copy) {
-      qvUnmapBuffer(QV_ARRAY_BUFFER);
-      return false;
-    }
-    const size_t kept = std::min(size, m_size);
-    std::memcpy(copy.get(), old, kept);
-    std::memset(copy.get() + kept, 0, size - kept);
-    // Replaces the store, and with it the mapping.
-    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), copy.get(), usageCode);
-  } else {
-    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), nullptr, usageCode);
+    saved.reset(new (std::nothrow) unsigned char[kept]);
+    if (saved) std::memcpy(saved.get(), old, kept);
+    qvUnmapBuffer(QV_ARRAY_BUFFER);
+    if (!saved) return false;
   }
+  qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), nullptr, usageCode);
   m_size = size;
+  if (kept == 0) return true;
+  void* store = qvMapBuffer(QV_ARRAY_BUFFER, QV_WRITE_ONLY);
+  if (store == nullptr) return false;
+  std::memcpy(store, saved.get(), kept);
+  qvUnmapBuffer(QV_ARRAY_BUFFER);
   return true;
 }
 

@@ -24,7 +24,7 @@ void SetMatrices(QvBuiltins& builtins, const RayProgram& program) {
             builtins.primitiveTransformInverseTranspose);
 }
 
-ByteStore StoreOf(const std::shared_ptr<const std::vector<uint8_t>>& bytes, uint64_t version) {
+ByteStore StoreOf(const std::shared_ptr<const BufferStore>& bytes, uint64_t version) {
   ByteStore store;
   if (!bytes) return store;
   store.owner = bytes;

@@ -1,11 +1,12 @@
 // What one frame needs from the object model, taken under the context lock
 // when the frame starts. The frame then runs without the lock: later changes
-// to the context show in the next frame. Buffer contents are copied once per
-// version (frames share the copy while the contents stay the same); the
+// to the context show in the next frame. Buffer stores are shared with their
+// buffers (a write while a frame holds one goes to a copy); the
 // attachments' memory is referenced (the host's client memory is read and
 // written live, a texture's own storage is kept alive by the snapshot).
 #pragma once
 
+#include "frame/BufferStore.h"
 #include "frame/TextureImage.h"
 #include "quarvel/quarvel.h"
 
@@ -35,7 +36,7 @@ struct AttachmentSnapshot {
   std::shared_ptr<void> keepAlive;  // the texture's own storage, when it is not client memory
 };
 
-using BlockBytes = std::shared_ptr<const std::vector<uint8_t>>;
+using BlockBytes = std::shared_ptr<const BufferStore>;
 
 // One vertex attribute binding of a primitive as frames read it.
 struct VertexAttribSnapshot {
@@ -43,7 +44,7 @@ struct VertexAttribSnapshot {
   bool constant = false;
   float value[3] = {0, 0, 0};
   // The buffer's contents for its version (null when the buffer is gone).
-  std::shared_ptr<const std::vector<uint8_t>> data;
+  std::shared_ptr<const BufferStore> data;
   uint64_t dataVersion = 0;
   int size = 0;
   QVenum type = 0;
@@ -51,7 +52,7 @@ struct VertexAttribSnapshot {
   int64_t stride = 0;
   int64_t offset = 0;
   bool indexed = false;  // has an index stream of its own
-  std::shared_ptr<const std::vector<uint8_t>> indices;
+  std::shared_ptr<const BufferStore> indices;
   uint64_t indicesVersion = 0;
   QVenum indexType = 0;
   int64_t indexStride = 0;

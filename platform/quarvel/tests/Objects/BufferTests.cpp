@@ -1,6 +1,11 @@
-// Buffers: stores, mappings and the resize-with-copy sequence the wrapper uses.
+// Buffers: stores, mappings, a resize through a copy, and the zero pages of
+// a store made without data.
 #include "QuarvelFixture.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -26,7 +31,7 @@ class BufferTest : public QuarvelTest {
     return std::vector<unsigned char>(data, data + info.size);
   }
 
-  // What the wrapper does to resize keeping the contents: map, copy, new store from the copy.
+  // A resize keeping the contents through a full-size copy: map, copy, new store from the copy.
   void ResizeKeeping(size_t size) {
     qvBindBuffer(QV_ARRAY_BUFFER, buffer_);
     const size_t old = static_cast<size_t>(Info().size);
@@ -86,6 +91,34 @@ TEST_F(BufferTest, ResizeWithCopyKeepsTheLeadingBytes) {
   ResizeKeeping(8);
   EXPECT_EQ(Bytes(), std::vector<unsigned char>(start.begin(), start.begin() + 8));
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+}
+
+// A sample table grows far beyond what its first frames fill: its zeroed
+// store must not make every page up front, only those written.
+TEST_F(BufferTest, AStoreWithoutDataMakesOnlyThePagesWritten) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kSize = size_t{64} << 20;
+  // The pages of the whole pages inside the store that are in memory.
+  auto resident = [&](const unsigned char* bytes) {
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + kSize) / page * page;
+    std::vector<unsigned char> states((end - first) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(first), end - first, states.data()), 0);
+    return static_cast<size_t>(std::count_if(states.begin(), states.end(), [](unsigned char s) { return s & 1; }));
+  };
+  qvBindBuffer(QV_ARRAY_BUFFER, buffer_);
+  qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(kSize), nullptr, QV_STATIC_DRAW);
+  auto* bytes = static_cast<unsigned char*>(qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_WRITE));
+  ASSERT_NE(bytes, nullptr);
+  const size_t pages = kSize / page;
+  EXPECT_LT(resident(bytes), pages / 8);
+  // Half written: those pages are made, and every byte still reads as zero
+  // or as written.
+  for (size_t at = 0; at < kSize / 2; at += page) bytes[at] = 7;
+  EXPECT_GE(resident(bytes), pages / 2 - 1);
+  EXPECT_EQ(bytes[kSize / 2 - page], 7);
+  EXPECT_EQ(std::count(bytes, bytes + kSize, 0), static_cast<std::ptrdiff_t>(kSize - kSize / 2 / page));
+  EXPECT_EQ(qvUnmapBuffer(QV_ARRAY_BUFFER), QV_TRUE);
 }
 
 TEST_F(BufferTest, StoresNeedABoundBufferAndKnownCodes) {

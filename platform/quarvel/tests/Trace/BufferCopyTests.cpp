@@ -7,6 +7,8 @@
 namespace quarvel {
 namespace {
 
+std::vector<unsigned char> BytesOf(const BufferStore& store) { return {store.begin(), store.end()}; }
+
 // A context with one array buffer bound, holding 1, 2, 3, 4.
 class BufferFrameCopyTest : public ::testing::Test {
  protected:
@@ -32,7 +34,7 @@ class BufferFrameCopyTest : public ::testing::Test {
 TEST_F(BufferFrameCopyTest, OneCopyPerVersionOfTheContents) {
   const auto first = buffer->FrameCopy();
   EXPECT_EQ(buffer->FrameCopy(), first);
-  EXPECT_EQ(*first, (std::vector<unsigned char>{1, 2, 3, 4}));
+  EXPECT_EQ(BytesOf(*first), (std::vector<unsigned char>{1, 2, 3, 4}));
   // Reading through a mapping changes nothing.
   ASSERT_NE(qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_ONLY), nullptr);
   qvUnmapBuffer(QV_ARRAY_BUFFER);
@@ -80,8 +82,8 @@ TEST_F(BufferFrameCopyTest, FramesShareTheStoreAndAWriteCopiesOnlyWhatAFrameHold
   const auto during = buffer->FrameCopy();
   mapped[2] = 8;
   qvUnmapBuffer(QV_ARRAY_BUFFER);
-  EXPECT_EQ(*during, (std::vector<unsigned char>{6, 7, 3, 4}));
-  EXPECT_EQ(*buffer->FrameCopy(), (std::vector<unsigned char>{6, 7, 8, 4}));
+  EXPECT_EQ(BytesOf(*during), (std::vector<unsigned char>{6, 7, 3, 4}));
+  EXPECT_EQ(BytesOf(*buffer->FrameCopy()), (std::vector<unsigned char>{6, 7, 8, 4}));
 
   // A read-only mapping of a held store copies nothing.
   const auto held = buffer->FrameCopy();

@@ -55,7 +55,8 @@ class ValueBuffer : public IValueBuffer {
 
  private:
   bool _SetLength(int length);
-  // Writes the default into elements first..last-1 through one mapping.
+  // Writes the default into elements first..last-1, which the buffer has
+  // just made zero, through one mapping; nothing when its bytes are zero.
   void _WriteDefaults(int first, int last);
 
   IQuarvelContext* _pContext;
