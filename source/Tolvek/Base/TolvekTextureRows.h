@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include <ulvane/MpxTexture.h>
 
@@ -39,10 +41,34 @@ int TolvekBackgroundRowThreads();
 // Every processor OpenMP may use; 1 without OpenMP.
 int TolvekAllRowThreads();
 
+// Texels whose construction would write them (a colour's channels start at
+// zero) are held in raw memory, given back with free: the rows' threads
+// write every texel, and are the first to touch its pages. The memory
+// begins the texels' lifetimes itself, as it does for any type that is
+// trivially copied and destroyed.
+struct TolvekFreeTexels {
+  void operator()(void* texels) const { std::free(texels); }
+};
+template <class Texel>
+using TolvekRawTexels = std::unique_ptr<Texel[], TolvekFreeTexels>;
+
+// Storage for count texels, not written: new[] where default-initialising
+// writes nothing, raw memory for the types held with TolvekFreeTexels.
+template <class Texel>
+Texel* TolvekNewTexels(size_t count, const std::default_delete<Texel[]>&) {
+  static_assert(std::is_trivially_default_constructible_v<Texel>, "new[] would write these texels");
+  return new (std::nothrow) Texel[count];
+}
+template <class Texel>
+Texel* TolvekNewTexels(size_t count, const TolvekFreeTexels&) {
+  static_assert(std::is_trivially_copyable_v<Texel> && std::is_trivially_destructible_v<Texel>);
+  return static_cast<Texel*>(std::malloc(count * sizeof(Texel)));
+}
+
 // `convert` (CUlMpxColor&, Texel* out) writes one texel's kChannels values.
-template <int kChannels, class Texel, class Convert>
+template <int kChannels, class Texel, class Deleter, class Convert>
 TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& evaluator, int& width, int& height,
-                                              std::unique_ptr<Texel[]>& texels, Convert convert,
+                                              std::unique_ptr<Texel[], Deleter>& texels, Convert convert,
                                               TolvekRowThreads who = TolvekRowThreads::kAll) {
   texels.reset();
   width = std::clamp(width, 1, kTolvekMaxTextureSide);
@@ -63,7 +89,7 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
   const size_t stride = static_cast<size_t>(width) * kChannels;
   // Not zeroed: every row is written whole (or the buffer dropped), and the
   // threads that write the rows are the first to touch their pages.
-  texels.reset(new (std::nothrow) Texel[stride * static_cast<size_t>(height)]);
+  texels.reset(TolvekNewTexels<Texel>(stride * static_cast<size_t>(height), texels.get_deleter()));
   if (!texels) return TolvekTextureRowsResult::kOutOfMemory;
   std::atomic<bool> failed{false};
   const int w = width, h = height;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -80,7 +81,7 @@ struct CTolvekPalvioLightDome::SkyRead {
 
   void Run(TolvekRowThreads who) {
     const std::unique_ptr<CUlMpxTextureEvaluator> evaluator(changer->NewTextureEvaluator());
-    std::unique_ptr<Color3f[]> image = evaluator ? ReadTextureImage(hdr, *evaluator, size, who) : nullptr;
+    TolvekRawTexels<Color3f> image = evaluator ? ReadTextureImage(hdr, *evaluator, size, who) : nullptr;
     read = image != nullptr;
     if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
   }
@@ -392,9 +393,10 @@ void CTolvekPalvioLightDome::AwaitSky() const {
 CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(const Color3f& colour) const {
   if (colour.r == m_imageColor.r && colour.g == m_imageColor.g && colour.b == m_imageColor.b) return Rebuild::kUnchanged;
   constexpr size_t kTexels = static_cast<size_t>(kConstantImageSide) * kConstantImageSide;
-  std::unique_ptr<Color3f[]> image(new (std::nothrow) Color3f[kTexels]);
+  // Each texel written once, with the colour.
+  TolvekRawTexels<Color3f> image(TolvekNewTexels<Color3f>(kTexels, TolvekFreeTexels()));
   if (!image) return Rebuild::kFailed;
-  std::fill(image.get(), image.get() + kTexels, colour);
+  std::uninitialized_fill_n(image.get(), kTexels, colour);
   if (!InitSampler(image.get(), kConstantImageSide, kConstantImageSide)) return Rebuild::kFailed;
   m_uImageCRC = 0;
   m_imageColor = colour;
@@ -410,9 +412,9 @@ bool CTolvekPalvioLightDome::InitSampler(const Color3f* image, int width, int he
   return m_sampler.Init(width, height, image, false, lookupWidth, lookupHeight, ImportanceSamplerSphere::kEqualAngle);
 }
 
-std::unique_ptr<Color3f[]> CTolvekPalvioLightDome::ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,
-                                                                    SIZE& size, TolvekRowThreads who) {
-  std::unique_ptr<Color3f[]> image;
+TolvekRawTexels<Color3f> CTolvekPalvioLightDome::ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,
+                                                                  SIZE& size, TolvekRowThreads who) {
+  TolvekRawTexels<Color3f> image;
   int width = size.cx, height = size.cy;
   TolvekReadTextureRows<1>(evaluator, width, height, image,
                            [hdr](CUlMpxColor& colour, Color3f* out) { TolvekColorToColor3f(hdr, colour, &out->r); },

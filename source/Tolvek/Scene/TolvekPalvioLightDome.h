@@ -67,9 +67,8 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // Null when an evaluation fails or the image cannot be had. A read on
   // the sky's own thread takes its turn with the other background reads
   // (Base/TolvekTextureRows.h).
-  static std::unique_ptr<Orvex::Color3f[]> ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,
-                                                            SIZE& size,
-                                                            TolvekRowThreads who = TolvekRowThreads::kAll);
+  static TolvekRawTexels<Orvex::Color3f> ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator, SIZE& size,
+                                                          TolvekRowThreads who = TolvekRowThreads::kAll);
   // The sky's turn: a quarter turn about z, then the texture's azimuth and
   // the x component of its rotation (in turns); the quarter turn alone
   // without a texture.

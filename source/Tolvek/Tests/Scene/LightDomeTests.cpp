@@ -309,7 +309,7 @@ TEST_F(LightDomeTest, TheImageReadClampsItsSizeAndEqualsASerialRead) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     CoordinateEvaluator evaluator;
     SIZE size{c.width, c.height};
-    std::unique_ptr<Color3f[]> image = CTolvekPalvioLightDome::ReadTextureImage(false, evaluator, size);
+    const TolvekRawTexels<Color3f> image = CTolvekPalvioLightDome::ReadTextureImage(false, evaluator, size);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(size.cx, c.readWidth);
     EXPECT_EQ(size.cy, c.readHeight);
