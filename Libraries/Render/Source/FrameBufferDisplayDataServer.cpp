@@ -214,11 +214,15 @@ bool FrameBufferDisplayDataServer::AdoptSize() {
 
 void FrameBufferDisplayDataServer::BuildGammaTable(float gamma) {
   const double power = gamma > 0.0f ? 1.0 / gamma : 0.0;
+  // A power of one gives every value back exactly, so the table of gamma 1
+  // (every view's first, made as the view opens) needs none of the 65,536
+  // powers.
+  const bool linear = power == 1.0;
   for (int i = 0; i < 65536; ++i) {
     const double v = i / 65535.0;
     uint8_t entry = 0;
     if (v > 0.0) {
-      const double b = std::pow(v, power);
+      const double b = linear ? v : std::pow(v, power);
       entry = b < 0.0 ? 0 : b >= 1.0 ? 255 : static_cast<uint8_t>(b * 255.0 + 0.5);
     }
     m_gammaTable[i] = entry;

@@ -205,6 +205,29 @@ TEST_F(FrameBufferTest, GammaTableFollowsTheLastGamma) {
   EXPECT_EQ(server->GetGammaTableBuilds(), 3) << "NaN never equals the table's gamma";
 }
 
+// The table of gamma 1 is made without powers: every 16-bit value still
+// rounds to the nearest byte (65535 = 255 * 257, so value i gives i / 257
+// rounded), at construction and when the view comes back to gamma 1, and a
+// gamma of 2.2 in between still takes its powers.
+TEST_F(FrameBufferTest, TheLinearGammaTableRoundsEveryValueToTheNearestByte) {
+  Make(1, 1);
+  auto* server = static_cast<FrameBufferDisplayDataServer*>(m_server);
+  const auto mismatches = [&] {
+    int wrong = 0;
+    for (int i = 0; i < 65536; ++i)
+      if (server->GetGammaTable()[i] != (2 * i + 257) / 514) ++wrong;
+    return wrong;
+  };
+  uint8_t bytes[4];
+  EXPECT_EQ(mismatches(), 0) << "at construction";
+  ASSERT_TRUE(m_server->GetBytes(nullptr, 2.2f, bytes, Server::kByteFormat_RGBA, 4));
+  EXPECT_EQ(server->GetGammaTable()[32768], 186);
+  EXPECT_GT(mismatches(), 60000) << "gamma 2.2";
+  ASSERT_TRUE(m_server->GetBytes(nullptr, 1.0f, bytes, Server::kByteFormat_RGBA, 4));
+  EXPECT_EQ(server->GetGammaTableBuilds(), 2);
+  EXPECT_EQ(mismatches(), 0) << "back to gamma 1";
+}
+
 TEST_F(FrameBufferTest, BytesInEveryOrder) {
   Make(1, 1);
   Show({Color4fSSE(1.0f, 0.5f, 0.0f, 1.0f)});
