@@ -11,10 +11,12 @@
 
 class CUlMpxTexture;
 
+// Keys of one snapshot share long prefixes spelt alike ("palvio-data/p2-light/"):
+// characters that are equal are not folded.
 inline bool TolvekPelkSameKey(const wchar_t* a, const wchar_t* b) {
   if (!a || !b) return false;
   for (; *a && *b; ++a, ++b)
-    if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
+    if (*a != *b && std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
   return *a == *b;
 }
 
