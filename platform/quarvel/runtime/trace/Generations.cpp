@@ -4,6 +4,9 @@
 
 namespace quarvel::trace {
 
+// Every primitive of a batch gets its own rank.
+static_assert(ShadingOrder::kMaxRanked >= kMaxBatchRays);
+
 bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
   permutation_.reserve(kMaxBatchRays);
   for (;;) {
@@ -19,7 +22,10 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     statistics_.traceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++statistics_.batches;
     // The tracer wrote every ray's delivery in place; the ones whose ray
-    // goes on are kept by pointer.
+    // goes on are kept by pointer, with their primitive's rank in the batch.
+    order_.BeginBatch();
+    uint32_t lastPrimitive = 0, lastRank = 0;
+    bool anyRanked = false;
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {
       const Delivery& delivery = resolved_[i];
@@ -30,35 +36,30 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
         arena.Release(delivery.ray);
         continue;
       }
-      keys_[live] = delivery.primitive;
+      // Runs of one primitive (the common case) look their rank up once.
+      if (!anyRanked || delivery.primitive != lastPrimitive) {
+        lastPrimitive = delivery.primitive;
+        lastRank = order_.Rank(lastPrimitive);
+        anyRanked = true;
+      }
+      keys_[live] = lastRank;
       live_[live++] = &delivery;
     }
-    // Deliveries run sorted by primitive (stable). A batch of one program
-    // (the common case) is in order already; one of two (camera rays: the
-    // surface and the environment) takes one stable pass; more take the sort.
+    // Deliveries run grouped by primitive, the groups in the order of their
+    // first delivery (ShadingOrder.h). A batch of one primitive (the common
+    // case) is in order already; one of two (camera rays: the surface and
+    // the environment) takes one stable pass; more take the sort.
     const Delivery* const* deliveries = live_;
-    uint32_t low = live > 0 ? keys_[0] : 0, high = low;
-    bool twoAtMost = true;
-    for (size_t i = 1; i < live && twoAtMost; ++i) {
-      const uint32_t key = keys_[i];
-      if (key == low || key == high) continue;
-      if (low != high) {
-        twoAtMost = false;
-      } else if (key < low) {
-        low = key;
-      } else {
-        high = key;
-      }
-    }
-    if (!twoAtMost) {
+    const uint32_t groups = order_.Ranked();
+    if (groups > 2) {
       order_.Sort(keys_, live, permutation_);
       for (size_t i = 0; i < live; ++i) sorted_[i] = live_[permutation_[i]];
       deliveries = sorted_;
-    } else if (low != high) {
-      size_t lows = 0;
-      for (size_t i = 0; i < live; ++i) lows += keys_[i] == low;
-      size_t nextLow = 0, nextHigh = lows;
-      for (size_t i = 0; i < live; ++i) sorted_[keys_[i] == low ? nextLow++ : nextHigh++] = live_[i];
+    } else if (groups == 2) {
+      size_t firsts = 0;
+      for (size_t i = 0; i < live; ++i) firsts += keys_[i] == 0;
+      size_t nextFirst = 0, nextSecond = firsts;
+      for (size_t i = 0; i < live; ++i) sorted_[keys_[i] == 0 ? nextFirst++ : nextSecond++] = live_[i];
       deliveries = sorted_;
     }
     statistics_.deliveries += live;

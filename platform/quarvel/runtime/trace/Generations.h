@@ -1,8 +1,9 @@
 // The ray generations of one worker's chunk of pixels: queued rays are taken
 // deepest generation first in batches of one kind, traced with one Embree
-// call, and handed to the shading side as deliveries sorted by the primitive
-// whose program runs. Rays that the shading side emits join deeper
-// generations and are taken next, so the live set stays small.
+// call, and handed to the shading side as deliveries grouped by the
+// primitive whose program runs (ShadingOrder.h). Rays that the shading side
+// emits join deeper generations and are taken next, so the live set stays
+// small.
 #pragma once
 
 #include "trace/BatchTracer.h"
@@ -18,11 +19,11 @@ namespace quarvel::trace {
 class ShadingSink {
  public:
   virtual ~ShadingSink() = default;
-  // Runs the programs of deliveries (given in order: sorted by primitive,
-  // stable); may queue new rays into the arena. Gives each delivery's ray
-  // back to the arena (Release) once its programs ran, so that the
-  // emissions of the deliveries after it take a record that is still in the
-  // cache.
+  // Runs the programs of deliveries (given in order: grouped by primitive,
+  // the groups in the order of their first delivery, each in queue order);
+  // may queue new rays into the arena. Gives each delivery's ray back to the
+  // arena (Release) once its programs ran, so that the emissions of the
+  // deliveries after it take a record that is still in the cache.
   virtual void Shade(const Delivery* const* deliveries, size_t count) = 0;
   // Checked before every batch.
   virtual bool StopRequested() const { return false; }

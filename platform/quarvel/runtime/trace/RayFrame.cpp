@@ -458,7 +458,7 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   delivered.varyings = &program.varyings;
 
   QvBuiltins& b = builtins_;
-  if (matricesOf_ != &program) {  // deliveries come sorted by primitive
+  if (matricesOf_ != &program) {  // deliveries come grouped by primitive
     SetMatrices(b, program);
     matricesOf_ = &program;
   }

@@ -6,6 +6,28 @@
 
 namespace quarvel::trace {
 
+void ShadingOrder::BeginBatch() {
+  ranked_ = 0;
+  if (++batch_ != 0) return;
+  // The batch count wrapped: no slot may look ranked by this batch.
+  ranks_.fill(RankSlot{});
+  batch_ = 1;
+}
+
+uint32_t ShadingOrder::Rank(uint32_t primitive) {
+  // Open addressing from a multiplicative hash; slots of older batches are free.
+  size_t slot = static_cast<uint32_t>(primitive * 2654435761u) >> (32 - kRankBits);
+  for (size_t probe = 0; probe < kRankSlots; ++probe, slot = (slot + 1) & (kRankSlots - 1)) {
+    RankSlot& entry = ranks_[slot];
+    if (entry.batch != batch_) {
+      entry = RankSlot{primitive, batch_, ranked_++};
+      return entry.rank;
+    }
+    if (entry.primitive == primitive) return entry.rank;
+  }
+  return ranked_;  // more than kRankSlots primitives in one batch: after every ranked one
+}
+
 void ShadingOrder::Sort(const uint32_t* keys, size_t count, std::vector<uint32_t>& order) {
   order.resize(count);
   std::iota(order.begin(), order.end(), 0u);

@@ -1,9 +1,15 @@
-// The order in which a batch's invocations run: by frame-local primitive
-// index, which the frame hands out grouped by program, so runs of one program
-// and one primitive share code and uniforms. Stable, so rays of one primitive
-// keep their queue order and results do not depend on thread count.
+// The order in which a batch's invocations run: grouped by the primitive
+// whose program runs, so runs of one program and one primitive share code
+// and uniforms, the groups in the order of their first delivery in the batch
+// and each group in queue order. The order follows which deliveries share a
+// primitive, never the primitives' frame-local numbers: those follow the
+// order in which the application made its objects, which for one scene may
+// differ from run to run (a host's changes arrive while passes render), and
+// a pixel's accumulations and the rays queued next take the shading order.
+// Stable, so results do not depend on thread count either.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,11 +18,35 @@ namespace quarvel::trace {
 
 class ShadingOrder {
  public:
+  // The most distinct primitives a batch may rank: half the rank table, so
+  // a look-up always ends at its primitive or a free slot.
+  static constexpr size_t kMaxRanked = 512;
+
+  // Starts a batch: its first primitive ranks 0.
+  void BeginBatch();
+  // The batch's rank of a primitive: how many distinct primitives the
+  // batch's deliveries named before its first one.
+  uint32_t Rank(uint32_t primitive);
+  // The distinct primitives ranked since BeginBatch.
+  uint32_t Ranked() const { return ranked_; }
+
   // Fills order with 0..count-1 sorted stably by keys[i] (a radix sort over
   // bytes; buffers are reused between batches).
   void Sort(const uint32_t* keys, size_t count, std::vector<uint32_t>& order);
 
  private:
+  struct RankSlot {
+    uint32_t primitive = 0;
+    uint32_t batch = 0;  // the batch that ranked it (0: free)
+    uint32_t rank = 0;
+  };
+  static constexpr int kRankBits = 10;
+  static constexpr size_t kRankSlots = size_t{1} << kRankBits;
+  static_assert(kRankSlots >= 2 * kMaxRanked);
+
+  std::array<RankSlot, kRankSlots> ranks_{};
+  uint32_t batch_ = 0;
+  uint32_t ranked_ = 0;
   std::vector<uint32_t> scratch_;
   std::vector<uint32_t> counts_;
 };

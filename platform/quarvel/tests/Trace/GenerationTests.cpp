@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <map>
 #include <thread>
@@ -111,7 +114,7 @@ class GenerationTest : public ::testing::Test {
   // The frame program: one camera ray per pixel of an n x n film over [-1, 1]^2
   // (looking down -z) with the environment as miss target; the payload's first
   // byte is the pixel's x before the emission and 99 after it.
-  void Camera(int n, int first = 0, int count = -1) {
+  void Camera(int n, int first = 0, int count = -1, uint32_t missTarget = kEnvironment) {
     const std::vector<TestRay> rays = CameraGrid(n);
     for (int i = first; i < (count < 0 ? n * n : first + count); ++i) {
       EmitterState emitter;
@@ -124,7 +127,7 @@ class GenerationTest : public ::testing::Test {
       request.origin = rays[i].origin;
       request.direction = rays[i].direction;
       request.tmax = kInf;
-      request.missTarget = kEnvironment;
+      request.missTarget = missTarget;
       EXPECT_TRUE(Emit(emitter, request, false, arena_, counters_));
       payload[0] = 99;  // changed after the emission: the ray keeps its copy
     }
@@ -160,15 +163,16 @@ TEST_F(GenerationTest, CameraRaysRunTheHitPrimitiveOrTheMissTarget) {
   EXPECT_EQ(programs.records[28].primitive, kEnvironment);
 }
 
-TEST_F(GenerationTest, DeliveriesRunByPrimitiveInQueueOrderWhateverTheFirstOneRuns) {
+TEST_F(GenerationTest, DeliveriesRunGroupedByPrimitiveInTheOrderOfTheirFirstDelivery) {
   // Camera rays of an 8 x 8 film over the triangle(s) and the environment
-  // (primitive 2): one batch whose deliveries run two or three programs.
+  // (primitive 2): one batch whose deliveries run two or three programs,
+  // the triangle's first (pixel 0 sees it) whatever its number.
   struct Case {
     const char* name;
     uint32_t triangle;        // the triangle at z = 0 (covers pixels with x + y <= 6)
     uint32_t secondTriangle;  // 0: none; else a triangle further away, seen where the first is not
   };
-  for (const Case& c : {Case{"SurfaceFirst", kTriangle, 0}, Case{"SurfaceLast", kFar, 0},
+  for (const Case& c : {Case{"SurfaceNumberedFirst", kTriangle, 0}, Case{"SurfaceNumberedLast", kFar, 0},
                         Case{"ThreePrograms", kFar, kTriangle}}) {
     World world(device_);
     std::vector<InstanceSource> instances = {Triangle(0.0f, c.triangle)};
@@ -183,17 +187,93 @@ TEST_F(GenerationTest, DeliveriesRunByPrimitiveInQueueOrderWhateverTheFirstOneRu
     Camera(8);
     ASSERT_TRUE(generations_.Run(world, arena_, programs)) << c.name;
     ASSERT_EQ(programs.records.size(), 64u) << c.name;
-    std::map<uint32_t, int> seen;
+    // The queue holds the rays in pixel order: each primitive's deliveries
+    // in pixel order, the primitives in the order of their first pixel.
+    std::map<uint32_t, int> firstPixel;
+    for (int y = 7; y >= 0; --y)
+      for (int x = 7; x >= 0; --x)
+        for (const Record& r : programs.records)
+          if (r.pixel[0] == x && r.pixel[1] == y) firstPixel[r.primitive] = y * 8 + x;
     for (size_t i = 1; i < programs.records.size(); ++i) {
       const Record& a = programs.records[i - 1];
       const Record& b = programs.records[i];
-      EXPECT_LE(a.primitive, b.primitive) << c.name << " delivery " << i;
-      if (a.primitive == b.primitive)
+      EXPECT_LE(firstPixel[a.primitive], firstPixel[b.primitive]) << c.name << " delivery " << i;
+      if (a.primitive == b.primitive) {
         EXPECT_LT(a.pixel[1] * 8 + a.pixel[0], b.pixel[1] * 8 + b.pixel[0]) << c.name << " delivery " << i;
+      }
     }
+    EXPECT_EQ(programs.records.front().primitive, c.triangle) << c.name;
+    std::map<uint32_t, int> seen;
     for (const Record& r : programs.records) ++seen[r.primitive];
     EXPECT_EQ(seen[c.triangle], 28) << c.name;
     EXPECT_EQ(seen.size(), c.secondTriangle != 0 ? 3u : 2u) << c.name;
+  }
+}
+
+TEST_F(GenerationTest, TheOrderOfDeliveriesDoesNotDependOnThePrimitivesNumbers) {
+  // One scene numbered in different ways, as an application that makes its
+  // objects in another order numbers them: a near triangle, a far one seen
+  // where the near one is not, the environment and a light. The camera
+  // batch runs three programs; the near triangle's hits send a ray down
+  // (to the far triangle or the environment: two programs) and a shadow ray
+  // up to the light. Every numbering must run the same rays in the same
+  // order, so that a pixel's accumulations and the rays queued next keep
+  // their order.
+  enum Role { kNear, kFarAway, kSky, kLamp, kRoles };
+  const std::vector<std::array<uint32_t, kRoles>> numberings = {
+      {1, 4, 2, 3}, {4, 1, 2, 3}, {3, 2, 4, 1}, {2, 3, 1, 4}, {9, 5, 7, 6}};
+  struct Step {
+    int role, pixel, depth;
+    DeliveryKind kind;
+    bool operator==(const Step& o) const {
+      return role == o.role && pixel == o.pixel && depth == o.depth && kind == o.kind;
+    }
+  };
+  std::vector<Step> first;
+  for (const auto& number : numberings) {
+    generations_ = Generations();
+    const std::string name = "numbered " + std::to_string(number[kNear]) + std::to_string(number[kFarAway]) +
+                             std::to_string(number[kSky]) + std::to_string(number[kLamp]);
+    auto roleOf = [&](uint32_t primitive) {
+      return static_cast<int>(std::find(number.begin(), number.end(), primitive) - number.begin());
+    };
+    World world(device_);
+    std::vector<InstanceSource> instances = {Triangle(0.0f, number[kNear])};
+    auto geometry = Geometry::Build(device_, Mesh({-1, -1, -1, 1, -1, -1, 1, 1, -1}, {0, 1, 2}));
+    ASSERT_TRUE(geometry) << name;
+    instances.push_back(Place(geometry));
+    instances.back().primitive = number[kFarAway];
+    ASSERT_TRUE(world.Update(instances)) << name;
+    Programs programs(world, arena_);
+    programs.onDelivery = [&](const Delivery& d, EmitterState& emitter) {
+      if (d.kind != DeliveryKind::Hit || d.primitive != number[kNear] || d.ray->depth != 1) return;
+      const Vec3 p = programs.Facts(d).position;
+      programs.EmitRay(emitter, p + Vec3{0, 0, -1e-3f}, {0, 0, -1});
+      programs.EmitRay(emitter, p + Vec3{0, 0, 1e-3f}, {0, 0, 1}, true, number[kLamp], 10.0f);
+    };
+    Camera(8, 0, -1, number[kSky]);
+    ASSERT_TRUE(generations_.Run(world, arena_, programs)) << name;
+    std::vector<Step> steps;
+    for (const Record& r : programs.records)
+      steps.push_back({roleOf(r.primitive), r.pixel[1] * 8 + r.pixel[0], r.depth, r.kind});
+    std::map<int, int> perRole;
+    for (const Step& step : steps) ++perRole[step.role];
+    // 28 near hits, the far triangle seen by camera rays and children, the
+    // sky by the rest of both, a shadow ray to the lamp from each near hit.
+    EXPECT_EQ(perRole[kNear], 28) << name;
+    EXPECT_EQ(perRole[kLamp], 28) << name;
+    EXPECT_EQ(perRole[kFarAway] + perRole[kSky], 36 + 28) << name;
+    EXPECT_GT(perRole[kFarAway], 0) << name;
+    EXPECT_EQ(perRole.count(kRoles), 0u) << name;
+    if (first.empty()) {
+      first = steps;
+      continue;
+    }
+    ASSERT_EQ(steps.size(), first.size()) << name;
+    for (size_t i = 0; i < steps.size(); ++i)
+      EXPECT_TRUE(steps[i] == first[i]) << name << " delivery " << i << ": role " << steps[i].role << " pixel "
+                                        << steps[i].pixel << " where the first numbering ran role " << first[i].role
+                                        << " pixel " << first[i].pixel;
   }
 }
 

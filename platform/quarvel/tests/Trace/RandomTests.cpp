@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -96,6 +97,34 @@ TEST(ShadingOrderTest, SortsStablyByPrimitive) {
   EXPECT_EQ(order, (std::vector<uint32_t>{5, 1, 3, 7, 0, 4, 6, 2}));
   sorter.Sort(keys.data(), 0, order);
   EXPECT_TRUE(order.empty());
+}
+
+TEST(ShadingOrderTest, RanksPrimitivesByTheirFirstDeliveryInEachBatch) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> primitives;  // a batch's deliveries in queue order
+    std::vector<uint32_t> ranks;
+  };
+  const std::vector<Case> cases = {
+      {"OnePrimitive", {7, 7, 7}, {0, 0, 0}},
+      {"HigherNumberFirst", {9, 2, 9, 2}, {0, 1, 0, 1}},
+      {"NullPrimitiveAmongOthers", {3, 0, 3, 1}, {0, 1, 0, 2}},
+      {"NumbersThatShareHashSlots", {1024, 0, 2048, 1u << 31, 1024, 0xFFFFFFFFu}, {0, 1, 2, 3, 0, 4}},
+  };
+  ShadingOrder order;
+  for (int round = 0; round < 2; ++round)  // a batch ranks from 0 whatever the one before ranked
+    for (const Case& c : cases) {
+      order.BeginBatch();
+      std::vector<uint32_t> ranks;
+      for (uint32_t primitive : c.primitives) ranks.push_back(order.Rank(primitive));
+      EXPECT_EQ(ranks, c.ranks) << c.name;
+      EXPECT_EQ(order.Ranked(), *std::max_element(c.ranks.begin(), c.ranks.end()) + 1) << c.name;
+    }
+  // As many distinct primitives as a batch may hold, numbered far apart.
+  order.BeginBatch();
+  for (uint32_t i = 0; i < ShadingOrder::kMaxRanked; ++i) ASSERT_EQ(order.Rank(i * 4096u + 5u), i);
+  for (uint32_t i = 0; i < ShadingOrder::kMaxRanked; ++i) ASSERT_EQ(order.Rank(i * 4096u + 5u), i);
+  EXPECT_EQ(order.Ranked(), ShadingOrder::kMaxRanked);
 }
 
 }  // namespace
