@@ -23,6 +23,7 @@
 // operations in the same order.
 #include "jit/Abi.h"
 #include "jit/Generator.h"
+#include "trace/Emission.h"
 #include "trace/VaryingLayout.h"
 
 #include <llvm/IR/Constants.h>
@@ -140,10 +141,30 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   store(lastFree, freeRecords, offsetof(QvRayList, count), 8);
   // The start, then the ray's own fields over it.
   b.CreateMemCpy(record, llvm::Align(8), at(emitter, offsetof(QvEmitter, start)), llvm::Align(8), sizeof(QvRayRecord));
+  // The direction as trace/Emission.h's QueuedDirection gives it: as it is
+  // when of unit length within the slack, else scaled to unit length. On a
+  // branch, so that a unit direction's stores do not wait for the square
+  // root and the division.
+  llvm::Value* offUnit = b.CreateIntrinsic(llvm::Intrinsic::fabs, {f32}, {b.CreateFSub(lengthSquared, Float(1.0f))});
+  llvm::BasicBlock* unit = b.GetInsertBlock();
+  auto* scaling = llvm::BasicBlock::Create(context, "emit.scale", fn.function);
+  auto* directed = llvm::BasicBlock::Create(context, "emit.direction", fn.function);
+  b.CreateCondBr(b.CreateFCmpOLE(offUnit, Float(trace::kUnitLengthSquaredSlack)), directed, scaling);
+  b.SetInsertPoint(scaling);
   llvm::Value* scale = b.CreateFDiv(Float(1.0f), b.CreateIntrinsic(llvm::Intrinsic::sqrt, {f32}, {lengthSquared}));
+  llvm::Value* scaled[3];
+  for (size_t i = 0; i < 3; ++i) scaled[i] = b.CreateFMul(d[i], scale);
+  b.CreateBr(directed);
+  b.SetInsertPoint(directed);
+  llvm::PHINode* direction[3];
+  for (size_t i = 0; i < 3; ++i) {
+    direction[i] = b.CreatePHI(f32, 2);
+    direction[i]->addIncoming(d[i], unit);
+    direction[i]->addIncoming(scaled[i], scaling);
+  }
   for (size_t i = 0; i < 3; ++i) {
     store(o[i], record, offsetof(QvRayRecord, origin) + 4 * i, 4);
-    store(b.CreateFMul(d[i], scale), record, offsetof(QvRayRecord, direction) + 4 * i, 4);
+    store(direction[i], record, offsetof(QvRayRecord, direction) + 4 * i, 4);
   }
   store(ray.tmin, record, offsetof(QvRayRecord, tmin), 4);
   store(ray.tmax, record, offsetof(QvRayRecord, tmax), 4);

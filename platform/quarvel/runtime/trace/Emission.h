@@ -101,6 +101,23 @@ inline bool UsableRay(const RayRequest& request) {
 // or zero when it has none.
 Vec3 UnitDirection(Vec3 d);
 
+// How far from 1 a direction's squared length may lie for the direction to
+// be queued as it is (its length then within 5e-6 of 1). Programs mostly
+// emit directions they normalised or only turned, whose lengths are 1 up to
+// rounding; a square root and a division on every such ray would move only
+// their last bits, and light loops emit many rays a hit. The generated
+// code's inline emission applies the same rule (jit/CodeGenRays.cpp), so a
+// ray's direction does not depend on which path queued it.
+inline constexpr float kUnitLengthSquaredSlack = 1e-5f;
+
+// The direction of d, of the given squared length (finite, not zero), as
+// queued: d itself when of unit length within the slack, else d scaled to
+// unit length.
+[[gnu::always_inline]] inline Vec3 QueuedDirection(Vec3 d, float lengthSquared) {
+  if (std::fabs(lengthSquared - 1.0f) <= kUnitLengthSquaredSlack) return d;
+  return d * (1.0f / std::sqrt(lengthSquared));
+}
+
 // Runs the rules for an emission at the given depth: answers the refusal
 // (None when the ray may be queued, its budget then taken) and the request's
 // unit direction. Always inline: every emission passes here, and a call
@@ -116,7 +133,7 @@ Vec3 UnitDirection(Vec3 d);
     if (!(request.rayClass >= 0 && request.rayClass < kRayClassCount && (o.x - o.x) + (o.y - o.y) + (o.z - o.z) == 0.0f &&
           (request.shadow ? !std::isnan(request.tmin) && !std::isnan(request.tmax) : request.tmax > request.tmin)))
       return Refusal::BadRay;
-    direction = request.direction * (1.0f / std::sqrt(lengthSquared));
+    direction = QueuedDirection(request.direction, lengthSquared);
   } else {
     direction = UsableRay(request) ? UnitDirection(request.direction) : Vec3{};
     // A unit direction; zero, NaN or infinite ones fail this too.

@@ -5,6 +5,7 @@
 // interpolates from a hit's corners; and which code may emit at all.
 #include "JitFixture.h"
 
+#include "trace/Emission.h"
 #include "trace/HitData.h"
 #include "trace/VaryingLayout.h"
 #include "trace/Random.h"
@@ -69,6 +70,7 @@ class EmissionTest : public JitTest {
                                                  compiler::ShaderKind kind = compiler::ShaderKind::Ray) {
     const std::string text = "rayattribute vec4 tag;\nuniform int u_Class;\nuniform float u_Low;\n"
                              "uniform primitive u_Target;\nuniform primitive u_Prefix;\nuniform primitive u_Negative;\n"
+                             "uniform vec3 u_Direction;\n"
                              "void main() {\n  tag = vec4(1.0, 2.0, 3.0, 4.0);\n  " + emission + ";\n  tag = vec4(9.0);\n}\n";
     compiler::CompileOutput compiled = compiler::CompileUnit({text}, kind);
     EXPECT_TRUE(compiled.ok) << compiled.log << text;
@@ -86,12 +88,14 @@ class EmissionTest : public JitTest {
     invocation.SetUniform(*program_, "u_Target", std::vector<int32_t>{9});
     invocation.SetUniform(*program_, "u_Prefix", std::vector<int32_t>{4});
     invocation.SetUniform(*program_, "u_Negative", std::vector<int32_t>{-3});
+    invocation.SetUniform(*program_, "u_Direction", std::vector<float>{direction_.x, direction_.y, direction_.z});
     invocation.Prepare();
     invocation.invocation.emitter = &emitter.state;
     Run(code, invocation);
   }
 
   std::shared_ptr<const compiler::LinkedProgram> program_;
+  trace::Vec3 direction_{0.0f, 0.0f, 1.0f};  // u_Direction
 };
 
 const float kInfinity = std::numeric_limits<float>::infinity();
@@ -159,6 +163,59 @@ TEST_F(EmissionTest, ARayThatPassesEveryRuleIsQueuedAsTheRuntimeQueuesIt) {
     std::memcpy(tag, emitter.Payload(taken), sizeof(tag));
     EXPECT_EQ(tag[0], 1.0f);
     EXPECT_EQ(tag[3], 4.0f);
+  }
+}
+
+// A direction of unit length up to rounding is queued as it is, others are
+// scaled to unit length, by the same rule inline and in the runtime's
+// service: a ray's direction does not depend on the path that queued it.
+TEST_F(EmissionTest, DirectionsOfUnitLengthAreQueuedAsTheyAreOthersScaledAsTheRuntimeScalesThem) {
+  struct Case {
+    const char* name;
+    trace::Vec3 direction;
+    bool asItIs;
+  };
+  const Case cases[] = {
+      {"Exact", {0.6f, 0.0f, 0.8f}, true},
+      {"NormalisedInFloat", trace::Normalize({1.0f, -2.0f, 3.0f}), true},
+      {"LongerWithinTheSlack", {0.0f, 1.0f + 4e-6f, 0.0f}, true},
+      {"ShorterWithinTheSlack", {-(1.0f - 4e-6f), 0.0f, 0.0f}, true},
+      {"LongerBeyondTheSlack", {0.0f, 0.0f, 1.0f + 6e-6f}, false},
+      {"ShorterBeyondTheSlack", {0.0f, -(1.0f - 6e-6f), 0.0f}, false},
+      {"Double", {0.0f, 0.0f, -2.0f}, false},
+      {"Half", {0.3f, 0.0f, -0.4f}, false},
+      {"Long", {30.0f, 40.0f, 0.0f}, false},
+  };
+  auto code = Program("qvEmitShadowRay(2, vec3(1.0, 2.0, 3.0), u_Direction, 0.0, 5.0, u_Target)");
+  ASSERT_TRUE(code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emitter emitter;
+    QvRayRecord* const taken = emitter.free[kRecords - 1];
+    direction_ = c.direction;
+    Emit(*code, emitter);
+    ASSERT_EQ(Services().emitCalls, 0);
+    ASSERT_EQ(emitter.queues[1].count, 1u);
+    const float got[3] = {taken->direction[0], taken->direction[1], taken->direction[2]};
+    // The runtime's rules for the same request.
+    trace::RayRequest request;
+    request.rayClass = 2;
+    request.origin = {1.0f, 2.0f, 3.0f};
+    request.direction = c.direction;
+    request.tmax = 5.0f;
+    request.shadow = true;
+    QvBudget budget = emitter.state.budget;
+    budget.left[2] = 1;
+    trace::Vec3 admitted;
+    ASSERT_EQ(trace::Admit(request, 3, trace::kMaxRayDepth, budget, admitted), trace::Refusal::None);
+    const float want[3] = {admitted.x, admitted.y, admitted.z};
+    EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << got[0] << " " << got[1] << " " << got[2] << " against " << want[0] << " "
+                                                     << want[1] << " " << want[2];
+    const float given[3] = {c.direction.x, c.direction.y, c.direction.z};
+    EXPECT_EQ(std::memcmp(got, given, sizeof got) == 0, c.asItIs);
+    const trace::Vec3 queued{got[0], got[1], got[2]};
+    EXPECT_NEAR(trace::Dot(queued, queued), 1.0f, c.asItIs ? 1e-5f : 1e-6f);
+    EXPECT_GT(trace::Dot(queued, c.direction), 0.0f);
   }
 }
 
