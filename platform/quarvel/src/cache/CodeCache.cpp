@@ -17,7 +17,9 @@
 namespace quarvel::jit {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'V', 'C', 'O', 'D', 'E', '1', '\n'};
+// The format's version is its last digit: 2 since names and checksums are
+// hashed a word at a time (a file of another version is refused and replaced).
+constexpr char kMagic[8] = {'Q', 'V', 'C', 'O', 'D', 'E', '2', '\n'};
 constexpr const char* kEntrySuffix = ".qvc";
 constexpr const char* kWritePrefix = "write-";
 constexpr time_t kAbandonedWriteSeconds = 3600;

@@ -4,6 +4,8 @@
 #include "compiler/Linker.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace quarvel::compiler {
 namespace {
@@ -197,12 +199,49 @@ std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram&
   return key;
 }
 
+namespace {
+
+// One step of a lane for an 8-byte word: for a given lane each word gives
+// another result, and for a given word each lane does.
+uint64_t Step(uint64_t lane, uint64_t word) { return std::rotl(lane ^ (word * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full; }
+
+// A bijection that spreads every bit over the whole word.
+uint64_t Avalanche(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+uint64_t Word(const char* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+}  // namespace
+
 uint64_t HashText(std::string_view text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
+  // Words as the machine reads them: the hash names and checks entries that
+  // only this machine's builds read.
+  uint64_t lanes[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull};
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (; end - at >= 32; at += 32)
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = Step(lanes[lane], Word(at + 8 * lane));
+  for (int lane = 0; end - at >= 8; at += 8, ++lane) lanes[lane] = Step(lanes[lane], Word(at));
+  if (at != end) {
+    // The last part word padded with zeros; the length below tells it from
+    // a text that ends in zeros.
+    uint64_t last = 0;
+    std::memcpy(&last, at, static_cast<size_t>(end - at));
+    lanes[3] = Step(lanes[3], last);
   }
+  // Each lane enters through a bijection, so a change of one lane alone
+  // always changes the hash.
+  uint64_t hash = Avalanche(text.size());
+  for (uint64_t lane : lanes) hash = Avalanche(hash ^ lane);
   return hash;
 }
 

@@ -42,7 +42,9 @@ class GeneratedNames {
 // through its unit's key text, made from that source when the unit compiled).
 std::string CodeKeyOf(const std::vector<LinkInput>& inputs, const LinkedProgram& program);
 
-// FNV-1a of a text (64 bits).
+// A 64-bit hash of a text, eight bytes a step in four independent lanes
+// (the code cache's file names and object checksums, a program's code hash):
+// a single changed 8-byte word of the text always changes it.
 uint64_t HashText(std::string_view text);
 
 }  // namespace quarvel::compiler

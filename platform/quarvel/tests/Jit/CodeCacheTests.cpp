@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -101,6 +102,12 @@ TEST_F(CodeCacheTest, TruncatedCorruptOrForeignEntriesAreRefusedRemovedAndReplac
          return damaged;
        }},
       {"another key's entry", [](const std::string&, const std::string& foreign) { return foreign; }},
+      {"an entry of the format before",
+       [](const std::string& entry, const std::string&) {
+         std::string earlier = entry;
+         earlier[6] = '1';
+         return earlier;
+       }},
   };
   auto cache = Open();
   ASSERT_TRUE(cache);
@@ -118,6 +125,30 @@ TEST_F(CodeCacheTest, TruncatedCorruptOrForeignEntriesAreRefusedRemovedAndReplac
     const std::optional<std::vector<char>> again = cache->Load(key);
     ASSERT_TRUE(again) << c.what;
     EXPECT_EQ(std::string(again->begin(), again->end()), object) << c.what;
+  }
+}
+
+// The hash names the entries and checks their object code: a flipped bit
+// anywhere (in the four lanes' blocks, the last whole words, the last part
+// word) and a zero byte more must each give another hash.
+TEST(CodeCacheHash, EveryChangedBitAndEveryLengthGivesAnotherHash) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += static_cast<char>((i * 151 + 17) & 0xff);
+  std::set<uint64_t> seen;
+  size_t made = 0;
+  for (const size_t length : {0, 1, 7, 8, 9, 24, 31, 32, 33, 40, 63, 64, 65, 100}) {
+    const std::string text = bytes.substr(0, length);
+    seen.insert(compiler::HashText(text));
+    seen.insert(compiler::HashText(text + '\0'));
+    made += 2;
+    for (size_t at = 0; at < length; ++at)
+      for (const char bit : {'\x01', '\x80'}) {
+        std::string changed = text;
+        changed[at] ^= bit;
+        seen.insert(compiler::HashText(changed));
+        ++made;
+      }
+    EXPECT_EQ(seen.size(), made) << "a text of " << length << " bytes";
   }
 }
 
