@@ -52,7 +52,9 @@ class KeptEntries {
   };
   Counters GetCounters() const;
 
-  // A 64-bit hash of the bytes (FNV-1a), the same in every process.
+  // A 64-bit hash of the bytes, the same in every process on this machine:
+  // eight bytes a step in four independent lanes, so a single changed 8-byte
+  // word always changes it.
   static uint64_t Hash(std::string_view bytes, uint64_t seed = 14695981039346656037ull);
 
  private:

@@ -1,6 +1,7 @@
 #include <Orvex/KeptEntries.h>
 
 #include <Orvex/PrivateFolder.h>
+#include <Orvex/WordHash.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +19,9 @@ namespace Orvex {
 
 namespace {
 
-constexpr char kMagic[8] = {'O', 'R', 'V', 'K', 'E', 'P', 'T', '1'};
+// The format's version is its last digit: 2 since names and checksums are
+// hashed a word at a time (a file of another version is refused and replaced).
+constexpr char kMagic[8] = {'O', 'R', 'V', 'K', 'E', 'P', 'T', '2'};
 constexpr const char* kSuffix = ".kept";
 constexpr const char* kTemporaryPrefix = "partial-";
 constexpr time_t kAbandonedSeconds = 3600;
@@ -64,8 +67,27 @@ bool UsedLater(const Listed& a, const Listed& b) {
 }  // namespace
 
 uint64_t KeptEntries::Hash(std::string_view bytes, uint64_t seed) {
-  uint64_t hash = seed;
-  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  using WordHash::Avalanche;
+  using WordHash::Step;
+  using WordHash::Word;
+  // Entries are read by builds on the machine that wrote them.
+  uint64_t lanes[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull};
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  for (; end - at >= 32; at += 32)
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = Step(lanes[lane], Word(at + 8 * lane));
+  for (int lane = 0; end - at >= 8; at += 8, ++lane) lanes[lane] = Step(lanes[lane], Word(at));
+  if (at != end) {
+    // The last part word padded with zeros; the length below tells it from
+    // bytes that end in zeros.
+    uint64_t last = 0;
+    std::memcpy(&last, at, static_cast<size_t>(end - at));
+    lanes[3] = Step(lanes[3], last);
+  }
+  // The seed, the length and each lane enter through a bijection, so a
+  // change of any one of them alone always changes the hash.
+  uint64_t hash = Avalanche(Avalanche(seed) ^ bytes.size());
+  for (const uint64_t lane : lanes) hash = Avalanche(hash ^ lane);
   return hash;
 }
 

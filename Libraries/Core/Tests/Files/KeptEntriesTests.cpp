@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <Orvex/KeptEntries.h>
@@ -93,6 +94,12 @@ TEST(KeptEntries, ADamagedTruncatedOrForeignEntryIsRefusedRemovedAndReplaced) {
       {"bytes added", [](const std::string& b, const std::string&) { return b + "more"; }},
       {"another key's entry under this name", [](const std::string&, const std::string& other) { return other; }},
       {"not an entry at all", [](const std::string&, const std::string&) { return std::string(200, 'x'); }},
+      {"an entry of the format before",
+       [](const std::string& b, const std::string&) {
+         std::string s = b;
+         s[7] = '1';
+         return s;
+       }},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -112,6 +119,32 @@ TEST(KeptEntries, ADamagedTruncatedOrForeignEntryIsRefusedRemovedAndReplaced) {
     kept->Store("the key", "the value again");
     EXPECT_EQ(kept->Load("the key"), "the value again") << c.name;
     EXPECT_EQ(kept->Load("other key"), "another value") << c.name;
+  }
+}
+
+// The hash names the entries and checks them: a flipped bit anywhere (in
+// the four lanes' blocks, the last whole words, the last part word), a zero
+// byte more and another seed must each give another hash.
+TEST(KeptEntries, EveryChangedBitLengthOrSeedGivesAnotherHash) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += static_cast<char>((i * 151 + 17) & 0xff);
+  std::set<uint64_t> seen;
+  size_t made = 0;
+  for (const size_t length : {0, 1, 7, 8, 9, 24, 31, 32, 33, 40, 63, 64, 65, 100}) {
+    const std::string text = bytes.substr(0, length);
+    for (const uint64_t seed : {uint64_t{0}, uint64_t{1}}) {
+      seen.insert(KeptEntries::Hash(text, seed));
+      seen.insert(KeptEntries::Hash(text + '\0', seed));
+      made += 2;
+    }
+    for (size_t at = 0; at < length; ++at)
+      for (const char bit : {'\x01', '\x80'}) {
+        std::string changed = text;
+        changed[at] ^= bit;
+        seen.insert(KeptEntries::Hash(changed));
+        ++made;
+      }
+    EXPECT_EQ(seen.size(), made) << "bytes: " << length;
   }
 }
 

@@ -3,11 +3,11 @@
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/Key.h>
 #include <Orvex/Effects/KeyNames.h>
+#include <Orvex/WordHash.h>
 
 #include <bit>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 namespace Orvex {
 namespace Effects {
@@ -37,17 +37,11 @@ bool ReadBytes(std::string_view& bytes, uint64_t size, std::string& out) {
 // One step of each lane for an 8-byte word: for a given lane value each
 // word gives another result, and for a given word each lane value does.
 void Step(uint64_t& a, uint64_t& b, uint64_t word) {
-  a = std::rotl(a ^ (word * 0xff51afd7ed558ccdull), 31) * 0x87c37b91114253d5ull;
+  a = WordHash::Step(a, word);
   b = std::rotl(b + (word * 0xc4ceb9fe1a85ec53ull), 27) * 0x4cf5ad432745937full;
 }
 
-uint64_t Avalanche(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  return h ^ (h >> 33);
-}
+using WordHash::Avalanche;
 
 // The decimal text of a number in a caller's buffer.
 std::string_view Decimal(char (&digits)[24], unsigned long long number) {
@@ -76,11 +70,7 @@ void GraphTextKey::_Write(std::string_view bytes) {
   }
   // Whole words as the machine reads them: a key is only compared with
   // keys made by this build on this machine.
-  for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, 8);
-    Step(_uLaneA, _uLaneB, word);
-  }
+  for (; at + 8 <= bytes.size(); at += 8) Step(_uLaneA, _uLaneB, WordHash::Word(bytes.data() + at));
   for (; at < bytes.size(); ++at)
     _uPending |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[at])) << (8 * _uPendingBytes++);
 }
