@@ -134,6 +134,11 @@ struct Function {
     std::string signature;                // "f(vec3,float)": the name and parameter types
     std::vector<const Function*> calls;   // the unit functions a definition calls, as declared, first call first
     long long localBytes = 0;             // a definition's parameters and locals
+    // What a definition's own body reads (sorted, each once): the varyings it
+    // names, and the built-in variables it reads by name or through a
+    // built-in function's service. A link unites them over what main reaches.
+    std::vector<std::string> varyingsRead;
+    std::vector<std::string> builtinsRead;
   } link;
 };
 

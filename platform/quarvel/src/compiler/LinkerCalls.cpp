@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quarvel::compiler {
 namespace {
@@ -30,16 +31,42 @@ struct Declared {
   size_t unit;
 };
 
-// Every unit function a definition calls, as the declarations the calls name.
-std::vector<const Function*> CallsOf(const Function& definition) {
-  std::vector<const Function*> calls;
+// The built-ins the runtime service behind a built-in function reads.
+const std::vector<std::string>* ReadByService(const std::string& function) {
+  static const std::map<std::string, std::vector<std::string>, std::less<>> kReadByService = {
+      {"accumulate", {"qv_SamplePosition"}},
+      {"qvEmitToPrimitive", {"qv_HitPosition", "qv_RayDirection"}},
+      {"qvContinueRay", {"qv_HitPosition", "qv_GeometricNormal"}},
+  };
+  auto read = kReadByService.find(function);
+  return read != kReadByService.end() ? &read->second : nullptr;
+}
+
+void SortUnique(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+// In one walk of a definition's body: every unit function it calls (as the
+// declarations the calls name), the varyings it names and the built-ins it
+// reads.
+void NoteBody(const Function& definition, Function::LinkFacts& facts) {
   auto visit = [&](const Expr& e) {
     if (e.kind == Expr::Kind::Call && e.function != nullptr &&
-        std::find(calls.begin(), calls.end(), e.function) == calls.end())
-      calls.push_back(e.function);
+        std::find(facts.calls.begin(), facts.calls.end(), e.function) == facts.calls.end())
+      facts.calls.push_back(e.function);
+    if (e.kind == Expr::Kind::Name && e.symbol != nullptr) {
+      if (e.symbol->storage == Symbol::Storage::Varying) facts.varyingsRead.push_back(e.symbol->name);
+      if (e.symbol->builtin != nullptr && !e.symbol->builtin->constant)  // constants are compiled in
+        facts.builtinsRead.push_back(e.symbol->builtin->name);
+    }
+    if (e.kind == Expr::Kind::Call && e.builtin != nullptr)
+      if (const std::vector<std::string>* read = ReadByService(e.builtin->name))
+        facts.builtinsRead.insert(facts.builtinsRead.end(), read->begin(), read->end());
   };
   WalkStmt(definition.body.get(), visit);
-  return calls;
+  SortUnique(facts.varyingsRead);
+  SortUnique(facts.builtinsRead);
 }
 
 long long LocalBytes(const Function& definition) {
@@ -55,7 +82,7 @@ Function::LinkFacts FactsOf(const Function& function) {
   facts.noted = true;
   facts.signature = SignatureKey(function);
   if (function.body != nullptr) {
-    facts.calls = CallsOf(function);
+    NoteBody(function, facts);
     facts.localBytes = LocalBytes(function);
   }
   return facts;
@@ -266,6 +293,37 @@ void WalkCallGraph(const LinkedStage& stage, const Function* root, Visit&& visit
   }
 }
 
+// Calls visit with the link facts of root and of every definition it
+// reaches (each once): those noted with their units, or made now.
+template <class Visit>
+void WalkReachedFacts(const LinkedStage& stage, const Function* root, Visit&& visit) {
+  std::unordered_set<const Function*> seen;
+  std::vector<const Function*> pending{root};
+  while (!pending.empty()) {
+    const Function* f = pending.back();
+    pending.pop_back();
+    if (f == nullptr || !seen.insert(f).second) continue;
+    Function::LinkFacts made;
+    if (!f->link.noted) made = FactsOf(*f);
+    const Function::LinkFacts& facts = f->link.noted ? f->link : made;
+    visit(facts);
+    for (const Function* called : facts.calls) {
+      auto target = stage.definitionOf.find(called);
+      if (target != stage.definitionOf.end()) pending.push_back(target->second);
+    }
+  }
+}
+
+// The names of one kind of read that main and what it reaches read.
+std::set<std::string> ReadByMain(const LinkedStage& stage, std::vector<std::string> Function::LinkFacts::*reads) {
+  std::set<std::string> names;
+  if (stage.main == nullptr) return names;
+  WalkReachedFacts(stage, stage.main, [&](const Function::LinkFacts& facts) {
+    names.insert((facts.*reads).begin(), (facts.*reads).end());
+  });
+  return names;
+}
+
 // The built-ins that describe the primitive whose program runs.
 bool IsPrimitiveBuiltin(const std::string& name) {
   return name == "qv_PrimitiveTransformMatrix" || name == "qv_PrimitiveTransformMatrixInverse" ||
@@ -320,33 +378,11 @@ VertexFacts FactsOfVertexStage(const LinkedStage& stage) {
 }
 
 std::set<std::string> VaryingsReadByMain(const LinkedStage& stage) {
-  std::set<std::string> names;
-  if (stage.main == nullptr) return names;
-  WalkCallGraph(stage, stage.main, [&](const Expr& e) {
-    if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->storage == Symbol::Storage::Varying)
-      names.insert(e.symbol->name);
-  });
-  return names;
+  return ReadByMain(stage, &Function::LinkFacts::varyingsRead);
 }
 
 std::set<std::string> BuiltinsReadByMain(const LinkedStage& stage) {
-  // The built-ins the runtime service behind a built-in function reads.
-  static const std::map<std::string, std::vector<std::string>> kReadByService = {
-      {"accumulate", {"qv_SamplePosition"}},
-      {"qvEmitToPrimitive", {"qv_HitPosition", "qv_RayDirection"}},
-      {"qvContinueRay", {"qv_HitPosition", "qv_GeometricNormal"}},
-  };
-  std::set<std::string> names;
-  if (stage.main == nullptr) return names;
-  WalkCallGraph(stage, stage.main, [&](const Expr& e) {
-    if (e.kind == Expr::Kind::Name && e.symbol != nullptr && e.symbol->builtin != nullptr &&
-        !e.symbol->builtin->constant)  // constants are compiled in
-      names.insert(e.symbol->builtin->name);
-    if (e.kind != Expr::Kind::Call || e.builtin == nullptr) return;
-    auto read = kReadByService.find(e.builtin->name);
-    if (read != kReadByService.end()) names.insert(read->second.begin(), read->second.end());
-  });
-  return names;
+  return ReadByMain(stage, &Function::LinkFacts::builtinsRead);
 }
 
 }  // namespace quarvel::compiler

@@ -228,9 +228,10 @@ std::string CallsOf(const LinkedStage& stage) {
 }
 
 TEST(LinkedProgramTest, CallsResolveAlikeWithTheFactsNotedAtCompileOrMadeAtTheLink) {
-  // Units compiled here note their functions' signatures, calls and locals
-  // for the link; a unit made otherwise has them made by the link. Both
-  // must give the same program, overloads and errors included.
+  // Units compiled here note their functions' signatures, calls, locals and
+  // reads for the link; a unit made otherwise has them made by the link.
+  // Both must give the same program, overloads, errors and the built-ins
+  // main reaches included.
   const std::vector<std::vector<std::string>> cases = {
       {"float f(float x);\nfloat f(int x);\nvoid main() { float a[4]; f(1.0); f(2); }\n",
        "float f(float x) { float b[8]; return x; }\n", "float f(int x) { return float(x); }\n"},
@@ -238,6 +239,9 @@ TEST(LinkedProgramTest, CallsResolveAlikeWithTheFactsNotedAtCompileOrMadeAtTheLi
       {"float f(float x);\nvoid main() { f(1.0); }\n", "float f(int x) { return 0.0; }\n"},
       {"void g();\nvoid f() { g(); }\nvoid main() { f(); }\n", "void f();\nvoid g() { f(); }\n"},
       {"float f();\nvoid main() { f(); }\n", "int f() { return 1; }\n"},
+      {"vec3 n();\nvoid main() { vec3 a = n(); accumulate(0, a * qv_HitDistance); }\n",
+       "vec3 m() { return qv_GeometricNormal; }\nvec3 n() { qvContinueRay(); return m() + vec3(qv_Infinity); }\n",
+       "float unused() { return qv_RayTMax; }\n"},
   };
   for (const std::vector<std::string>& texts : cases) {
     std::vector<LinkInput> noted;
@@ -259,6 +263,8 @@ TEST(LinkedProgramTest, CallsResolveAlikeWithTheFactsNotedAtCompileOrMadeAtTheLi
     ASSERT_EQ(bool(fromNoted.program), bool(fromMade.program)) << texts[0];
     if (!fromNoted.program) continue;
     EXPECT_EQ(CallsOf(fromNoted.program->tracing), CallsOf(fromMade.program->tracing)) << texts[0];
+    EXPECT_EQ(fromNoted.program->builtinsRead, fromMade.program->builtinsRead) << texts[0];
+    EXPECT_EQ(fromNoted.program->varyingsRead, fromMade.program->varyingsRead) << texts[0];
   }
 }
 
