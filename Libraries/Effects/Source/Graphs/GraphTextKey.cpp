@@ -102,7 +102,8 @@ std::string GraphTextKey::GetText() const {
 }
 
 size_t GraphTextKey::_OrderOf(uint32_t value) {
-  auto [found, added] = _mapOrder.emplace(value, _vecKeys.size());
+  // try_emplace makes no node for a key met before.
+  auto [found, added] = _mapOrder.try_emplace(value, _vecKeys.size());
   if (added) _vecKeys.push_back(value);
   return found->second;
 }
@@ -114,23 +115,16 @@ void GraphTextKey::AddKey(const Key& key) {
 }
 
 void GraphTextKey::AddName(const std::string& name) {
-  // The state the callback needs behind one pointer, so the callback is
-  // stored without an allocation.
-  struct Writing {
-    GraphTextKey* key;
-    const std::string* name;
-    size_t next;
-  } writing{this, &name, 0};
+  size_t next = 0;
   _sName.clear();
-  KeyNames::ForEachKeyText(name, [state = &writing](size_t start, size_t length, uint32_t value) {
-    std::string& written = state->key->_sName;
-    written.append(*state->name, state->next, start - state->next);
+  KeyNames::ForEachKeyText(name, [&](size_t start, size_t length, uint32_t value) {
+    _sName.append(name, next, start - next);
     char digits[24];
-    written += '#';
-    written += Decimal(digits, state->key->_OrderOf(value));
-    state->next = start + length;
+    _sName += '#';
+    _sName += Decimal(digits, _OrderOf(value));
+    next = start + length;
   });
-  _sName.append(name, writing.next, std::string::npos);
+  _sName.append(name, next, std::string::npos);
   Add(_sName);
 }
 

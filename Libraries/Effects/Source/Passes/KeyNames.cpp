@@ -18,12 +18,6 @@ namespace Effects {
 namespace {
 
 const char kPrintedPrefix[] = "_g";
-const size_t kMaxDigits = 8;
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool IsNameCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
 
 // The names of one function in the order of its text: its own, its
 // locals', the variables it reads and writes and the functions it calls.
@@ -60,28 +54,6 @@ class NamesInOrder : public Visitor {
 };
 
 }  // namespace
-
-void KeyNames::ForEachKeyText(const std::string& text,
-                              const std::function<void(size_t start, size_t length, uint32_t value)>& found) {
-  size_t at = 0;
-  while ((at = text.find("_k", at)) != std::string::npos) {
-    size_t end = at + 2;
-    uint32_t value = 0;
-    while (end < text.size() && IsHexDigit(text[end]) && end - at - 2 < kMaxDigits + 1) {
-      value = value * 16 + static_cast<uint32_t>(text[end] <= '9' ? text[end] - '0' : text[end] - 'a' + 10);
-      ++end;
-    }
-    const size_t digits = end - at - 2;
-    const bool ends = end == text.size() || !IsNameCharacter(text[end]) || text[end] == '_' ||
-                      (text[end] >= 'A' && text[end] <= 'Z');
-    if (digits >= 1 && digits <= kMaxDigits && ends) {
-      found(at, end - at, value);
-      at = end;
-    } else {
-      at += 2;
-    }
-  }
-}
 
 void KeyNames::_NumberKeysOf(const std::string& text) {
   ForEachKeyText(text, [this](size_t, size_t, uint32_t value) {

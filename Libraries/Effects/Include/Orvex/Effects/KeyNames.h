@@ -65,8 +65,9 @@ class KeyNames {
   // one to eight lower-case hexadecimal digits that end the name or are
   // followed by "_" or an upper-case letter (the suffixes generated names put
   // after a key: "Length", "Width", "_Count", "_<method>").
-  static void ForEachKeyText(const std::string& text,
-                             const std::function<void(size_t start, size_t length, uint32_t value)>& found);
+  // (A template: the walks of the graphs' keys call it for every name.)
+  template <class Found>
+  static void ForEachKeyText(std::string_view text, Found&& found);
 
  private:
   void _NumberKeysOf(const std::string& text);
@@ -75,6 +76,33 @@ class KeyNames {
 
   std::map<uint32_t, uint32_t> _mapNumbers;
 };
+
+template <class Found>
+void KeyNames::ForEachKeyText(std::string_view text, Found&& found) {
+  constexpr size_t kMaxDigits = 8;
+  auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  auto nameCharacter = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  size_t at = 0;
+  while ((at = text.find("_k", at)) != std::string_view::npos) {
+    size_t end = at + 2;
+    uint32_t value = 0;
+    while (end < text.size() && hexDigit(text[end]) && end - at - 2 < kMaxDigits + 1) {
+      value = value * 16 + static_cast<uint32_t>(text[end] <= '9' ? text[end] - '0' : text[end] - 'a' + 10);
+      ++end;
+    }
+    const size_t digits = end - at - 2;
+    const bool ends = end == text.size() || !nameCharacter(text[end]) || text[end] == '_' ||
+                      (text[end] >= 'A' && text[end] <= 'Z');
+    if (digits >= 1 && digits <= kMaxDigits && ends) {
+      found(at, end - at, value);
+      at = end;
+    } else {
+      at += 2;
+    }
+  }
+}
 
 // The texts declarations are ordered by when a module is printed: names as
 // written, or as one graph's KeyNames order them (KeyNames::Ordered), so the
