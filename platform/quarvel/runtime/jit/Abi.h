@@ -267,3 +267,8 @@ constexpr uint8_t kQvRayCoherent = 1, kQvRayStopsAtOccluders = 2;
 // them on some path (an inline emission falls back to qvrt_emit_ray), so code
 // that names none of them never emits (CompiledProgram::mayEmit).
 constexpr const char* kQvEmissionServices[] = {"qvrt_emit_ray", "qvrt_emit_to_primitive", "qvrt_continue_ray"};
+// A symbol the object of code that steps its invocation's random stream
+// defines (its value unread): the runtime then starts a frame program's
+// stream at every pixel, which code without it never reads
+// (CompiledProgram::drawsNumbers).
+constexpr const char* kQvDrawsNumbersMark = "qv_draws_numbers";

@@ -39,6 +39,8 @@ Generator::Generator(const compiler::LinkedProgram& linked, llvm::LLVMContext& l
 void Generator::Run() {
   if (program.vertex.present) GenerateStage(program.vertex, true, kVertexEntryName, nullptr);
   GenerateStage(program.tracing, false, kMainEntryName, kSetupEntryName);
+  if (drawsNumbers)
+    new llvm::GlobalVariable(module, b.getInt8Ty(), true, llvm::GlobalValue::ExternalLinkage, b.getInt8(1), kQvDrawsNumbersMark);
 }
 
 // ---- types and constants ----

@@ -153,6 +153,7 @@ class Generator {
 
   // Mains copy the globals on entry and work on the copy (GenerateModule).
   bool privateMainGlobals = false;
+  bool drawsNumbers = false;  // the code steps its random stream: the module defines kQvDrawsNumbersMark
 
   // With private main globals, a store that main's own code makes to a
   // global no code of the stage reads is dead: main's copy ends with it and

@@ -147,26 +147,39 @@ llvm::OptimizationLevel PipelineOf(int level) {
   }
 }
 
-// Whether the object names one of the runtime's emission services (a call,
-// or an address taken); true when a symbol cannot be read. Read from the
-// object, so code taken from the cache on disk is judged as fresh code is.
-bool NamesAnEmissionService(const llvm::object::ObjectFile& object) {
+// Whether the object has a symbol of one of the names, undefined (a service
+// it calls or takes the address of) or defined by it; true when a symbol
+// cannot be read. Read from the object, so code taken from the cache on disk
+// is judged as fresh code is.
+template <size_t kCount>
+bool HasSymbol(const llvm::object::ObjectFile& object, bool undefined, const char* const (&names)[kCount]) {
   for (const llvm::object::SymbolRef& symbol : object.symbols()) {
     llvm::Expected<uint32_t> flags = symbol.getFlags();
     if (!flags) {
       llvm::consumeError(flags.takeError());
       return true;
     }
-    if ((*flags & llvm::object::SymbolRef::SF_Undefined) == 0) continue;
+    if (((*flags & llvm::object::SymbolRef::SF_Undefined) != 0) != undefined) continue;
     llvm::Expected<llvm::StringRef> name = symbol.getName();
     if (!name) {
       llvm::consumeError(name.takeError());
       return true;
     }
-    for (const char* service : kQvEmissionServices)
-      if (*name == service) return true;
+    for (const char* wanted : names)
+      if (*name == wanted) return true;
   }
   return false;
+}
+
+// Whether the object names one of the runtime's emission services.
+bool NamesAnEmissionService(const llvm::object::ObjectFile& object) {
+  return HasSymbol(object, true, kQvEmissionServices);
+}
+
+// Whether the object's code steps its random stream.
+bool DrawsNumbers(const llvm::object::ObjectFile& object) {
+  static const char* const kMark[] = {kQvDrawsNumbersMark};
+  return HasSymbol(object, false, kMark);
 }
 
 // The services whose only effect is writing their outputs (the hit's
@@ -504,6 +517,7 @@ struct JitEngine::State {
     dylib->addToLinkOrder(*runtimeSymbols);
     module.dylib = &*dylib;
     module.code.mayEmit = NamesAnEmissionService(**parsed);
+    module.code.drawsNumbers = DrawsNumbers(**parsed);
     if (llvm::Error added = jit->addObjectFile(*dylib, std::move(object))) {
       *error = Describe(std::move(added));
       return false;

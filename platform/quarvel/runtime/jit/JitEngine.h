@@ -37,6 +37,10 @@ struct CompiledProgram {
   // calls. False only when none is named, so callers may leave out what
   // only emissions read; true where the object's symbols cannot be read.
   bool mayEmit = true;
+  // The code steps its invocation's random stream: its object defines
+  // kQvDrawsNumbersMark. False only when it does not, so callers may leave
+  // the stream's start unmade; true where the object's symbols cannot be read.
+  bool drawsNumbers = true;
   // Made by the quick pipeline (FirstCode::Quick): it computes what the full
   // code computes, slower, and floating-point results may differ in the last
   // bits (multiply-adds fused elsewhere). Never kept on disk.

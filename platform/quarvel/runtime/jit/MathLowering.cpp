@@ -194,6 +194,7 @@ class Lowering {
   // state QvInvocation::random points at; 0 when it points nowhere (setup
   // and vertex stages have no stream).
   llvm::Value* NextRandom() {
+    g.drawsNumbers = true;
     llvm::LoadInst* state = b.CreateAlignedLoad(
         g.ptrType, g.Offset(g.fn.invocation, static_cast<long long>(offsetof(QvInvocation, random))), llvm::Align(8),
         "random");

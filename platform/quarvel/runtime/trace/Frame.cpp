@@ -71,6 +71,7 @@ struct Invoker {
   std::vector<uint8_t> payload;
   QvBuiltins builtins{};
   bool builtinsReady = false;
+  bool frameEmitterReady = false;  // PrepareFrameEmitter has run
   // The invocation every pixel runs as: what points at this invoker's state
   // is set once, Run sets the globals and what generated code writes (the
   // loop budget; a frame program has no pending varyings).
@@ -97,10 +98,37 @@ struct Invoker {
   }
 
   // Traces and shades the rays queued so far; false when a stop ended them.
+  // The rays' programs set the emitter for themselves, so the frame
+  // program's is set again after them.
   bool TraceRays() {
     if (rayFrame == nullptr || rayFrame->world == nullptr || rays.arena.Queued() == 0) return true;
     RayShader shader(*rayFrame, worker, rays, program.builtins);
-    return rays.generations.Run(*rayFrame->world, rays.arena, shader);
+    const bool whole = rays.generations.Run(*rayFrame->world, rays.arena, shader);
+    PrepareFrameEmitter();
+    return whole;
+  }
+
+  // The emitter's part that is the same for every pixel of the frame
+  // program's main (its depth limit, frame, payload and miss target, the
+  // budget's classes, the first generation's queues, the worker's samples and
+  // the queueing a begun sample turns on), set once before the pixels and
+  // again after the rays are shaded, not at every pixel. Call it once the
+  // worker's film and samples are set.
+  void PrepareFrameEmitter() {
+    if (worker.rays == nullptr) return;
+    EmitterState& emitter = rays.emitter;
+    emitter.maxDepth = rayFrame->maxDepth;
+    emitter.frameNumber = rayFrame->frameNumber;
+    Budget::SetFrame(emitter.budget, program.builtins.outputRayCount[0]);
+    emitter.inheritedMissTarget = 0;
+    emitter.payload = payload.data();
+    // What beginning a sample sets, for generated code that begins one
+    // itself: with a film to add to, the worker's samples, and the queues
+    // and queueInline the sample's camera rays take.
+    emitter.samples = worker.film != nullptr && worker.samples.marks != nullptr ? &worker.samples : nullptr;
+    emitter.queues = rays.arena.QueuesAt(1);
+    emitter.sampleQueueInline = rays.inlineEmissions && emitter.maxDepth >= 1 ? 1 : 0;
+    frameEmitterReady = true;
   }
 
   // Adds what the rays did to the worker's counts.
@@ -141,23 +169,20 @@ struct Invoker {
     builtins.samplePosition[1] = static_cast<float>(y) + 0.5f;
     worker.StartInvocation(x, y);
     if (worker.rays != nullptr) {
-      // The frame program's emissions: camera rays of this pixel's samples.
+      // The frame program's emissions: camera rays of this pixel's samples
+      // (the rest of the emitter is PrepareFrameEmitter's).
+      if (!frameEmitterReady) PrepareFrameEmitter();
       EmitterState& emitter = rays.emitter;
       emitter.BeginFrameInvocation(x, y);
-      emitter.maxDepth = rayFrame->maxDepth;
-      emitter.frameNumber = rayFrame->frameNumber;
-      Budget::SetFrame(emitter.budget, builtins.outputRayCount[0]);
-      emitter.random = FrameInvocationState(emitter.pixelState, rayFrame->frameNumber);
-      emitter.inheritedMissTarget = 0;
-      emitter.payload = payload.data();
+      emitter.budget.left[0] = ClampBudget(builtins.outputRayCount[0]);
+      // The stream qvRandom steps, for code that steps one.
+      if (program.code->drawsNumbers) emitter.random = FrameInvocationState(emitter.pixelState, emitter.frameNumber);
       emitter.queueInline = 0;  // until a sample is begun
       rays.canEmit = entry == program.code->main;
-      // What beginning a sample sets, for generated code that begins one
-      // itself: with a film to add to, the worker's samples, and the queues
-      // and queueInline the sample's camera rays take.
-      emitter.samples = worker.film != nullptr && worker.samples.marks != nullptr ? &worker.samples : nullptr;
-      emitter.queues = rays.arena.QueuesAt(1);
-      emitter.sampleQueueInline = rays.canEmit && rays.inlineEmissions && emitter.maxDepth >= 1 ? 1 : 0;
+      if (!rays.canEmit) {  // (the pixels run main; an entry that may not emit queues nothing inline)
+        emitter.sampleQueueInline = 0;
+        frameEmitterReady = false;
+      }
     }
     invocation.globals = shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data();
     invocation.loopBudget = worker.loops.Budget();
@@ -170,7 +195,6 @@ struct Invoker {
       worker.contributed = true;
     }
     rays.emitter.queueInline = 0;
-    rays.emitter.samples = nullptr;  // ray programs begin no samples of their own
     rays.canEmit = false;
     if (worker.loops.LimitHit()) ++worker.counts.loopsCut;
   }

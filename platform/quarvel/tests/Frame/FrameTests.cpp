@@ -2,6 +2,7 @@
 #include "FrameFixture.h"
 
 #include "trace/FloatMode.h"
+#include "trace/Random.h"
 
 #include <cmath>
 #include <limits>
@@ -95,6 +96,40 @@ TEST_F(FrameTest, AnInvocationThatAccumulatesNothingAddsNothing) {
     for (int point : {-1, 1, 17, 1000}) Accumulate(invocation, point, 5, 5, 5);
   });
   for (float channel : memory) EXPECT_EQ(channel, 0.0f);
+}
+
+// Two numbers of the invocation's stream, as qvRandom draws them: (first, second, 1).
+void TwoNumbersMain(QvInvocation* invocation) {
+  uint64_t state = *invocation->random;
+  const float first = NextRandomFloat(state);
+  const float second = NextRandomFloat(state);
+  *invocation->random = state;
+  Accumulate(invocation, 0, first, second, 1.0f);
+}
+
+// Code that draws numbers (all code, unless its object says it draws none)
+// starts every pixel from that pixel's stream of the frame, not from where
+// the last pixel's or the frame before left it: across tiles and members,
+// and frame after frame.
+TEST_F(FrameTest, ADrawingFrameProgramStartsEachPixelFromItsOwnStream) {
+  UseProgram(kEmptyProgram);
+  const int width = 2 * TileFilm::kTileSize + 3, height = TileFilm::kTileSize + 2;
+  std::vector<float>& memory = Attach(0, width, height);
+  Viewport(0, 0, width, height);
+  for (int frame : {4, 5}) {
+    SCOPED_TRACE(frame);
+    std::fill(memory.begin(), memory.end(), 0.0f);
+    snapshot_.frameNumber = frame;
+    Run(&TwoNumbersMain);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint64_t state = FrameInvocationState(x, y, frame);
+        const float first = NextRandomFloat(state);
+        const float second = NextRandomFloat(state);
+        ASSERT_EQ(PixelOf(memory, width, x, y), (std::vector<float>{first, second, 1.0f, 1.0f}))
+            << "pixel " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(FrameTest, NonFiniteValuesAreDroppedAndReported) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -269,6 +270,23 @@ class DiskCodeTest : public CodeCacheTest {
     return program;
   }
 
+  // The code of a program made by one engine and the same code read from
+  // the disk by another: fresh, then loaded (null on a failure).
+  std::pair<std::shared_ptr<const CompiledProgram>, std::shared_ptr<const CompiledProgram>> FreshAndLoaded(
+      compiler::ShaderKind kind, const std::string& text) {
+    std::string log, error;
+    auto program = LinkProgram(kind, text, &log);
+    EXPECT_TRUE(program) << log;
+    if (!program) return {};
+    auto fresh = Engine()->Compile(program, &error);
+    EXPECT_TRUE(fresh) << error;
+    auto second = Engine();
+    auto loaded = second->Compile(program, &error);
+    EXPECT_TRUE(loaded) << error;
+    EXPECT_EQ(second->Counters().modulesLoaded, 1u);
+    return {fresh, loaded};
+  }
+
   // The accumulations of one run.
   std::vector<Accumulation> Run(const compiler::LinkedProgram& program, const CompiledProgram& code) {
     Invocation invocation(program);
@@ -325,17 +343,38 @@ TEST_F(DiskCodeTest, CodeFromTheDiskKnowsWhetherItMayEmit) {
     const std::string text = std::string("uniform float u_Scale;\nvoid Send() { ") +
                              (emits ? "qvEmitRay(0, qv_HitPosition, vec3(0.0, 0.0, u_Scale));" : "accumulate(0, vec3(u_Scale));") +
                              " }\nvoid main() { Send(); }\n";
-    std::string log, error;
-    auto program = LinkProgram(compiler::ShaderKind::Ray, text, &log);
-    ASSERT_TRUE(program) << log;
-    auto fresh = Engine()->Compile(program, &error);
-    ASSERT_TRUE(fresh) << error;
-    auto second = Engine();
-    auto loaded = second->Compile(program, &error);
-    ASSERT_TRUE(loaded) << error;
-    EXPECT_EQ(second->Counters().modulesLoaded, 1u) << emits;
+    SCOPED_TRACE(emits);
+    const auto [fresh, loaded] = FreshAndLoaded(compiler::ShaderKind::Ray, text);
+    ASSERT_TRUE(fresh && loaded);
     EXPECT_EQ(fresh->mayEmit, emits);
     EXPECT_EQ(loaded->mayEmit, emits);
+  }
+}
+
+// Whether code draws numbers (steps its random stream, so a frame program's
+// stream must be started at every pixel) is read from its object too: a
+// draw anywhere, in a helper among them, counts; a seed alone does not.
+TEST_F(DiskCodeTest, CodeFromTheDiskKnowsWhetherItDrawsNumbers) {
+  ASSERT_TRUE(cache);
+  struct Case {
+    const char* what;
+    const char* body;  // of Shade(), which main calls
+    bool draws;
+  };
+  const Case cases[] = {
+      {"no numbers", "accumulate(0, vec3(u_Scale));", false},
+      {"a seed only", "qvSeedRandom(3); accumulate(0, vec3(u_Scale));", false},
+      {"one number", "accumulate(0, vec3(qvRandom() * u_Scale));", true},
+      {"three numbers on a path seldom taken", "if (u_Scale > 8.0) accumulate(0, qvRandom3());", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text =
+        std::string("uniform float u_Scale;\nvoid Shade() { ") + c.body + " }\nvoid main() { Shade(); }\n";
+    const auto [fresh, loaded] = FreshAndLoaded(compiler::ShaderKind::Frame, text);
+    ASSERT_TRUE(fresh && loaded);
+    EXPECT_EQ(fresh->drawsNumbers, c.draws);
+    EXPECT_EQ(loaded->drawsNumbers, c.draws);
   }
 }
 

@@ -39,8 +39,11 @@ extern "C" void TestAccumulateRgb(QvInvocation* invocation, int32_t attachment, 
 }
 
 // The other services do nothing here (emissions and samples are counted): tests only compile programs that call them.
-extern "C" void TestBeginSample(QvInvocation*, float, float, float) {
+extern "C" void TestBeginSample(QvInvocation*, float x, float y, float weight) {
   ++Services().beginSampleCalls;
+  Services().lastSample[0] = x;
+  Services().lastSample[1] = y;
+  Services().lastSample[2] = weight;
   ChangeRegistersCallersKeep();
 }
 extern "C" int32_t TestEmitRay(QvInvocation*, int32_t, float, float, float, float, float, float, float, float, int32_t,

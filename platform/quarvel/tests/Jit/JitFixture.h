@@ -33,6 +33,7 @@ struct ServiceLog {
   int emitCalls = 0;  // qvrt_emit_ray calls (they queue nothing)
   int continueCalls = 0;  // qvrt_continue_ray calls (they pass nothing on)
   int beginSampleCalls = 0;  // qvrt_begin_sample calls (they begin nothing)
+  float lastSample[3] = {};  // the last call's position and weight
   // qvrt_position_derivatives calls; each finds dPdu (0, 3, 4) and dPdv (4, 5, 6).
   int derivativeCalls = 0;
   bool stopRequested = false;

@@ -74,5 +74,55 @@ TEST_F(JitTest, ValuesLiveAcrossSeldomServicesKeepTheirBits) {
   }
 }
 
+// A frame program's values live across the services it calls on seldom
+// paths (a sample or an emission it cannot make itself, the loop check) of
+// a loop of samples: float and int vectors made before the loop come out of
+// it as they went in, and each service gets its own arguments.
+TEST_F(JitTest, AFrameProgramsValuesLiveAcrossItsSeldomServicesKeepTheirBits) {
+  struct Case {
+    const char* what;
+    const char* body;  // the loop's, between the values' definitions and their stores
+    int samples, emissions;  // calls a turn
+  };
+  const Case cases[] = {
+      {"a sample", "qvBeginSample(f.xy, g.z);", 1, 0},
+      {"an emission", "if (qvEmitRay(2, g.xyz, f.xyz)) x = ivec4(0);", 0, 1},
+      {"both, with the loop's own work between", "qvBeginSample(f.xy, g.z); x += step; if (qvEmitRay(2, g.xyz, f.xyz)) x = ivec4(0); x -= step;", 1, 1},
+  };
+  const float u[4] = {1.5f, -2.0f, 0.125f, -0.75f};
+  const int32_t step[4] = {1, -2, 3, 4};
+  const int32_t count = 2 * (static_cast<int32_t>(kQvLoopCheckInterval) + 1) + 3;  // two loop checks
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto program = Frame(std::string("uniform vec4 u; uniform ivec4 step; uniform int count;\nvec4 kept; vec4 other; ivec4 sum;\n"
+                                     "void main() {\n  vec4 f = u * 3.0; vec4 g = u + vec4(0.25); ivec4 x = ivec4(7, -3, 11, 5);\n"
+                                     "  for (int k = 0; k < count; k++) {\n    ") +
+                         c.body + "\n    x += step;\n  }\n  kept = f * g; other = g; sum = x;\n}\n");
+    ASSERT_TRUE(program);
+    auto code = Compile(program);
+    ASSERT_TRUE(code);
+    Invocation invocation(*program);
+    invocation.SetUniform<float>(*program, "u", {u[0], u[1], u[2], u[3]});
+    invocation.SetUniform<int32_t>(*program, "step", {step[0], step[1], step[2], step[3]});
+    invocation.SetUniform<int32_t>(*program, "count", {count});
+    Run(*code, invocation);  // no emitter: every sample and emission calls its service
+    EXPECT_EQ(Services().loopChecks, 2);
+    EXPECT_EQ(Services().beginSampleCalls, c.samples * count);
+    EXPECT_EQ(Services().emitCalls, c.emissions * count);
+    if (c.samples > 0) {
+      EXPECT_TRUE(SameBits(Services().lastSample[0], u[0] * 3.0f));
+      EXPECT_TRUE(SameBits(Services().lastSample[1], u[1] * 3.0f));
+      EXPECT_TRUE(SameBits(Services().lastSample[2], u[2] + 0.25f));
+    }
+    const int32_t start[4] = {7, -3, 11, 5};
+    for (size_t i = 0; i < 4; ++i) {
+      const float f = u[i] * 3.0f, g = u[i] + 0.25f;
+      EXPECT_TRUE(SameBits(invocation.Global<float>(*program, "kept", i), f * g)) << "kept " << i;
+      EXPECT_TRUE(SameBits(invocation.Global<float>(*program, "other", i), g)) << "other " << i;
+      EXPECT_EQ(invocation.Global<int32_t>(*program, "sum", i), start[i] + count * step[i]) << "sum " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::jit::testing
