@@ -118,6 +118,30 @@ struct QvSamples {
 // Samples one frame invocation may begin; qvrt_begin_sample ignores more.
 constexpr int32_t kQvMaxSamples = 1024;
 
+// Attachment points an accumulation may name (0 to kQvAttachmentPoints - 1).
+constexpr int32_t kQvAttachmentPoints = 17;
+
+// A worker's tile film as the accumulate services' common path adds to it:
+// the points that add each value at its sample's pixel (add mode, no
+// filter), once their film is made in the tile. Pixel (x, y) of such a
+// point is the RGBA at values[point] + 4 * ((y - top) * side + (x - left)).
+struct QvTileAdds {
+  float* values[kQvAttachmentPoints];  // null: the point takes the service (not such a point, or no film yet)
+  int32_t left, top;                   // the film's first pixel (the tile's less its apron)
+  int64_t side;                        // pixels of a film row
+};
+
+// What an accumulation of a ray program reads of its worker, which
+// generated code adds itself where the common path holds (a finite value
+// of a begun sample to a point of tileAdds): the invocation's pixel, its
+// samples and the tile film (null: every accumulation calls the service).
+// The worker (trace/Worker.h) builds on it.
+struct QvAccumulation {
+  int32_t pixelX, pixelY;
+  QvSamples samples;
+  const QvTileAdds* tileAdds;
+};
+
 // The emission state of the running invocation (trace/Emitter.h builds on
 // it). Generated code queues an emission itself when queueInline is set and
 // the ray passes every rule with memory and queue room to spare; any other
@@ -187,6 +211,9 @@ struct QvInvocation {
   // 0: all are written.
   uint64_t varyingsPending;
   const QvCorners* corners;  // while varyings are pending (null: pending slots read zero)
+  // A ray program's worker, whose accumulations generated code adds itself
+  // on their common path (null: every accumulation calls the service).
+  QvAccumulation* accumulation;
 };
 
 // The step of an invocation's random stream, which generated code runs

@@ -137,6 +137,9 @@ class Generator {
   llvm::Value* EmitRay(const RayEmission& ray);
   // qvBeginSample (CodeGenRays.cpp): the sample begun inline or by qvrt_begin_sample.
   void BeginSample(llvm::Value* x, llvm::Value* y, llvm::Value* weight);
+  // accumulate of a vec3 or vec4 (CodeGenAccumulate.cpp): a ray program adds
+  // it inline where the service's common path holds, else calls the service.
+  void Accumulate(llvm::Value* point, const std::vector<llvm::Value*>& value);
   // qvOffsetRayOrigin inline (CodeGenRays.cpp) on vec3 registers: the offset point.
   llvm::Value* OffsetRayOrigin(llvm::Value* p, llvm::Value* n);
 

@@ -503,11 +503,7 @@ class Lowering {
       return LoadOut(out, vec3);
     }
     if (service == "accumulate") {
-      const Scalars v = components(a[1]);
-      if (v.size() > 3)
-        Runtime("qvrt_accumulate", voidType, {inv, a[0].v, v[0], v[1], v[2], v[3], g.Int(4)});
-      else
-        Runtime("qvrt_accumulate_rgb", voidType, {inv, a[0].v, v[0], v[1], v[2]});
+      g.Accumulate(a[0].v, components(a[1]));
       return {nullptr, result};
     }
     if (service == "qvRandom" || service == "qvRandom2" || service == "qvRandom3") {

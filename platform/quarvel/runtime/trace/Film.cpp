@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace quarvel::trace {
+
+static_assert(kQvAttachmentPoints == kAttachmentPoints);
 
 PixelFilter PixelFilter::Of(const Snapshot& snapshot) {
   PixelFilter filter;
@@ -69,12 +72,18 @@ void TileFilm::Begin(const FilmTargets& targets, int x0, int y0, int width, int 
   apron_ = targets.filter.apron;
   side_ = kTileSize + 2 * apron_;
   touched_.fill(false);
+  std::fill(std::begin(adds_.values), std::end(adds_.values), nullptr);
+  adds_.left = x0 - apron_;
+  adds_.top = y0 - apron_;
+  adds_.side = side_;
 }
 
 void TileFilm::Touch(int point) {
   values_[static_cast<size_t>(point)].assign(static_cast<size_t>(side_) * static_cast<size_t>(side_) * 4,
                                               BlendIdentity(targets_->points[static_cast<size_t>(point)]->blendMode));
   touched_[static_cast<size_t>(point)] = true;
+  if (targets_->plainAdds[static_cast<size_t>(point)])
+    adds_.values[static_cast<size_t>(point)] = values_[static_cast<size_t>(point)].data();
 }
 
 template <typename Add>

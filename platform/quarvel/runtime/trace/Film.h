@@ -101,6 +101,9 @@ class TileFilm {
   }
   // Combines the tile into the attachments (pixels outside an attachment are skipped).
   void Merge() const;
+  // The points AddsAtTouchedPixel answers true for, where generated code
+  // adds (jit/Abi.h QvTileAdds): kept by Begin and Touch.
+  const QvTileAdds& Adds() const { return adds_; }
 
  private:
   float* Pixel(int point, int x, int y) {
@@ -131,6 +134,7 @@ class TileFilm {
   int apron_ = 0, side_ = kTileSize;  // the film covers the tile and the apron around it
   std::array<std::vector<float>, kAttachmentPoints> values_;
   std::array<bool, kAttachmentPoints> touched_{};
+  QvTileAdds adds_{};
 };
 
 // The identity of a blend mode and how it combines a value into a stored one.

@@ -297,7 +297,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
     const DenormalsAsZero floatMode;  // every member, the calling thread too (restored at its end)
     Invoker invoker(program, control, &rayFrame);
     TileFilm film;
-    invoker.worker.film = &film;
+    invoker.worker.SetFilm(&film);
     invoker.worker.MakeMarkRoom();
     for (;;) {
       if (control.StopRequested()) break;

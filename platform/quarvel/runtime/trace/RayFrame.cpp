@@ -155,7 +155,7 @@ RayProgram PrepareRayProgram(const Snapshot& snapshot, const PrimitiveSnapshot& 
   // No ray is delivered to setup: its varyings read zero.
   std::vector<uint8_t> varyings(std::max<size_t>(program.varyings.bytes, 1), 0);
   QvInvocation invocation{globals.data(), program.uniforms.data(), varyings.data(), payload.data(), &builtins,
-                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr};
+                          program.blocks.data(), &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr, nullptr};
   program.code->setup(&invocation);
   for (int c = 0; c < kRayClassCount; ++c) program.budget[c] = ClampBudget(builtins.outputRayCount[c]);
   program.globals = std::move(globals);
@@ -259,7 +259,7 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
     worker.StartInvocation(0, 0);
     QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
                             reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr};
+                            &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr, nullptr};
     inputs->code->vertex(&invocation);
     std::copy(builtins.position, builtins.position + 4, position);
   };
@@ -277,6 +277,7 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
   invocation_.corners = &corners_;
   invocation_.builtins = &builtins_;
   invocation_.worker = &worker_;
+  invocation_.accumulation = &worker_;  // ray programs' accumulations added by generated code
   invocation_.random = &rays_.emitter.random;
   invocation_.emitter = &rays_.emitter;
 }

@@ -15,29 +15,37 @@ namespace quarvel::trace {
 struct RayWorker;
 }
 
-struct QvWorker {
+// The invocation in progress is the QvAccumulation part (jit/Abi.h): its
+// pixel (pixelX, pixelY), the samples begun (count at most kMaxSamples) and
+// the current one's weight, their marks in markRoom, which only a worker
+// that adds to a film makes (MakeMarkRoom: without it no sample begins),
+// and the film's plain add points (SetFilm).
+struct QvWorker : QvAccumulation {
   const quarvel::FrameControl* control = nullptr;  // the frame's stop flag
   quarvel::trace::RayWorker* rays = nullptr;       // emissions, queries and hits; null in setup
   quarvel::trace::TileFilm* film = nullptr;        // null in setup: nothing accumulates there
   const quarvel::TextureTable* textures = nullptr; // the frame's textures (null: every lookup reads none)
   quarvel::trace::WorkerCounts counts;
 
-  // The invocation in progress.
-  int32_t pixelX = 0;
-  int32_t pixelY = 0;
   quarvel::jit::LoopBudget loops;  // the invocation's loop back-edges
-  // The samples begun (count at most kMaxSamples) and the current one's
-  // weight; their marks in markRoom, which only a worker that adds to a
-  // film makes (MakeMarkRoom: without it no sample begins).
-  QvSamples samples{0, 1.0f, nullptr};
   std::vector<QvSampleMark> markRoom;
-  bool contributed = false;  // the invocation accumulated (or emitted)
+  // The invocation accumulated (or emitted). Read after a frame program's
+  // invocation only: a ray program's accumulations that generated code adds
+  // itself leave it as it is.
+  bool contributed = false;
 
   static constexpr int kMaxSamples = kQvMaxSamples;
 
-  QvWorker() = default;
+  QvWorker() : QvAccumulation{0, 0, {0, 1.0f, nullptr}, nullptr} {}
   QvWorker(const QvWorker&) = delete;  // samples.marks points into its own room
   QvWorker& operator=(const QvWorker&) = delete;
+
+  // The film accumulations add to (null: none), whose plain add points
+  // generated code then adds to itself.
+  void SetFilm(quarvel::trace::TileFilm* tileFilm) {
+    film = tileFilm;
+    tileAdds = tileFilm != nullptr ? &tileFilm->Adds() : nullptr;
+  }
 
   void MakeMarkRoom() {
     markRoom.resize(kMaxSamples);
