@@ -9,6 +9,10 @@ namespace quarvel::trace {
 
 static_assert(kQvAttachmentPoints == kAttachmentPoints);
 
+namespace {
+constexpr size_t kLineBytes = 64;
+}  // namespace
+
 PixelFilter PixelFilter::Of(const Snapshot& snapshot) {
   PixelFilter filter;
   const int n = snapshot.filterSize;
@@ -149,6 +153,17 @@ void TileFilm::Merge() const {
     const std::vector<float>& values = values_[static_cast<size_t>(point)];
     const int xs = std::max(x0_ - apron_, 0), ys = std::max(y0_ - apron_, 0);
     const int x1 = std::min(x0_ + width_ + apron_, target.width), y1 = std::min(y0_ + height_ + apron_, target.height);
+    // The attachment's rows have left the caches while the tile was traced:
+    // every line of them is asked for first, so that their loads overlap
+    // instead of each row waiting for its own.
+    if (x1 > xs)
+      for (int y = ys; y < y1; ++y) {
+        const char* row = reinterpret_cast<const char*>(
+            target.pixels + 4 * (static_cast<size_t>(y) * static_cast<size_t>(target.width) + static_cast<size_t>(xs)));
+        const size_t bytes = 4 * sizeof(float) * static_cast<size_t>(x1 - xs);
+        for (size_t at = 0; at < bytes; at += kLineBytes) __builtin_prefetch(row + at, 1);
+        __builtin_prefetch(row + bytes - 1, 1);
+      }
     for (int y = ys; y < y1; ++y) {
       // Overlapping tiles merge a band of rows at a time.
       if (apron_ > 0 && y / kTileSize != locked && y / kTileSize < targets_->bands) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -161,9 +162,19 @@ inline void BlendRow(QVenum mode, float* stored, const float* values, size_t cou
     case QV_BLEND_MAXIMUM:
       for (size_t i = 0; i < count; ++i) stored[i] = Blend(QV_BLEND_MAXIMUM, stored[i], values[i]);
       return;
-    default:
-      for (size_t i = 0; i < count; ++i) stored[i] += values[i];
+    default: {
+      // A pixel's four channels at a time: both read before the sums are
+      // stored, so that the compiler adds them as one vector (a row may not
+      // alias its tile's film, but nothing tells it so).
+      size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        float sum[4];
+        for (size_t c = 0; c < 4; ++c) sum[c] = stored[i + c] + values[i + c];
+        std::memcpy(stored + i, sum, sizeof sum);
+      }
+      for (; i < count; ++i) stored[i] += values[i];
       return;
+    }
   }
 }
 
