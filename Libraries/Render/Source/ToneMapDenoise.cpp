@@ -86,7 +86,9 @@ void ToneMapDenoise::MeasureNoise() {
   m_noiseColumns = std::max(1, (bandWidth + kNoiseBlock - 1) / kNoiseBlock);
   m_noiseRows = std::max(1, (bandHeight + kNoiseBlock - 1) / kNoiseBlock);
   m_noise.assign(static_cast<size_t>(m_noiseColumns) * static_cast<size_t>(m_noiseRows), Color4fSSE(0, 0, 0, 0));
-  RunInBands(&ToneMapDenoise::MeasureNoiseRows, m_noiseRows);
+  // With the pass before at hand, the change since it measures every block
+  // (MeasureNoiseBetweenPasses): the details' measure would be replaced.
+  if (!m_hasPrevious) RunInBands(&ToneMapDenoise::MeasureNoiseRows, m_noiseRows);
 }
 
 void ToneMapDenoise::MeasureNoiseRows(int begin, int end) {
@@ -135,19 +137,30 @@ void ToneMapDenoise::MeasureNoiseBetweenPassesRows(int begin, int end) {
   const int width = m_wavelet->GetWidth(), height = m_wavelet->GetHeight();
   const float scale = kMedianToSigma * std::sqrt(static_cast<float>(std::max(m_pass, 1)));
   const int side = 2 * kNoiseBlock;
-  std::vector<float> changes(static_cast<size_t>(side) * side);
+  const size_t count = static_cast<size_t>(side) * side;
+  // The picture's column of every padded column, found once rather than for
+  // every pixel and channel of every block.
+  std::vector<int> columns(static_cast<size_t>(m_noiseColumns) * side);
+  for (size_t x = 0; x < columns.size(); ++x) columns[x] = Mirror(static_cast<int>(x), width);
+  // The block's changes, channel by channel, each in the order of its pixels.
+  std::vector<float> changes(4 * count);
   for (int by = begin; by < end; ++by)
     for (int bx = 0; bx < m_noiseColumns; ++bx) {
+      size_t i = 0;
+      for (int y = by * side; y < (by + 1) * side; ++y) {
+        const Color4fSSE* latest = m_latest.data() + static_cast<size_t>(Mirror(y, height)) * width;
+        const Color4fSSE* previous = m_previous.data() + static_cast<size_t>(Mirror(y, height)) * width;
+        for (int x = bx * side; x < (bx + 1) * side; ++x, ++i) {
+          const int at = columns[static_cast<size_t>(x)];
+          for (int channel = 0; channel < 4; ++channel)
+            changes[channel * count + i] = std::fabs(latest[at][channel] - previous[at][channel]);
+        }
+      }
       Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
       for (int channel = 0; channel < 4; ++channel) {
-        size_t count = 0;
-        for (int y = by * side; y < (by + 1) * side; ++y)
-          for (int x = bx * side; x < (bx + 1) * side; ++x) {
-            const size_t at = static_cast<size_t>(Mirror(y, height)) * width + static_cast<size_t>(Mirror(x, width));
-            changes[count++] = std::fabs(m_latest[at][channel] - m_previous[at][channel]);
-          }
-        std::nth_element(changes.begin(), changes.begin() + count / 2, changes.begin() + count);
-        sigma[channel] = changes[count / 2] * scale;
+        const auto first = changes.begin() + static_cast<ptrdiff_t>(channel * count);
+        std::nth_element(first, first + static_cast<ptrdiff_t>(count / 2), first + static_cast<ptrdiff_t>(count));
+        sigma[channel] = first[static_cast<ptrdiff_t>(count / 2)] * scale;
       }
     }
 }
@@ -160,6 +173,15 @@ void ToneMapDenoise::ShrinkDetailsRows(int begin, int end) {
   const int paddedWidth = m_wavelet->GetPaddedWidth(), paddedHeight = m_wavelet->GetPaddedHeight();
   Color4fSSE* data = m_wavelet->GetData();
   const float cap = std::max(m_threshold, 0.0f);
+  auto threshold = [cap](const Color4fSSE& sigma) {
+    return Color4fSSE(std::min(cap, kNoiseMultiple * sigma.r), std::min(cap, kNoiseMultiple * sigma.g),
+                      std::min(cap, kNoiseMultiple * sigma.b), std::min(cap, kNoiseMultiple * sigma.a));
+  };
+  // Every block's own threshold, made once rather than for each coefficient.
+  std::vector<Color4fSSE> thresholds(m_noise.size());
+  for (size_t i = 0; i < m_noise.size(); ++i) thresholds[i] = threshold(m_noise[i]);
+  // The first and last block column under each column of a level's band.
+  std::vector<int> lefts, rights;
   for (int level = 0; level < m_levels; ++level) {
     const int regionWidth = paddedWidth >> level, regionHeight = paddedHeight >> level;
     const int bandWidth = regionWidth / 2, bandHeight = regionHeight / 2;
@@ -169,22 +191,35 @@ void ToneMapDenoise::ShrinkDetailsRows(int begin, int end) {
     // that no coarse coefficient reaching into a clean area is shrunk by a
     // neighbour's noise.
     const int pixels = 2 << level;
+    lefts.resize(static_cast<size_t>(bandWidth));
+    rights.resize(static_cast<size_t>(bandWidth));
+    for (int x = 0; x < bandWidth; ++x) {
+      lefts[static_cast<size_t>(x)] = std::min(m_noiseColumns - 1, x * pixels / (2 * kNoiseBlock));
+      rights[static_cast<size_t>(x)] = std::min(m_noiseColumns - 1, ((x + 1) * pixels - 1) / (2 * kNoiseBlock));
+    }
     for (int y = begin; y < std::min(end, regionHeight); ++y) {
       Color4fSSE* row = data + static_cast<size_t>(y) * paddedWidth;
       const int top = std::min(m_noiseRows - 1, (y % bandHeight) * pixels / (2 * kNoiseBlock));
       const int bottom = std::min(m_noiseRows - 1, ((y % bandHeight + 1) * pixels - 1) / (2 * kNoiseBlock));
       for (int x = y < bandHeight ? bandWidth : 0; x < regionWidth; ++x) {
-        const int left = std::min(m_noiseColumns - 1, (x % bandWidth) * pixels / (2 * kNoiseBlock));
-        const int right = std::min(m_noiseColumns - 1, ((x % bandWidth + 1) * pixels - 1) / (2 * kNoiseBlock));
-        Color4fSSE sigma = m_noise[static_cast<size_t>(top) * m_noiseColumns + left];
+        // x lies below twice the band's width.
+        const size_t column = static_cast<size_t>(x < bandWidth ? x : x - bandWidth);
+        const int left = lefts[column];
+        const int right = rights[column];
+        const size_t first = static_cast<size_t>(top) * m_noiseColumns + left;
+        if (top == bottom && left == right) {
+          // Under one block (every coefficient of the finer levels): its
+          // threshold as made above.
+          Garrote(row[x], thresholds[first]);
+          continue;
+        }
+        Color4fSSE sigma = m_noise[first];
         for (int by = top; by <= bottom; ++by)
           for (int bx = left; bx <= right; ++bx) {
             const Color4fSSE& block = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
             for (int channel = 0; channel < 4; ++channel) sigma[channel] = std::min(sigma[channel], block[channel]);
           }
-        const Color4fSSE t(std::min(cap, kNoiseMultiple * sigma.r), std::min(cap, kNoiseMultiple * sigma.g),
-                           std::min(cap, kNoiseMultiple * sigma.b), std::min(cap, kNoiseMultiple * sigma.a));
-        Garrote(row[x], t);
+        Garrote(row[x], threshold(sigma));
       }
     }
   }
@@ -203,18 +238,19 @@ void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
   Color4fSSE* data = m_wavelet->GetData();
   // The padding mirrors the picture: a plain border (black, say) would be an
   // edge that every level's thresholding smears back into the picture.
+  // The picture's square roots are kept for the next pass's noise measure;
+  // the padded buffer takes them from there rather than taking them again.
+  TrackPasses(in);
+  const Color4fSSE* compressed = m_latest.data();
   DispatchBands(Pool(), paddedHeight, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       Color4fSSE* row = data + static_cast<size_t>(y) * stride;
-      const Color4fSSE* source = in + static_cast<size_t>(Mirror(y, height)) * width;
-      for (int x = 0; x < stride; ++x) {
-        const Color4fSSE& c = source[Mirror(x, width)];
-        row[x] = Color4fSSE(Compress(c.r), Compress(c.g), Compress(c.b), c.a);
-      }
+      const Color4fSSE* source = compressed + static_cast<size_t>(Mirror(y, height)) * width;
+      std::memcpy(static_cast<void*>(row), source, sizeof(Color4fSSE) * static_cast<size_t>(width));
+      for (int x = width; x < stride; ++x) row[x] = source[Mirror(x, width)];
     }
   });
 
-  TrackPasses(in);
   m_wavelet->UsePool(Pool());
   m_wavelet->Forward(m_levels);
   MeasureNoise();

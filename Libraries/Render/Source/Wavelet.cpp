@@ -44,20 +44,31 @@ struct Lines {
   T* operator[](int k) const { return base + k * stride; }
 };
 
+// x += c (a + b) for one pixel.
+template <typename T>
+inline void AddScaled(T& x, const T& a, const T& b, float c) {
+  T sum = a;
+  sum += b;
+  sum *= c;
+  x += sum;
+}
+
 // x[k] += c (x[a] + x[b]) over one line.
 template <typename T>
 void AddScaledPair(T* x, const T* a, const T* b, float c, int length) {
-  for (int i = 0; i < length; ++i) {
-    T sum = a[i];
-    sum += b[i];
-    sum *= c;
-    x[i] += sum;
-  }
+  for (int i = 0; i < length; ++i) AddScaled(x[i], a[i], b[i], c);
 }
 
 // Odd elements from their even neighbours (predict).
 template <typename T>
 void LiftOdd(const Lines<T>& x, float c) {
+  if (x.length == 1) {
+    // A row's lines are single pixels: one pixel at a time, without a call
+    // and a loop for each.
+    for (int k = 1; k + 1 < x.n; k += 2) AddScaled(*x[k], *x[k - 1], *x[k + 1], c);
+    if (x.n % 2 == 0) AddScaled(*x[x.n - 1], *x[x.n - 2], *x[x.n - 2], c);
+    return;
+  }
   for (int k = 1; k + 1 < x.n; k += 2) AddScaledPair(x[k], x[k - 1], x[k + 1], c, x.length);
   if (x.n % 2 == 0) AddScaledPair(x[x.n - 1], x[x.n - 2], x[x.n - 2], c, x.length);
 }
@@ -65,6 +76,12 @@ void LiftOdd(const Lines<T>& x, float c) {
 // Even elements from their odd neighbours (update).
 template <typename T>
 void LiftEven(const Lines<T>& x, float c) {
+  if (x.length == 1) {
+    AddScaled(*x[0], *x[1], *x[1], c);
+    for (int k = 2; k + 1 < x.n; k += 2) AddScaled(*x[k], *x[k - 1], *x[k + 1], c);
+    if (x.n % 2 == 1) AddScaled(*x[x.n - 1], *x[x.n - 2], *x[x.n - 2], c);
+    return;
+  }
   AddScaledPair(x[0], x[1], x[1], c, x.length);
   for (int k = 2; k + 1 < x.n; k += 2) AddScaledPair(x[k], x[k - 1], x[k + 1], c, x.length);
   if (x.n % 2 == 1) AddScaledPair(x[x.n - 1], x[x.n - 2], x[x.n - 2], c, x.length);
@@ -86,13 +103,33 @@ template <typename T>
 void Reorder(const Lines<T>& x, T* scratch, bool toPacked) {
   const int lowCount = (x.n + 1) / 2;
   const ptrdiff_t length = x.length;
-  for (int k = 0; k < x.n; ++k) {
-    const bool low = k % 2 == 0;
-    const int packed = low ? k / 2 : lowCount + k / 2;
-    if (toPacked)
-      ScaleLine(scratch + packed * length, x[k], low ? kK : kInvK, x.length);
-    else
-      ScaleLine(scratch + k * length, x[packed], low ? kInvK : kK, x.length);
+  if (length == 1) {
+    // Single pixels: the halves go pixel by pixel, without a call for each.
+    for (int k = 0; k < x.n; ++k) {
+      const bool low = k % 2 == 0;
+      const int packed = low ? k / 2 : lowCount + k / 2;
+      if (toPacked) {
+        scratch[packed] = *x[k];
+        scratch[packed] *= low ? kK : kInvK;
+      } else {
+        scratch[k] = *x[packed];
+        scratch[k] *= low ? kInvK : kK;
+      }
+    }
+  } else {
+    for (int k = 0; k < x.n; ++k) {
+      const bool low = k % 2 == 0;
+      const int packed = low ? k / 2 : lowCount + k / 2;
+      if (toPacked)
+        ScaleLine(scratch + packed * length, x[k], low ? kK : kInvK, x.length);
+      else
+        ScaleLine(scratch + k * length, x[packed], low ? kInvK : kK, x.length);
+    }
+  }
+  // Lines that follow each other in memory (a row's pixels) go back in one copy.
+  if (x.stride == length) {
+    std::memcpy(static_cast<void*>(x[0]), scratch, sizeof(T) * length * x.n);
+    return;
   }
   for (int k = 0; k < x.n; ++k) std::memcpy(static_cast<void*>(x[k]), scratch + k * length, sizeof(T) * length);
 }
