@@ -246,17 +246,20 @@ namespace Orvex::Render {
 
 namespace {
 
+// Band `first` of the dispatch's `bands` (the workers' and the caller's).
 class BandUnit : public IImgOpWorkUnit {
  public:
-  BandUnit(int count, const std::function<void(int, int)>& band) : m_count(count), m_band(band) {}
-  void Execute(int first, int step) override {
+  BandUnit(int count, int bands, const std::function<void(int, int)>& band)
+      : m_count(count), m_bands(bands), m_band(band) {}
+  void Execute(int first, int /*step*/) override {
     int start = 0, end = 0;
-    ComputeImageBand(m_count, first, step, 1, start, end);
+    ComputeImageBand(m_count, first, m_bands, 1, start, end);
     if (start < end) m_band(start, end);
   }
 
  private:
   int m_count;
+  int m_bands;
   const std::function<void(int, int)>& m_band;
 };
 
@@ -264,15 +267,19 @@ class BandUnit : public IImgOpWorkUnit {
 
 void DispatchBands(IImgOpWorkDispatch* pool, int count, const std::function<void(int, int)>& band) {
   if (count <= 0) return;
-  const int threads = pool != nullptr ? std::min(pool->GetNumThreads(), count) : 1;
-  if (threads <= 1) {
+  const int threads = pool != nullptr ? pool->GetNumThreads() : 1;
+  // The caller takes the last band itself rather than only waiting for the
+  // workers' (it has a processor of its own while they run).
+  const int workers = std::min(threads, count - 1);
+  if (threads <= 1 || workers < 1) {
     band(0, count);
     return;
   }
-  std::vector<BandUnit> units(static_cast<size_t>(threads), BandUnit(count, band));
+  const int bands = workers + 1;
+  std::vector<BandUnit> units(static_cast<size_t>(bands), BandUnit(count, bands, band));
   std::vector<IImgOpWorkUnit*> pointers;
-  for (BandUnit& unit : units) pointers.push_back(&unit);
-  if (!pool->Dispatch(pointers.data(), threads)) band(0, count);
+  for (int i = 0; i < workers; ++i) pointers.push_back(&units[static_cast<size_t>(i)]);
+  if (!pool->DispatchJoined(pointers.data(), workers, &units.back())) band(0, count);
 }
 
 }  // namespace Orvex::Render

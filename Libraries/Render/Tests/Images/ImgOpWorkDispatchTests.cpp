@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -362,4 +363,50 @@ TEST(ImgOpWorkDispatch, PoolLivesFromFirstAcquireToLastRelease) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetNumThreads(), std::max(1, machine.processorCoreCount - 1));
   EXPECT_EQ(ReleaseImgOpWorkDispatch(), 0);
+}
+
+// Bands over a range: every index in exactly one band, no band empty, and
+// with a pool of threads the last band on the calling thread beside the
+// workers' (which run off it; a single worker's band runs inline, as any
+// dispatch of one unit does); without threads, with one worker, or with a
+// range of one, the caller runs the whole range as one band.
+TEST(ImgOpWorkDispatch, BandsCoverTheRangeOnceWithTheLastOnTheCaller) {
+  struct Case {
+    const char* name;
+    bool threaded;
+    int cores;  // the pool's workers are one fewer
+    int count;
+    int bands;
+    int bandsOffCaller;
+  };
+  const Case cases[] = {
+      {"MoreRowsThanThreads", true, 4, 100, 4, 3},   {"RowsEvenlyShared", true, 4, 40, 4, 3},
+      {"AsManyRowsAsWorkers", true, 4, 3, 3, 2},     {"TwoRowsBothOnTheCaller", true, 4, 2, 2, 0},
+      {"OneRow", true, 4, 1, 1, 0},                  {"NoRows", true, 4, 0, 0, 0},
+      {"OneWorkerRunsOnTheCaller", true, 2, 50, 1, 0}, {"Unthreaded", false, 4, 50, 1, 0},
+  };
+  for (const Case& c : cases) {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(c.cores);
+    ASSERT_TRUE(pool.InitWith(c.threaded, &info)) << c.name;
+    for (int round = 0; round < 10; ++round) {
+      std::vector<std::atomic<int>> runs(static_cast<size_t>(c.count) + 1);
+      std::atomic<int> bands{0}, offCaller{0}, lastOffCaller{0}, empty{0};
+      const std::thread::id caller = std::this_thread::get_id();
+      DispatchBands(&pool, c.count, [&](int begin, int end) {
+        bands.fetch_add(1);
+        if (begin >= end) empty.fetch_add(1);
+        const bool off = std::this_thread::get_id() != caller;
+        if (off) offCaller.fetch_add(1);
+        if (end == c.count && off) lastOffCaller.fetch_add(1);
+        for (int i = std::max(begin, 0); i < std::min(end, c.count + 1); ++i) runs[static_cast<size_t>(i)].fetch_add(1);
+      });
+      for (int i = 0; i < c.count; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << c.name << " index " << i;
+      EXPECT_EQ(runs[static_cast<size_t>(c.count)].load(), 0) << c.name << ": past the range";
+      EXPECT_EQ(bands.load(), c.bands) << c.name;
+      EXPECT_EQ(empty.load(), 0) << c.name;
+      EXPECT_EQ(offCaller.load(), c.bandsOffCaller) << c.name;
+      EXPECT_EQ(lastOffCaller.load(), 0) << c.name << ": the last band runs on the caller";
+    }
+  }
 }

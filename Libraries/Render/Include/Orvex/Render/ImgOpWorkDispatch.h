@@ -137,8 +137,9 @@ void ComputeImageBand(int height, int unit, int unitCount, int pass, int& start,
 int PassBlockSize(int pass);
 
 // Runs band(start, end) over [0, count) in contiguous bands, one per thread
-// of the pool (bands of a dispatch are disjoint and cover the range), or
-// band(0, count) on this thread without a pool or when it cannot dispatch.
+// of the pool and one, the last, on the calling thread (bands of a dispatch
+// are disjoint and cover the range), or band(0, count) on this thread
+// without a pool of threads or when it cannot dispatch.
 void DispatchBands(IImgOpWorkDispatch* pool, int count, const std::function<void(int, int)>& band);
 
 }  // namespace Orvex::Render
