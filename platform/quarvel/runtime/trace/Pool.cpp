@@ -25,8 +25,14 @@ struct Team {
   std::atomic<int> running{0};
 };
 
-// A pause for a thread that waits by looking again.
-inline void Pause() { __builtin_ia32_pause(); }
+// A pause for a thread that waits by looking again. It gives its processor
+// to any other thread ready to run there: a thread that looks for work must
+// not slow a team member that shares its processor (the one whose last tile
+// the team waits for, say).
+inline void Pause() {
+  __builtin_ia32_pause();
+  std::this_thread::yield();
+}
 
 }  // namespace
 
@@ -79,6 +85,12 @@ struct Pool::State {
       }
       Run(queued);
     }
+  }
+
+  // Threads look for jobs without parking until at least then.
+  void LookUntil(Clock::time_point until) {
+    std::lock_guard<std::mutex> lock(mutex);
+    readyUntil = std::max(readyUntil, until);
   }
 
   // Queues jobs under the lock; wakes parked threads for them (threads that
@@ -193,13 +205,16 @@ void Pool::RunTeam(int members, const std::function<void(int)>& member) {
   auto team = std::make_shared<Team>();
   std::vector<State::Queued> added;
   for (int i = 1; i < members; ++i)
-    added.push_back({[team, i, &member] {
+    added.push_back({[this, team, i, &member] {
                        {
                          std::lock_guard<std::mutex> lock(team->mutex);
                          if (team->closed) return;  // the team finished without this member: member may be gone
                          team->running.fetch_add(1, std::memory_order_relaxed);
                        }
                        member(i);
+                       // Frames run back to back: the thread looks for the
+                       // next team's job before it parks (see kTeamLinger).
+                       state_->LookUntil(Clock::now() + kTeamLinger);
                        if (team->running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
                        std::lock_guard<std::mutex> lock(team->mutex);
                        team->done.notify_all();

@@ -40,6 +40,12 @@ class Pool {
 
   static constexpr std::chrono::microseconds kReadyLimit{5000};
   static constexpr std::chrono::microseconds kTeamEndSpin{2000};
+  // How long a pool thread that ran a team's member looks for the next job
+  // before it parks: frames follow each other after a short serial part on
+  // the calling thread, and a team whose threads are still looking starts
+  // without a wake-up each (tens to hundreds of microseconds where idle
+  // processors sleep, more when a woken thread lands on a busy processor).
+  static constexpr std::chrono::microseconds kTeamLinger{2000};
 
   // Jobs submitted together that can be dropped and waited for as one, such
   // as a context's compiles.

@@ -186,13 +186,24 @@ INSTANTIATE_TEST_SUITE_P(Teams, PoolTeamTest,
                                            TeamCase{"EveryThreadWokenAhead", 0, true}),
                          [](const ::testing::TestParamInfo<TeamCase>& info) { return info.param.name; });
 
-// Threads woken ahead look for jobs for a while and then park again: a job
-// queued while they look runs, and so does one queued after they parked
-// (it must wake one). A lost job would leave its future unset.
-TEST(PoolReadyTest, JobsRunWhetherTheThreadsLookOrHaveParkedAgain) {
+// Threads left looking for jobs, woken ahead by Ready or lingering after
+// they ran a team's members, look for a while and then park again: a job
+// queued while they look runs (no thread is woken for it), and so does one
+// queued after they parked (it must wake one). A lost job would leave its
+// future unset.
+struct LookingCase {
+  const char* name;
+  void (*leaveLooking)(Pool& pool);
+};
+
+void PrintTo(const LookingCase& c, std::ostream* os) { *os << c.name; }
+
+class PoolLookingTest : public ::testing::TestWithParam<LookingCase> {};
+
+TEST_P(PoolLookingTest, JobsRunWhetherTheThreadsLookOrHaveParkedAgain) {
   Pool& pool = Pool::Instance();
   for (std::chrono::milliseconds after : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
-    pool.Ready(std::chrono::microseconds(2000));
+    GetParam().leaveLooking(pool);
     std::this_thread::sleep_for(after);
     std::promise<std::thread::id> ran;
     std::future<std::thread::id> done = ran.get_future();
@@ -201,6 +212,21 @@ TEST(PoolReadyTest, JobsRunWhetherTheThreadsLookOrHaveParkedAgain) {
     EXPECT_NE(done.get(), std::this_thread::get_id());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Looking, PoolLookingTest,
+    ::testing::Values(LookingCase{"WokenAhead", [](Pool& pool) { pool.Ready(std::chrono::microseconds(2000)); }},
+                      // Every pool thread runs a member: each waits for all of them.
+                      LookingCase{"AfterATeam",
+                                  [](Pool& pool) {
+                                    const int members = pool.ThreadCount() + 1;
+                                    std::atomic<int> arrived{0};
+                                    pool.RunTeam(members, [&](int) {
+                                      arrived.fetch_add(1);
+                                      while (arrived.load() < members) std::this_thread::yield();
+                                    });
+                                  }}),
+    [](const ::testing::TestParamInfo<LookingCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quarvel::trace
