@@ -3,6 +3,7 @@
 #include <Orvex/Render/FrameBufferDisplayDataServer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -55,12 +56,22 @@ class RowUnit : public IImgOpWorkUnit {
 
 }  // namespace
 
-// Divided by alpha or scaled by a factor.
+// Divided by alpha or scaled by a factor. The units of a dispatch take rows
+// from one count rather than a fixed share each: the calling thread takes
+// rows at once while the pool's threads wake (after every pass, between the
+// frame and the next), and a thread that wakes late finds fewer rows left
+// instead of holding its share back.
 class FrameBufferDisplayDataServer::ScaleUnit : public RowUnit {
  public:
   Color4fSSE* destination = nullptr;
   bool normalize = false;
   float factor = 1.0f;
+  std::atomic<int>* nextRow = nullptr;  // the dispatch's next row not taken
+
+  void Execute(int /*first*/, int /*step*/) override {
+    for (int y; (y = nextRow->fetch_add(1, std::memory_order_relaxed)) < height;)
+      ProcessRow(static_cast<size_t>(y) * width);
+  }
 
  protected:
   void ProcessRow(size_t row) override {
@@ -252,14 +263,18 @@ bool FrameBufferDisplayDataServer::Refresh(bool normalize, float factor) {
   if (attachment->Format() != IQVFrameBufferAttachment::kFormat_RGBA ||
       attachment->DataType() != IQVFrameBufferAttachment::kDataType_Float)
     return false;
+  if (m_scaleUnits.empty()) return false;  // the units could not be made
+  std::atomic<int> nextRow{0};
   for (IImgOpWorkUnit* unit : m_scaleUnits) {
     auto* scale = static_cast<ScaleUnit*>(unit);
     scale->SetSource(reinterpret_cast<const Color4fSSE*>(attachment->GetClientBuffer()), m_width, m_height);
     scale->destination = m_floatImage;
     scale->normalize = normalize;
     scale->factor = normalize ? 1.0f : factor;
+    scale->nextRow = &nextRow;
   }
-  return m_pool->Dispatch(m_scaleUnits.data(), static_cast<int>(m_scaleUnits.size()));
+  // The caller runs a unit too (the first: a unit only reads its fields).
+  return m_pool->DispatchJoined(m_scaleUnits.data(), static_cast<int>(m_scaleUnits.size()), m_scaleUnits.front());
 }
 
 bool FrameBufferDisplayDataServer::NormalizeByAlpha() { return Refresh(true, 1.0f); }

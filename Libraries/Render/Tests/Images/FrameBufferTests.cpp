@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string>
 
 #include <quarvel/quarvel_test.h>
 
@@ -185,6 +186,35 @@ TEST_F(FrameBufferTest, RefreshNormalizesOrScales) {
   ASSERT_TRUE(m_server->NormalizeByAlpha());
   ExpectPixel(m_server->GetFloatBuffer()[0], Color4fSSE(1, 2, 3, 1), "normalised");
   ExpectPixel(m_server->GetFloatBuffer()[1], Color4fSSE(3, 0, 0, 0), "normalised, alpha 0");
+}
+
+// The pool's threads and the calling thread share an image's rows: every
+// row of an image taller than the pool is refreshed, once per refresh and
+// from the attachment as it is then (a refresh that started where the last
+// one stopped, or a row left to a thread that never took it, leaves old or
+// stale pixels).
+TEST_F(FrameBufferTest, RefreshCoversEveryRowOfATallImageEachTime) {
+  const int width = 3, height = 97;
+  Make(width, height);
+  auto value = [](int i, float round) {
+    return Color4fSSE(round + i, 2.0f * i, round - i, i % 5 == 0 ? 0.0f : static_cast<float>(i % 7 + 1));
+  };
+  for (float round : {1.0f, 1000.0f}) {
+    for (int i = 0; i < width * height; ++i) Accumulated()[i] = value(i, round);
+    ASSERT_TRUE(m_server->ScaleColors(0.5f));
+    for (int i = 0; i < width * height; ++i) {
+      const Color4fSSE v = value(i, round);
+      ExpectPixel(m_server->GetFloatBuffer()[i], Color4fSSE(v.r * 0.5f, v.g * 0.5f, v.b * 0.5f, v.a * 0.5f),
+                  ("scaled, pixel " + std::to_string(i)).c_str());
+    }
+    ASSERT_TRUE(m_server->NormalizeByAlpha());
+    for (int i = 0; i < width * height; ++i) {
+      const Color4fSSE v = value(i, round);
+      const float a = v.a != 0.0f ? v.a : 1.0f;
+      ExpectPixel(m_server->GetFloatBuffer()[i], Color4fSSE(v.r / a, v.g / a, v.b / a, v.a / a),
+                  ("normalised, pixel " + std::to_string(i)).c_str());
+    }
+  }
 }
 
 TEST_F(FrameBufferTest, GammaTableFollowsTheLastGamma) {
