@@ -32,10 +32,13 @@ float Expand(float y) { return std::copysign(y * y, y); }
 // below the noise, but it leaves coefficients far above it (edges, texture)
 // nearly as they are instead of taking t off every one of them.
 void Garrote(Color4fSSE& c, const Color4fSSE& t) {
-  for (int i = 0; i < 4; ++i) {
-    const float magnitude = std::fabs(c[i]);
-    c[i] = magnitude > t[i] ? c[i] - t[i] * t[i] / c[i] : 0.0f;
-  }
+  // Every lane's shrunk value is computed and then chosen, without a branch
+  // for each (the ones not chosen, a division by zero among them, are
+  // dropped), so the four lanes go as one vector.
+  float shrunk[4], kept[4];
+  for (int i = 0; i < 4; ++i) shrunk[i] = c[i] - t[i] * t[i] / c[i];
+  for (int i = 0; i < 4; ++i) kept[i] = std::fabs(c[i]) > t[i] ? shrunk[i] : 0.0f;
+  for (int i = 0; i < 4; ++i) c[i] = kept[i];
 }
 
 // The index i of a padded side read from a side of n samples reflected
