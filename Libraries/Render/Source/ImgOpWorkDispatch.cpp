@@ -21,11 +21,20 @@ bool ThreadedDisplayFromEnvironment() {
   return value == nullptr || std::atoi(value) != 0;
 }
 
-// Looks at what another thread changes until done() or the time is up.
+// Looks at what another thread changes until done() or the time is up. The
+// clock is read every few dozen looks only: a look is a load and a pause,
+// the clock's read many times that.
 template <typename Done>
 void LookFor(std::chrono::microseconds time, Done done) {
+  constexpr int kLooksPerClockRead = 32;
   const auto until = std::chrono::steady_clock::now() + time;
-  while (!done() && std::chrono::steady_clock::now() < until) __builtin_ia32_pause();
+  for (;;) {
+    for (int look = 0; look < kLooksPerClockRead; ++look) {
+      if (done()) return;
+      __builtin_ia32_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
 }
 
 // The pool and its count are taken and dropped from the display's, the
@@ -59,8 +68,9 @@ bool ImgOpWorkDispatch::InitWith(bool threaded, const ProcessorInfo* processors)
   // still get one unit to dispatch; Init then reports the failure.
   if (processors == nullptr) return false;
 
-  m_stop = false;
-  m_pending = m_remaining = 0;
+  m_stop.store(false, std::memory_order_relaxed);
+  m_pending.store(0, std::memory_order_relaxed);
+  m_remaining.store(0, std::memory_order_relaxed);
   m_packageCount = std::max(1, processors->processorPackageCount);
   m_coreCount = std::max(1, processors->processorCoreCount);
   const int threadCount = std::max(1, m_coreCount - 1);
@@ -82,37 +92,50 @@ bool ImgOpWorkDispatch::InitWith(bool threaded, const ProcessorInfo* processors)
   return true;
 }
 
+bool ImgOpWorkDispatch::TakeIndex(int& index) {
+  int pending = m_pending.load(std::memory_order_acquire);
+  while (pending > 0) {
+    if (m_pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acquire)) {
+      index = pending - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
   bool worked = false;
   for (;;) {
-    if (worked) LookFor(kWorkerLookAhead, [&] { return m_pendingSeen.load(std::memory_order_relaxed) > 0; });
-    m_poolLock.Acquire();
-    while (m_pending < 1) m_workPosted.Sleep(kWaitInfinite);
-    if (m_stop) {
+    if (worked) LookFor(kWorkerLookAhead, [&] { return m_pending.load(std::memory_order_relaxed) > 0; });
+    // An index is taken without the pool's lock: a dispatch's workers,
+    // looking for it at once, would otherwise queue on the lock one after
+    // another. Only a thread that finds none sleeps, under the lock, which
+    // a dispatch takes to post its units.
+    int index = 0;
+    if (!TakeIndex(index)) {
+      m_poolLock.Acquire();
+      while (!TakeIndex(index)) m_workPosted.Sleep(kWaitInfinite);
       m_poolLock.Release();
-      return;
     }
-    const int index = m_pending - 1;
-    m_pending = index;
-    m_pendingSeen.store(index, std::memory_order_relaxed);
+    if (m_stop.load(std::memory_order_acquire)) return;
     // The unit posted for this index; a thread whose own record is unused
     // in a short dispatch still runs the index it took.
     IImgOpWorkUnit* unit = m_records[index].unit;
     const int count = m_records[index].count;
-    const bool detached = m_detached;
-    m_poolLock.Release();
+    const bool detached = m_detached.load(std::memory_order_relaxed);
 
     if (unit != nullptr) unit->Execute(index, count);
 
     // Only the last index to finish wakes the dispatcher: each earlier
-    // wake-up would only have it find work left and sleep again.
-    m_poolLock.Acquire();
-    const bool last = --m_remaining == 0;
-    m_remainingSeen.store(m_remaining, std::memory_order_relaxed);
-    if (last) m_detached = false;
-    m_poolLock.Release();
-    // The dispatcher, and the waiter for a detached dispatch besides it.
-    if (last) m_workDone.WakeAll();
+    // wake-up would only have it find work left and sleep again. It takes
+    // the lock first, so that a waiter that saw work left is asleep by then.
+    // (The next dispatch may already be posted when it has the lock.)
+    if (m_remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      m_poolLock.Acquire();
+      m_poolLock.Release();
+      // The dispatcher, and the waiter for a detached dispatch besides it.
+      m_workDone.WakeAll();
+    }
     // Detached work runs beside the caller's own, which needs the
     // processors more than the next dispatch needs a worker awake.
     worked = !detached;
@@ -132,12 +155,12 @@ bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOp
   m_dispatchMutex.Acquire(kWaitInfinite);
   m_poolLock.Acquire();
   WaitIdleLocked();
-  PostLocked(units, count);
+  PostLocked(units, count, false);
   m_poolLock.Release();
   if (caller != nullptr) caller->Execute(count, count + 1);
-  LookFor(kDispatcherLookAhead, [&] { return m_remainingSeen.load(std::memory_order_relaxed) == 0; });
+  LookFor(kDispatcherLookAhead, [&] { return m_remaining.load(std::memory_order_relaxed) == 0; });
   m_poolLock.Acquire();
-  while (m_remaining > 0) m_workDone.Sleep(kWaitInfinite);
+  while (m_remaining.load(std::memory_order_acquire) > 0) m_workDone.Sleep(kWaitInfinite);
   for (int i = 0; i < count; ++i) {
     m_records[i].unit = nullptr;
     m_records[i].count = 0;
@@ -147,19 +170,20 @@ bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOp
   return true;
 }
 
-void ImgOpWorkDispatch::PostLocked(IImgOpWorkUnit** units, int count) {
+void ImgOpWorkDispatch::PostLocked(IImgOpWorkUnit** units, int count, bool detached) {
   for (int i = 0; i < count; ++i) {
     m_records[i].unit = units[i];
     m_records[i].count = count;
   }
-  m_pending = m_remaining = count;
-  m_pendingSeen.store(count, std::memory_order_relaxed);
-  m_remainingSeen.store(count, std::memory_order_relaxed);
+  m_detached.store(detached, std::memory_order_relaxed);
+  m_remaining.store(count, std::memory_order_relaxed);
+  // Last: a worker that takes an index sees the records and counts above.
+  m_pending.store(count, std::memory_order_release);
   m_workPosted.WakeAll();
 }
 
 void ImgOpWorkDispatch::WaitIdleLocked() {
-  while (m_remaining > 0) m_workDone.Sleep(kWaitInfinite);
+  while (m_remaining.load(std::memory_order_acquire) > 0) m_workDone.Sleep(kWaitInfinite);
 }
 
 bool ImgOpWorkDispatch::DispatchDetached(IImgOpWorkUnit** units, int count) {
@@ -172,8 +196,7 @@ bool ImgOpWorkDispatch::DispatchDetached(IImgOpWorkUnit** units, int count) {
   m_dispatchMutex.Acquire(kWaitInfinite);
   m_poolLock.Acquire();
   WaitIdleLocked();
-  PostLocked(units, count);
-  m_detached = true;
+  PostLocked(units, count, true);
   m_poolLock.Release();
   m_dispatchMutex.Release();
   return true;
@@ -182,16 +205,20 @@ bool ImgOpWorkDispatch::DispatchDetached(IImgOpWorkUnit** units, int count) {
 void ImgOpWorkDispatch::WaitDetached() {
   if (!m_threaded) return;
   m_poolLock.Acquire();
-  while (m_detached) m_workDone.Sleep(kWaitInfinite);
+  // A detached dispatch runs while its units are not all finished; the
+  // next dispatch is posted only after them.
+  while (m_detached.load(std::memory_order_relaxed) && m_remaining.load(std::memory_order_acquire) > 0)
+    m_workDone.Sleep(kWaitInfinite);
   m_poolLock.Release();
 }
 
 void ImgOpWorkDispatch::StopThreads() {
   m_poolLock.Acquire();
   WaitIdleLocked();
-  m_pending = m_remaining = static_cast<int>(m_threads.size());
-  m_pendingSeen.store(m_pending, std::memory_order_relaxed);
-  m_stop = true;
+  // Every thread takes one index and finds the stop.
+  m_stop.store(true, std::memory_order_relaxed);
+  m_remaining.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
+  m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_release);
   m_workPosted.WakeAll();
   m_poolLock.Release();
   for (std::thread& thread : m_threads) thread.join();

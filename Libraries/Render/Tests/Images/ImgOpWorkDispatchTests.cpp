@@ -328,6 +328,40 @@ TEST(ImgOpWorkDispatch, DetachedDispatchRunsBesideTheCaller) {
   }
 }
 
+// A detached dispatch posted as soon as the dispatch before it has ended
+// (whose last worker may still be on its way out) is waited for: after
+// WaitDetached every one of its units has finished.
+TEST(ImgOpWorkDispatch, DetachedDispatchRightAfterAnotherIsWaitedFor) {
+  struct BusyUnit : IImgOpWorkUnit {
+    std::atomic<bool> finished{false};
+    std::atomic<unsigned> sink{0};
+    void Execute(int, int) override {
+      unsigned sum = 0;
+      for (unsigned i = 0; i < 20000; ++i) sum += i * i;
+      sink = sum;
+      finished = true;
+    }
+  };
+  struct EmptyUnit : IImgOpWorkUnit {
+    void Execute(int, int) override {}
+  };
+  ImgOpWorkDispatch pool;
+  ProcessorInfo info = Cores(4);
+  ASSERT_TRUE(pool.InitWith(true, &info));
+  int unfinished = 0;
+  for (int round = 0; round < 300; ++round) {
+    EmptyUnit empty[3];
+    IImgOpWorkUnit* before[3] = {&empty[0], &empty[1], &empty[2]};
+    ASSERT_TRUE(pool.Dispatch(before, 3));
+    BusyUnit busy[3];
+    IImgOpWorkUnit* detached[3] = {&busy[0], &busy[1], &busy[2]};
+    ASSERT_TRUE(pool.DispatchDetached(detached, 3));
+    pool.WaitDetached();
+    for (BusyUnit& unit : busy) unfinished += unit.finished ? 0 : 1;
+  }
+  EXPECT_EQ(unfinished, 0);
+}
+
 TEST(ImgOpWorkDispatch, DispatchesFromSeveralCallersAreSerialised) {
   ImgOpWorkDispatch pool;
   ProcessorInfo info = Cores(4);

@@ -84,8 +84,10 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   };
 
   void WorkerLoop(ThreadRecord* record);
+  // Takes the next index of the posted dispatch, if one is left.
+  bool TakeIndex(int& index);
   // With the pool's lock held: posts units[i] for every i below count.
-  void PostLocked(IImgOpWorkUnit** units, int count);
+  void PostLocked(IImgOpWorkUnit** units, int count, bool detached);
   // With the pool's lock held: waits until no unit of an earlier dispatch
   // (a detached one) is left.
   void WaitIdleLocked();
@@ -106,17 +108,16 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   std::unique_ptr<ThreadRecord[]> m_records;
   MutexWaitable m_dispatchMutex;
 
+  // A dispatch posts under the lock, and threads sleep under it; indices are
+  // taken and finished without it (the last to finish takes it to wake the
+  // dispatcher).
   Mutex m_poolLock;
   ConditionVariable m_workPosted;
   ConditionVariable m_workDone;
-  int m_pending = 0;    // indices not yet taken
-  int m_remaining = 0;  // indices not yet finished
-  bool m_detached = false;  // the units in flight belong to a detached dispatch
-  bool m_stop = false;
-  // m_pending and m_remaining as last set under the lock, for threads that
-  // look for them changing before they sleep (the lock decides).
-  std::atomic<int> m_pendingSeen{0};
-  std::atomic<int> m_remainingSeen{0};
+  std::atomic<int> m_pending{0};    // indices not yet taken
+  std::atomic<int> m_remaining{0};  // indices not yet finished
+  std::atomic<bool> m_detached{false};  // the last dispatch posted was a detached one
+  std::atomic<bool> m_stop{false};
 };
 
 // Takes one reference to the process-wide pool, creating and initialising it
