@@ -448,39 +448,70 @@ llvm::Function* Generator::VaryingInterpolation(uint32_t slot) {
 
     e.SetInsertPoint(interpolate);
     const bool transforms = s->transform != trace::VaryingTransform::None && floats >= 3;
-    std::vector<llvm::Value*> value;
-    for (uint32_t i = 0; i < floats; ++i) {
-      llvm::Value* sum = Float(0.0f);
-      for (int k = 0; k < 3; ++k) {
-        llvm::Value* x = load(f32, record[k], s->offset + 4 * i, 1);
-        sum = e.CreateFAdd(sum, e.CreateFMul(weights[k], x));
-      }
-      value.push_back(sum);
-    }
-    std::vector<llvm::Value*> out = value;
+    llvm::Value* matrix = nullptr;
     if (transforms) {
-      // M3 x (or the normal matrix's), column by column; a point adds the translation times w.
       const bool normal = s->transform == trace::VaryingTransform::Normal;
-      llvm::Value* matrix = load(ptrType, corners, normal ? offsetof(QvCorners, normalMatrix) : offsetof(QvCorners, toWorld), 8);
-      for (uint32_t i = 0; i < 3; ++i) {
+      matrix = load(ptrType, corners, normal ? offsetof(QvCorners, normalMatrix) : offsetof(QvCorners, toWorld), 8);
+    }
+    if (floats >= 2 && floats <= 4) {
+      // A vector slot on vector registers, a lane a float: each lane runs
+      // the scalar form's operations in its order (no fused multiply-adds),
+      // so the bits are the same for a third of the instructions.
+      auto* type = llvm::FixedVectorType::get(f32, floats);
+      auto* triple = llvm::FixedVectorType::get(f32, 3);
+      llvm::Value* sum = llvm::ConstantFP::get(type, 0.0);
+      for (int k = 0; k < 3; ++k) {
+        llvm::Value* x = load(type, record[k], s->offset, 1);
+        sum = e.CreateFAdd(sum, e.CreateFMul(e.CreateVectorSplat(floats, weights[k]), x));
+      }
+      llvm::Value* whole = sum;
+      if (transforms) {
+        // M3 x (or the normal matrix's) as the columns times x's coordinates,
+        // summed in column order; a point adds the translation times w.
         llvm::Value* r = nullptr;
         for (uint32_t c = 0; c < 3; ++c) {
-          llvm::Value* term = e.CreateFMul(load(f32, matrix, 4 * (3 * c + i), 4), value[c]);
+          llvm::Value* term = e.CreateFMul(load(triple, matrix, 4 * 3 * c, 4),
+                                           e.CreateVectorSplat(3, e.CreateExtractElement(sum, uint64_t{c})));
           r = r == nullptr ? term : e.CreateFAdd(r, term);
         }
-        if (s->transform == trace::VaryingTransform::Point)
-          r = e.CreateFAdd(r, e.CreateFMul(load(f32, matrix, 4 * (9 + i), 4), floats > 3 ? value[3] : Float(0.0f)));
-        out[i] = r;
+        if (s->transform == trace::VaryingTransform::Point) {
+          llvm::Value* w = floats > 3 ? e.CreateExtractElement(sum, uint64_t{3}) : Float(0.0f);
+          r = e.CreateFAdd(r, e.CreateFMul(load(triple, matrix, 4 * 9, 4), e.CreateVectorSplat(3, w)));
+        }
+        if (floats == 3)
+          whole = r;
+        else
+          whole = e.CreateShuffleVector(e.CreateShuffleVector(r, llvm::ArrayRef<int>{0, 1, 2, -1}), sum,
+                                        llvm::ArrayRef<int>{0, 1, 2, 7});
       }
-    }
-    // A vector slot is one store of the type its whole reads load, so such a
-    // read, which follows at once, takes its bytes from one store: a load
-    // that spans several smaller stores waits until they reach the cache.
-    if (floats >= 2 && floats <= 4) {
-      llvm::Value* whole = llvm::PoisonValue::get(llvm::FixedVectorType::get(f32, floats));
-      for (uint32_t i = 0; i < floats; ++i) whole = e.CreateInsertElement(whole, out[i], uint64_t{i});
+      // One store of the type its whole reads load, so such a read, which
+      // follows at once, takes its bytes from one store: a load that spans
+      // several smaller stores waits until they reach the cache.
       e.CreateAlignedStore(whole, at(varyings, s->offset), llvm::Align(4));
     } else {
+      std::vector<llvm::Value*> value;
+      for (uint32_t i = 0; i < floats; ++i) {
+        llvm::Value* sum = Float(0.0f);
+        for (int k = 0; k < 3; ++k) {
+          llvm::Value* x = load(f32, record[k], s->offset + 4 * i, 1);
+          sum = e.CreateFAdd(sum, e.CreateFMul(weights[k], x));
+        }
+        value.push_back(sum);
+      }
+      std::vector<llvm::Value*> out = value;
+      if (transforms) {
+        // M3 x (or the normal matrix's), column by column; a point adds the translation times w.
+        for (uint32_t i = 0; i < 3; ++i) {
+          llvm::Value* r = nullptr;
+          for (uint32_t c = 0; c < 3; ++c) {
+            llvm::Value* term = e.CreateFMul(load(f32, matrix, 4 * (3 * c + i), 4), value[c]);
+            r = r == nullptr ? term : e.CreateFAdd(r, term);
+          }
+          if (s->transform == trace::VaryingTransform::Point)
+            r = e.CreateFAdd(r, e.CreateFMul(load(f32, matrix, 4 * (9 + i), 4), floats > 3 ? value[3] : Float(0.0f)));
+          out[i] = r;
+        }
+      }
       for (uint32_t i = 0; i < floats; ++i) e.CreateAlignedStore(out[i], at(varyings, s->offset + 4 * i), llvm::Align(4));
     }
     e.CreateBr(next);
