@@ -2,6 +2,8 @@
 
 #include <Orvex/Render/ToneMapDenoise.h>
 
+#include <Orvex/Render/OrderStatistic.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -147,6 +149,7 @@ void ToneMapDenoise::MeasureNoiseBetweenPassesRows(int begin, int end) {
   for (size_t x = 0; x < columns.size(); ++x) columns[x] = Mirror(static_cast<int>(x), width);
   // The block's changes, channel by channel, each in the order of its pixels.
   std::vector<float> changes(4 * count);
+  std::vector<uint32_t> keys(count);
   for (int by = begin; by < end; ++by)
     for (int bx = 0; bx < m_noiseColumns; ++bx) {
       size_t i = 0;
@@ -160,11 +163,8 @@ void ToneMapDenoise::MeasureNoiseBetweenPassesRows(int begin, int end) {
         }
       }
       Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
-      for (int channel = 0; channel < 4; ++channel) {
-        const auto first = changes.begin() + static_cast<ptrdiff_t>(channel * count);
-        std::nth_element(first, first + static_cast<ptrdiff_t>(count / 2), first + static_cast<ptrdiff_t>(count));
-        sigma[channel] = first[static_cast<ptrdiff_t>(count / 2)] * scale;
-      }
+      for (int channel = 0; channel < 4; ++channel)
+        sigma[channel] = KthSmallestNonNegative(changes.data() + channel * count, count, count / 2, keys.data()) * scale;
     }
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// The k-th smallest of a set of non-negative floats (k from 0), found from
+// their bits: a non-negative float's bits order as its value does, so the
+// answer's bits are chosen a byte at a time, from the top, by counting how
+// many values have each next byte. Unlike a selection by comparisons it
+// takes no branch that depends on how two values compare, which random
+// values would mispredict about every second time.
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace Orvex::Render {
+
+// values[0 .. count) are left as they are, unless one of them is a NaN:
+// then (k below count) the answer is the one std::nth_element gives over
+// them in their order, which it may reorder. keys holds count words of
+// scratch. Negative values are not allowed (their bits order backwards).
+inline float KthSmallestNonNegative(float* values, size_t count, size_t k, uint32_t* keys) {
+  constexpr uint32_t kInfinityBits = 0x7f800000u;
+  bool nan = false;
+  for (size_t i = 0; i < count; ++i) {
+    keys[i] = std::bit_cast<uint32_t>(values[i]);
+    nan |= keys[i] > kInfinityBits;
+  }
+  if (nan) {
+    std::nth_element(values, values + k, values + count);
+    return values[k];
+  }
+  uint32_t answer = 0;
+  size_t left = count;  // keys[0 .. left): those whose upper bytes are the answer's so far
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    size_t counts[256] = {};
+    for (size_t i = 0; i < left; ++i) ++counts[(keys[i] >> shift) & 0xffu];
+    uint32_t byte = 0;
+    while (counts[byte] <= k) k -= counts[byte++];
+    answer |= byte << shift;
+    size_t kept = 0;
+    for (size_t i = 0; i < left; ++i) {
+      const uint32_t key = keys[i];
+      keys[kept] = key;
+      kept += ((key >> shift) & 0xffu) == byte ? 1 : 0;
+    }
+    left = kept;
+  }
+  return std::bit_cast<float>(answer);
+}
+
+}  // namespace Orvex::Render
