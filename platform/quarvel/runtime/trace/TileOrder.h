@@ -29,6 +29,12 @@ class TileOrder {
   int x_ = 0, y_ = 0, columns_ = -1, rows_ = -1;
   std::vector<int32_t> order_;
   std::vector<float> times_;
+  // Finish's sort, its room kept for the next frame's.
+  struct Keyed {
+    uint32_t key;
+    int32_t tile;
+  };
+  std::vector<Keyed> sorted_, scratch_;
 };
 
 }  // namespace quarvel::trace

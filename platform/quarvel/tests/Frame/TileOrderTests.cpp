@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace quarvel::trace {
@@ -60,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"UnfinishedTilesGoLast",
                   {{0, 0, 2, 2, {1, 2, 3, 4}, true, {3, 2, 1, 0}}, {0, 0, 2, 2, {0, 5, 0, 6}, true, {3, 1, 0, 2}}},
                   {0, 1, 2, 3}},
+        // Times one float step apart order as the times do.
+        OrderCase{"NeighbouringTimesInOrder",
+                  {{0, 0, 2, 2, {1.0f, 1.00000012f, 0.75f, 1.00000024f}, true, {3, 1, 0, 2}}},
+                  {0, 1, 2, 3}},
+        // A time below zero or not a number counts as none, as -0 does.
+        OrderCase{"NoTimeBelowZeroOrNotANumber",
+                  {{0, 0, 3, 2, {-1.0f, std::nanf(""), 0.5f, -0.0f, 0.25f, 0.0f}, true, {2, 4, 0, 1, 3, 5}}},
+                  {0, 1, 2, 3, 4, 5}},
         OrderCase{"OtherGridStartsRowByRow",
                   {{0, 0, 2, 2, {1, 2, 3, 4}, true, {3, 2, 1, 0}}, {0, 0, 2, 3, {}, false, {0, 1, 2, 3, 4, 5}},
                    {16, 0, 2, 3, {}, false, {0, 1, 2, 3, 4, 5}}},
