@@ -8,8 +8,24 @@
 #include "trace/Random.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace quarvel::trace {
+
+// Clears a record with a few wide stores, once a pixel: the plain
+// `record = RayRecord{}` (and a loop of stores, which the compiler turns
+// back into it) compiles to a string store, whose start costs more than the
+// 96 bytes it clears. The stores are written out one by one for that reason.
+template <size_t... Chunk>
+[[gnu::always_inline]] inline void ClearChunks(unsigned char* to, std::index_sequence<Chunk...>) {
+  static constexpr unsigned char kZeros[16] = {};
+  (std::memcpy(to + 16 * Chunk, kZeros, 16), ...);
+}
+[[gnu::always_inline]] inline void ClearRecord(RayRecord& record) {
+  static_assert(sizeof(RayRecord) % 16 == 0 && std::is_trivially_copyable_v<RayRecord>);
+  ClearChunks(reinterpret_cast<unsigned char*>(&record), std::make_index_sequence<sizeof(RayRecord) / 16>{});
+}
 
 // The invocation's start record, random state, emission count, inherited
 // miss target, budget and the lists generated code queues into are the
@@ -32,7 +48,7 @@ struct EmitterState : QvEmitter {
     frameProgram = true;
     emissions = 0;
     pixelState = PixelState(x, y);
-    start = RayRecord{};
+    ClearRecord(start);
     start.pixel[0] = x;
     start.pixel[1] = y;
     start.depth = 1;

@@ -130,8 +130,7 @@ void TileFilm::Accumulate(int point, int x, int y, float fx, float fy, const flo
 }
 
 void TileFilm::SplatWeights(int x, int y, const SampleMark* samples, size_t count) {
-  float sum = 0.0f;
-  for (size_t s = 0; s < count; ++s) sum += samples[s].weight;
+  const float sum = WeightSum(samples, count);
   for (int i = 0; i < targets_->addPointCount; ++i) {
     const int point = targets_->addPoints[static_cast<size_t>(i)];
     if (!targets_->splats[static_cast<size_t>(point)]) {

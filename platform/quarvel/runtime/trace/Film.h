@@ -89,16 +89,35 @@ class TileFilm {
   void Accumulate(int point, int x, int y, float fx, float fy, const float value[4], int channels, float weight);
   // Adds the weights of pixel (x, y)'s samples to the alpha of every
   // add-mode attachment (splatted where the point filters). Inline where no
-  // point filters (once a pixel): their sum at the pixel.
+  // point filters (once a pixel): their sum at the pixel, through the plain
+  // add points' films of Adds() (every add point is one then), the pixel's
+  // place in them worked out once for all points.
   void AddWeights(int x, int y, const SampleMark* samples, size_t count) {
     if (targets_->anySplats) {
       SplatWeights(x, y, samples, count);
       return;
     }
+    const float sum = WeightSum(samples, count);
+    if (sum == 0.0f) return;
+    const size_t alpha = 4 * (static_cast<size_t>(y - adds_.top) * static_cast<size_t>(side_) +
+                              static_cast<size_t>(x - adds_.left)) + 3;
+    for (int i = 0; i < targets_->addPointCount; ++i) {
+      const size_t point = static_cast<size_t>(targets_->addPoints[static_cast<size_t>(i)]);
+      float* values = adds_.values[point];
+      if (values == nullptr) {
+        Touch(static_cast<int>(point));
+        values = adds_.values[point];
+      }
+      values[alpha] += sum;
+    }
+  }
+  // The samples' weights added in their order (a single sample's weight is
+  // its sum: 0 + w is w but for w = -0, which sums to zero either way).
+  static float WeightSum(const SampleMark* samples, size_t count) {
+    if (count == 1) return samples[0].weight;
     float sum = 0.0f;
     for (size_t s = 0; s < count; ++s) sum += samples[s].weight;
-    if (sum == 0.0f) return;
-    for (int i = 0; i < targets_->addPointCount; ++i) Pixel(targets_->addPoints[static_cast<size_t>(i)], x, y)[3] += sum;
+    return sum;
   }
   // Combines the tile into the attachments (pixels outside an attachment are skipped).
   void Merge() const;

@@ -86,6 +86,41 @@ TEST_F(FrameTest, SampleWeightsScaleTheValuesAndAddUpInAlpha) {
   EXPECT_EQ(PixelOf(other, 1, 0, 0), (std::vector<float>{0, 0, 0, 1.0f}));
 }
 
+// Pixels of several tiles (the viewport away from the origin, the last
+// tiles partial) begin 0 to 3 samples of weights that include -0 and sums of
+// zero, adding each sample's weight times one to point 0: every add-mode
+// point's alpha holds the pixel's weights added in order, the written point
+// and the never-written one alike, and a point of another blend mode gets
+// none.
+constexpr float kWeights[4] = {0.5f, -0.0f, 2.0f, -0.5f};
+
+void WeightedSamplesMain(QvInvocation* invocation) {
+  const int32_t x = invocation->builtins->pixelCoord[0], y = invocation->builtins->pixelCoord[1];
+  for (int s = 0; s < (x + 2 * y) % 4; ++s) {
+    qvrt_begin_sample(invocation, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, kWeights[(x + y + s) % 4]);
+    Accumulate(invocation, 0, 1.0f, 1.0f, 1.0f);
+  }
+}
+
+TEST_F(FrameTest, APixelsSampleWeightsAddUpInTheAlphaOfEveryAddPoint) {
+  UseProgram(kEmptyProgram);
+  const int width = 2 * TileFilm::kTileSize + 7, height = TileFilm::kTileSize + 5;
+  std::vector<float>& written = Attach(0, width, height);
+  std::vector<float>& unwritten = Attach(3, width, height);
+  std::vector<float>& maximum = Attach(5, width, height, QV_BLEND_MAXIMUM);
+  Viewport(3, 2, width - 3, height - 2);
+  Run(&WeightedSamplesMain);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      float sum = 0.0f;
+      if (x >= 3 && y >= 2)
+        for (int s = 0; s < (x + 2 * y) % 4; ++s) sum += kWeights[(x + y + s) % 4];
+      ASSERT_EQ(PixelOf(written, width, x, y), (std::vector<float>{sum, sum, sum, sum})) << "pixel " << x << "," << y;
+      ASSERT_EQ(PixelOf(unwritten, width, x, y), (std::vector<float>{0, 0, 0, sum})) << "pixel " << x << "," << y;
+      ASSERT_EQ(PixelOf(maximum, width, x, y), (std::vector<float>{0, 0, 0, 0})) << "pixel " << x << "," << y;
+    }
+}
+
 TEST_F(FrameTest, AnInvocationThatAccumulatesNothingAddsNothing) {
   UseProgram(kEmptyProgram);
   std::vector<float>& memory = Attach(0, 2, 2);

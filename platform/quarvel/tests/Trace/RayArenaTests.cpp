@@ -177,6 +177,27 @@ TEST_F(EmissionTest, AReusedRecordKeepsNothingOfItsLastRay) {
   arena_.Release(batch[0]);
 }
 
+TEST_F(EmissionTest, AFrameInvocationStartsFromACleanRecord) {
+  // Whatever the last invocation left in the start record (a ray's fields,
+  // a sample's, a cone), a pixel's invocation starts from zeros but for its
+  // pixel, depth 1 and coherence, to the record's last byte.
+  EmitterState emitter;
+  for (int x : {0, 5, -3, 639}) {
+    SCOPED_TRACE(x);
+    std::memset(static_cast<void*>(&emitter.start), 0x5A, sizeof(RayRecord));
+    emitter.BeginFrameInvocation(x, 7);
+    RayRecord expected;
+    std::memset(static_cast<void*>(&expected), 0, sizeof(RayRecord));
+    expected.pixel[0] = x;
+    expected.pixel[1] = 7;
+    expected.depth = 1;
+    expected.coherent = 1;
+    EXPECT_EQ(std::memcmp(&emitter.start, &expected, sizeof(RayRecord)), 0);
+    EXPECT_TRUE(emitter.frameProgram);
+    EXPECT_EQ(emitter.pixelState, PixelState(x, 7));
+  }
+}
+
 // A frame program's inline emissions start a camera ray's stream from the
 // sample's state the worker keeps; the emission service derives it from the
 // pixel, frame and sample. Both agree for pixels and samples taken in turn
