@@ -77,7 +77,7 @@ struct QvRayRecord {
   uint8_t depth;
   uint8_t shadow;
   uint8_t coherent;     // kQvRayCoherent: a camera ray; kQvRayStopsAtOccluders: a transmission ray
-  uint64_t random;      // state of the random stream its invocation starts from
+  uint64_t random;      // state of the random stream its invocation starts from (see streamEmission)
   float coneWidth, coneSpread;
   // Second line.
   float filmPosition[2];
@@ -85,6 +85,13 @@ struct QvRayRecord {
   int32_t sampleIndex;  // the sample's index within its pixel this frame
   float sampleWeight;   // the weight of that sample
   uint16_t continued;   // times the ray went on past a surface
+  // 0: random is the state the ray's invocation starts from. n > 0: random
+  // is the state of the invocation that emitted the ray, at its emission
+  // n - 1; the ray's own state is made from it when it is delivered to code
+  // that reads it (trace/Random.h's RayStartState), so rays whose programs
+  // draw no numbers and emit nothing (shadow rays to an accumulator or a
+  // sky) never pay for it.
+  uint32_t streamEmission;
 };
 
 // Ray records in an array: count of them in use, room for capacity.

@@ -216,12 +216,19 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
     b.CreateBr(asked);
     b.SetInsertPoint(asked);
   }
-  llvm::Value* word =
-      b.CreateOr(b.CreateZExt(emission, i64), b.getInt64(uint64_t{camera ? kQvCameraRayTag : kQvChildRayTag} << 32));
-  llvm::Value* state =
-      camera ? HashStep(b, load(i64, emitter, offsetof(QvEmitter, sampleState), 8), word)
-             : HashStep(b, HashStep(b, b.getInt64(kQvHashStart), load(i64, emitter, offsetof(QvEmitter, random), 8)), word);
-  store(state, record, offsetof(QvRayRecord, random), 8);
+  // A child's state is made from these two when it is delivered to code
+  // that reads it (trace/Random.h's RayStartState): the two hash steps are
+  // left out of every emission whose ray ends at code that draws no numbers
+  // and emits nothing (shadow rays to an accumulator, rays to a sky).
+  if (camera) {
+    llvm::Value* word = b.CreateOr(b.CreateZExt(emission, i64), b.getInt64(uint64_t{kQvCameraRayTag} << 32));
+    store(HashStep(b, load(i64, emitter, offsetof(QvEmitter, sampleState), 8), word), record,
+          offsetof(QvRayRecord, random), 8);
+    store(Int(0), record, offsetof(QvRayRecord, streamEmission), 4);
+  } else {
+    store(load(i64, emitter, offsetof(QvEmitter, random), 8), record, offsetof(QvRayRecord, random), 8);
+    store(b.CreateAdd(emission, Int(1)), record, offsetof(QvRayRecord, streamEmission), 4);
+  }
   // The payload as it is now, behind the record. A shadow or transmission
   // ray's (a light loop's, which writes the payload just before each ray),
   // where the frame's payload is the program's own, by 4-byte words: the

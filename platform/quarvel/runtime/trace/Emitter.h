@@ -99,7 +99,8 @@ struct EmitterState : QvEmitter {
 // Queues the requested ray when the rules let it (Emission.h): the
 // emitter's start (depth, sample, cone), the inherited miss target when the
 // request names none and inherit is set, a random state derived from the
-// emitter's, and a copy of the payload as it is now. Answers whether the ray
+// emitter's (a child's left to be made when it is delivered), and a copy
+// of the payload as it is now. Answers whether the ray
 // was queued. Always inline: every emission passes here.
 [[gnu::always_inline]] inline bool Emit(EmitterState& emitter, const RayRequest& request, bool inheritMissTarget, RayArena& arena,
                  EmissionCounters& counters) {
@@ -115,9 +116,15 @@ struct EmitterState : QvEmitter {
   FillRay(*record, request, direction);
   if (inheritMissTarget) record->missTarget = emitter.inheritedMissTarget;
   const uint32_t emission = emitter.emissions++;
-  record->random = emitter.frameProgram ? CameraRayState(emitter.start.pixel[0], emitter.start.pixel[1], emitter.frameNumber,
-                                                         emitter.start.sampleIndex, emission)
-                                        : ChildRayState(emitter.random, emission);
+  // A child's state is made when it is delivered, and only for code that reads it (RayStartState).
+  if (emitter.frameProgram) {
+    record->random = CameraRayState(emitter.start.pixel[0], emitter.start.pixel[1], emitter.frameNumber,
+                                    emitter.start.sampleIndex, emission);
+    record->streamEmission = 0;
+  } else {
+    record->random = emitter.random;
+    record->streamEmission = emission + 1;
+  }
   if (arena.PayloadBytes() > 0 && emitter.payload != nullptr)
     CopyBytes(arena.Payload(record), emitter.payload, arena.PayloadBytes());
   arena.Queue(record);

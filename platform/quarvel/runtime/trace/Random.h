@@ -71,6 +71,12 @@ inline uint64_t CameraRayState(int x, int y, int frame, int sample, uint32_t emi
 inline uint64_t ChildRayState(uint64_t emitterState, uint32_t emission) {
   return HashState(emitterState, Pair(emission, kQvChildRayTag));
 }
+// The state the invocation a ray is delivered to starts from: a child
+// ray's is made from its emitter's state and emission number only now
+// (QvRayRecord::streamEmission), others are kept as they are.
+inline uint64_t RayStartState(const QvRayRecord& ray) {
+  return ray.streamEmission == 0 ? ray.random : ChildRayState(ray.random, ray.streamEmission - 1);
+}
 // qvSeedRandom: restarts a stream from an int.
 inline uint64_t SeededState(int seed) { return HashState({Pair(uint32_t(seed), 0x53u)}); }
 

@@ -343,7 +343,11 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   Describe(delivery, delivered,
            (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
   delivered.payload = payload;
-  rays_.emitter.random = ray.random;
+  // The stream the programs start from, made only for code that draws
+  // numbers or emits rays (whose states derive from it); others read none.
+  const bool streams = (prefix != nullptr && (prefix->code->drawsNumbers || prefix->code->mayEmit)) ||
+                       (program != nullptr && (program->code->drawsNumbers || program->code->mayEmit));
+  rays_.emitter.random = streams ? RayStartState(ray) : ray.random;
   rays_.emitter.emissions = 0;
   if (prefix != nullptr && Run(delivery, delivered, payload, *prefix, delivery.prefix)) return;
   if (program != nullptr) Run(delivery, delivered, payload, *program, delivery.primitive);

@@ -157,7 +157,7 @@ TEST_F(EmissionTest, ARayThatPassesEveryRuleIsQueuedAsTheRuntimeQueuesIt) {
     EXPECT_EQ(r.missTarget, c.missTarget);
     EXPECT_EQ(r.shadowTarget, c.shadowTarget);
     EXPECT_EQ(r.prefix, c.prefix);
-    EXPECT_EQ(r.random, trace::ChildRayState(kState, 0));
+    EXPECT_EQ(trace::RayStartState(r), trace::ChildRayState(kState, 0));
     // The payload as it was at the emission.
     float tag[4];
     std::memcpy(tag, emitter.Payload(taken), sizeof(tag));

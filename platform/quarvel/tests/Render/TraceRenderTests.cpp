@@ -3,6 +3,8 @@
 // shadow rays, payloads and budgets, through the public API.
 #include "RenderFixture.h"
 
+#include "trace/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -521,6 +523,74 @@ TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads)
   }
   QuarvelTestSetThreadCount(0);
   EXPECT_EQ(images[0], images[1]);
+}
+
+TEST_F(TraceRenderTest, AChildRayDrawsFromItsEmittersStreamWhereverItsNumbersAreDrawn) {
+  // The surface at z = 0 restarts its stream from a seed and sends a child
+  // up (after a shadow ray to nothing, so that the child is its second
+  // emission, when asked). The child's numbers are drawn by the program it
+  // reaches, after a surface at z = 1 that draws none and passes it on, or
+  // by its own child, sent by a program that only emits: each must start
+  // from the stream the runtime derives from the surface's state at the
+  // emission and the emission's number (the runtime makes it only where
+  // code reads it).
+  const QVprimitive environment = Surface("void main() { }");
+  const QVprimitive drawer = Surface("void main() { accumulate(0, vec3(qvRandom(), qvRandom(), 1.0)); }");
+  const QVprimitive relay = Surface("uniform primitive u_Drawer;\n"
+                                    "void main() { qvEmitRay(0, qv_RayOrigin, qv_RayDirection, 0.0, qv_Infinity, u_Drawer); }\n");
+  qvUniformp(qvGetUniformLocation(programs_.back(), "u_Drawer"), drawer);
+  const QVprimitive source = Surface("uniform primitive u_Target;\n"
+                                     "uniform primitive u_Nowhere;  // never set: no primitive\n"
+                                     "uniform int u_ShadowFirst;\n"
+                                     "void setup() { qv_OutputRayCount[0] = 2; }\n"
+                                     "void main() {\n"
+                                     "  qvSeedRandom(7);\n"
+                                     "  vec3 from = qv_HitPosition + vec3(0.0, 0.0, 0.25);\n"
+                                     "  if (u_ShadowFirst != 0) qvEmitShadowRay(0, from, vec3(1.0, 0.0, 0.0), 0.0, 1.0, u_Nowhere);\n"
+                                     "  qvEmitRay(0, from, vec3(0.0, 0.0, 1.0), 0.0, qv_Infinity, u_Target);\n"
+                                     "}\n");
+  _QVprogram* const program = programs_.back();
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  const QVprimitive passer = Surface("void main() { qvContinueRay(); }");
+  DrawTriangle({-1, -1, 1, 0.9f, -1, 1, -1, 0.9f, 1});
+  UseCamera(environment, kCameraFromAbove);
+  const uint64_t seeded = quarvel::trace::SeededState(7);
+  struct Case {
+    const char* name;
+    QVprimitive target;
+    QVint passerVisible, shadowFirst;
+    uint64_t state;  // what the drawing program starts from
+  };
+  const Case cases[] = {
+      {"DrawnWhereItEnds", drawer, 0, 0, quarvel::trace::ChildRayState(seeded, 0)},
+      {"AsTheSecondEmission", drawer, 0, 1, quarvel::trace::ChildRayState(seeded, 1)},
+      {"PastASurfaceThatDrawsNone", drawer, 1, 0, quarvel::trace::ChildRayState(seeded, 0)},
+      {"PastASurfaceAsTheSecondEmission", drawer, 1, 1, quarvel::trace::ChildRayState(seeded, 1)},
+      {"ByItsChild", relay, 0, 0, quarvel::trace::ChildRayState(quarvel::trace::ChildRayState(seeded, 0), 0)},
+      {"ByItsChildPastASurface", relay, 1, 1,
+       quarvel::trace::ChildRayState(quarvel::trace::ChildRayState(seeded, 1), 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvBindPrimitive(QV_PRIMITIVE, source);
+    qvUniformp(qvGetUniformLocation(program, "u_Target"), c.target);
+    qvUniform1i(qvGetUniformLocation(program, "u_ShadowFirst"), c.shadowFirst);
+    qvBindPrimitive(QV_PRIMITIVE, passer);
+    qvPrimitiveParameter1i(QV_PRIMITIVE, QV_PRIMITIVE_VISIBLE, c.passerVisible);
+    std::fill(memory_.begin(), memory_.end(), 0.0f);
+    qvRenderFrame();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << diagnostics_.Text();
+    uint64_t state = c.state;
+    const float first = quarvel::trace::NextRandomFloat(state);
+    const float second = quarvel::trace::NextRandomFloat(state);
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{3, 2}}) {
+      const float* p = Pixel(x, y);
+      EXPECT_EQ(p[0], first) << "pixel " << x << ", " << y;
+      EXPECT_EQ(p[1], second) << "pixel " << x << ", " << y;
+      EXPECT_EQ(p[2], 1.0f) << "pixel " << x << ", " << y;
+    }
+    EXPECT_EQ(Pixel(7, 7)[2], 0.0f);  // uncovered: the camera ray reached the environment
+  }
 }
 
 TEST_F(TraceRenderTest, ProgramsThatCannotEmitRenderAsTheSameProgramsThatMight) {

@@ -50,7 +50,7 @@ class Programs : public ShadingSink {
     batchSizes.push_back(count);
     for (size_t i = 0; i < count; ++i) {
       const Delivery& d = *deliveries[i];
-      Record r{d.kind, d.primitive, d.ray->depth, {d.ray->pixel[0], d.ray->pixel[1]}, d.result.t, {}, d.ray->random};
+      Record r{d.kind, d.primitive, d.ray->depth, {d.ray->pixel[0], d.ray->pixel[1]}, d.result.t, {}, RayStartState(*d.ray)};
       std::memcpy(r.payload, arena_.Payload(d.ray), kPayloadBytes);
       records.push_back(r);
       // The invocation: starts with the ray's payload, budget 4 per class.
@@ -61,7 +61,7 @@ class Programs : public ShadingSink {
       emitter.maxDepth = kMaxRayDepth;
       const int four[kRayClassCount] = {4, 4, 4, 4, 4, 4, 4, 4};
       emitter.budget = Budget::PerClass(four);
-      emitter.random = d.ray->random;
+      emitter.random = RayStartState(*d.ray);
       emitter.inheritedMissTarget = d.ray->missTarget;
       emitter.payload = payload;
       if (onDelivery) onDelivery(d, emitter);
