@@ -24,9 +24,10 @@ float SelectedByComparison(std::vector<float> values, size_t k) {
 }  // namespace
 
 // Every rank of sets that agree in their upper bytes and differ only in the
-// lowest, that repeat values, hold zeros, infinities, subnormals or a single
-// value, and of random sets of every size a noise block has: the bits of the
-// answer are those of the comparison's, and the values are left in order.
+// lower ones (few, and more than are compared directly), that repeat
+// values, hold zeros, infinities, subnormals or a single value, and of
+// random sets of every size a noise block has: the bits of the answer are
+// those of the comparison's, and the values are left in order.
 TEST(OrderStatistic, KthSmallestNonNegativeAgreesWithAComparisonSelection) {
   const float infinity = std::numeric_limits<float>::infinity();
   const float subnormal = std::numeric_limits<float>::denorm_min();
@@ -44,6 +45,9 @@ TEST(OrderStatistic, KthSmallestNonNegativeAgreesWithAComparisonSelection) {
                        std::bit_cast<float>(0x3f801000u)}},
       {"infinities and subnormals", {infinity, subnormal, 0.0f, 2.0f * subnormal, infinity, 1e-30f, 7.0f}},
   };
+  Case shared{"many sharing their upper bytes", {}};
+  for (uint32_t i = 0; i < 64; ++i) shared.values.push_back(std::bit_cast<float>(0x3f800000u + (i * 37u) % 2333u));
+  cases.push_back(shared);
   std::mt19937 random(17);
   for (size_t size : {2u, 3u, 64u, 255u, 256u}) {
     std::uniform_real_distribution<float> value(0.0f, 0.01f);

@@ -1,10 +1,11 @@
 #pragma once
 // The k-th smallest of a set of non-negative floats (k from 0), found from
 // their bits: a non-negative float's bits order as its value does, so the
-// answer's bits are chosen a byte at a time, from the top, by counting how
-// many values have each next byte. Unlike a selection by comparisons it
-// takes no branch that depends on how two values compare, which random
-// values would mispredict about every second time.
+// answer's upper bytes are chosen a byte at a time, from the top, by
+// counting how many values have each next byte, until only a few values
+// are left to compare. Unlike a selection by comparisons over all of them
+// it takes few branches that depend on how two values compare, which
+// random values would mispredict about every second time.
 
 #include <algorithm>
 #include <bit>
@@ -28,14 +29,16 @@ inline float KthSmallestNonNegative(float* values, size_t count, size_t k, uint3
     std::nth_element(values, values + k, values + count);
     return values[k];
   }
-  uint32_t answer = 0;
+  // A few keys left are ordered by comparisons (as bits, the same order).
+  constexpr size_t kFewKeys = 16;
   size_t left = count;  // keys[0 .. left): those whose upper bytes are the answer's so far
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    size_t counts[256] = {};
+  for (int shift = 24; shift > 0 && left > kFewKeys; shift -= 8) {
+    uint32_t counts[256] = {};
     for (size_t i = 0; i < left; ++i) ++counts[(keys[i] >> shift) & 0xffu];
     uint32_t byte = 0;
     while (counts[byte] <= k) k -= counts[byte++];
-    answer |= byte << shift;
+    // All left share this byte: nothing to drop.
+    if (counts[byte] == left) continue;
     size_t kept = 0;
     for (size_t i = 0; i < left; ++i) {
       const uint32_t key = keys[i];
@@ -44,7 +47,8 @@ inline float KthSmallestNonNegative(float* values, size_t count, size_t k, uint3
     }
     left = kept;
   }
-  return std::bit_cast<float>(answer);
+  std::nth_element(keys, keys + k, keys + left);
+  return std::bit_cast<float>(keys[k]);
 }
 
 }  // namespace Orvex::Render
