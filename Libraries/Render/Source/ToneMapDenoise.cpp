@@ -65,8 +65,8 @@ void ToneMapDenoise::UsePool(IImgOpWorkDispatch* pool) {
   m_pool = pool;
 }
 
-void ToneMapDenoise::RunInBands(Stage stage, int rows) {
-  DispatchBands(Pool(), rows, [this, stage](int begin, int end) { (this->*stage)(begin, end); });
+void ToneMapDenoise::RunInBands(Stage stage, int count) {
+  DispatchBands(Pool(), count, [this, stage](int begin, int end) { (this->*stage)(begin, end); });
 }
 
 IImgOpWorkDispatch* ToneMapDenoise::Pool() {
@@ -133,9 +133,13 @@ void ToneMapDenoise::TrackPasses(const Color4fSSE* in) {
   if (m_previous.size() != count) m_hasPrevious = false;
 }
 
-void ToneMapDenoise::MeasureNoiseBetweenPasses() { RunInBands(&ToneMapDenoise::MeasureNoiseBetweenPassesRows, m_noiseRows); }
+// In bands of blocks rather than of block rows: a picture has few block
+// rows (20 for 320 pixel rows), which eight bands would share unevenly.
+void ToneMapDenoise::MeasureNoiseBetweenPasses() {
+  RunInBands(&ToneMapDenoise::MeasureNoiseBetweenPassesBlocks, m_noiseRows * m_noiseColumns);
+}
 
-void ToneMapDenoise::MeasureNoiseBetweenPassesRows(int begin, int end) {
+void ToneMapDenoise::MeasureNoiseBetweenPassesBlocks(int begin, int end) {
   // One more sample moves a pixel's mean by its deviation over the passes
   // done, while the mean's own noise falls only with their square root: the
   // mean's noise is the change's times the square root of the pass.
@@ -150,22 +154,22 @@ void ToneMapDenoise::MeasureNoiseBetweenPassesRows(int begin, int end) {
   // The block's changes, channel by channel, each in the order of its pixels.
   std::vector<float> changes(4 * count);
   std::vector<uint32_t> keys(count);
-  for (int by = begin; by < end; ++by)
-    for (int bx = 0; bx < m_noiseColumns; ++bx) {
-      size_t i = 0;
-      for (int y = by * side; y < (by + 1) * side; ++y) {
-        const Color4fSSE* latest = m_latest.data() + static_cast<size_t>(Mirror(y, height)) * width;
-        const Color4fSSE* previous = m_previous.data() + static_cast<size_t>(Mirror(y, height)) * width;
-        for (int x = bx * side; x < (bx + 1) * side; ++x, ++i) {
-          const int at = columns[static_cast<size_t>(x)];
-          for (int channel = 0; channel < 4; ++channel)
-            changes[channel * count + i] = std::fabs(latest[at][channel] - previous[at][channel]);
-        }
+  for (int block = begin; block < end; ++block) {
+    const int by = block / m_noiseColumns, bx = block % m_noiseColumns;
+    size_t i = 0;
+    for (int y = by * side; y < (by + 1) * side; ++y) {
+      const Color4fSSE* latest = m_latest.data() + static_cast<size_t>(Mirror(y, height)) * width;
+      const Color4fSSE* previous = m_previous.data() + static_cast<size_t>(Mirror(y, height)) * width;
+      for (int x = bx * side; x < (bx + 1) * side; ++x, ++i) {
+        const int at = columns[static_cast<size_t>(x)];
+        for (int channel = 0; channel < 4; ++channel)
+          changes[channel * count + i] = std::fabs(latest[at][channel] - previous[at][channel]);
       }
-      Color4fSSE& sigma = m_noise[static_cast<size_t>(by) * m_noiseColumns + bx];
-      for (int channel = 0; channel < 4; ++channel)
-        sigma[channel] = KthSmallestNonNegative(changes.data() + channel * count, count, count / 2, keys.data()) * scale;
     }
+    Color4fSSE& sigma = m_noise[static_cast<size_t>(block)];
+    for (int channel = 0; channel < 4; ++channel)
+      sigma[channel] = KthSmallestNonNegative(changes.data() + channel * count, count, count / 2, keys.data()) * scale;
+  }
 }
 
 void ToneMapDenoise::ShrinkDetails() { RunInBands(&ToneMapDenoise::ShrinkDetailsRows, m_wavelet->GetPaddedHeight()); }

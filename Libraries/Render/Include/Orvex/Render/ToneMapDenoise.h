@@ -60,15 +60,16 @@ class ToneMapDenoise : public IToneMap {
   void MeasureNoiseBetweenPasses();
   // Soft-thresholds the detail coefficients of every level.
   void ShrinkDetails();
-  // The three above over the block rows (the padded rows for the
-  // shrinkage) [begin, end): bands of one stage write disjoint values.
+  // The three above over the block rows (the blocks, row by row, for the
+  // change's measure; the padded rows for the shrinkage) [begin, end):
+  // bands of one stage write disjoint values.
   void MeasureNoiseRows(int begin, int end);
-  void MeasureNoiseBetweenPassesRows(int begin, int end);
+  void MeasureNoiseBetweenPassesBlocks(int begin, int end);
   void ShrinkDetailsRows(int begin, int end);
   using Stage = void (ToneMapDenoise::*)(int, int);
-  // Runs the stage over the rows [0, rows) in one band per thread of the
-  // pool, or in one band here without a pool.
-  void RunInBands(Stage stage, int rows);
+  // Runs the stage over [0, count) in one band per thread of the pool, or
+  // in one band here without a pool.
+  void RunInBands(Stage stage, int count);
   // The pool set, or the process-wide one (acquired on the first call).
   IImgOpWorkDispatch* Pool();
 
