@@ -38,6 +38,9 @@ TEST(OrderStatistic, KthSmallestNonNegativeAgreesWithAComparisonSelection) {
   std::vector<Case> cases = {
       {"one", {0.5f}},
       {"zeros", {0.0f, 0.0f, 0.0f, 0.0f}},
+      {"all one value", std::vector<float>(40, 0.375f)},
+      {"one value and one other", {0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f,
+                                   0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.5f}},
       {"repeats", {0.25f, 0.125f, 0.25f, 0.25f, 0.125f, 3.0f, 0.25f}},
       {"lowest byte only", {std::bit_cast<float>(0x3f800003u), std::bit_cast<float>(0x3f800001u),
                             std::bit_cast<float>(0x3f8000ffu), std::bit_cast<float>(0x3f800000u)}},

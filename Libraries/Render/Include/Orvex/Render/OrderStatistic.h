@@ -20,15 +20,21 @@ namespace Orvex::Render {
 // scratch. Negative values are not allowed (their bits order backwards).
 inline float KthSmallestNonNegative(float* values, size_t count, size_t k, uint32_t* keys) {
   constexpr uint32_t kInfinityBits = 0x7f800000u;
-  bool nan = false;
+  uint32_t lowest = UINT32_MAX, highest = 0;
   for (size_t i = 0; i < count; ++i) {
-    keys[i] = std::bit_cast<uint32_t>(values[i]);
-    nan |= keys[i] > kInfinityBits;
+    const uint32_t key = std::bit_cast<uint32_t>(values[i]);
+    keys[i] = key;
+    lowest = std::min(lowest, key);
+    highest = std::max(highest, key);
   }
-  if (nan) {
+  // Any bits above the infinity's are a NaN's.
+  if (highest > kInfinityBits) {
     std::nth_element(values, values + k, values + count);
     return values[k];
   }
+  // Values all the same (a channel that never changes, such as a constant
+  // alpha): any rank is that value.
+  if (lowest == highest) return std::bit_cast<float>(lowest);
   // A few keys left are ordered by comparisons (as bits, the same order).
   constexpr size_t kFewKeys = 16;
   size_t left = count;  // keys[0 .. left): those whose upper bytes are the answer's so far
