@@ -99,8 +99,8 @@ class TileFilm {
     }
     const float sum = WeightSum(samples, count);
     if (sum == 0.0f) return;
-    const size_t alpha = 4 * (static_cast<size_t>(y - adds_.top) * static_cast<size_t>(side_) +
-                              static_cast<size_t>(x - adds_.left)) + 3;
+    // No point filters: the film is the tile without an apron.
+    const size_t alpha = 4 * (static_cast<size_t>(y - y0_) * kTileSize + static_cast<size_t>(x - x0_)) + 3;
     for (int i = 0; i < targets_->addPointCount; ++i) {
       const size_t point = static_cast<size_t>(targets_->addPoints[static_cast<size_t>(i)]);
       float* values = adds_.values[point];

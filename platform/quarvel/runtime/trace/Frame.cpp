@@ -72,6 +72,14 @@ struct Invoker {
   QvBuiltins builtins{};
   bool builtinsReady = false;
   bool frameEmitterReady = false;  // PrepareFrameEmitter has run
+  // What a pixel reads of the program's code and budget, kept here once:
+  // neither changes during the frame, and through the program and its code
+  // each was two loads more at every pixel (the generated code in between
+  // may write memory, so nothing is kept in registers across it).
+  const QvEntry mainEntry;
+  const bool mainShared;        // main works on a private copy: it may be given the program's globals uncopied
+  const bool mainDrawsNumbers;  // the code steps its stream (qvRandom)
+  int32_t pixelBudget = 0;      // the budget main starts each pixel with (PrepareFrameEmitter)
   // The invocation every pixel runs as: what points at this invoker's state
   // is set once, Run sets the globals and what generated code writes (the
   // loop budget; a frame program has no pending varyings).
@@ -79,7 +87,9 @@ struct Invoker {
 
   Invoker(const FrameProgram& frameProgram, const FrameControl& control, const RayFrame* frame = nullptr)
       : program(frameProgram), rayFrame(frame), globals(frameProgram.globals),
-        payload(std::max<size_t>(std::max(frameProgram.payloadBytes, frame ? frame->payloadBytes : 0), 1)) {
+        payload(std::max<size_t>(std::max(frameProgram.payloadBytes, frame ? frame->payloadBytes : 0), 1)),
+        mainEntry(frameProgram.code->main), mainShared(frameProgram.code->privateMainGlobals),
+        mainDrawsNumbers(frameProgram.code->drawsNumbers) {
     worker.control = &control;
     worker.textures = frameProgram.textures;
     invocation.uniforms = program.uniforms.data();
@@ -120,6 +130,7 @@ struct Invoker {
     emitter.maxDepth = rayFrame->maxDepth;
     emitter.frameNumber = rayFrame->frameNumber;
     Budget::SetFrame(emitter.budget, program.builtins.outputRayCount[0]);
+    pixelBudget = emitter.budget.left[0];
     emitter.inheritedMissTarget = 0;
     emitter.payload = payload.data();
     // What beginning a sample sets, for generated code that begins one
@@ -150,7 +161,7 @@ struct Invoker {
   [[gnu::always_inline]] void Run(QvEntry entry, int32_t x, int32_t y) {
     // Setup writes the globals; a main that leaves them as it found them
     // starts from the program's own.
-    const bool shared = entry == program.code->main && program.code->privateMainGlobals;
+    const bool shared = entry == mainEntry && mainShared;
     if (!shared && !globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
     // (Copies and fills of a known size, which need no call.)
     ZeroBytes(payload.data(), payload.size());
@@ -174,11 +185,11 @@ struct Invoker {
       if (!frameEmitterReady) PrepareFrameEmitter();
       EmitterState& emitter = rays.emitter;
       emitter.BeginFrameInvocation(x, y);
-      emitter.budget.left[0] = ClampBudget(builtins.outputRayCount[0]);
+      emitter.budget.left[0] = pixelBudget;  // the program's budget: the built-in copied above
       // The stream qvRandom steps, for code that steps one.
-      if (program.code->drawsNumbers) emitter.random = FrameInvocationState(emitter.pixelState, emitter.frameNumber);
+      if (mainDrawsNumbers) emitter.random = FrameInvocationState(emitter.pixelState, emitter.frameNumber);
       emitter.queueInline = 0;  // until a sample is begun
-      rays.canEmit = entry == program.code->main;
+      rays.canEmit = entry == mainEntry;
       if (!rays.canEmit) {  // (the pixels run main; an entry that may not emit queues nothing inline)
         emitter.sampleQueueInline = 0;
         frameEmitterReady = false;
