@@ -3,6 +3,7 @@
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrintResult.h>
+#include <Orvex/Effects/SetParameterIfChanged.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/Result.h>
 
@@ -15,7 +16,7 @@ namespace {
 // its line in the result.
 template <class T>
 void SetIfDeclared(Effects::IShader* shader, Result& result, const char* name, T value) {
-  if (shader->GetParameter(name) != nullptr) shader->SetParameter(&result, name, value);
+  if (shader->GetParameter(name) != nullptr) Effects::SetParameterIfChanged(shader, &result, name, value);
 }
 
 }  // namespace

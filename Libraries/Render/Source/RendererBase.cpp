@@ -14,6 +14,7 @@
 #include <Orvex/Effects/IParameter.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrintResult.h>
+#include <Orvex/Effects/SetParameterIfChanged.h>
 #include <Orvex/Entities/DefaultPrimitive.h>
 #include <Orvex/Entities/ICamera.h>
 #include <Orvex/Entities/ICameraInstance.h>
@@ -100,13 +101,18 @@ bool RendererBase::_BaseUpdate() {
   float clipNear = 0.0f;
   float clipFar = 0.0f;
   camera->GetClipping(clipMode, clipNear, clipFar);
-  bool set = m_rendererShader->SetParameter(&result, "m_hLens", lens);
-  set = m_rendererShader->SetParameter(&result, "m_mCameraWorld3", Matrix33f(cameraToWorld)) && set;
-  set = m_rendererShader->SetParameter(&result, "m_mCameraWorld4", Matrix44f(cameraToWorld)) && set;
-  set = m_rendererShader->SetParameter(&result, "m_eCameraClipMode", static_cast<int>(clipMode)) && set;
-  set = m_rendererShader->SetParameter(&result, "m_fCameraClipNear", clipNear) && set;
-  set = m_rendererShader->SetParameter(&result, "m_fCameraClipFar", clipFar) && set;
-  if (set && result.Empty()) return true;
+  // Set before every pass: only what differs from the shader's values is set
+  // and uploaded again.
+  auto set = [&](const char* name, const auto& value) {
+    return Effects::SetParameterIfChanged(m_rendererShader, &result, name, value);
+  };
+  bool allSet = set("m_hLens", lens);
+  allSet = set("m_mCameraWorld3", Matrix33f(cameraToWorld)) && allSet;
+  allSet = set("m_mCameraWorld4", Matrix44f(cameraToWorld)) && allSet;
+  allSet = set("m_eCameraClipMode", static_cast<int>(clipMode)) && allSet;
+  allSet = set("m_fCameraClipNear", clipNear) && allSet;
+  allSet = set("m_fCameraClipFar", clipFar) && allSet;
+  if (allSet && result.Empty()) return true;
   console->Error("%s", "RendererBase::_BaseUpdate() error setting renderer shader parameters:\n");
   Effects::PrintResult(result, console);
   return false;

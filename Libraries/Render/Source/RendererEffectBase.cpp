@@ -5,6 +5,7 @@
 
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVTexImage2D.h>
+#include <Orvex/Effects/SetParameterIfChanged.h>
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/ManualTimer.h>
 #include <Orvex/Result.h>
@@ -111,14 +112,14 @@ bool RendererEffectBase::_SetPassParameters() {
   const Vector2f orientation(m_flipX ? -1.0f : 1.0f, m_flipY ? -1.0f : 1.0f);
   IQVTexImage2D* control = m_sampler != nullptr ? m_sampler->GetControlTexture() : nullptr;
   const Effects::QVtexture controlTexture = control != nullptr ? control->GetQVTexture() : nullptr;
-  return shader->SetParameter(nullptr, "m_iPassIndex", m_passIndex) &&
-         shader->SetParameter(nullptr, "m_iInitialPass", m_initialPass) &&
-         shader->SetParameter(nullptr, "m_iMaxNumPasses", m_maxPasses) &&
-         shader->SetParameter(nullptr, "m_iSamplesPerPass", m_samplesPerPass) &&
-         shader->SetParameter(nullptr, "m_vFrameOrientation", orientation) &&
-         shader->SetParameter(nullptr, "m_iAdaptiveSamplingEnabled", m_sampler != nullptr ? 1 : 0) &&
-         shader->SetParameter(nullptr, "m_iMinPasses", 1) &&
-         shader->SetParameter(nullptr, "m_sAdaptSampler", controlTexture);
+  return Effects::SetParameterIfChanged(shader, nullptr, "m_iPassIndex", m_passIndex) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_iInitialPass", m_initialPass) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_iMaxNumPasses", m_maxPasses) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_iSamplesPerPass", m_samplesPerPass) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_vFrameOrientation", orientation) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_iAdaptiveSamplingEnabled", m_sampler != nullptr ? 1 : 0) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_iMinPasses", 1) &&
+         Effects::SetParameterIfChanged(shader, nullptr, "m_sAdaptSampler", controlTexture);
 }
 
 bool RendererEffectBase::RenderPass(int& passIncrement, double& renderMs, double& passMs) {

@@ -149,6 +149,68 @@ TEST_F(CameraTest, SettersReachTheLensShaderAtTheNextUpdate) {
   EXPECT_EQ(50.0f, farClip);
 }
 
+// Counts the value changes of the parameters it listens to.
+struct ChangeCounter {
+  bool Changed(Effects::IParameter*) {
+    ++count;
+    return true;
+  }
+  int count = 0;
+};
+
+// Update hands the lens shader only the inputs whose bits differ from what
+// it holds: an input the camera did not change is not set again (its
+// listeners hear nothing and no upload is queued), while a changed one, a
+// zero of the other sign, or a value written on the shader by someone else
+// is set by the next Update.
+TEST_F(CameraTest, UpdateSetsOnlyTheInputsThatDifferFromTheLensShaders) {
+  struct Case {
+    const char* what;
+    std::function<void(Camera&, IShader&)> change;
+    int changes;      // value changes of m_fFocusRadius told by the next Update
+    float radius;     // m_fFocusRadius after it
+    bool negative;    // its sign bit
+    float distance;   // m_fFocusDistance after it
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Camera&, IShader&) {}, 0, 0.0f, false, 1.0f},
+      {"another input changed", [](Camera& c, IShader&) { c.SetFocusDistance(7.0f); }, 0, 0.0f, false, 7.0f},
+      {"the radius changed", [](Camera& c, IShader&) { c.SetFocusRadius(0.25f); }, 1, 0.25f, false, 1.0f},
+      {"the radius set to -0", [](Camera& c, IShader&) { c.SetFocusRadius(-0.0f); }, 1, 0.0f, true, 1.0f},
+      {"the radius written on the shader",
+       [](Camera&, IShader& lens) { ASSERT_TRUE(lens.SetParameter(nullptr, "m_fFocusRadius", 0.5f)); }, 1, 0.0f,
+       false, 1.0f},
+  };
+  Add("lenses", kLenses);
+  for (const Case& c : cases) {
+    Camera fresh;
+    ASSERT_TRUE(fresh.Init(&manager));
+    fresh.SetStandardLens(Camera::kLensType_PanoProjection);
+    fresh.SetRenderDimensions(640, 480);
+    ASSERT_TRUE(fresh.Update()) << c.what;
+    ASSERT_TRUE(fresh.Update()) << c.what;
+    IShader* lens = fresh.GetLensShader();
+    ASSERT_NE(nullptr, lens) << c.what;
+    Effects::IParameter* radius = lens->GetParameter("m_fFocusRadius");
+    ASSERT_NE(nullptr, radius) << c.what;
+    c.change(fresh, *lens);
+    ChangeCounter changes;
+    Effects::IParameter::Listener listener = fastdelegate::MakeDelegate(&changes, &ChangeCounter::Changed);
+    ASSERT_TRUE(radius->AddListenerChangeValue(listener)) << c.what;
+    ASSERT_TRUE(fresh.Update()) << c.what;
+    radius->RemoveListenerChangeValue(listener);
+    float value = std::nanf("");
+    ASSERT_TRUE(radius->Get(value)) << c.what;
+    EXPECT_EQ(c.changes, changes.count) << c.what;
+    EXPECT_EQ(c.radius, value) << c.what;
+    EXPECT_EQ(c.negative, std::signbit(value)) << c.what;
+    float distance = 0.0f;
+    ASSERT_TRUE(lens->GetParameter("m_fFocusDistance")->Get(distance)) << c.what;
+    EXPECT_EQ(c.distance, distance) << c.what;
+    fresh.Shutdown();
+  }
+}
+
 TEST_F(CameraTest, OrthographicLensAt640By480) {
   Add("lenses", kLenses);
   camera.SetStandardLens(Camera::kLensType_Orthographic);

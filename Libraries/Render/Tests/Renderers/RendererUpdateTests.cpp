@@ -2,6 +2,7 @@
 // and clipping, the pass numbers, the orientation and adaptive sampling, and
 // the messages of an update that cannot be made.
 
+#include <cmath>
 #include <functional>
 
 #include <Orvex/Matrix.h>
@@ -53,6 +54,46 @@ TEST_P(RendererUpdateTest, PassNumbersCameraAndClippingReachTheShader) {
   // Only the multi-pass renderer updates the effects manager, which compiles
   // the new effect.
   EXPECT_EQ(renderer->GetEffect()->IsCompiled(), GetParam().updatesEffects);
+}
+
+// A pass's update sets only what differs from the renderer shader's values;
+// every change between two passes, a zero of the other sign, and a value
+// written on the shader by someone else reach it at the next update.
+TEST_P(RendererUpdateTest, ChangesBetweenPassesReachTheShaderAtTheNextUpdate) {
+  RendererEffectBase* renderer = Ready(GetParam().type);
+  ASSERT_NE(renderer, nullptr);
+  const Matrix34f first(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+  const Matrix34f moved(0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 3.5f, -4.0f, 7.25f);
+  cameraInstance.SetCameraToWorldMatrix(first);
+  camera.clipNear = 0.0f;
+  camera.clipFar = 100.0f;
+  ASSERT_TRUE(Update(renderer, 0, 0, 8, 1));
+  ASSERT_TRUE(Update(renderer, 1, 0, 8, 1));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int pass;
+  };
+  const Step steps[] = {
+      {"nothing but the pass", [] {}, 2},
+      {"the camera moved", [&] { cameraInstance.SetCameraToWorldMatrix(moved); }, 3},
+      {"the near clip set to -0", [&] { camera.clipNear = -0.0f; }, 4},
+      {"the far clip written on the shader",
+       [&] { ASSERT_TRUE(renderer->GetRendererShader()->SetParameter(nullptr, "m_fCameraClipFar", 5.0f)); }, 5},
+      {"the pass index back at 0", [] {}, 0},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    ASSERT_TRUE(Update(renderer, step.pass, 0, 8, 1)) << step.what;
+    EXPECT_EQ(Read<int>(renderer, "m_iPassIndex"), step.pass) << step.what;
+    const Matrix34f& placed = cameraInstance.GetCameraToWorldMatrix();
+    EXPECT_EQ(Read<Matrix33f>(renderer, "m_mCameraWorld3"), Matrix33f(placed)) << step.what;
+    EXPECT_EQ(Read<Matrix44f>(renderer, "m_mCameraWorld4"), Matrix44f(placed)) << step.what;
+    EXPECT_EQ(std::signbit(Read<float>(renderer, "m_fCameraClipNear")), std::signbit(camera.clipNear)) << step.what;
+    EXPECT_EQ(Read<float>(renderer, "m_fCameraClipFar"), 100.0f) << step.what;
+    EXPECT_EQ(Read<int>(renderer, "m_iMaxNumPasses"), 8) << step.what;
+  }
 }
 
 TEST_P(RendererUpdateTest, OrientationFollowsTheFlipsAndIsUpsideDownByDefault) {
