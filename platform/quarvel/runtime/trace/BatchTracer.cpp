@@ -1,7 +1,6 @@
 #include "trace/BatchTracer.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace quarvel::trace {
 namespace {
@@ -56,7 +55,9 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   // One pass over the rays' first lines: each delivery as if nothing was
   // found (a shadow ray to its target, a normal ray to its miss target), and
   // Embree's ray for those with room between their bounds.
-  size_t traced = 0, transmission = 0;
+  size_t traced = 0, transmission = 0, occlusionOnly = 0;
+  // Read once: the deliveries' stores could otherwise be the world's fields for the compiler.
+  const bool passes = world.Passes();
   // The records were written when their rays were emitted, a batch or more
   // (and Embree's traversal of it) ago: their first lines are asked for a
   // few rays ahead. (It adds about four instructions a ray; the tracer's
@@ -77,23 +78,26 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
       if (shadow) {
         FillRay(shadows_[traced], ray);
       } else {
-        // A transmission ray first finds its closest surface that is not an occluder.
+        // A transmission ray first finds its closest surface that is not an
+        // occluder. Where every surface is one (a flat world's too) there is
+        // none to find: its occlusion test alone decides, and it stays out
+        // of the closest search.
         const bool stops = (ray.coherent & kQvRayStopsAtOccluders) != 0;
+        if (stops && !passes) {
+          FillRay(shadows_[occlusionOnly], ray);
+          occlusionSlot_[occlusionOnly++] = static_cast<uint32_t>(i);
+          continue;
+        }
         if (stops) transmission_[transmission++] = static_cast<uint32_t>(traced);
         FillRay(hits_[traced].ray, ray);
         hits_[traced].ray.mask = stops ? kPassingMask : kVisibleMask;
-        // A flat world's one surface is an occluder, so a transmission ray
-        // has no other surface to find: its closest search is left out (a
-        // ray with tnear past tfar is inactive) and its occlusion test
-        // alone decides.
-        if (stops && world.Flat()) hits_[traced].ray.tnear = std::numeric_limits<float>::infinity();
         hits_[traced].hit.geomID = RTC_INVALID_GEOMETRY_ID;
         hits_[traced].hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
       }
     }
     slot_[traced++] = static_cast<uint32_t>(i);
   }
-  if (!scene || traced == 0) return traced;
+  if (!scene || traced + occlusionOnly == 0) return traced + occlusionOnly;
 
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
@@ -110,9 +114,10 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     }
     return traced;
   }
+  if (occlusionOnly > 0) EndAtOccluders(world, occlusionOnly, deliveries);
+  if (traced == 0) return occlusionOnly;
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
   if (transmission > 0) StopAtOccluders(world, rays, transmission, deliveries);
-  // Read once: the deliveries' stores could otherwise be the world's fields for the compiler.
   const bool flat = world.Flat();
   const uint32_t flatInstance = world.FlatInstance();
   const size_t instanceCount = world.InstanceCount();
@@ -136,7 +141,21 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
       delivery.primitive = world.InstanceAt(result.instance).source.primitive;
     }
   }
-  return traced;
+  return traced + occlusionOnly;
+}
+
+void BatchTracer::EndAtOccluders(const World& world, size_t count, Delivery* deliveries) {
+  // As StopAtOccluders with no closest surface found: any occluder up to
+  // the ray's end ends it, nothing runs, not even its prefix; otherwise it
+  // goes to its miss target as if nothing was found.
+  RTCIntersectContext occlusion = OcclusionContext();
+  rtcOccluded1M(world.Scene(), &occlusion, shadows_, static_cast<unsigned>(count), sizeof(RTCRay));
+  for (size_t k = 0; k < count; ++k) {
+    if (!(shadows_[k].tfar < 0.0f)) continue;
+    Delivery& delivery = deliveries[occlusionSlot_[k]];
+    delivery.primitive = 0;
+    delivery.prefix = 0;
+  }
 }
 
 void BatchTracer::StopAtOccluders(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {

@@ -2,7 +2,8 @@
 // Embree stream call: normal rays find their closest hit among all instances
 // (mask 1), shadow rays any occluder (mask 2), transmission rays their
 // closest hit among the instances that are not occluders (mask 4) and then
-// any occluder before it (mask 2). Camera rays are traced as
+// any occluder before it (mask 2); where every instance is an occluder, the
+// occlusion test alone. Camera rays are traced as
 // coherent, all others as incoherent. Each ray's delivery (what it found and
 // whose program runs) is written once, in place, from the ray's first line
 // read before the call and Embree's answer after it.
@@ -61,11 +62,15 @@ class BatchTracer {
   // Ends the traced transmission rays that meet an occluder before their
   // closest other surface (hits_ holds those).
   void StopAtOccluders(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
+  // Ends the transmission rays of a world where nothing passes light that
+  // meet an occluder (shadows_ holds those, occlusionSlot_ their deliveries).
+  void EndAtOccluders(const World& world, size_t count, Delivery* deliveries);
 
   RTCRayHit hits_[kMaxBatchRays];
   RTCRay shadows_[kMaxBatchRays];
   uint32_t slot_[kMaxBatchRays];
   uint32_t transmission_[kMaxBatchRays];  // the traced transmission rays (indices into hits_)
+  uint32_t occlusionSlot_[kMaxBatchRays];  // transmission rays traced by their occlusion test alone (deliveries)
 };
 
 }  // namespace quarvel::trace

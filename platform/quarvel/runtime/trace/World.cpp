@@ -70,8 +70,12 @@ bool World::Update(std::vector<InstanceSource> instances, const std::atomic<bool
   instances_.reserve(instances.size());
   for (InstanceSource& source : instances) instances_.emplace_back(std::move(source));
   prefetchesForHits_ = false;
-  for (const Instance& instance : instances_)
-    if (instance.source.geometry && instance.source.geometry->PrefetchesForHits()) prefetchesForHits_ = true;
+  passes_ = false;
+  for (const Instance& instance : instances_) {
+    const Geometry* geometry = instance.source.geometry.get();
+    if (geometry && geometry->PrefetchesForHits()) prefetchesForHits_ = true;
+    if (geometry && !geometry->Empty() && !instance.source.occluder) passes_ = true;
+  }
   if (TraceFlat()) {
     ++builds_;
     // A stop leaves the world empty here too.

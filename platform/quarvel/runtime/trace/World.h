@@ -64,6 +64,10 @@ class World {
   // ahead (Geometry::PrefetchesForHits); when none has, shading skips the
   // prefetches and their look-ups.
   bool PrefetchesForHits() const { return prefetchesForHits_; }
+  // Whether some drawn instance is no occluder: only then can a
+  // transmission ray's closest search (mask 4) find a surface; in a world
+  // of occluders alone its occlusion test decides everything.
+  bool Passes() const { return passes_; }
   // Times the world was made anew (an Embree scene built, or a flat world
   // taken).
   int Builds() const { return builds_; }
@@ -83,6 +87,7 @@ class World {
   RTCScene scene_ = nullptr;
   bool flat_ = false;
   bool prefetchesForHits_ = false;
+  bool passes_ = false;
   uint32_t flatInstance_ = 0;
   int builds_ = 0;
 };

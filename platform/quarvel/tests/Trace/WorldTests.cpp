@@ -289,6 +289,91 @@ TEST_F(WorldTest, ALoneUntransformedOccluderIsTracedFlatWithTheSameHits) {
   }
 }
 
+// Transmission rays (with normal rays in their batch) end at an occluder
+// before their closest surface that is not one, and run that surface or
+// their miss target otherwise, whether the world has surfaces that pass
+// light (their closest search runs) or none (their occlusion test alone
+// decides, a flat world's too).
+TEST_F(WorldTest, TransmissionRaysEndAtOccludersWhetherOrNotAnythingPassesLight) {
+  constexpr uint32_t kMiss = 9, kPrefix = 7, kNear = 1, kFar = 2;
+  auto near = Triangle(1.0f);
+  auto far = Triangle(-1.0f);
+  auto empty = Build(Mesh({0, 0, 0}, {0}));
+  auto place = [](std::shared_ptr<const Geometry> geometry, bool occluder, uint32_t primitive) {
+    InstanceSource source = Place(std::move(geometry));
+    source.occluder = occluder;
+    source.primitive = primitive;
+    return source;
+  };
+  struct Case {
+    std::string name;
+    std::vector<InstanceSource> instances;
+    bool passes;
+    uint32_t downward;  // where a transmission ray from z = 5 down to z = -5 goes (0: ended)
+  };
+  const Case cases[] = {
+      {"Nothing", {}, false, kMiss},
+      {"LoneOccluder", {place(near, true, kNear)}, false, 0},
+      {"TwoOccluders", {place(near, true, kNear), place(far, true, kFar)}, false, 0},
+      {"OccluderAndAnEmptyDraw", {place(empty, false, kFar), place(far, true, kFar)}, false, 0},
+      {"PassingBeforeAnOccluder", {place(near, false, kNear), place(far, true, kFar)}, true, kNear},
+      {"OccluderBeforePassing", {place(near, true, kNear), place(far, false, kFar)}, true, 0},
+      {"PassingAlone", {place(near, false, kNear)}, true, kNear},
+      {"TwoPassing", {place(near, false, kNear), place(far, false, kFar)}, true, kNear},
+  };
+  // From z = 5 down through both planes; the same ray ending at z = 3 (before
+  // both); a normal ray beside them; a transmission ray beside both triangles.
+  struct Ray {
+    Vec3 origin, direction;
+    float tmax;
+    bool transmission;
+  };
+  const Ray rays[] = {{{0, 0, 5}, {0, 0, -1}, 10.0f, true},
+                      {{0, 0, 5}, {0, 0, -1}, 2.0f, true},
+                      {{0, 0, 5}, {0, 0, -1}, 10.0f, false},
+                      {{5, 5, 5}, {0, 0, -1}, 10.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world(device_);
+    ASSERT_TRUE(world.Update(c.instances));
+    EXPECT_EQ(world.Passes(), c.passes);
+    RayArena arena;
+    arena.Configure(0, kDefaultRayMemoryBytes);
+    std::vector<RayRecord*> batch;
+    for (const Ray& ray : rays) {
+      RayRecord* record = arena.Allocate();
+      const float values[] = {ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z};
+      std::copy(values, values + 3, record->origin);
+      std::copy(values + 3, values + 6, record->direction);
+      record->tmax = ray.tmax;
+      record->missTarget = kMiss;
+      record->prefix = kPrefix;
+      record->coherent = ray.transmission ? kQvRayStopsAtOccluders : 0;
+      batch.push_back(record);
+    }
+    BatchTracer tracer;
+    Delivery deliveries[std::size(rays)];
+    EXPECT_EQ(tracer.Trace(world, batch.data(), batch.size(), deliveries), std::size(rays));
+    const uint32_t downward = c.downward;
+    EXPECT_EQ(deliveries[0].primitive, downward);
+    EXPECT_EQ(deliveries[0].prefix, downward == 0 ? 0u : kPrefix);
+    EXPECT_EQ(deliveries[0].kind, downward == kNear ? DeliveryKind::Hit : DeliveryKind::Miss);
+    if (downward == kNear) {
+      EXPECT_FLOAT_EQ(deliveries[0].result.t, 4.0f);
+    }
+    EXPECT_EQ(deliveries[1].primitive, kMiss);
+    EXPECT_EQ(deliveries[1].prefix, kPrefix);
+    EXPECT_EQ(deliveries[1].kind, DeliveryKind::Miss);
+    // The normal ray meets the nearest drawn surface, occluder or not.
+    const uint32_t nearest = c.instances.empty() ? kMiss : c.instances[0].geometry == near ? kNear : kFar;
+    EXPECT_EQ(deliveries[2].primitive, nearest);
+    EXPECT_EQ(deliveries[2].kind, nearest == kMiss ? DeliveryKind::Miss : DeliveryKind::Hit);
+    EXPECT_EQ(deliveries[3].primitive, kMiss);
+    EXPECT_EQ(deliveries[3].prefix, kPrefix);
+    for (RayRecord* record : batch) arena.Release(record);
+  }
+}
+
 TEST_F(WorldTest, ResultsAreBitIdenticalWithOneOrEightThreads) {
   // A bumpy field of triangles and many random rays.
   std::vector<float> xyz;
