@@ -116,7 +116,9 @@ std::shared_ptr<const Geometry> Geometry::Build(const Device& device, const Geom
 
   // Each vertex's attribute values, then its position and varyings.
   const size_t vertices = table.Count();
-  const bool hasStage = static_cast<bool>(source.vertexStage);
+  const VertexStage stage =
+      source.vertexStage || !source.makeVertexStage ? source.vertexStage : source.makeVertexStage();
+  const bool hasStage = static_cast<bool>(stage);
   geometry->varyingBytes_ = hasStage ? source.varyingBytes : 0;
   geometry->positions_.assign(vertices * 4, 0.0f);
   geometry->varyings_.assign(vertices * geometry->varyingBytes_, 0);
@@ -142,7 +144,7 @@ std::shared_ptr<const Geometry> Geometry::Build(const Device& device, const Geom
         continue;
       }
       float written[4] = {0, 0, 0, 1};
-      source.vertexStage(VertexInput{static_cast<uint32_t>(v), attributes}, written,
+      stage(VertexInput{static_cast<uint32_t>(v), attributes}, written,
                          geometry->varyings_.data() + v * geometry->varyingBytes_);
       const float w = written[3] == 0.0f ? 1.0f : written[3];
       for (int c = 0; c < 3; ++c) position[c] = written[c] / w;

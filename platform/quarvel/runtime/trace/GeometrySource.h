@@ -61,6 +61,10 @@ struct GeometrySource {
   // The vertex stage (none: positions from attribute location 0, no varyings);
   // vertexCode identifies its code for the key.
   VertexStage vertexStage;
+  // Or, when vertexStage is empty, what makes the stage: called once when the
+  // geometry is built, so that a frame which finds its geometry kept does not
+  // gather what the stage would read. Called before the source's frame ends.
+  std::function<VertexStage()> makeVertexStage;
   const void* vertexCode = nullptr;
   uint32_t varyingBytes = 0;
   // What else the vertex stage reads of its primitive (uniform values,

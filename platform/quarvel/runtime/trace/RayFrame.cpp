@@ -221,47 +221,56 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
   if (!code || code->vertex == nullptr || !primitive.program) return source;
 
   const compiler::LinkedProgram& program = *primitive.program;
-  auto inputs = std::make_shared<VertexStageInputs>();
-  inputs->code = code;
-  inputs->uniforms = kept != nullptr ? kept->uniforms : PrepareUniforms(snapshot, primitive);
-  inputs->blocks = kept != nullptr ? kept->blocks : PrepareBlocks(primitive);
-  AddVertexStageInputs(snapshot, primitive, inputs->uniforms, source);
-  inputs->globals = jit::InitialGlobals(program.vertex);
-  for (const jit::UniformCopy& copy : jit::MutableUniformCopies(program, program.vertex))
-    std::memcpy(inputs->globals.data() + copy.globalOffset, inputs->uniforms.data() + copy.uniformOffset,
-                static_cast<size_t>(copy.bytes));
-  for (const compiler::Declarator* slot : jit::AttributeDeclarations(program)) {
-    auto found = primitive.attribLocations.find(slot->name);
-    inputs->locations.push_back(found == primitive.attribLocations.end() ? -1 : found->second);
-  }
-  PrimitiveMatrices(primitive.transform, inputs->builtins.primitiveTransform, inputs->builtins.primitiveTransformInverse,
-                    inputs->builtins.primitiveTransformInverseTranspose);
-  inputs->control = &control;
-  inputs->textures = snapshot.textures;
+  // The uniform values are part of the key; a kept state holds them already.
+  std::shared_ptr<const std::vector<uint8_t>> prepared;
+  if (kept == nullptr) prepared = std::make_shared<const std::vector<uint8_t>>(PrepareUniforms(snapshot, primitive));
+  AddVertexStageInputs(snapshot, primitive, kept != nullptr ? kept->uniforms : *prepared, source);
   source.vertexCode = code.get();
   source.varyingBytes = static_cast<uint32_t>(jit::VertexRecordBytes(program));
-  source.vertexStage = [inputs](const VertexInput& in, float position[4], unsigned char* varyings) {
-    std::vector<uint8_t> globals = inputs->globals;
-    std::vector<float> attributes(inputs->locations.size() * 4 + 4, 0.0f);
-    for (size_t i = 0; i < inputs->locations.size(); ++i) {
-      const int location = inputs->locations[i];
-      float* slot = &attributes[4 * i];
-      slot[3] = 1.0f;
-      if (location >= 0 && location < kMaxAttributeLocations) std::copy(in.attributes[location], in.attributes[location] + 4, slot);
+  // The rest of what the stage reads is gathered only when the geometry is
+  // built, within the frame: its snapshot (primitive) and kept state still live.
+  source.makeVertexStage = [code, prepared, &snapshot, &primitive, &control, kept]() -> VertexStage {
+    const compiler::LinkedProgram& linked = *primitive.program;
+    auto inputs = std::make_shared<VertexStageInputs>();
+    inputs->code = code;
+    inputs->uniforms = kept != nullptr ? kept->uniforms : *prepared;
+    inputs->blocks = kept != nullptr ? kept->blocks : PrepareBlocks(primitive);
+    inputs->globals = jit::InitialGlobals(linked.vertex);
+    for (const jit::UniformCopy& copy : jit::MutableUniformCopies(linked, linked.vertex))
+      std::memcpy(inputs->globals.data() + copy.globalOffset, inputs->uniforms.data() + copy.uniformOffset,
+                  static_cast<size_t>(copy.bytes));
+    for (const compiler::Declarator* slot : jit::AttributeDeclarations(linked)) {
+      auto found = primitive.attribLocations.find(slot->name);
+      inputs->locations.push_back(found == primitive.attribLocations.end() ? -1 : found->second);
     }
-    QvBuiltins builtins = inputs->builtins;
-    builtins.vertexId = static_cast<int32_t>(in.vertexId);
-    const float start[4] = {0, 0, 0, 1};
-    std::copy(start, start + 4, builtins.position);
-    QvWorker worker;
-    worker.control = inputs->control;
-    worker.textures = inputs->textures.get();
-    worker.StartInvocation(0, 0);
-    QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
-                            reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
-                            &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr, nullptr};
-    inputs->code->vertex(&invocation);
-    std::copy(builtins.position, builtins.position + 4, position);
+    PrimitiveMatrices(primitive.transform, inputs->builtins.primitiveTransform,
+                      inputs->builtins.primitiveTransformInverse, inputs->builtins.primitiveTransformInverseTranspose);
+    inputs->control = &control;
+    inputs->textures = snapshot.textures;
+    return [inputs](const VertexInput& in, float position[4], unsigned char* varyings) {
+      std::vector<uint8_t> globals = inputs->globals;
+      std::vector<float> attributes(inputs->locations.size() * 4 + 4, 0.0f);
+      for (size_t i = 0; i < inputs->locations.size(); ++i) {
+        const int location = inputs->locations[i];
+        float* slot = &attributes[4 * i];
+        slot[3] = 1.0f;
+        if (location >= 0 && location < kMaxAttributeLocations)
+          std::copy(in.attributes[location], in.attributes[location] + 4, slot);
+      }
+      QvBuiltins builtins = inputs->builtins;
+      builtins.vertexId = static_cast<int32_t>(in.vertexId);
+      const float start[4] = {0, 0, 0, 1};
+      std::copy(start, start + 4, builtins.position);
+      QvWorker worker;
+      worker.control = inputs->control;
+      worker.textures = inputs->textures.get();
+      worker.StartInvocation(0, 0);
+      QvInvocation invocation{globals.data(), inputs->uniforms.data(), varyings,
+                              reinterpret_cast<uint8_t*>(attributes.data()), &builtins, inputs->blocks.data(),
+                              &worker, worker.loops.Budget(), nullptr, nullptr, 0, nullptr, nullptr};
+      inputs->code->vertex(&invocation);
+      std::copy(builtins.position, builtins.position + 4, position);
+    };
   };
   return source;
 }

@@ -197,6 +197,36 @@ TEST_F(GeometryTest, EqualKeysShareOneGeometry) {
   EXPECT_EQ(cache.Size(), 0u);
 }
 
+TEST_F(GeometryTest, AMadeVertexStageIsMadeOnceAGeometryIsBuiltAndNotWhenItIsShared) {
+  int made = 0;
+  GeometrySource source = Mesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
+  source.vertexCode = &source;
+  source.makeVertexStage = [&made]() -> VertexStage {
+    ++made;
+    return [](const VertexInput& in, float position[4], unsigned char*) {
+      for (int c = 0; c < 3; ++c) position[c] = in.attributes[0][c] * 2.0f + 1.0f;
+    };
+  };
+  GeometryCache cache(device_);
+  auto built = cache.Get(source);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Positions(*built), (std::vector<Vec3>{{1, 1, 1}, {3, 1, 1}, {1, 3, 1}}));
+  // The same key again (a later frame): the kept geometry, nothing made.
+  EXPECT_EQ(cache.Get(source), built);
+  EXPECT_EQ(made, 1);
+
+  // A stage given as it is goes before one to be made.
+  GeometrySource given = source;
+  given.vertexStage = [](const VertexInput& in, float position[4], unsigned char*) {
+    for (int c = 0; c < 3; ++c) position[c] = -in.attributes[0][c];
+  };
+  auto geometry = Geometry::Build(device_, given);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Positions(*geometry), (std::vector<Vec3>{{0, 0, 0}, {-1, 0, 0}, {0, -1, 0}}));
+}
+
 struct ConversionCase {
   std::string name;
   uint32_t type;
