@@ -1,6 +1,8 @@
 #include "trace/Generations.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace quarvel::trace {
 
@@ -24,8 +26,11 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     // The tracer wrote every ray's delivery in place; the ones whose ray
     // goes on are kept by pointer, with their primitive's rank in the batch.
     order_.BeginBatch();
-    uint32_t lastPrimitive = 0, lastRank = 0;
-    bool anyRanked = false;
+    // The ranks of the last two primitives met: a run of one primitive, or a
+    // batch that goes back and forth between two (a surface and the
+    // environment, the common case), looks its ranks up once.
+    uint32_t lastPrimitive = 0, lastRank = 0, otherPrimitive = 0, otherRank = 0;
+    int remembered = 0;  // how many of the two pairs hold a primitive of this batch
     size_t live = 0;
     for (size_t i = 0; i < count; ++i) {
       const Delivery& delivery = resolved_[i];
@@ -36,11 +41,17 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
         arena.Release(delivery.ray);
         continue;
       }
-      // Runs of one primitive (the common case) look their rank up once.
-      if (!anyRanked || delivery.primitive != lastPrimitive) {
-        lastPrimitive = delivery.primitive;
-        lastRank = order_.Rank(lastPrimitive);
-        anyRanked = true;
+      if (remembered == 0 || delivery.primitive != lastPrimitive) {
+        if (remembered == 2 && delivery.primitive == otherPrimitive) {
+          std::swap(lastPrimitive, otherPrimitive);
+          std::swap(lastRank, otherRank);
+        } else {
+          otherPrimitive = lastPrimitive;
+          otherRank = lastRank;
+          lastPrimitive = delivery.primitive;
+          lastRank = order_.Rank(lastPrimitive);
+          remembered = std::min(remembered + 1, 2);
+        }
       }
       keys_[live] = lastRank;
       live_[live++] = &delivery;
