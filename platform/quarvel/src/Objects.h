@@ -65,6 +65,9 @@ struct Program {
   std::map<std::string, int> uniformLocations;
   std::map<std::string, int> blockIndices;
   std::map<std::string, int> attribLocations;
+  // The attribute locations as the last successful link left them, shared
+  // with every frame's snapshot instead of copied into each.
+  std::shared_ptr<const std::map<std::string, int>> linkedAttribLocations;
   // What the last successful link declared, by location.
   std::map<int, LinkedUniform> uniforms;
   std::map<int, BlockDeclaration> blocks;

@@ -130,6 +130,7 @@ bool Link(Context& ctx, Program& program) {
   for (const Declaration& d : uniforms)
     program.uniforms[LocationFor(program.uniformLocations, d.name)] = LinkedUniform{d, ValueTypeOf(d.typeName)};
   for (const Declaration& d : attributes) program.attributes[LocationFor(program.attribLocations, d.name)] = d;
+  program.linkedAttribLocations = std::make_shared<const std::map<std::string, int>>(program.attribLocations);
   for (const BlockDeclaration& b : blocks) program.blocks[LocationFor(program.blockIndices, b.name)] = b;
   program.log.clear();
   return true;

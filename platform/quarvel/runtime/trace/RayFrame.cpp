@@ -240,8 +240,11 @@ GeometrySource GeometryOf(const Snapshot& snapshot, const PrimitiveSnapshot& pri
       std::memcpy(inputs->globals.data() + copy.globalOffset, inputs->uniforms.data() + copy.uniformOffset,
                   static_cast<size_t>(copy.bytes));
     for (const compiler::Declarator* slot : jit::AttributeDeclarations(linked)) {
-      auto found = primitive.attribLocations.find(slot->name);
-      inputs->locations.push_back(found == primitive.attribLocations.end() ? -1 : found->second);
+      int location = -1;
+      if (primitive.attribLocations)
+        if (auto found = primitive.attribLocations->find(slot->name); found != primitive.attribLocations->end())
+          location = found->second;
+      inputs->locations.push_back(location);
     }
     PrimitiveMatrices(primitive.transform, inputs->builtins.primitiveTransform,
                       inputs->builtins.primitiveTransformInverse, inputs->builtins.primitiveTransformInverseTranspose);

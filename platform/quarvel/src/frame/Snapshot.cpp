@@ -32,6 +32,7 @@ void TakeAttachments(Context& ctx, Snapshot& snapshot) {
 
 void TakeBlocks(Context& ctx, const Primitive& primitive, const Program& program, PrimitiveSnapshot& out) {
   const auto bound = primitive.blockBuffers.find(out.programId);
+  out.blocks.reserve(program.blocks.size());
   for (const auto& [index, declaration] : program.blocks) {
     BlockBytes bytes;
     if (bound != primitive.blockBuffers.end()) {
@@ -141,7 +142,7 @@ Snapshot TakeSnapshot(Context& ctx, int64_t frameNumber) {
     if (out.id != 0) TakeGeometry(ctx, primitive, out);
     const Program* program = ctx.FindProgram(primitive.program);
     if (program == nullptr || !program->linked || !program->code) continue;
-    out.attribLocations = program->attribLocations;
+    out.attribLocations = program->linkedAttribLocations;
     out.programId = primitive.program;
     out.programName = program->name;
     out.program = program->code;

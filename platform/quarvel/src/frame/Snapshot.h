@@ -84,7 +84,7 @@ struct PrimitiveSnapshot {
   // and the program's attribute locations by name.
   std::vector<VertexAttribSnapshot> vertexAttribs;
   int64_t drawCount = 0;
-  std::map<std::string, int> attribLocations;
+  std::shared_ptr<const std::map<std::string, int>> attribLocations;  // null: none
 };
 
 struct Snapshot {
