@@ -6,6 +6,7 @@
 #include "trace/Affine.h"
 #include "trace/Device.h"
 #include "trace/GeometrySource.h"
+#include "trace/HugePages.h"
 
 #include <atomic>
 #include <memory>
@@ -89,10 +90,12 @@ class Geometry {
  private:
   Geometry() = default;
 
-  std::vector<float> positions_;     // x, y, z, unused per vertex (Embree reads 16 bytes)
-  std::vector<uint32_t> triangles_;  // three vertex numbers per kept triangle
-  std::vector<uint32_t> drawn_;      // drawn triangle number per kept one (empty: all kept)
-  std::vector<unsigned char> varyings_;
+  template <typename T>
+  using HitArray = std::vector<T, HugePageAllocator<T>>;
+  HitArray<float> positions_;     // x, y, z, unused per vertex (Embree reads 16 bytes)
+  HitArray<uint32_t> triangles_;  // three vertex numbers per kept triangle
+  HitArray<uint32_t> drawn_;      // drawn triangle number per kept one (empty: all kept)
+  HitArray<unsigned char> varyings_;
   uint32_t varyingBytes_ = 0;
   RTCScene scene_ = nullptr;
 };
