@@ -10,7 +10,6 @@ namespace quarvel::trace {
 static_assert(ShadingOrder::kMaxRanked >= kMaxBatchRays);
 
 bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
-  permutation_.reserve(kMaxBatchRays);
   for (;;) {
     if (sink.StopRequested()) {
       while (size_t count = arena.TakeBatch(batch_, kMaxBatchRays))
@@ -58,19 +57,11 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     }
     // Deliveries run grouped by primitive, the groups in the order of their
     // first delivery (ShadingOrder.h). A batch of one primitive (the common
-    // case) is in order already; one of two (camera rays: the surface and
-    // the environment) takes one stable pass; more take the sort.
+    // case) is in order already; one of more is grouped by its ranks.
     const Delivery* const* deliveries = live_;
     const uint32_t groups = order_.Ranked();
-    if (groups > 2) {
-      order_.Sort(keys_, live, permutation_);
-      for (size_t i = 0; i < live; ++i) sorted_[i] = live_[permutation_[i]];
-      deliveries = sorted_;
-    } else if (groups == 2) {
-      size_t firsts = 0;
-      for (size_t i = 0; i < live; ++i) firsts += keys_[i] == 0;
-      size_t nextFirst = 0, nextSecond = firsts;
-      for (size_t i = 0; i < live; ++i) sorted_[keys_[i] == 0 ? nextFirst++ : nextSecond++] = live_[i];
+    if (groups > 1) {
+      order_.Group(keys_, live_, live, groups, sorted_);
       deliveries = sorted_;
     }
     statistics_.deliveries += live;

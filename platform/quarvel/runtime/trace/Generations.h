@@ -55,7 +55,6 @@ class Generations {
   const Delivery* live_[kMaxBatchRays];
   const Delivery* sorted_[kMaxBatchRays];
   uint32_t keys_[kMaxBatchRays];
-  std::vector<uint32_t> permutation_;
   GenerationStatistics statistics_;
 };
 

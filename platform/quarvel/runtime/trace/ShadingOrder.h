@@ -34,6 +34,18 @@ class ShadingOrder {
   // bytes; buffers are reused between batches).
   void Sort(const uint32_t* keys, size_t count, std::vector<uint32_t>& order);
 
+  // Writes items[0..count) to out grouped by their ranks (ranks[i] <
+  // groups): the groups in rank order, each in the items' order. One
+  // counting pass and one placing pass, with no order of indices between
+  // (a batch's deliveries of several primitives take it).
+  template <typename T>
+  void Group(const uint32_t* ranks, const T* items, size_t count, uint32_t groups, T* out) {
+    counts_.assign(size_t{groups} + 1, 0u);
+    for (size_t i = 0; i < count; ++i) ++counts_[ranks[i] + 1];
+    for (uint32_t g = 1; g < groups; ++g) counts_[g + 1] += counts_[g];  // counts_[g]: where group g starts
+    for (size_t i = 0; i < count; ++i) out[counts_[ranks[i]]++] = items[i];
+  }
+
  private:
   struct RankSlot {
     uint32_t primitive = 0;

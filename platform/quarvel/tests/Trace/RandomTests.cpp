@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <set>
+#include <vector>
 
 namespace quarvel::trace {
 namespace {
@@ -97,6 +99,41 @@ TEST(ShadingOrderTest, SortsStablyByPrimitive) {
   EXPECT_EQ(order, (std::vector<uint32_t>{5, 1, 3, 7, 0, 4, 6, 2}));
   sorter.Sort(keys.data(), 0, order);
   EXPECT_TRUE(order.empty());
+}
+
+TEST(ShadingOrderTest, GroupsItemsByRankKeepingTheirOrderWithinAGroup) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> ranks;  // of items 100, 101, ...
+    std::vector<uint32_t> grouped;
+  };
+  const std::vector<Case> cases = {
+      {"Empty", {}, {}},
+      {"OneItem", {0}, {100}},
+      {"TwoGroupsInterleaved", {0, 1, 1, 0, 1, 0}, {100, 103, 105, 101, 102, 104}},
+      {"ThreeGroupsLastRankFirstSeenLast", {0, 2, 1, 2, 0, 1}, {100, 104, 102, 105, 101, 103}},
+      {"AnEmptyGroupBetween", {2, 0, 2, 0}, {101, 103, 100, 102}},
+  };
+  ShadingOrder order;
+  for (int round = 0; round < 2; ++round)  // the counts of one call leave nothing to the next
+    for (const Case& c : cases) {
+      std::vector<uint32_t> items(c.ranks.size());
+      std::iota(items.begin(), items.end(), 100u);
+      const uint32_t groups = c.ranks.empty() ? 0 : *std::max_element(c.ranks.begin(), c.ranks.end()) + 1;
+      std::vector<uint32_t> out(items.size(), 0);
+      order.Group(c.ranks.data(), items.data(), items.size(), groups, out.data());
+      EXPECT_EQ(out, c.grouped) << c.name;
+    }
+  // A full batch of pointers over many ranks, against a stable sort by rank.
+  std::vector<uint32_t> ranks;
+  std::vector<const uint32_t*> items;
+  for (uint32_t i = 0; i < 512; ++i) ranks.push_back((i * 2654435761u >> 7) % 300);
+  for (const uint32_t& rank : ranks) items.push_back(&rank);
+  std::vector<const uint32_t*> expected = items;
+  std::stable_sort(expected.begin(), expected.end(), [](const uint32_t* a, const uint32_t* b) { return *a < *b; });
+  std::vector<const uint32_t*> out(items.size(), nullptr);
+  order.Group(ranks.data(), items.data(), items.size(), 300, out.data());
+  EXPECT_EQ(out, expected);
 }
 
 TEST(ShadingOrderTest, RanksPrimitivesByTheirFirstDeliveryInEachBatch) {
