@@ -55,7 +55,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   // One pass over the rays' first lines: each delivery as if nothing was
   // found (a shadow ray to its target, a normal ray to its miss target), and
   // Embree's ray for those with room between their bounds.
-  size_t traced = 0, transmission = 0, occlusionOnly = 0;
+  size_t traced = 0, occlusionOnly = 0;
   // Read once: the deliveries' stores could otherwise be the world's fields for the compiler.
   const bool passes = world.Passes();
   // The records were written when their rays were emitted, a batch or more
@@ -78,19 +78,18 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
       if (shadow) {
         FillRay(shadows_[traced], ray);
       } else {
-        // A transmission ray first finds its closest surface that is not an
-        // occluder. Where every surface is one (a flat world's too) there is
-        // none to find: its occlusion test alone decides, and it stays out
-        // of the closest search.
+        // A transmission ray finds its closest surface among all, as a
+        // normal ray does: where that is an occluder, the ray ends. Where
+        // every surface is one (a flat world's too) its occlusion test alone
+        // decides, and it stays out of the closest search.
         const bool stops = (ray.coherent & kQvRayStopsAtOccluders) != 0;
         if (stops && !passes) {
           FillRay(shadows_[occlusionOnly], ray);
           occlusionSlot_[occlusionOnly++] = static_cast<uint32_t>(i);
           continue;
         }
-        if (stops) transmission_[transmission++] = static_cast<uint32_t>(traced);
+        stops_[traced] = stops;
         FillRay(hits_[traced].ray, ray);
-        hits_[traced].ray.mask = stops ? kPassingMask : kVisibleMask;
         hits_[traced].hit.geomID = RTC_INVALID_GEOMETRY_ID;
         hits_[traced].hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
       }
@@ -117,7 +116,6 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   if (occlusionOnly > 0) EndAtOccluders(world, occlusionOnly, deliveries);
   if (traced == 0) return occlusionOnly;
   rtcIntersect1M(world.Scene(), &context, hits_, static_cast<unsigned>(traced), sizeof(RTCRayHit));
-  if (transmission > 0) StopAtOccluders(world, rays, transmission, deliveries);
   const bool flat = world.Flat();
   const uint32_t flatInstance = world.FlatInstance();
   const size_t instanceCount = world.InstanceCount();
@@ -125,9 +123,17 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     const RTCHit& hit = hits_[j].hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
     Delivery& delivery = deliveries[slot_[j]];
+    const uint32_t instance = flat ? flatInstance : hit.instID[0];
+    // A transmission ray whose closest surface is an occluder ends there:
+    // nothing is found, nothing runs, not even its prefix.
+    if (stops_[j] && instance < instanceCount && world.InstanceAt(instance).source.occluder) {
+      delivery.primitive = 0;
+      delivery.prefix = 0;
+      continue;
+    }
     TraceResult& result = delivery.result;
     result.hit = true;
-    result.instance = flat ? flatInstance : hit.instID[0];
+    result.instance = instance;
     result.kept = hit.primID;
     result.u = hit.u;
     result.v = hit.v;
@@ -145,34 +151,13 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
 }
 
 void BatchTracer::EndAtOccluders(const World& world, size_t count, Delivery* deliveries) {
-  // As StopAtOccluders with no closest surface found: any occluder up to
-  // the ray's end ends it, nothing runs, not even its prefix; otherwise it
-  // goes to its miss target as if nothing was found.
+  // Any occluder up to the ray's end ends it, nothing runs, not even its
+  // prefix; otherwise it goes to its miss target as if nothing was found.
   RTCIntersectContext occlusion = OcclusionContext();
   rtcOccluded1M(world.Scene(), &occlusion, shadows_, static_cast<unsigned>(count), sizeof(RTCRay));
   for (size_t k = 0; k < count; ++k) {
     if (!(shadows_[k].tfar < 0.0f)) continue;
     Delivery& delivery = deliveries[occlusionSlot_[k]];
-    delivery.primitive = 0;
-    delivery.prefix = 0;
-  }
-}
-
-void BatchTracer::StopAtOccluders(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {
-  // Any occluder up to the closest other surface (or the ray's end) ends
-  // the ray: nothing is found, nothing runs, not even its prefix.
-  for (size_t k = 0; k < count; ++k) {
-    const size_t j = transmission_[k];
-    FillRay(shadows_[k], *rays[slot_[j]]);
-    shadows_[k].tfar = hits_[j].ray.tfar;
-  }
-  RTCIntersectContext occlusion = OcclusionContext();
-  rtcOccluded1M(world.Scene(), &occlusion, shadows_, static_cast<unsigned>(count), sizeof(RTCRay));
-  for (size_t k = 0; k < count; ++k) {
-    if (!(shadows_[k].tfar < 0.0f)) continue;
-    const size_t j = transmission_[k];
-    hits_[j].hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    Delivery& delivery = deliveries[slot_[j]];
     delivery.primitive = 0;
     delivery.prefix = 0;
   }

@@ -1,9 +1,9 @@
 // Traces one batch of queued rays of one kind against the world with a single
 // Embree stream call: normal rays find their closest hit among all instances
 // (mask 1), shadow rays any occluder (mask 2), transmission rays their
-// closest hit among the instances that are not occluders (mask 4) and then
-// any occluder before it (mask 2); where every instance is an occluder, the
-// occlusion test alone. Camera rays are traced as
+// closest hit among all instances as well, ending where that is an occluder;
+// where every instance is an occluder, their occlusion test alone (mask 2).
+// Camera rays are traced as
 // coherent, all others as incoherent. Each ray's delivery (what it found and
 // whose program runs) is written once, in place, from the ray's first line
 // read before the call and Embree's answer after it.
@@ -59,9 +59,6 @@ class BatchTracer {
   size_t Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
 
  private:
-  // Ends the traced transmission rays that meet an occluder before their
-  // closest other surface (hits_ holds those).
-  void StopAtOccluders(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
   // Ends the transmission rays of a world where nothing passes light that
   // meet an occluder (shadows_ holds those, occlusionSlot_ their deliveries).
   void EndAtOccluders(const World& world, size_t count, Delivery* deliveries);
@@ -69,7 +66,7 @@ class BatchTracer {
   RTCRayHit hits_[kMaxBatchRays];
   RTCRay shadows_[kMaxBatchRays];
   uint32_t slot_[kMaxBatchRays];
-  uint32_t transmission_[kMaxBatchRays];  // the traced transmission rays (indices into hits_)
+  bool stops_[kMaxBatchRays];  // whether hits_[j] is a transmission ray's (it ends at an occluder)
   uint32_t occlusionSlot_[kMaxBatchRays];  // transmission rays traced by their occlusion test alone (deliveries)
 };
 

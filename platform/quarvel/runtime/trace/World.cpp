@@ -95,7 +95,7 @@ bool World::Update(std::vector<InstanceSource> instances, const std::atomic<bool
     rtcSetGeometryInstancedScene(instance, source.geometry->Scene());
     rtcSetGeometryTimeStepCount(instance, 1);
     rtcSetGeometryTransform(instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, source.transform.data());
-    rtcSetGeometryMask(instance, kVisibleMask | (source.occluder ? kOccluderMask : kPassingMask));
+    rtcSetGeometryMask(instance, kVisibleMask | (source.occluder ? kOccluderMask : 0u));
     rtcCommitGeometry(instance);
     rtcAttachGeometryByID(scene, instance, static_cast<unsigned>(i));
     rtcReleaseGeometry(instance);

@@ -1,8 +1,7 @@
 // The world of one context: one Embree scene with an instance per visible
 // primitive that has geometry. Instance masks: 1 for every instance (normal
-// rays and closest-hit queries), 2 added for occluders (shadow rays and
-// occlusion queries), 4 for the others (the closest hit of a transmission
-// ray). Rebuilt only when an instance changed. A world whose
+// and transmission rays, closest-hit queries), 2 added for occluders (shadow
+// rays and occlusion queries). Rebuilt only when an instance changed. A world whose
 // only drawn instance is an untransformed occluder is traced flat: its
 // geometry's own scene, without the instance level.
 #pragma once
@@ -19,7 +18,6 @@ namespace quarvel::trace {
 
 inline constexpr unsigned kVisibleMask = 1;
 inline constexpr unsigned kOccluderMask = 2;
-inline constexpr unsigned kPassingMask = 4;
 
 // One primitive placed in the world as the frame snapshot gives it.
 struct InstanceSource {
@@ -65,8 +63,8 @@ class World {
   // prefetches and their look-ups.
   bool PrefetchesForHits() const { return prefetchesForHits_; }
   // Whether some drawn instance is no occluder: only then can a
-  // transmission ray's closest search (mask 4) find a surface; in a world
-  // of occluders alone its occlusion test decides everything.
+  // transmission ray's closest search find a surface it does not end at; in
+  // a world of occluders alone its occlusion test decides everything.
   bool Passes() const { return passes_; }
   // Times the world was made anew (an Embree scene built, or a flat world
   // taken).

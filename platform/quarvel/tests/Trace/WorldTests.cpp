@@ -360,6 +360,10 @@ TEST_F(WorldTest, TransmissionRaysEndAtOccludersWhetherOrNotAnythingPassesLight)
     EXPECT_EQ(deliveries[0].kind, downward == kNear ? DeliveryKind::Hit : DeliveryKind::Miss);
     if (downward == kNear) {
       EXPECT_FLOAT_EQ(deliveries[0].result.t, 4.0f);
+      // The surface it passes into is met as the normal ray beside it meets
+      // it: the same instance, triangle, barycentrics, distance and normal.
+      EXPECT_TRUE(SameBits(deliveries[0].result, deliveries[2].result));
+      EXPECT_EQ(std::memcmp(deliveries[0].result.ng, deliveries[2].result.ng, sizeof deliveries[0].result.ng), 0);
     }
     EXPECT_EQ(deliveries[1].primitive, kMiss);
     EXPECT_EQ(deliveries[1].prefix, kPrefix);
