@@ -62,10 +62,17 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   // (and Embree's traversal of it) ago: their first lines are asked for a
   // few rays ahead. (It adds about four instructions a ray; the tracer's
   // share of the samples fell by 5-7 % in alternating profiles.)
+  // Their second lines (the sample's fields and the payload's start, which
+  // every delivery's shading reads) are asked for with them: Embree's
+  // traversal of the batch lies between, time enough for them to arrive.
   constexpr size_t kRecordsAhead = 8;
-  for (size_t i = 0; i < std::min(count, kRecordsAhead); ++i) __builtin_prefetch(rays[i]);
+  const auto ask = [](const RayRecord* record) {
+    __builtin_prefetch(record);
+    __builtin_prefetch(reinterpret_cast<const unsigned char*>(record) + RayArena::kLineBytes);
+  };
+  for (size_t i = 0; i < std::min(count, kRecordsAhead); ++i) ask(rays[i]);
   for (size_t i = 0; i < count; ++i) {
-    if (i + kRecordsAhead < count) __builtin_prefetch(rays[i + kRecordsAhead]);
+    if (i + kRecordsAhead < count) ask(rays[i + kRecordsAhead]);
     const RayRecord& ray = *rays[i];
     Delivery& delivery = deliveries[i];
     delivery.ray = rays[i];
