@@ -9,6 +9,7 @@
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Intrinsics.h>
+#include <llvm/IR/MDBuilder.h>
 #include <llvm/Analysis/ValueTracking.h>
 
 #include <algorithm>
@@ -389,17 +390,8 @@ Place Generator::BlockMember(const Expr& field) {
   Place place{Offset(data, member.offset), member.type};
   place.blockData = data;
   place.blockBytes = bytes;
-  if (member.type.IsArray() && static_cast<size_t>(field.member) + 1 == layout.members.size()) {
-    // Whole elements of the last member in the buffer. An index is clamped to
-    // them, so an element read is inside the buffer whenever there is one:
-    // one check per block, not one per read (with none, every element reads zero).
-    llvm::Value* start = b.getInt64(static_cast<uint64_t>(member.offset));
-    llvm::Value* available = b.CreateSelect(b.CreateICmpUGT(bytes, start), b.CreateSub(bytes, start), b.getInt64(0));
-    llvm::Value* count = b.CreateUDiv(available, b.getInt64(static_cast<uint64_t>(member.elementBytes)));
-    place.openInside = b.CreateAnd(b.CreateICmpNE(data, llvm::ConstantPointerNull::get(llvm::cast<llvm::PointerType>(ptrType))),
-                                   b.CreateICmpNE(count, b.getInt64(0)));
-    place.openCount = count;
-  }
+  if (member.type.IsArray() && static_cast<size_t>(field.member) + 1 == layout.members.size())
+    place.openStart = member.offset;
   return place;
 }
 
@@ -411,6 +403,51 @@ llvm::Value* Generator::InsideBlock(const Place& place) {
   return b.CreateAnd(bound, b.CreateICmpULE(end, place.blockBytes));
 }
 
+// The element of the last member at an index clamped to the whole elements
+// the buffer holds, in 64 bits (however many there are, an int index reaches
+// them), and whether the buffer is bound and holds one at all (with none,
+// every element reads zero). An element that ends inside a bound buffer is
+// the one read: only an index past the end (or no buffer) needs the count of
+// whole elements, a division, on a branch of its own. The element is a phi of
+// the two branches', so a read's choice of the zero image folds into them.
+llvm::Value* Generator::OpenElement(const Place& base, llvm::Value* index, long long elementBytes, llvm::Value*& inside) {
+  const uint64_t start = static_cast<uint64_t>(base.openStart);
+  const uint64_t size = static_cast<uint64_t>(elementBytes);
+  auto element = [&](llvm::Value* at) { return Offset(base.ptr, b.CreateMul(at, b.getInt64(size))); };
+  llvm::Value* wide = b.CreateSExt(index, i64);
+  llvm::Value* low = b.CreateSelect(b.CreateICmpSLT(wide, b.getInt64(0)), b.getInt64(0), wide);
+  // The element's end: an index below 2^31 times an element below 2^31
+  // bytes, plus the start, cannot wrap; larger elements take the division.
+  llvm::Value* whole = b.getFalse();
+  if (size < (uint64_t{1} << 31) && start < (uint64_t{1} << 62)) {
+    llvm::Value* end = b.CreateAdd(b.CreateMul(low, b.getInt64(size)), b.getInt64(start + size));
+    whole = b.CreateICmpULE(end, base.blockBytes);
+  }
+  llvm::Value* bound = b.CreateICmpNE(base.blockData, llvm::ConstantPointerNull::get(llvm::cast<llvm::PointerType>(ptrType)));
+  llvm::Value* wholeElement = element(low);
+  llvm::BasicBlock* from = b.GetInsertBlock();
+  auto* past = llvm::BasicBlock::Create(context, "block.past", fn.function);
+  auto* indexed = llvm::BasicBlock::Create(context, "block.index", fn.function);
+  b.CreateCondBr(b.CreateAnd(whole, bound), indexed, past, llvm::MDBuilder(context).createLikelyBranchWeights());
+  b.SetInsertPoint(past);
+  llvm::Value* bytes = base.blockBytes;
+  llvm::Value* first = b.getInt64(start);
+  llvm::Value* available = b.CreateSelect(b.CreateICmpUGT(bytes, first), b.CreateSub(bytes, first), b.getInt64(0));
+  llvm::Value* count = b.CreateUDiv(available, b.getInt64(size));
+  llvm::Value* lastElement = element(b.CreateSub(count, b.getInt64(1)));
+  llvm::Value* held = b.CreateAnd(bound, b.CreateICmpNE(count, b.getInt64(0)));
+  b.CreateBr(indexed);
+  b.SetInsertPoint(indexed);
+  llvm::PHINode* chosen = b.CreatePHI(ptrType, 2);
+  chosen->addIncoming(wholeElement, from);
+  chosen->addIncoming(lastElement, past);
+  llvm::PHINode* read = b.CreatePHI(b.getInt1Ty(), 2);
+  read->addIncoming(b.getTrue(), from);
+  read->addIncoming(held, past);
+  inside = read;
+  return chosen;
+}
+
 Place Generator::IndexPlace(const Place& base, const Expr& indexExpr) {
   const Type& type = base.type;
   Value index = Gen(indexExpr);
@@ -418,20 +455,12 @@ Place Generator::IndexPlace(const Place& base, const Expr& indexExpr) {
   if (type.IsArray()) {
     out.type = type.Element();
     const long long elementBytes = compiler::SizeInBytes(out.type);
-    llvm::Value* clamped = nullptr;
-    if (base.openCount != nullptr) {
-      // In 64 bits: however many elements the buffer holds, an int index
-      // reaches them.
-      llvm::Value* wide = b.CreateSExt(index.v, i64);
-      llvm::Value* low = b.CreateSelect(b.CreateICmpSLT(wide, b.getInt64(0)), b.getInt64(0), wide);
-      llvm::Value* last = b.CreateSub(base.openCount, b.getInt64(1));
-      clamped = b.CreateSelect(b.CreateICmpSGT(low, last), last, low);
-      out.inside = base.openInside;
-    } else {
-      clamped = b.CreateSExt(ClampIndex(index.v, Int(type.arrayLength)), i64);
+    out.openStart = -1;
+    if (base.openStart >= 0) {
+      out.ptr = OpenElement(base, index.v, elementBytes, out.inside);
+      return out;
     }
-    out.openCount = nullptr;
-    out.openInside = nullptr;
+    llvm::Value* clamped = b.CreateSExt(ClampIndex(index.v, Int(type.arrayLength)), i64);
     out.ptr = Offset(base.ptr, b.CreateMul(clamped, b.getInt64(static_cast<uint64_t>(elementBytes))));
     return out;
   }

@@ -45,15 +45,14 @@ struct Place {
   Type type;                   // type of what the place holds (after the swizzle)
   std::vector<int> swizzle;    // selected components of the vector at ptr; empty: the whole value
   // Uniform blocks: the buffer (reads outside it give zero); for the last
-  // member the number of its whole elements the buffer holds (i64, >= 0) and
-  // whether there is one at all (i1, with the buffer bound); for a place
-  // inside one of its elements, that answer, which holds for the element's
-  // every part since the index is clamped to the whole elements (null: the
-  // place's own bytes are checked against the buffer).
+  // member, whose elements run to the buffer's end, its offset in the buffer
+  // (-1: not the last member); for a place inside one of its elements,
+  // whether the buffer is bound and holds a whole element (i1), which holds
+  // for the element's every part since the index is clamped to the whole
+  // elements (null: the place's own bytes are checked against the buffer).
   llvm::Value* blockData = nullptr;
   llvm::Value* blockBytes = nullptr;
-  llvm::Value* openCount = nullptr;
-  llvm::Value* openInside = nullptr;
+  long long openStart = -1;
   llvm::Value* inside = nullptr;
 };
 
@@ -227,6 +226,7 @@ class Generator {
   Place BlockMember(const Expr& field);
   llvm::Value* InsideBlock(const Place& place);  // i1: the place's bytes lie inside its buffer
   Place IndexPlace(const Place& base, const Expr& indexExpr);
+  llvm::Value* OpenElement(const Place& base, llvm::Value* index, long long elementBytes, llvm::Value*& inside);
 };
 
 template <class F>

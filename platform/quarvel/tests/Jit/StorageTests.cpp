@@ -187,6 +187,43 @@ TEST_F(StorageTest, BlockVectorElementsReadInEveryPartOnlyWhenWhole) {
   }
 }
 
+// An index of the last member, from either end of the int range, reads the
+// whole element it is clamped to, behind a member before it: the element's
+// end in the buffer must be found without wrapping around.
+TEST_F(StorageTest, BlockLastMemberIndexesFromEitherEndOfTheIntRange) {
+  auto program = Frame(
+      "uniformblock L { vec2 head; vec3 a[1]; };\n"
+      "float xs[6]; float zs[6];\n"
+      "void main() { int ks[6]; ks[0] = -2147483647 - 1; ks[1] = -1; ks[2] = 0; ks[3] = 1; ks[4] = 2; ks[5] = 2147483647;\n"
+      "  for (int k = 0; k < 6; k++) { xs[k] = L.a[ks[k]].x; zs[k] = L.a[ks[k]].z; } }\n");
+  auto code = Compile(program);
+  ASSERT_TRUE(code);
+  struct Case {
+    const char* what;
+    std::vector<float> buffer;
+    std::vector<float> xs, zs;  // for a[lowest], a[-1], a[0], a[1], a[2], a[highest]
+  };
+  const std::vector<Case> cases = {
+      {"three elements", {9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 1, 1, 4, 7, 7}, {3, 3, 3, 6, 9, 9}},
+      {"two elements and part of a third", {9, 9, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 4, 4, 4}, {3, 3, 3, 6, 6, 6}},
+      {"one element", {9, 9, 1, 2, 3}, {1, 1, 1, 1, 1, 1}, {3, 3, 3, 3, 3, 3}},
+      {"the member before alone", {9, 9}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      {"part of the member before", {9}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      {"no buffer", {}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation invocation(*program);
+    invocation.blockData[0].resize(c.buffer.size() * 4);
+    if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
+    Run(*code, invocation);
+    for (size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(invocation.Global<float>(*program, "xs", k), c.xs[k]) << k;
+      EXPECT_EQ(invocation.Global<float>(*program, "zs", k), c.zs[k]) << k;
+    }
+  }
+}
+
 TEST_F(StorageTest, FrameBuiltinsAndAccumulate) {
   auto program = Frame(
       "int frame; ivec2 size; float inf;\n"
