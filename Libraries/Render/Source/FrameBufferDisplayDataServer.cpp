@@ -3,7 +3,6 @@
 #include <Orvex/Render/FrameBufferDisplayDataServer.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -26,6 +25,20 @@ int SixteenBit(float component) {
   if (!(v > 0.0f)) return 0;
   if (v >= 65535.0f) return 65535;
   return static_cast<int>(v);
+}
+
+// The source's count pixels divided by alpha, or scaled by the factor, into
+// the destination.
+void ScalePixels(const Color4fSSE* source, Color4fSSE* destination, size_t count, bool normalize, float factor) {
+  if (normalize) {
+    for (size_t i = 0; i < count; ++i) destination[i] = NormalizedByAlpha(source[i]);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Color4fSSE c = source[i];
+    c *= factor;
+    destination[i] = c;
+  }
 }
 
 }  // namespace
@@ -55,36 +68,6 @@ class RowUnit : public IImgOpWorkUnit {
 };
 
 }  // namespace
-
-// Divided by alpha or scaled by a factor. The units of a dispatch take rows
-// from one count rather than a fixed share each: the calling thread takes
-// rows at once while the pool's threads wake (after every pass, between the
-// frame and the next), and a thread that wakes late finds fewer rows left
-// instead of holding its share back.
-class FrameBufferDisplayDataServer::ScaleUnit : public RowUnit {
- public:
-  Color4fSSE* destination = nullptr;
-  bool normalize = false;
-  float factor = 1.0f;
-  std::atomic<int>* nextRow = nullptr;  // the dispatch's next row not taken
-
-  void Execute(int /*first*/, int /*step*/) override {
-    for (int y; (y = nextRow->fetch_add(1, std::memory_order_relaxed)) < height;)
-      ProcessRow(static_cast<size_t>(y) * width);
-  }
-
- protected:
-  void ProcessRow(size_t row) override {
-    for (int x = 0; x < width; ++x) {
-      Color4fSSE c = source[row + x];
-      if (normalize)
-        c = NormalizedByAlpha(c);
-      else
-        c *= factor;
-      destination[row + x] = c;
-    }
-  }
-};
 
 // R, G and B raised to a power, A copied; a power of 1 copies the row.
 class FrameBufferDisplayDataServer::GammaUnit : public RowUnit {
@@ -180,7 +163,7 @@ bool FrameBufferDisplayDataServer::AllocateImages() {
 }
 
 void FrameBufferDisplayDataServer::DeleteUnits() {
-  for (auto* units : {&m_scaleUnits, &m_gammaUnits, &m_convertUnits}) {
+  for (auto* units : {&m_gammaUnits, &m_convertUnits}) {
     for (IImgOpWorkUnit* unit : *units) delete unit;
     units->clear();
   }
@@ -199,13 +182,11 @@ bool FrameBufferDisplayDataServer::Init(IFrameBuffer* frameBuffer) {
   DeleteUnits();
   const int count = m_pool->GetNumThreads();
   for (int i = 0; i < count; ++i) {
-    IImgOpWorkUnit* scale = new (std::nothrow) ScaleUnit();
     IImgOpWorkUnit* gamma = new (std::nothrow) GammaUnit();
     IImgOpWorkUnit* convert = new (std::nothrow) ConvertUnit();
-    if (scale != nullptr) m_scaleUnits.push_back(scale);
     if (gamma != nullptr) m_gammaUnits.push_back(gamma);
     if (convert != nullptr) m_convertUnits.push_back(convert);
-    if (scale == nullptr || gamma == nullptr || convert == nullptr) {
+    if (gamma == nullptr || convert == nullptr) {
       DeleteUnits();
       return false;
     }
@@ -263,18 +244,18 @@ bool FrameBufferDisplayDataServer::Refresh(bool normalize, float factor) {
   if (attachment->Format() != IQVFrameBufferAttachment::kFormat_RGBA ||
       attachment->DataType() != IQVFrameBufferAttachment::kDataType_Float)
     return false;
-  if (m_scaleUnits.empty()) return false;  // the units could not be made
-  std::atomic<int> nextRow{0};
-  for (IImgOpWorkUnit* unit : m_scaleUnits) {
-    auto* scale = static_cast<ScaleUnit*>(unit);
-    scale->SetSource(reinterpret_cast<const Color4fSSE*>(attachment->GetClientBuffer()), m_width, m_height);
-    scale->destination = m_floatImage;
-    scale->normalize = normalize;
-    scale->factor = normalize ? 1.0f : factor;
-    scale->nextRow = &nextRow;
-  }
-  // The caller runs a unit too (the first: a unit only reads its fields).
-  return m_pool->DispatchJoined(m_scaleUnits.data(), static_cast<int>(m_scaleUnits.size()), m_scaleUnits.front());
+  // On the calling thread, not on the pool: one thread streams the few
+  // megabytes in a few hundred microseconds. Woken after a pass, the pool's
+  // threads found most rows taken by the caller (the renderer's own threads
+  // still hold the processors a while after their frame), and on a loaded
+  // machine their wake-ups took the processor from the caller for longer
+  // than the whole refresh takes alone. Work detached on the pool (a
+  // sampler's test ahead of a pass) may read the float image: it finishes
+  // first, as it did before any dispatch on the pool.
+  if (m_pool != nullptr) m_pool->WaitDetached();
+  ScalePixels(reinterpret_cast<const Color4fSSE*>(attachment->GetClientBuffer()), m_floatImage,
+              ImagePixelCount(m_width, m_height), normalize, factor);
+  return true;
 }
 
 bool FrameBufferDisplayDataServer::NormalizeByAlpha() { return Refresh(true, 1.0f); }

@@ -188,11 +188,9 @@ TEST_F(FrameBufferTest, RefreshNormalizesOrScales) {
   ExpectPixel(m_server->GetFloatBuffer()[1], Color4fSSE(3, 0, 0, 0), "normalised, alpha 0");
 }
 
-// The pool's threads and the calling thread share an image's rows: every
-// row of an image taller than the pool is refreshed, once per refresh and
-// from the attachment as it is then (a refresh that started where the last
-// one stopped, or a row left to a thread that never took it, leaves old or
-// stale pixels).
+// Every row of a tall image is refreshed, once per refresh and from the
+// attachment as it is then (a refresh that started where the last one
+// stopped, or that skipped rows, leaves old or stale pixels).
 TEST_F(FrameBufferTest, RefreshCoversEveryRowOfATallImageEachTime) {
   const int width = 3, height = 97;
   Make(width, height);

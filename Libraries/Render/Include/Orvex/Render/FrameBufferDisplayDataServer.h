@@ -1,7 +1,7 @@
 #pragma once
 // The display data server of a frame buffer: a normalised float copy of the
-// shown attachment, refreshed after every pass, and its conversion to display
-// bytes and floats. Per-pixel work runs on the image-operation pool.
+// shown attachment, refreshed after every pass on the calling thread, and its
+// conversion to display bytes and floats on the image-operation pool.
 
 #include <cstdint>
 #include <vector>
@@ -51,7 +51,6 @@ class FrameBufferDisplayDataServer : public IDisplayDataServer {
   static uint64_t RowStride(ByteFormat format, int width, uint64_t rowAlignment);
 
  private:
-  class ScaleUnit;
   class GammaUnit;
   class ConvertUnit;
 
@@ -71,7 +70,6 @@ class FrameBufferDisplayDataServer : public IDisplayDataServer {
   Color4fSSE* m_scratchImage = nullptr;
   Mutex m_lock;
   IImgOpWorkDispatch* m_pool = nullptr;
-  std::vector<IImgOpWorkUnit*> m_scaleUnits;
   std::vector<IImgOpWorkUnit*> m_gammaUnits;
   std::vector<IImgOpWorkUnit*> m_convertUnits;
   uint8_t m_gammaTable[65536];
