@@ -340,10 +340,10 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       scenePrimitive.transform = primitive.transform;
       // A state kept from an earlier frame holds the uniform block and the
       // block pointers the vertex stage reads too.
-      const trace::RayProgram* kept =
+      const std::shared_ptr<const trace::RayProgram> kept =
           rayCode ? state->states.Find(primitive.id, trace::ProgramStateKeyOf(snapshot, primitive, rayCode.get()))
                   : nullptr;
-      scenePrimitive.geometry = trace::GeometryOf(snapshot, primitive, rayCode, control, kept);
+      scenePrimitive.geometry = trace::GeometryOf(snapshot, primitive, rayCode, control, kept.get());
     }
     const bool sceneReady = state->scene.Prepare(scenePrimitives, &control.StopFlag());
     {

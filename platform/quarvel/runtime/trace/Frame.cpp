@@ -52,10 +52,9 @@ QvBuiltins FrameBuiltins(const Snapshot& snapshot) {
 // Everything invocations of the frame program read and nobody writes.
 struct FrameProgram {
   const jit::CompiledProgram* code = nullptr;
-  std::vector<uint8_t> uniforms;
-  std::vector<QvBlock> blocks;
-  std::vector<BlockBytes> heldBlocks;
-  std::vector<uint8_t> globals;  // what each invocation starts from (after setup)
+  // The uniforms, blocks and globals (what each invocation starts from,
+  // after setup): a state kept from an earlier frame is shared, not copied.
+  std::shared_ptr<const RayProgram> state;
   size_t payloadBytes = 0;
   QvBuiltins builtins{};
   const TextureTable* textures = nullptr;
@@ -86,16 +85,16 @@ struct Invoker {
   QvInvocation invocation{};
 
   Invoker(const FrameProgram& frameProgram, const FrameControl& control, const RayFrame* frame = nullptr)
-      : program(frameProgram), rayFrame(frame), globals(frameProgram.globals),
+      : program(frameProgram), rayFrame(frame), globals(frameProgram.state->globals),
         payload(std::max<size_t>(std::max(frameProgram.payloadBytes, frame ? frame->payloadBytes : 0), 1)),
         mainEntry(frameProgram.code->main), mainShared(frameProgram.code->privateMainGlobals),
         mainDrawsNumbers(frameProgram.code->drawsNumbers) {
     worker.control = &control;
     worker.textures = frameProgram.textures;
-    invocation.uniforms = program.uniforms.data();
+    invocation.uniforms = program.state->uniforms.data();
     invocation.payload = payload.data();
     invocation.builtins = &builtins;
-    invocation.blocks = program.blocks.data();
+    invocation.blocks = program.state->blocks.data();
     invocation.worker = &worker;
     if (rayFrame == nullptr) return;
     invocation.random = &rays.emitter.random;
@@ -162,7 +161,7 @@ struct Invoker {
     // Setup writes the globals; a main that leaves them as it found them
     // starts from the program's own.
     const bool shared = entry == mainEntry && mainShared;
-    if (!shared && !globals.empty()) std::memcpy(globals.data(), program.globals.data(), globals.size());
+    if (!shared && !globals.empty()) std::memcpy(globals.data(), program.state->globals.data(), globals.size());
     // (Copies and fills of a known size, which need no call.)
     ZeroBytes(payload.data(), payload.size());
     // Only the writable built-ins and the sample's change from one pixel to the next.
@@ -195,7 +194,7 @@ struct Invoker {
         frameEmitterReady = false;
       }
     }
-    invocation.globals = shared ? const_cast<uint8_t*>(program.globals.data()) : globals.data();
+    invocation.globals = shared ? const_cast<uint8_t*>(program.state->globals.data()) : globals.data();
     invocation.loopBudget = worker.loops.Budget();
     invocation.varyingsPending = 0;
     entry(&invocation);
@@ -211,13 +210,14 @@ struct Invoker {
   }
 };
 
-// Runs setup when the program has one: the globals and the ray budget main starts with.
-void RunSetup(FrameProgram& program, const FrameControl& control, FrameOutcome& outcome) {
+// Runs setup when the program has one: the globals (into state, the
+// program's) and the ray budget main starts with.
+void RunSetup(FrameProgram& program, RayProgram& state, const FrameControl& control, FrameOutcome& outcome) {
   program.builtins.outputRayCount[0] = 1;
   if (program.code->setup == nullptr) return;
   Invoker setup(program, control);  // no film: nothing accumulates in setup
   setup.Run(program.code->setup, 0, 0);
-  program.globals = setup.globals;
+  state.globals = setup.globals;
   program.builtins.outputRayCount[0] = std::clamp(setup.builtins.outputRayCount[0], 0, kMaxBudget);
   outcome.counts += setup.worker.counts;
   ++outcome.setupsRun;
@@ -229,28 +229,22 @@ void PrepareFrameProgram(const Snapshot& snapshot, const RaySetup& raySetup, Fra
                          const FrameControl& control, FrameOutcome& outcome) {
   const PrimitiveSnapshot& primitive = snapshot.FramePrimitive();
   const ProgramStateKey key = ProgramStateKeyOf(snapshot, primitive, program.code);
-  if (const RayProgram* kept = raySetup.states ? raySetup.states->Find(0, key) : nullptr) {
-    program.uniforms = kept->uniforms;
-    program.blocks = kept->blocks;
-    program.heldBlocks = kept->heldBlocks;
-    program.globals = kept->globals;
+  if (std::shared_ptr<const RayProgram> kept = raySetup.states ? raySetup.states->Find(0, key) : nullptr) {
     program.builtins.outputRayCount[0] = kept->budget[0];
+    program.state = std::move(kept);
     return;
   }
-  program.uniforms = PrepareUniforms(snapshot, primitive);
-  program.blocks = PrepareBlocks(primitive);
-  program.heldBlocks = HeldBlocks(primitive);
-  program.globals = PrepareGlobals(primitive, program.uniforms);
-  RunSetup(program, control, outcome);
+  auto state = std::make_shared<RayProgram>();
+  state->linked = primitive.program;
+  state->uniforms = PrepareUniforms(snapshot, primitive);
+  state->blocks = PrepareBlocks(primitive);
+  state->heldBlocks = HeldBlocks(primitive);
+  state->globals = PrepareGlobals(primitive, state->uniforms);
+  program.state = state;
+  RunSetup(program, *state, control, outcome);
+  state->budget[0] = program.builtins.outputRayCount[0];
   if (raySetup.states == nullptr || control.StopRequested()) return;  // a setup a stop cut short is not kept
-  RayProgram state;
-  state.linked = primitive.program;
-  state.uniforms = program.uniforms;
-  state.blocks = program.blocks;
-  state.heldBlocks = program.heldBlocks;
-  state.globals = program.globals;
-  state.budget[0] = program.builtins.outputRayCount[0];
-  raySetup.states->Keep(0, key, state);
+  raySetup.states->Keep(0, key, std::move(state));
 }
 
 }  // namespace

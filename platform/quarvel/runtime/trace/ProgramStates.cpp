@@ -32,18 +32,18 @@ void ProgramStates::BeginFrame(const Snapshot& snapshot) {
   next_.clear();
 }
 
-const RayProgram* ProgramStates::Find(uint32_t primitive, const ProgramStateKey& key) {
-  if (auto found = next_.find(primitive); found != next_.end() && found->second.key == key) return &found->second.state;
+std::shared_ptr<const RayProgram> ProgramStates::Find(uint32_t primitive, const ProgramStateKey& key) {
+  if (auto found = next_.find(primitive); found != next_.end() && found->second.key == key) return found->second.state;
   auto found = kept_.find(primitive);
   if (found == kept_.end() || !(found->second.key == key)) return nullptr;
   Entry& entry = next_[primitive] = std::move(found->second);
   kept_.erase(found);
-  return &entry.state;
+  return entry.state;
 }
 
-void ProgramStates::Keep(uint32_t primitive, const ProgramStateKey& key, const RayProgram& state) {
-  if (!state.linked || SetupRunsEveryFrame(*state.linked)) return;
-  next_[primitive] = Entry{key, state};
+void ProgramStates::Keep(uint32_t primitive, const ProgramStateKey& key, std::shared_ptr<const RayProgram> state) {
+  if (!state || !state->linked || SetupRunsEveryFrame(*state->linked)) return;
+  next_[primitive] = Entry{key, std::move(state)};
 }
 
 void ProgramStates::FinishFrame() {

@@ -12,6 +12,7 @@
 #include "trace/RayFrame.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -38,11 +39,13 @@ class ProgramStates {
   // every kept state goes.
   void BeginFrame(const Snapshot& snapshot);
   // The state kept for the primitive under the same key, or null. A hit is
-  // kept for the next frame too.
-  const RayProgram* Find(uint32_t primitive, const ProgramStateKey& key);
+  // kept for the next frame too. A frame shares a kept state rather than
+  // copying its uniforms, blocks and globals: no one writes a state once it
+  // is made.
+  std::shared_ptr<const RayProgram> Find(uint32_t primitive, const ProgramStateKey& key);
   // Keeps the state made under key for the next frame, unless its setup must
   // run every frame.
-  void Keep(uint32_t primitive, const ProgramStateKey& key, const RayProgram& state);
+  void Keep(uint32_t primitive, const ProgramStateKey& key, std::shared_ptr<const RayProgram> state);
   // Ends a frame: states neither found nor kept during it go.
   void FinishFrame();
   size_t Size() const { return kept_.size(); }
@@ -50,7 +53,7 @@ class ProgramStates {
  private:
   struct Entry {
     ProgramStateKey key;
-    RayProgram state;
+    std::shared_ptr<const RayProgram> state;
   };
   std::unordered_map<uint32_t, Entry> kept_;  // from the last frame
   std::unordered_map<uint32_t, Entry> next_;  // found or kept in this one

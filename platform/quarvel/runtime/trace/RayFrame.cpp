@@ -180,15 +180,17 @@ RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const 
       continue;
     const std::shared_ptr<const jit::CompiledProgram>& code = setup.codeByLocal[primitive.local];
     const ProgramStateKey key = ProgramStateKeyOf(snapshot, primitive, code.get());
-    if (const RayProgram* kept = setup.states ? setup.states->Find(primitive.id, key) : nullptr) {
-      frame.programs[primitive.local] = *kept;
+    if (std::shared_ptr<const RayProgram> kept = setup.states ? setup.states->Find(primitive.id, key) : nullptr) {
+      frame.programs[primitive.local] = std::move(kept);
       continue;
     }
     bool ran = false;
-    frame.programs[primitive.local] = PrepareRayProgram(snapshot, primitive, code, frameBuiltins, control, counts, ran);
+    auto made = std::make_shared<const RayProgram>(
+        PrepareRayProgram(snapshot, primitive, code, frameBuiltins, control, counts, ran));
     setupsRun += ran;
     // A setup a stop cut short is not kept.
-    if (setup.states && !control.StopRequested()) setup.states->Keep(primitive.id, key, frame.programs[primitive.local]);
+    if (setup.states && !control.StopRequested()) setup.states->Keep(primitive.id, key, made);
+    frame.programs[primitive.local] = std::move(made);
   }
   if (setup.states) setup.states->FinishFrame();
   return frame;
@@ -283,7 +285,8 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
   payload_.resize(std::max<size_t>(frame.payloadBytes, 1));
   // One buffer for every program's varyings, sized once (not per delivery).
   size_t varyingBytes = 1;
-  for (const RayProgram& program : frame.programs) varyingBytes = std::max<size_t>(varyingBytes, program.varyings.bytes);
+  for (const std::shared_ptr<const RayProgram>& program : frame.programs)
+    if (program) varyingBytes = std::max<size_t>(varyingBytes, program->varyings.bytes);
   varyings_.resize(varyingBytes);
   invocation_.varyings = varyings_.data();
   invocation_.corners = &corners_;

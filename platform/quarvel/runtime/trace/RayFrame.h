@@ -57,7 +57,9 @@ struct RayProgram {
 
 struct RayFrame {
   const World* world = nullptr;
-  std::vector<RayProgram> programs;  // by frame-local index (0: none)
+  // By frame-local index (null: none); a state kept from an earlier frame is
+  // shared with the kept states, not copied.
+  std::vector<std::shared_ptr<const RayProgram>> programs;
   int maxDepth = 0;
   int frameNumber = 0;
   size_t payloadBytes = 0;
@@ -70,10 +72,9 @@ struct RayFrame {
 
  private:
   const RayProgram* Runnable(uint32_t local, bool prefix) const {
-    return local < programs.size() && programs[local].code && programs[local].code->main &&
-                   programs[local].prefix == prefix
-               ? &programs[local]
-               : nullptr;
+    if (local >= programs.size() || !programs[local]) return nullptr;
+    const RayProgram& program = *programs[local];
+    return program.code && program.code->main && program.prefix == prefix ? &program : nullptr;
   }
 };
 
