@@ -212,6 +212,80 @@ TEST_F(LightLaws, SequencesOfDimensionsStayAmongTheSequences) {
         << "sequence " << cases[i][0] << " dimension " << cases[i][1];
 }
 
+// A shade's light sequence and sample indices are made once and kept while
+// its sampling state stays: pixel i sets state A (depth info n.x, sampling
+// state n.y) and reads the light sequence and sample q.x, then sets state B
+// (n.z, n.w) and reads them again; the pixel holds B's sequence, B's index
+// and A's sequence + index.
+constexpr const char* kShadeSamplingEntry = R"(
+uniform vec4 q[64];
+uniform ivec4 n[64];
+void main() {
+  StaticInit();
+  int i = qv_PixelCoord.x;
+  int k = int(q[i].x);
+  UtilityShading_SetRay(5, n[i].x, vec3(1.0), n[i].y);
+  int iFirst = UtilityLights_LightSequence() + UtilityLights_SampleIndex(k);
+  UtilityShading_SetRay(5, n[i].z, vec3(1.0), n[i].w);
+  accumulate(0, vec3(float(UtilityLights_LightSequence()), float(UtilityLights_SampleIndex(k)), float(iFirst)));
+}
+)";
+
+class ShadeSampling : public StandInRun {
+ protected:
+  void SetUp() override {
+    StandInRun::SetUp();
+    ClassProgram code({}, {});
+    Use(code, {{"UtilityShading", "SetRay"}, {"UtilityLights", "LightSequence"}, {"UtilityLights", "SampleIndex"}},
+        kShadeSamplingEntry);
+  }
+};
+
+// Whichever part of the state changes (the total depth, the sequence, the
+// base index, several, or none), the second reads give the second state's
+// light sequence ((sequence + 1237 x (8 x depth + 2)) mod sequences) and
+// sample index ((base x budget + k) mod length, k clamped to the budget),
+// and the first reads the first state's.
+TEST_F(ShadeSampling, LightSequencesAndIndicesFollowTheSamplingState) {
+  const int sequences = 128, budget = 16, length = 1000;
+  Set("UtilityIntegrators_m_iNumSequences", sequences);
+  Set("UtilityIntegrators_m_iTotalBudget", budget);
+  Set("UtilityIntegrators_m_iSequenceLength", length);
+  auto state = [](int sequence, int base) { return sequence + 4096 * base; };
+  const struct {
+    const char* name;
+    int depthA, stateA, depthB, stateB, k;
+  } cases[] = {
+      {"the same state", 1, state(7, 3), 1, state(7, 3), 2},
+      {"the total depth", 0, state(7, 3), 2, state(7, 3), 5},
+      {"the depth of another kind only", 1, state(7, 3), 1 + (3 << 6), state(7, 3), 1},
+      {"the sequence", 1, state(7, 3), 1, state(100, 3), 0},
+      {"the base index", 1, state(7, 3), 1, state(7, 90), 4},
+      {"everything", 3, state(4095, 200), 0, state(0, 0), 15},
+      {"k beyond the budget", 2, state(9, 61), 2, state(9, 62), 40},
+  };
+  std::vector<std::array<float, 4>> q;
+  std::vector<std::vector<int>> n;
+  for (const auto& c : cases) {
+    q.push_back({float(c.k), 0.0f, 0.0f, 0.0f});
+    n.push_back({c.depthA, c.stateA, c.depthB, c.stateB});
+  }
+  auto sequence = [&](int depth, int samplingState) {
+    return ((samplingState & 4095) + 1237 * (8 * (depth & 63) + 2)) % sequences;
+  };
+  auto index = [&](int samplingState, int k) {
+    return (int64_t{samplingState >> 12} * budget + std::clamp(k, 0, budget - 1)) % length;
+  };
+  const auto pixels = RunCases(q, n);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pixels[i][0], float(sequence(c.depthB, c.stateB)));
+    EXPECT_EQ(pixels[i][1], float(index(c.stateB, c.k)));
+    EXPECT_EQ(pixels[i][2], float(sequence(c.depthA, c.stateA) + index(c.stateA, c.k)));
+  }
+}
+
 // A light sample placed in the world by the light's matrix: pixel 2i gives
 // case i's direction, pixel 2i + 1 its answer and distance. Case i's matrix
 // is the columns c[4i..4i+3] (its rows as the host writes them: v * m).
