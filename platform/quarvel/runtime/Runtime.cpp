@@ -318,6 +318,7 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     rays.tileOrder = &state->tileOrder;
     state->states.BeginFrame(snapshot);
     rays.codeByLocal.resize(snapshot.primitives.size());
+    rays.keptByLocal.resize(snapshot.primitives.size());
     std::vector<trace::ScenePrimitive> scenePrimitives;
     for (const PrimitiveSnapshot& primitive : snapshot.primitives) {
       if (primitive.local == 0) continue;
@@ -340,10 +341,11 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       scenePrimitive.transform = primitive.transform;
       // A state kept from an earlier frame holds the uniform block and the
       // block pointers the vertex stage reads too.
-      const std::shared_ptr<const trace::RayProgram> kept =
+      std::shared_ptr<const trace::RayProgram> kept =
           rayCode ? state->states.Find(primitive.id, trace::ProgramStateKeyOf(snapshot, primitive, rayCode.get()))
                   : nullptr;
       scenePrimitive.geometry = trace::GeometryOf(snapshot, primitive, rayCode, control, kept.get());
+      rays.keptByLocal[primitive.local] = std::move(kept);  // found once: the ray frame takes it as it is
     }
     const bool sceneReady = state->scene.Prepare(scenePrimitives, &control.StopFlag());
     {

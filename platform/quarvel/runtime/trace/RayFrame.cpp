@@ -178,6 +178,10 @@ RayFrame PrepareRayFrame(const Snapshot& snapshot, const RaySetup& setup, const 
     if (primitive.program) frame.payloadBytes = std::max(frame.payloadBytes, PayloadBytes(primitive));
     if (primitive.local == 0 || primitive.local >= setup.codeByLocal.size() || !setup.codeByLocal[primitive.local])
       continue;
+    if (primitive.local < setup.keptByLocal.size() && setup.keptByLocal[primitive.local]) {
+      frame.programs[primitive.local] = setup.keptByLocal[primitive.local];
+      continue;
+    }
     const std::shared_ptr<const jit::CompiledProgram>& code = setup.codeByLocal[primitive.local];
     const ProgramStateKey key = ProgramStateKeyOf(snapshot, primitive, code.get());
     if (std::shared_ptr<const RayProgram> kept = setup.states ? setup.states->Find(primitive.id, key) : nullptr) {

@@ -86,6 +86,9 @@ struct RaySetup {
   std::vector<std::shared_ptr<const jit::CompiledProgram>> codeByLocal;
   // The states kept from earlier frames (none: every state is made anew).
   ProgramStates* states = nullptr;
+  // The kept states the caller found already, by frame-local index (null:
+  // looked up here, by a key made here).
+  std::vector<std::shared_ptr<const RayProgram>> keptByLocal;
   // The order of the frame's tiles, kept from the frame before (none: row by row).
   TileOrder* tileOrder = nullptr;
 };
