@@ -1,5 +1,6 @@
 #include "trace/Frame.h"
 
+#include "compiler/LinkedProgram.h"
 #include "trace/Film.h"
 #include "trace/FloatMode.h"
 #include "trace/Pool.h"
@@ -49,6 +50,15 @@ QvBuiltins FrameBuiltins(const Snapshot& snapshot) {
   return builtins;
 }
 
+// Whether the frame program's main (or what it calls) names the budget, the
+// one writable built-in of its stage (the position is the vertex stage's):
+// only then is it set again before each pixel. True without a link.
+bool NamesBudget(const compiler::LinkedProgram* linked) {
+  if (linked == nullptr) return true;
+  const std::vector<std::string>& names = linked->builtinsRead;
+  return std::find(names.begin(), names.end(), "qv_OutputRayCount") != names.end();
+}
+
 // Everything invocations of the frame program read and nobody writes.
 struct FrameProgram {
   const jit::CompiledProgram* code = nullptr;
@@ -57,6 +67,7 @@ struct FrameProgram {
   std::shared_ptr<const RayProgram> state;
   size_t payloadBytes = 0;
   QvBuiltins builtins{};
+  bool namesBudget = true;  // NamesBudget of its link
   const TextureTable* textures = nullptr;
 };
 
@@ -69,7 +80,11 @@ struct Invoker {
   std::vector<uint8_t> globals;
   std::vector<uint8_t> payload;
   QvBuiltins builtins{};
-  bool builtinsReady = false;
+  // What the built-ins need before the next pixel besides its own
+  // coordinates and the sample's index: all of them (none set yet), the
+  // budget (code that names it may have written it) or nothing.
+  enum class BuiltinsDue : uint8_t { All, Budget, Nothing };
+  BuiltinsDue builtinsDue = BuiltinsDue::All;
   bool frameEmitterReady = false;  // PrepareFrameEmitter has run
   // What a pixel reads of the program's code and budget, kept here once:
   // neither changes during the frame, and through the program and its code
@@ -164,15 +179,16 @@ struct Invoker {
     if (!shared && !globals.empty()) std::memcpy(globals.data(), program.state->globals.data(), globals.size());
     // (Copies and fills of a known size, which need no call.)
     ZeroBytes(payload.data(), payload.size());
-    // Only the writable built-ins and the sample's change from one pixel to the next.
-    if (!builtinsReady) {
-      builtins = program.builtins;
-      builtinsReady = true;
-    } else {
-      std::memcpy(builtins.outputRayCount, program.builtins.outputRayCount, sizeof builtins.outputRayCount);
-      std::memcpy(builtins.position, program.builtins.position, sizeof builtins.position);
-      builtins.sampleIndex = program.builtins.sampleIndex;
+    // Only the budget, in code that names it, and the sample's index (set
+    // by beginning a sample, named or not) change from one pixel to the next.
+    if (builtinsDue != BuiltinsDue::Nothing) {
+      if (builtinsDue == BuiltinsDue::All)
+        builtins = program.builtins;
+      else
+        std::memcpy(builtins.outputRayCount, program.builtins.outputRayCount, sizeof builtins.outputRayCount);
+      builtinsDue = program.namesBudget ? BuiltinsDue::Budget : BuiltinsDue::Nothing;
     }
+    builtins.sampleIndex = program.builtins.sampleIndex;
     builtins.pixelCoord[0] = x;
     builtins.pixelCoord[1] = y;
     builtins.samplePosition[0] = static_cast<float>(x) + 0.5f;
@@ -280,6 +296,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   program.code = &code;
   program.payloadBytes = PayloadBytes(primitive);
   program.builtins = FrameBuiltins(snapshot);
+  program.namesBudget = NamesBudget(primitive.program.get());
   program.textures = snapshot.textures.get();
   PrepareFrameProgram(snapshot, raySetup, program, control, outcome);
   const RayFrame rayFrame =

@@ -86,6 +86,30 @@ TEST_F(FrameTest, SampleWeightsScaleTheValuesAndAddUpInAlpha) {
   EXPECT_EQ(PixelOf(other, 1, 0, 0), (std::vector<float>{0, 0, 0, 1.0f}));
 }
 
+// The built-ins main may change (the budget, in code that names it, and the
+// sample's index, which beginning a sample sets) start every pixel as setup
+// left them, whatever the pixel before wrote: one member runs all pixels
+// of several rows, so each starts where the last one ended.
+TEST_F(FrameTest, EveryPixelStartsFromTheBuiltinsSetupLeft) {
+  UseProgram("void setup() { qv_OutputRayCount = 5; }\nvoid main() { qv_OutputRayCount = qv_OutputRayCount + 1; }\n");
+  std::vector<float>& memory = Attach(0, 3, 2);
+  Viewport(0, 0, 3, 2);
+  Run(
+      [](QvInvocation* invocation) {
+        QvBuiltins& builtins = *invocation->builtins;
+        const float budget = static_cast<float>(builtins.outputRayCount[0]);
+        const float sample = static_cast<float>(builtins.sampleIndex);
+        builtins.outputRayCount[0] = 9000;
+        qvrt_begin_sample(invocation, 0.5f, 0.5f, 1.0f);
+        qvrt_begin_sample(invocation, 0.5f, 0.5f, 1.0f);
+        Accumulate(invocation, 0, budget, sample, static_cast<float>(builtins.sampleIndex));
+      },
+      [](QvInvocation* invocation) { invocation->builtins->outputRayCount[0] = 5; }, 1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(PixelOf(memory, 3, x, y), (std::vector<float>{5, -1, 1, 2})) << "pixel " << x << "," << y;
+}
+
 // Pixels of several tiles (the viewport away from the origin, the last
 // tiles partial) begin 0 to 3 samples of weights that include -0 and sums of
 // zero, adding each sample's weight times one to point 0: every add-mode
