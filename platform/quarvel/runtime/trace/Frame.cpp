@@ -170,12 +170,14 @@ struct Invoker {
     counts.refusedBadRay += static_cast<int64_t>(rays.counters.byBadRay);
   }
 
-  // Always inline: once a pixel, and called it saved and restored most
-  // registers around every pixel, which the tile's loop keeps in them.
+  // Runs main at a pixel (kMain) or another entry (setup). Always inline:
+  // once a pixel, and called it saved and restored most registers around
+  // every pixel, which the tile's loop keeps in them.
+  template <bool kMain>
   [[gnu::always_inline]] void Run(QvEntry entry, int32_t x, int32_t y) {
     // Setup writes the globals; a main that leaves them as it found them
     // starts from the program's own.
-    const bool shared = entry == mainEntry && mainShared;
+    const bool shared = kMain && mainShared;
     if (!shared && !globals.empty()) std::memcpy(globals.data(), program.state->globals.data(), globals.size());
     // (Copies and fills of a known size, which need no call.)
     ZeroBytes(payload.data(), payload.size());
@@ -204,8 +206,8 @@ struct Invoker {
       // The stream qvRandom steps, for code that steps one.
       if (mainDrawsNumbers) emitter.random = FrameInvocationState(emitter.pixelState, emitter.frameNumber);
       emitter.queueInline = 0;  // until a sample is begun
-      rays.canEmit = entry == mainEntry;
-      if (!rays.canEmit) {  // (the pixels run main; an entry that may not emit queues nothing inline)
+      rays.canEmit = kMain;
+      if constexpr (!kMain) {  // (the pixels run main; an entry that may not emit queues nothing inline)
         emitter.sampleQueueInline = 0;
         frameEmitterReady = false;
       }
@@ -224,6 +226,8 @@ struct Invoker {
     rays.canEmit = false;
     if (worker.loops.LimitHit()) ++worker.counts.loopsCut;
   }
+
+  [[gnu::always_inline]] void RunMain(int32_t x, int32_t y) { Run<true>(mainEntry, x, y); }
 };
 
 // Runs setup when the program has one: the globals (into state, the
@@ -232,7 +236,7 @@ void RunSetup(FrameProgram& program, RayProgram& state, const FrameControl& cont
   program.builtins.outputRayCount[0] = 1;
   if (program.code->setup == nullptr) return;
   Invoker setup(program, control);  // no film: nothing accumulates in setup
-  setup.Run(program.code->setup, 0, 0);
+  setup.Run<false>(program.code->setup, 0, 0);
   state.globals = setup.globals;
   program.builtins.outputRayCount[0] = std::clamp(setup.builtins.outputRayCount[0], 0, kMaxBudget);
   outcome.counts += setup.worker.counts;
@@ -339,7 +343,7 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
             whole = false;  // an unfinished tile is dropped
             break;
           }
-          invoker.Run(code.main, x, y);
+          invoker.RunMain(x, y);
           const QvWorker& worker = invoker.worker;
           if (worker.contributed) {
             counts.samples += worker.samples.count;
