@@ -144,6 +144,13 @@ void Generator::MarkInvariant(llvm::LoadInst* load) {
   load->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context, {}));
 }
 
+void Generator::BranchSeldom(llvm::Value* condition, llvm::BasicBlock* ifTrue, llvm::BasicBlock* ifFalse,
+                             bool trueIsSeldom) {
+  llvm::MDBuilder weights(context);
+  b.CreateCondBr(condition, ifTrue, ifFalse,
+                 trueIsSeldom ? weights.createUnlikelyBranchWeights() : weights.createLikelyBranchWeights());
+}
+
 void Generator::StoreScalar(llvm::Value* ptr, llvm::Value* value, BaseType base) {
   if (base == BaseType::Bool) value = b.CreateZExt(value, i32);
   b.CreateAlignedStore(value, ptr, llvm::Align(4));
@@ -822,7 +829,13 @@ void Generator::LoopBackEdge(llvm::BasicBlock* next, llvm::BasicBlock* exit) {
   llvm::Value* budget = b.CreateAlignedLoad(i32, budgetPtr, llvm::Align(4), "budget");
   auto* spend = llvm::BasicBlock::Create(context, "loop.spend", fn.function);
   auto* check = llvm::BasicBlock::Create(context, "loop.check", fn.function);
-  b.CreateCondBr(b.CreateICmpEQ(budget, Int(0)), check, spend);
+  // A spent budget is seldom, but only a frame program's check is weighted
+  // so: in ray programs the weight made the benchmark's material run about
+  // 9 instructions a call more (of 1,050), its loops laid out otherwise.
+  if (program.tracing.kind == compiler::ShaderKind::Frame)
+    BranchSeldom(b.CreateICmpEQ(budget, Int(0)), check, spend, true);
+  else
+    b.CreateCondBr(b.CreateICmpEQ(budget, Int(0)), check, spend);
   b.SetInsertPoint(spend);
   b.CreateAlignedStore(b.CreateSub(budget, Int(1)), budgetPtr, llvm::Align(4));
   b.CreateBr(next);

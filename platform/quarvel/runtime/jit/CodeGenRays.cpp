@@ -86,10 +86,10 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
 
   // The emitter (null: every emission calls).
   llvm::Value* emitter = load(ptrType, inv, offsetof(QvInvocation, emitter), 8, true);
-  b.CreateCondBr(b.CreateIsNull(emitter), call, open);
+  BranchSeldom(b.CreateIsNull(emitter), call, open, true);
   // Set for inline queueing (only then are its lists there to read).
   b.SetInsertPoint(open);
-  b.CreateCondBr(b.CreateICmpNE(load(i32, emitter, offsetof(QvEmitter, queueInline), 4), Int(0)), check, call);
+  BranchSeldom(b.CreateICmpNE(load(i32, emitter, offsetof(QvEmitter, queueInline), 4), Int(0)), check, call, false);
 
   // The rules, all read before anything is written.
   b.SetInsertPoint(check);
@@ -130,7 +130,7 @@ llvm::Value* Generator::EmitRay(const RayEmission& ray) {
   llvm::Value* queuedCount = load(i64, list, offsetof(QvRayList, count), 8);
   llvm::Value* queueCapacity = load(i64, list, offsetof(QvRayList, capacity), 8);
   ok = b.CreateAnd(ok, b.CreateICmpULT(queuedCount, queueCapacity));
-  b.CreateCondBr(ok, queue, call);
+  BranchSeldom(ok, queue, call, false);
 
   // Queued here: the budget taken, the record off the free list.
   b.SetInsertPoint(queue);
@@ -317,17 +317,17 @@ void Generator::BeginSample(llvm::Value* x, llvm::Value* y, llvm::Value* weight)
   // The emitter and the worker's samples it points at (null: the service).
   llvm::LoadInst* emitter = load(ptrType, inv, offsetof(QvInvocation, emitter), 8);
   MarkInvariant(emitter);
-  b.CreateCondBr(b.CreateIsNull(emitter), call, open);
+  BranchSeldom(b.CreateIsNull(emitter), call, open, true);
   b.SetInsertPoint(open);
   llvm::Value* samples = load(ptrType, emitter, offsetof(QvEmitter, samples), 8);
-  b.CreateCondBr(b.CreateIsNull(samples), call, check);
+  BranchSeldom(b.CreateIsNull(samples), call, check, true);
   // Room for its mark and a finite weight (w - w is zero for finite w only);
   // the service drops a weight that is not.
   b.SetInsertPoint(check);
   llvm::Value* count = load(i32, samples, offsetof(QvSamples, count), 4);
   llvm::Value* ok = b.CreateICmpULT(count, Int(kQvMaxSamples));
   ok = b.CreateAnd(ok, b.CreateFCmpOEQ(b.CreateFSub(weight, weight), Float(0.0f)));
-  b.CreateCondBr(ok, begin, call);
+  BranchSeldom(ok, begin, call, false);
 
   // Begun here: the count, weight and mark, the sample in the built-ins and
   // in the start every camera ray copies, its rays' stream and queueing.

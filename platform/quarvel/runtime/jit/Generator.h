@@ -84,6 +84,12 @@ class Generator {
   Value CopyOf(const Value& value);       // aggregates: a fresh copy; registers as they are
   llvm::Value* LoadScalar(llvm::Value* ptr, BaseType base, bool invariant = false);
   void MarkInvariant(llvm::LoadInst* load);
+  // A branch to a runtime service's call that the inline path seldom leaves
+  // for (a missing emitter, a full queue or table of samples), weighted
+  // so: the allocator then keeps the values carried across those calls in
+  // registers on the inline path and spills them only around the call,
+  // whose block goes out of line.
+  void BranchSeldom(llvm::Value* condition, llvm::BasicBlock* ifTrue, llvm::BasicBlock* ifFalse, bool trueIsSeldom);
   void StoreScalar(llvm::Value* ptr, llvm::Value* value, BaseType base);
   static bool WholeVector(const Type& type);  // an int or float vector, stored packed
 
