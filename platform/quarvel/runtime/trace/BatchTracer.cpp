@@ -80,6 +80,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     delivery.kind = shadow ? DeliveryKind::Target : DeliveryKind::Miss;
     delivery.primitive = shadow ? ray.shadowTarget : ray.missTarget;
     delivery.prefix = ray.prefix;
+    delivery.vertexRecords = nullptr;
     if (!(ray.tmax > std::max(ray.tmin, 0.0f))) continue;
     if (scene) {
       if (shadow) {
@@ -126,6 +127,7 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   const bool flat = world.Flat();
   const uint32_t flatInstance = world.FlatInstance();
   const size_t instanceCount = world.InstanceCount();
+  const bool prefetches = world.PrefetchesForHits();
   for (size_t j = 0; j < traced; ++j) {
     const RTCHit& hit = hits_[j].hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
@@ -150,8 +152,16 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
     result.ng[1] = hit.Ng_y;
     result.ng[2] = hit.Ng_z;
     if (result.instance < instanceCount) {
+      const Instance& instance = world.InstanceAt(result.instance);
       delivery.kind = DeliveryKind::Hit;
-      delivery.primitive = world.InstanceAt(result.instance).source.primitive;
+      delivery.primitive = instance.source.primitive;
+      // The hit's drawn number and corner numbers start loading now, a
+      // batch's shading before they are read; shading asks for the corners'
+      // vertex records a few deliveries ahead.
+      if (prefetches)
+        if (const Geometry* geometry = instance.source.geometry.get();
+            geometry != nullptr && geometry->PrefetchTriangle(result.kept) != nullptr)
+          delivery.vertexRecords = geometry;
     }
   }
   return traced + occlusionOnly;

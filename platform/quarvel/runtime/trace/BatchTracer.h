@@ -6,7 +6,9 @@
 // Camera rays are traced as
 // coherent, all others as incoherent. Each ray's delivery (what it found and
 // whose program runs) is written once, in place, from the ray's first line
-// read before the call and Embree's answer after it.
+// read before the call and Embree's answer after it. A hit's triangle (the
+// lines of its geometry that shading reads) is asked for as its delivery is
+// written, where the hit's instance is at hand: only hits pay for it.
 #pragma once
 
 #include "trace/RayArena.h"
@@ -43,6 +45,10 @@ struct Delivery {
   DeliveryKind kind = DeliveryKind::Miss;
   uint32_t primitive = 0;  // frame-local index of the primitive whose program runs (0: none)
   uint32_t prefix = 0;     // the ray's prefix primitive (0: none), as the record has it
+  // A hit's geometry when the hit's triangle has vertex records for
+  // shading to load ahead (its corner numbers are asked for already); null
+  // for every other delivery.
+  const Geometry* vertexRecords = nullptr;
 };
 
 class BatchTracer {

@@ -303,42 +303,42 @@ RayShader::RayShader(const RayFrame& frame, QvWorker& worker, RayWorker& rays, c
 
 bool RayShader::StopRequested() const { return worker_.control != nullptr && worker_.control->StopRequested(); }
 
-// Always inline: two calls a delivery cost more than their bodies.
-[[gnu::always_inline]] inline RayShader::RecordsAhead RayShader::PrefetchTriangle(const Delivery& delivery) const {
-  if (delivery.kind != DeliveryKind::Hit) return {};
-  const Geometry* geometry = frame_.world->InstanceAt(delivery.result.instance).source.geometry.get();
-  if (geometry == nullptr) return {};
-  return {geometry, geometry->PrefetchTriangle(delivery.result.kept)};
-}
-
 void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   // Hits read their triangle's corners and vertex records from memory that
-  // is rarely in the cache: loads of the hits ahead start early, the
-  // triangle first and its vertex records (which need its corner numbers)
-  // a few deliveries later. What the triangle's look-up found is kept for
-  // the records' in a ring: delivery j's at j % kRecordsAhead, read for its
-  // records kRecordsAhead deliveries after it was written and then written
-  // for delivery j + kRecordsAhead (the instance and geometry of a hit are
-  // looked up once).
+  // is rarely in the cache. The tracer asked for each hit's triangle (its
+  // corner numbers) as it wrote the delivery; the corners' vertex records,
+  // which need those numbers, are asked for here a few deliveries ahead.
+  // Deliveries that are no such hit cost one test of the delivery ahead
+  // (none where no geometry has such lines).
   // (The rays' own records are not prefetched: written by emissions into
   // records just given back and read again by the tracer, they are near in
   // the caches, and in alternating profiles their prefetches cost more than
   // they saved.)
-  // (Where no geometry has such lines, as for a mesh without vertex
-  // records whose triangles are all kept, nothing is prefetched and the
-  // look-ups of each delivery's instance and geometry are left out.)
-  constexpr size_t kRecordsAhead = 8, kTriangleAhead = 2 * kRecordsAhead;
-  RecordsAhead ahead[kRecordsAhead];
+  constexpr size_t kRecordsAhead = 8;
+  auto askForRecords = [](const Delivery& delivery) {
+    if (const Geometry* geometry = delivery.vertexRecords)
+      geometry->PrefetchVertexRecords(geometry->Corners(delivery.result.kept));
+  };
   const bool prefetches = frame_.world != nullptr && frame_.world->PrefetchesForHits();
   if (prefetches)
-    for (size_t i = 0; i < std::min(count, kTriangleAhead); ++i) ahead[i % kRecordsAhead] = PrefetchTriangle(*deliveries[i]);
+    for (size_t i = 0; i < std::min(count, kRecordsAhead); ++i) askForRecords(*deliveries[i]);
+  // Deliveries come grouped by primitive (ShadingOrder.h): the programs a
+  // delivery runs and what they read are looked up once for a run of
+  // deliveries to the same programs. (Before the first delivery: the run of
+  // primitive 0 without a prefix, which runs nothing.)
+  uint32_t runPrimitive = 0, runPrefix = 0;
+  Programs programs;
   for (size_t i = 0; i < count; ++i) {
-    if (prefetches) {
-      RecordsAhead& slot = ahead[i % kRecordsAhead];  // delivery i + kRecordsAhead's, then i + kTriangleAhead's
-      if (i + kRecordsAhead < count && slot.corners != nullptr) slot.geometry->PrefetchVertexRecords(slot.corners);
-      if (i + kTriangleAhead < count) slot = PrefetchTriangle(*deliveries[i + kTriangleAhead]);
+    if (prefetches && i + kRecordsAhead < count) askForRecords(*deliveries[i + kRecordsAhead]);
+    const Delivery& delivery = *deliveries[i];
+    // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
+    const uint32_t prefix = delivery.kind == DeliveryKind::Target && delivery.result.hit ? 0u : delivery.prefix;
+    if (delivery.primitive != runPrimitive || prefix != runPrefix) {
+      runPrimitive = delivery.primitive;
+      runPrefix = prefix;
+      programs = ProgramsOf(prefix, delivery.primitive);
     }
-    ShadeOne(*deliveries[i]);
+    if (programs.prefix != nullptr || programs.program != nullptr) ShadeOne(delivery, programs, prefix);
     // Given back at once: the next delivery's emissions take it from the top
     // of the free list while it is still in the cache (records given back
     // after the batch were cold again once Embree had traced the next one).
@@ -346,38 +346,48 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   }
 }
 
-[[gnu::always_inline]] inline void RayShader::ShadeOne(const Delivery& delivery) {
+RayShader::Programs RayShader::ProgramsOf(uint32_t prefix, uint32_t primitive) const {
+  Programs programs;
+  programs.prefix = prefix != 0 ? frame_.PrefixOf(prefix) : nullptr;
+  programs.program = frame_.ProgramOf(primitive);
+  for (const RayProgram* program : {programs.prefix, programs.program}) {
+    if (program == nullptr) continue;
+    programs.reads |= program->builtinsRead;
+    // The stream the programs start from, made only for code that draws
+    // numbers or emits rays (whose states derive from it); others read none.
+    programs.streams = programs.streams || program->code->drawsNumbers || program->code->mayEmit;
+    programs.cone = programs.cone || program->code->mayEmit;
+  }
+  programs.cone = programs.cone || (programs.reads & kReadsConeWidth) != 0;
+  return programs;
+}
+
+[[gnu::always_inline]] inline void RayShader::ShadeOne(const Delivery& delivery, const Programs& programs,
+                                                      uint32_t prefix) {
   const RayRecord& ray = *delivery.ray;
-  // A blocked shadow ray runs nothing; every other outcome runs the ray's prefix first.
-  const RayProgram* prefix = delivery.prefix != 0 && !(delivery.kind == DeliveryKind::Target && delivery.result.hit)
-                                 ? frame_.PrefixOf(delivery.prefix)
-                                 : nullptr;
-  const RayProgram* program = frame_.ProgramOf(delivery.primitive);
-  if (prefix == nullptr && program == nullptr) return;
   // The programs read and write the payload in the ray's own record, which
   // is given back once they ran: a prefix program's writes are what the next
   // program reads.
   uint8_t* payload = rays_.arena.PayloadBytes() > 0 ? rays_.arena.Payload(delivery.ray) : payload_.data();
   DeliveredRay& delivered = delivered_;
-  Describe(delivery, delivered,
-           (prefix != nullptr ? prefix->builtinsRead : 0u) | (program != nullptr ? program->builtinsRead : 0u));
+  Describe(delivery, delivered, programs);
   delivered.payload = payload;
-  // The stream the programs start from, made only for code that draws
-  // numbers or emits rays (whose states derive from it); others read none.
-  const bool streams = (prefix != nullptr && (prefix->code->drawsNumbers || prefix->code->mayEmit)) ||
-                       (program != nullptr && (program->code->drawsNumbers || program->code->mayEmit));
-  rays_.emitter.random = streams ? RayStartState(ray) : ray.random;
+  // Code that neither draws numbers nor emits never reads the stream.
+  if (programs.streams) rays_.emitter.random = RayStartState(ray);
   rays_.emitter.emissions = 0;
-  if (prefix != nullptr && Run(delivery, delivered, payload, *prefix, delivery.prefix)) return;
-  if (program != nullptr) Run(delivery, delivered, payload, *program, delivery.primitive);
+  if (programs.prefix != nullptr && Run(delivery, delivered, payload, *programs.prefix, prefix)) return;
+  if (programs.program != nullptr) Run(delivery, delivered, payload, *programs.program, delivery.primitive);
 }
 
 // Always inline, as Run: one call each per delivery, with most registers saved around them.
 [[gnu::always_inline]] inline void RayShader::Describe(const Delivery& delivery, DeliveredRay& delivered,
-                                                      uint32_t reads) {
+                                                      const Programs& programs) {
   const RayRecord& ray = *delivery.ray;
-  const Vec3 origin{ray.origin[0], ray.origin[1], ray.origin[2]};
-  const Vec3 direction{ray.direction[0], ray.direction[1], ray.direction[2]};
+  const uint32_t reads = programs.reads;
+  // Read where a fact needs them: a delivery to a program that reads no
+  // fact of the ray (a sky's) reads neither.
+  auto origin = [&ray] { return Vec3{ray.origin[0], ray.origin[1], ray.origin[2]}; };
+  auto direction = [&ray] { return Vec3{ray.direction[0], ray.direction[1], ray.direction[2]}; };
   QvBuiltins& b = builtins_;
   if (reads & kReadsSample) {
     b.pixelCoord[0] = ray.pixel[0];
@@ -406,11 +416,11 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   if (delivery.kind == DeliveryKind::Hit) {
     const Instance& instance = frame_.world->InstanceAt(delivery.result.instance);
     delivered.instance = &instance;
-    delivered.coneWidth = ray.coneWidth + ray.coneSpread * delivery.result.t;
+    if (programs.cone) delivered.coneWidth = ray.coneWidth + ray.coneSpread * delivery.result.t;
     if (reads & kReadsSurface) {
       // The facts that need the hit's triangle and the instance's transform
       // (continuing the ray reads them too, so it counts as reading these).
-      ComputeHit(instance, delivery.result, origin, direction, delivered.facts);
+      ComputeHit(instance, delivery.result, origin(), direction(), delivered.facts);
       const HitFacts& facts = delivered.facts;
       b.geometricNormal[0] = facts.geometricNormal.x;
       b.geometricNormal[1] = facts.geometricNormal.y;
@@ -422,7 +432,7 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
     }
     if (reads & kReadsHit) {
       // As ComputeHit has them: the distance and origin + t * direction.
-      const Vec3 position = origin + direction * delivery.result.t;
+      const Vec3 position = origin() + direction() * delivery.result.t;
       b.hitFound = 1;
       b.hitDistance = delivery.result.t;
       b.hitPosition[0] = position.x;
@@ -432,7 +442,7 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
   } else {
     // Misses and target deliveries: the end of the interval, no surface.
     delivered.instance = nullptr;
-    delivered.coneWidth = ray.coneWidth;
+    if (programs.cone) delivered.coneWidth = ray.coneWidth;
     if (reads & kReadsSurface) {
       std::fill(b.geometricNormal, b.geometricNormal + 3, 0.0f);
       b.frontFacing = 0;
@@ -442,7 +452,7 @@ void RayShader::Shade(const Delivery* const* deliveries, size_t count) {
     if (reads & kReadsHit) {
       b.hitFound = 0;
       b.hitDistance = ray.tmax;
-      const Vec3 end = std::isfinite(ray.tmax) ? origin + direction * ray.tmax : origin;
+      const Vec3 end = std::isfinite(ray.tmax) ? origin() + direction() * ray.tmax : origin();
       b.hitPosition[0] = end.x;
       b.hitPosition[1] = end.y;
       b.hitPosition[2] = end.z;

@@ -127,18 +127,27 @@ class RayShader : public ShadingSink {
   bool StopRequested() const override;
 
  private:
-  // A hit's triangle whose corners' vertex records are still to be asked for.
-  struct RecordsAhead {
-    const Geometry* geometry = nullptr;
-    const uint32_t* corners = nullptr;  // null: nothing to ask for
+  // What the deliveries of a run to the same programs share: the prefix
+  // program and the ray program (null: none), the built-in groups either
+  // reads (RayBuiltinGroup), whether they start from the ray's own random
+  // stream, and whether they need the cone's width at the ray's end (to
+  // read or to emit rays from).
+  struct Programs {
+    const RayProgram* prefix = nullptr;
+    const RayProgram* program = nullptr;
+    uint32_t reads = 0;
+    bool streams = false;
+    bool cone = false;
   };
-  // Starts loading a hit's triangle; answers where its vertex records are.
-  RecordsAhead PrefetchTriangle(const Delivery& delivery) const;
-  // Runs the programs of one delivery.
-  void ShadeOne(const Delivery& delivery);
-  // The ray and hit built-ins of the groups in reads (RayBuiltinGroup) and
-  // the delivered-ray facts of a delivery.
-  void Describe(const Delivery& delivery, DeliveredRay& delivered, uint32_t reads);
+  // The programs of deliveries to primitive with the ray's prefix primitive
+  // (0: none) to run first.
+  Programs ProgramsOf(uint32_t prefix, uint32_t primitive) const;
+  // Runs the programs of one delivery (prefix: the prefix primitive it runs, 0: none).
+  void ShadeOne(const Delivery& delivery, const Programs& programs, uint32_t prefix);
+  // The ray and hit built-ins of the groups the programs read
+  // (RayBuiltinGroup) and the delivered-ray facts of a delivery (the cone's
+  // width only where they need it).
+  void Describe(const Delivery& delivery, DeliveredRay& delivered, const Programs& programs);
   // Runs one program for the described ray on its payload; answers whether it ended the ray.
   bool Run(const Delivery& delivery, DeliveredRay& delivered, uint8_t* payload, const RayProgram& program,
            uint32_t primitive);

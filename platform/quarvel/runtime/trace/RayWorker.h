@@ -28,7 +28,9 @@ struct DeliveredRay {
   const Delivery* delivery = nullptr;
   const Instance* instance = nullptr;  // the hit instance (null for misses and targets)
   HitFacts facts;  // computed only when a program reads the surface's built-ins (or continues the ray)
-  float coneWidth = 0.0f;  // the ray cone's width at the hit (at the origin for misses and targets)
+  // The ray cone's width at the hit (at the origin for misses and targets),
+  // set where the delivery's programs read it or emit rays.
+  float coneWidth = 0.0f;
   const VaryingLayout* varyings = nullptr;
   const unsigned char* payload = nullptr;  // the invocation's ray attributes now
 };

@@ -59,8 +59,8 @@ class World {
   size_t InstanceCount() const { return instances_.size(); }
   const Instance& InstanceAt(uint32_t id) const { return instances_[id]; }
   // Whether a hit on some instance has lines of its geometry worth loading
-  // ahead (Geometry::PrefetchesForHits); when none has, shading skips the
-  // prefetches and their look-ups.
+  // ahead (Geometry::PrefetchesForHits); when none has, the tracer skips
+  // the prefetches and their look-ups.
   bool PrefetchesForHits() const { return prefetchesForHits_; }
   // Whether some drawn instance is no occluder: only then can a
   // transmission ray's closest search find a surface it does not end at; in

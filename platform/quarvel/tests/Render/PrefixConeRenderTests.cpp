@@ -14,7 +14,10 @@ namespace {
 
 // Camera rays over [-1, 1]^2 from z = 5 down to the wall at z = 0: normal
 // rays with the decay prefix (mode 0), shadow rays towards the target with
-// it (mode 1), or rays with a cone of the given spread (mode 2).
+// it (mode 1), rays with a cone of the given spread (mode 2), or normal
+// rays with the decay prefix in even columns and none in odd ones (mode 3:
+// a batch of deliveries to one primitive that alternate between running a
+// prefix and not).
 const char* kConeCamera = R"(
 uniform int mode;
 uniform primitive env;
@@ -27,7 +30,10 @@ void main() {
   vec3 d = vec3(0.0, 0.0, -1.0);
   if (mode == 0) qvEmitRay(0, o, d, 0.0, 20.0, env, decay);
   else if (mode == 1) qvEmitShadowRay(3, o, d, 0.0, 10.0, target, decay);
-  else {
+  else if (mode == 3) {
+    if (qv_PixelCoord.x % 2 == 0) qvEmitRay(0, o, d, 0.0, 20.0, env, decay);
+    else qvEmitRay(0, o, d, 0.0, 20.0, env);
+  } else {
     qvSetRayCone(0.0, spread);
     qvEmitRay(0, o, d, 0.0, 20.0, env);
   }
@@ -131,6 +137,11 @@ class PrefixConeRenderTest : public RenderTest {
 
   // Renders in the mode and checks every pixel against covered and uncovered colours.
   void Expect(int mode, const std::array<float, 3>& covered, const std::array<float, 3>& uncovered) {
+    ExpectByColumn(mode, {covered, uncovered}, {covered, uncovered});
+  }
+  // The same with the colours (covered, uncovered) of even and odd columns apart.
+  using Colours = std::array<std::array<float, 3>, 2>;
+  void ExpectByColumn(int mode, const Colours& even, const Colours& odd) {
     for (QVprimitive primitive : {QVprimitive{0}, env_, wall_}) SetInt(primitive, "mode", mode);
     ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
     std::fill(memory_.begin(), memory_.end(), 0.0f);
@@ -140,7 +151,7 @@ class PrefixConeRenderTest : public RenderTest {
       for (int x = 0; x < 8; ++x) {
         SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
         const float* p = &memory_[(static_cast<size_t>(y) * 8 + x) * 4];
-        const std::array<float, 3>& e = x + y <= 6 ? covered : uncovered;
+        const std::array<float, 3>& e = (x % 2 == 0 ? even : odd)[x + y <= 6 ? 0 : 1];
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], e[static_cast<size_t>(c)], 1e-5f) << "channel " << c;
         EXPECT_FLOAT_EQ(p[3], 1.0f);
       }
@@ -154,6 +165,14 @@ class PrefixConeRenderTest : public RenderTest {
 TEST_F(PrefixConeRenderTest, ALinearDecayPrefixBlendsTheWallAndTheEnvironmentBehindIt) {
   // The wall is 5 away: half way to the fade colour; a miss fades by 0.25.
   Expect(0, {0.5f, 0.0f, 0.75f}, {0.0f, 0.75f, 0.5f});
+}
+
+TEST_F(PrefixConeRenderTest, RaysWithAndWithoutAPrefixToOnePrimitiveEachRunTheirOwnPrograms) {
+  // Even columns as with the prefix above; odd ones unblended, the prefix
+  // never run.
+  ExpectByColumn(3, {{{0.5f, 0.0f, 0.75f}, {0.0f, 0.75f, 0.5f}}}, {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}});
+  SetInt(decay_, "endRay", 1);
+  ExpectByColumn(3, {{{0.0f, 0.0f, 0.25f}, {0.0f, 0.0f, 0.25f}}}, {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}});
 }
 
 TEST_F(PrefixConeRenderTest, EndingTheRayInThePrefixKeepsTheHitAndMissProgramsFromRunning) {

@@ -198,9 +198,12 @@ TEST_F(WorldTest, ChangesRebuildTheWorldAndUnchangedFramesDoNot) {
   EXPECT_EQ(world.InstanceCount(), 0u);
 }
 
-// Shading prefetches a hit's lines only where a geometry has lines a hit
+// A hit's lines are prefetched only where a geometry has lines a hit
 // reads (vertex records, the drawn numbers of a mesh with dropped
-// triangles); the world answers for its instances as they are now.
+// triangles); the world answers for its instances as they are now. The
+// tracer names a hit's geometry for shading to ask for the corners' vertex
+// records only where it has them, and never for a miss (the deliveries are
+// written over from one world to the next).
 TEST_F(WorldTest, HitsArePrefetchedOnlyWhereAGeometryHasLinesTheyRead) {
   const float nan = std::nanf("");
   auto plain = Triangle();
@@ -220,18 +223,38 @@ TEST_F(WorldTest, HitsArePrefetchedOnlyWhereAGeometryHasLinesTheyRead) {
     const char* name;
     std::vector<InstanceSource> instances;
     bool prefetches;
+    const Geometry* hitRecords;  // the geometry a hit at (0.1, 0.1) names for its vertex records
   };
   const Case cases[] = {
-      {"no instance", {}, false},
-      {"every triangle kept, no records", {Place(plain), Place(plain, {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0})}, false},
-      {"a dropped triangle", {Place(plain), Place(dropped)}, true},
-      {"vertex records", {Place(records)}, true},
-      {"without them again", {Place(plain)}, false},
+      {"no instance", {}, false, nullptr},
+      {"every triangle kept, no records", {Place(plain), Place(plain, {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0})}, false, nullptr},
+      {"a dropped triangle", {Place(plain), Place(dropped)}, true, nullptr},
+      {"vertex records", {Place(records)}, true, records.get()},
+      {"in front of a mesh without them", {Place(plain, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1}), Place(records)}, true, records.get()},
+      {"behind a mesh without them", {Place(plain), Place(records, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1})}, true, nullptr},
+      {"without them again", {Place(plain)}, false, nullptr},
   };
+  RayArena arena;
+  arena.Configure(0, kDefaultRayMemoryBytes);
+  RayRecord* rays[2] = {arena.Allocate(), arena.Allocate()};
+  for (RayRecord* ray : rays) {
+    ray->origin[2] = 5;
+    ray->direction[2] = -1;
+    ray->tmax = kInf;
+  }
+  rays[0]->origin[0] = rays[0]->origin[1] = 0.1f;  // inside every mesh's first triangle
+  rays[1]->origin[0] = 20;                          // beside them all
+  BatchTracer tracer;
+  Delivery deliveries[2];
   World world(device_);
   for (const Case& c : cases) {
     ASSERT_TRUE(world.Update(c.instances)) << c.name;
     EXPECT_EQ(world.PrefetchesForHits(), c.prefetches) << c.name;
+    tracer.Trace(world, rays, 2, deliveries);
+    EXPECT_EQ(deliveries[0].kind, c.instances.empty() ? DeliveryKind::Miss : DeliveryKind::Hit) << c.name;
+    EXPECT_EQ(deliveries[0].vertexRecords, c.hitRecords) << c.name;
+    EXPECT_EQ(deliveries[1].kind, DeliveryKind::Miss) << c.name;
+    EXPECT_EQ(deliveries[1].vertexRecords, nullptr) << c.name;
   }
 }
 
