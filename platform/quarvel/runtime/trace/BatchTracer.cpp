@@ -47,7 +47,8 @@ BatchTracer::BatchTracer() {
   }
 }
 
-size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries) {
+size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries,
+                          size_t recordBytes) {
   count = std::min(count, kMaxBatchRays);
   if (count == 0) return 0;
   const bool shadow = rays[0]->shadow != 0;
@@ -62,13 +63,15 @@ size_t BatchTracer::Trace(const World& world, RayRecord* const* rays, size_t cou
   // (and Embree's traversal of it) ago: their first lines are asked for a
   // few rays ahead. (It adds about four instructions a ray; the tracer's
   // share of the samples fell by 5-7 % in alternating profiles.)
-  // Their second lines (the sample's fields and the payload's start, which
-  // every delivery's shading reads) are asked for with them: Embree's
-  // traversal of the batch lies between, time enough for them to arrive.
-  constexpr size_t kRecordsAhead = 8;
-  const auto ask = [](const RayRecord* record) {
-    __builtin_prefetch(record);
-    __builtin_prefetch(reinterpret_cast<const unsigned char*>(record) + RayArena::kLineBytes);
+  // Their next lines (the sample's fields and the payload, which the
+  // deliveries' shading reads) are asked for with them, up to kLinesAsked
+  // in all: Embree's traversal of the batch lies between, time enough for
+  // them to arrive.
+  constexpr size_t kRecordsAhead = 8, kLinesAsked = 3;
+  const size_t lines = std::clamp<size_t>((recordBytes + RayArena::kLineBytes - 1) / RayArena::kLineBytes, 1, kLinesAsked);
+  const auto ask = [lines](const RayRecord* record) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);
+    for (size_t line = 0; line < lines; ++line) __builtin_prefetch(bytes + line * RayArena::kLineBytes);
   };
   for (size_t i = 0; i < std::min(count, kRecordsAhead); ++i) ask(rays[i]);
   for (size_t i = 0; i < count; ++i) {

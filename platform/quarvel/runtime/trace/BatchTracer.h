@@ -62,7 +62,10 @@ class BatchTracer {
   // primitive or its miss target (a transmission ray that meets an occluder
   // first goes nowhere, primitive 0 and no prefix). A shadow ray with tmax <= tmin is not
   // traced: nothing can block it. Answers the number of rays handed to Embree.
-  size_t Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries);
+  // recordBytes: the room of one record with its payload (RayArena::Stride),
+  // whose first lines are loaded ahead for the deliveries' shading.
+  size_t Trace(const World& world, RayRecord* const* rays, size_t count, Delivery* deliveries,
+               size_t recordBytes = sizeof(RayRecord));
 
  private:
   // Ends the transmission rays of a world where nothing passes light that

@@ -19,7 +19,7 @@ bool Generations::Run(const World& world, RayArena& arena, ShadingSink& sink) {
     const size_t count = arena.TakeBatch(batch_, kMaxBatchRays);
     if (count == 0) return true;
     const auto start = std::chrono::steady_clock::now();
-    statistics_.raysTraced += tracer_.Trace(world, batch_, count, resolved_);
+    statistics_.raysTraced += tracer_.Trace(world, batch_, count, resolved_, arena.Stride());
     statistics_.traceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++statistics_.batches;
     // The tracer wrote every ray's delivery in place; the ones whose ray

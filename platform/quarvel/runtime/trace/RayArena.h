@@ -82,6 +82,8 @@ class RayArena {
 
   unsigned char* Payload(RayRecord* record) const { return reinterpret_cast<unsigned char*>(record) + sizeof(RayRecord); }
   size_t PayloadBytes() const { return payloadBytes_; }
+  // The room of one record with its payload (StrideOf).
+  size_t Stride() const { return stride_; }
   size_t Capacity() const { return capacity_; }
   size_t Live() const { return made_ - free_.count; }
   size_t Queued() const { return queued_; }
