@@ -20,6 +20,12 @@ namespace {
 
 class StorageTest : public JitTest {};
 
+// Gives the invocation's block its floats as the block's buffer (none when empty).
+void SetBlockFloats(Invocation& invocation, size_t block, const std::vector<float>& floats) {
+  invocation.blockData[block].resize(floats.size() * 4);
+  if (!floats.empty()) std::memcpy(invocation.blockData[block].data(), floats.data(), floats.size() * 4);
+}
+
 TEST_F(StorageTest, UniformsOfEveryTypeAndInitialisersReachTheProgram) {
   auto program = Frame(
       "uniform float u; uniform vec3 v; uniform int n; uniform ivec2 iv; uniform bool flag; uniform mat2 m;\n"
@@ -134,12 +140,10 @@ TEST_F(StorageTest, BlockMembersReadTheBufferClampedToItsWholeElements) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Invocation invocation(*program);
-    invocation.blockData[0].resize(c.buffer.size() * 4);
-    if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
+    SetBlockFloats(invocation, 0, c.buffer);
     // Matrices in a block hold columns one after the other (the host matrix transposed).
     const std::vector<float> matrices = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    invocation.blockData[1].resize(matrices.size() * 4);
-    std::memcpy(invocation.blockData[1].data(), matrices.data(), matrices.size() * 4);
+    SetBlockFloats(invocation, 1, matrices);
     Run(*code, invocation);
     for (size_t k = 0; k < c.reads.size(); ++k) EXPECT_EQ(invocation.Global<float>(*program, "reads", k), c.reads[k]) << k;
     EXPECT_EQ(invocation.Global<float>(*program, "scale"), c.scale);
@@ -176,8 +180,7 @@ TEST_F(StorageTest, BlockVectorElementsReadInEveryPartOnlyWhenWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Invocation invocation(*program);
-    invocation.blockData[0].resize(c.buffer.size() * 4);
-    if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
+    SetBlockFloats(invocation, 0, c.buffer);
     Run(*code, invocation);
     for (size_t k = 0; k < 4; ++k) {
       EXPECT_EQ(invocation.Global<float>(*program, "xs", k), c.xs[k]) << k;
@@ -214,8 +217,7 @@ TEST_F(StorageTest, BlockLastMemberIndexesFromEitherEndOfTheIntRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Invocation invocation(*program);
-    invocation.blockData[0].resize(c.buffer.size() * 4);
-    if (!c.buffer.empty()) std::memcpy(invocation.blockData[0].data(), c.buffer.data(), c.buffer.size() * 4);
+    SetBlockFloats(invocation, 0, c.buffer);
     Run(*code, invocation);
     for (size_t k = 0; k < 6; ++k) {
       EXPECT_EQ(invocation.Global<float>(*program, "xs", k), c.xs[k]) << k;
