@@ -2,6 +2,11 @@
 // Built-in console 4: sends every message, unfiltered, to the viewer program
 // over a TCP connection. Each message is one header packet followed by chunk
 // packets of at most 224 text bytes.
+//
+// The viewer listens on the port its NEVRIK_PORT environment variable names
+// (7500 without it); LaunchViewer hands the viewer this process's
+// environment, so Connect reads the same variable and the two meet unless
+// SetViewerPort chose another port.
 
 #include <sys/types.h>
 
@@ -21,6 +26,8 @@ class Console_Remote : public IConsole {
   // The viewer program, looked for beside the core library.
   static const char kViewerName[];
   static const int kViewerPort = 7500;
+  // The environment variable naming the viewer's port.
+  static const char kViewerPortVariable[];
   static const int kChunkSize = 224;
 
   explicit Console_Remote(IMgrConsole* manager);
@@ -37,8 +44,13 @@ class Console_Remote : public IConsole {
   bool Connect(const std::string& address);
 
   bool IsConnected() const;
-  // The port Connect uses (kViewerPort unless changed, e.g. by tests).
+  // Points Connect at this port instead of the environment's (e.g. tests).
   void SetViewerPort(int port) { m_port = port; }
+  // The port Connect uses: the one set with SetViewerPort, else the one
+  // NEVRIK_PORT names, else kViewerPort. 0 when the variable names no port
+  // the console can reach (not a number from 1 to 65535; the viewer's "0",
+  // a port of the system's choice, included): Connect then answers false.
+  int GetViewerPort() const;
   // The started viewer's process id, 0 before a launch.
   pid_t GetViewerProcessId() const { return m_viewerProcess; }
 
@@ -54,7 +66,9 @@ class Console_Remote : public IConsole {
   mutable std::mutex m_lock;  // keeps each message's packets together
   RemoteConsoleClient* m_client = nullptr;
   int m_socketId = -1;
-  int m_port = kViewerPort;
+  // The port SetViewerPort chose; kPortFromEnvironment until then.
+  static const int kPortFromEnvironment = -1;
+  int m_port = kPortFromEnvironment;
   pid_t m_viewerProcess = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -20,6 +22,7 @@ extern char** environ;
 namespace Orvex {
 
 const char Console_Remote::kViewerName[] = "Nevrik";
+const char Console_Remote::kViewerPortVariable[] = "NEVRIK_PORT";
 
 class Console_Remote::RemoteInterface : public IRemoteConsoleInterface {
  public:
@@ -36,6 +39,18 @@ namespace {
 
 const bool g_registered = MgrConsole::RegisterBuiltinFactory(
     MgrConsole::kRemote, [](IMgrConsole* manager) -> IConsole* { return new Console_Remote(manager); });
+
+// The port the viewer listens on by its environment variable: kViewerPort
+// without it, 0 when its value is not a port the console can connect to.
+int ViewerPortFromEnvironment() {
+  const char* text = std::getenv(Console_Remote::kViewerPortVariable);
+  if (text == nullptr) return Console_Remote::kViewerPort;
+  char* end = nullptr;
+  errno = 0;
+  const long port = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || errno != 0 || port < 1 || port > 65535) return 0;
+  return static_cast<int>(port);
+}
 
 // Reaps the viewer when it has ended, so no zombie is left behind.
 void ReapIfEnded(pid_t process) {
@@ -80,6 +95,10 @@ bool Console_Remote::LaunchViewerFrom(const std::string& folder) {
   return true;
 }
 
+int Console_Remote::GetViewerPort() const {
+  return m_port == kPortFromEnvironment ? ViewerPortFromEnvironment() : m_port;
+}
+
 bool Console_Remote::ConnectLocal() { return Connect("127.0.0.1"); }
 
 bool Console_Remote::Connect(const std::string& address) {
@@ -89,15 +108,17 @@ bool Console_Remote::Connect(const std::string& address) {
   in_addr parsed;
   if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
   const uint32_t host = ntohl(parsed.s_addr);
+  const int port = GetViewerPort();
+  if (port <= 0) return false;
 
-  auto* client = new RemoteConsoleClient(host, m_port);
+  auto* client = new RemoteConsoleClient(host, port);
   if (!client->Init()) {
     delete client;
     return false;
   }
   auto* socket = new Network::NetSocket();
   socket->SetMgrSocketBase(client);
-  if (!socket->Connect(host, static_cast<uint16_t>(m_port), 0)) {
+  if (!socket->Connect(host, static_cast<uint16_t>(port), 0)) {
     delete socket;
     delete client;
     return false;

@@ -19,6 +19,7 @@
 #include <Orvex/MgrConsole.h>
 #include <Orvex/Network/NetListenSocket.h>
 
+#include "RemoteConsole/TestViewer.h"
 #include "Threading/TempFolder.h"
 
 using namespace Orvex;
@@ -62,6 +63,7 @@ TEST(Console_RemoteLaunch, StartsNothingWithoutAViewerInTheFolder) {
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// The viewer started with NEVRIK_PORT set is reached at that port.
 TEST(Console_RemoteLaunch, StartsTheViewerBesideTheLibraryAndReachesIt) {
   const std::string folder = GetCoreLibraryFolder();
   ASSERT_FALSE(folder.empty());
@@ -74,7 +76,7 @@ TEST(Console_RemoteLaunch, StartsTheViewerBesideTheLibraryAndReachesIt) {
     ASSERT_TRUE(probe.Init(0));
     port = probe.GetPort();
   }
-  setenv("NEVRIK_PORT", std::to_string(port).c_str(), 1);
+  ScopedVariable variable(Console_Remote::kViewerPortVariable, std::to_string(port));
 
   // The viewer prints on the standard output it inherits: a file here.
   TempFolder temp;
@@ -95,7 +97,7 @@ TEST(Console_RemoteLaunch, StartsTheViewerBesideTheLibraryAndReachesIt) {
   const pid_t viewer = console->GetViewerProcessId();
   ASSERT_GT(viewer, 0);
 
-  console->SetViewerPort(port);
+  // The console finds the viewer by the same variable.
   bool connected = false;
   for (int i = 0; i < 250 && !connected; ++i) {
     connected = console->ConnectLocal();

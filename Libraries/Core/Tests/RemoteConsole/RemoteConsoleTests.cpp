@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,44 @@ TEST(Console_Remote, InterfaceAndConnectionWithNobodyListening) {
   EXPECT_FALSE(remote->Connect("not an address"));
   console->Print(IConsole::kMessage, IConsole::kError, "dropped\n");  // not connected: nothing happens
   EXPECT_FALSE(console->IsConnected());
+}
+
+// Without SetViewerPort the console connects where the viewer listens: at the
+// port the viewer's NEVRIK_PORT names, 7500 without it. A value the viewer
+// refuses, or "0" (a port of the system's choice), names no port to reach.
+TEST(Console_Remote, FollowsThePortVariableOfTheViewer) {
+  TestViewer viewer;
+  const int listening = viewer.listener.Port();
+  struct Case {
+    std::optional<std::string> value;
+    int port;
+  };
+  const Case cases[] = {
+      {std::to_string(listening), listening},
+      {std::nullopt, Console_Remote::kViewerPort},
+      {"", 0},
+      {"0", 0},
+      {"65536", 0},
+      {"-5", 0},
+      {"75x", 0},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.value.value_or("(unset)"));
+    ScopedVariable variable(Console_Remote::kViewerPortVariable, each.value);
+    MgrConsole manager;
+    auto* console = dynamic_cast<Console_Remote*>(manager.GetBuiltinConsole(MgrConsole::kRemote));
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->GetViewerPort(), each.port);
+    if (each.port == listening) {
+      EXPECT_TRUE(console->ConnectLocal());
+      EXPECT_TRUE(viewer.Accept());
+    } else if (each.port == 0) {
+      EXPECT_FALSE(console->ConnectLocal());
+    }
+    // A port set by the caller is kept whatever the variable says.
+    console->SetViewerPort(listening + 1);
+    EXPECT_EQ(console->GetViewerPort(), listening + 1);
+  }
 }
 
 TEST(Console_Remote, MessagesAfterTheViewerWentAwayAreDropped) {

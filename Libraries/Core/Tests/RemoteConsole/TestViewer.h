@@ -2,6 +2,9 @@
 // A loopback stand-in of the viewer for the remote console's tests: it accepts
 // the console's connection into a socket set and collects the packets' bytes.
 
+#include <stdlib.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,27 @@ class TestViewer {
       delete packet;
     }
   }
+};
+
+// Sets (or, given nothing, removes) an environment variable for a scope and
+// puts its earlier value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : m_name(name) {
+    if (const char* earlier = getenv(name)) m_earlier = earlier;
+    Put(value);
+  }
+  ~ScopedVariable() { Put(m_earlier); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void Put(const std::optional<std::string>& value) {
+    if (value) setenv(m_name.c_str(), value->c_str(), 1);
+    else unsetenv(m_name.c_str());
+  }
+  std::string m_name;
+  std::optional<std::string> m_earlier;
 };
 
 // The console manager's remote console, connected to the test viewer.
