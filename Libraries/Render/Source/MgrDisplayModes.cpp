@@ -78,7 +78,7 @@ bool MgrDisplayModes::Init(IMgrConsole* console, IQuarvelContext* context, Effec
 void MgrDisplayModes::Shutdown() {
   // Left in another mode, the instances' own materials would stay frozen once
   // the display materials are gone.
-  if (_eDisplayMode != kDisplayMode_Own) _SetDisplayMode(kDisplayMode_Own, SessionOpen());
+  if (_eDisplayMode != kDisplayMode_Own) _ReturnToOwnMaterials(SessionOpen());
   _DestroyMaterials();
 }
 

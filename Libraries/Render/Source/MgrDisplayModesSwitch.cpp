@@ -3,6 +3,8 @@
 // instances' own materials held while it serves, and the frame restarted.
 #include <Orvex/Render/MgrDisplayModes.h>
 
+#include <set>
+
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Entities/IMaterial.h>
 #include <Orvex/Entities/IPrimitiveInstance.h>
@@ -33,6 +35,15 @@ class RenderLockGuard {
   bool m_held;
 };
 
+// The instances a display material's references name, each once.
+struct ServedInstances {
+  std::set<Entities::IPrimitiveInstance*> instances;
+  bool Add(Entities::IPrimitiveInstance* instance, int) {
+    instances.insert(instance);
+    return true;
+  }
+};
+
 }  // namespace
 
 bool MgrDisplayModes::SessionOpen() const { return _pMgrRender != nullptr && _pMgrRender->GetView() != nullptr; }
@@ -56,13 +67,31 @@ bool MgrDisplayModes::_SetDisplayMode(int mode, bool restart) {
   // Without its material a mode would only freeze the own materials.
   if (mode != kDisplayMode_Own && material == nullptr) return false;
   _UpdateMaterials();
+  _Switch(static_cast<DisplayMode>(mode), restart, [&] { _ApplyDisplayMaterial(material); });
+  return true;
+}
+
+void MgrDisplayModes::_ReturnToOwnMaterials(bool restart) {
+  // Each display material knows the partitions it serves, and an instance
+  // drops its references when it is destroyed, so these are the live
+  // instances that still show a display material.
+  ServedInstances served;
+  Entities::IMaterial::VisitorReference visitor(&served, &ServedInstances::Add);
+  for (Entities::MaterialEffect* material : _apMaterials)
+    if (material != nullptr) material->VisitPrimInstanceReferences(visitor);
+  _Switch(kDisplayMode_Own, restart, [&] {
+    _pApplying = nullptr;
+    for (Entities::IPrimitiveInstance* instance : served.instances) _ApplyToInstance(instance);
+  });
+}
+
+void MgrDisplayModes::_Switch(DisplayMode mode, bool restart, const std::function<void()>& assign) {
   {
     RenderLockGuard lock(_pMgrRender);
-    _ApplyDisplayMaterial(material);
-    _eDisplayMode = static_cast<DisplayMode>(mode);
+    assign();
+    _eDisplayMode = mode;
   }
   if (restart && SessionOpen()) _pMgrRender->UpdateAndRestartRenderer();
-  return true;
 }
 
 void MgrDisplayModes::_ApplyDisplayMaterial(Entities::MaterialEffect* material) {

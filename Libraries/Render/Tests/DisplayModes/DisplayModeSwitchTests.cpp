@@ -3,6 +3,7 @@
 // own materials' updates are held, the render lock around the assignment, and
 // the way back to the own materials at shutdown.
 
+#include <memory>
 #include <stdexcept>
 
 #include <Orvex/Render/FrameBufferDisplayEmbedded.h>
@@ -119,6 +120,61 @@ TEST_F(DisplayModeSwitchTest, ShuttingDownInAnotherModeGivesTheInstancesTheirOwn
   for (int i = 0; i < kInstances; ++i) EXPECT_FALSE(own[i * kPartitions]->calls.empty()) << i;
   EXPECT_TRUE(RenderLockFree());
   EXPECT_TRUE(manager.ShutdownDisplayModes());  // nothing left to do
+}
+
+// The client's storage and the display modes end in either order: shutting
+// down never walks the instances' iterator, which dies with the storage, and
+// still gives the instances that live on their own materials back.
+TEST_F(DisplayModeSwitchTest, ShutdownNeverWalksTheStorageWhichMayHaveGoneFirst) {
+  // An iterator over a storage the test destroys: it counts its visits, and
+  // after the storage went it records the visit instead of making it.
+  class CountingIterator : public IMgrDisplayModes::PrimInstanceIterator {
+   public:
+    bool Visit(Visitor& visitor) override {
+      ++visits;
+      return storage != nullptr && storage->GetIteratorPrimInstance()->Visit(visitor);
+    }
+    Entities::WorldStorageBase* storage = nullptr;
+    int visits = 0;
+  };
+  struct Case {
+    Mode mode;
+    bool storageFirst;
+  };
+  const Case cases[] = {{IMgrDisplayModes::kDisplayMode_AO, true},
+                        {IMgrDisplayModes::kDisplayMode_AO, false},
+                        {IMgrDisplayModes::kDisplayMode_Own, true},
+                        {IMgrDisplayModes::kDisplayMode_Own, false}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << each.mode << (each.storageFirst ? ", storage first" : ""));
+    ASSERT_TRUE(manager.ShutdownDisplayModes());
+    auto client = std::make_unique<Entities::WorldStorageBase>();
+    CountingIterator instances;
+    instances.storage = client.get();
+    const size_t first = own.size();
+    auto clientsOwnStopped = [&] {
+      const std::vector<bool> all = OwnStopped();
+      return std::vector<bool>(all.begin() + static_cast<long>(first), all.end());
+    };
+    for (int i = 0; i < kInstances; ++i) AddInstance(*client);
+    ASSERT_TRUE(manager.InitDisplayModes(&instances));
+    ASSERT_TRUE(Modes()->SetDisplayMode(each.mode, false));
+    EXPECT_EQ(clientsOwnStopped(), each.mode == IMgrDisplayModes::kDisplayMode_Own ? kNoneStopped : kAllStopped);
+
+    const int visits = instances.visits;
+    if (each.storageFirst) {
+      client.reset();
+      instances.storage = nullptr;
+    }
+    EXPECT_TRUE(manager.ShutdownDisplayModes());
+    EXPECT_EQ(instances.visits, visits);
+    if (!each.storageFirst) {
+      EXPECT_EQ(clientsOwnStopped(), kNoneStopped);
+      client.reset();
+    }
+    EXPECT_TRUE(RenderLockFree());
+  }
+  ASSERT_TRUE(InitDisplayModes());  // for the fixture's tear-down
 }
 
 TEST_F(DisplayModeSwitchTest, TheRenderManagerKeepsOneManagerHandsItToSessionsAndReleasesItAtShutdown) {

@@ -132,7 +132,8 @@ class DisplayModesTest : public SessionTest {
   }
 
   // A new instance of two partitions, each with its own recording material.
-  Entities::PrimitiveInstance* AddInstance() {
+  Entities::PrimitiveInstance* AddInstance() { return AddInstance(storage); }
+  Entities::PrimitiveInstance* AddInstance(Entities::WorldStorageBase& to) {
     auto* instance = new Entities::PrimitiveInstance();
     EXPECT_TRUE(instance->Init(manager.GetQuarvelContext(), new Entities::PrimitiveInstanceServerBase(), true,
                                kPartitions));
@@ -140,7 +141,7 @@ class DisplayModesTest : public SessionTest {
       own.emplace_back(std::make_unique<OwnMaterial>());
       EXPECT_TRUE(instance->AssignMaterial(own.back().get(), p));
     }
-    EXPECT_TRUE(storage.AddPrimitiveInstance(instance));
+    EXPECT_TRUE(to.AddPrimitiveInstance(instance));
     return instance;
   }
 

@@ -8,6 +8,7 @@
 //
 // Lifecycle and materials live in MgrDisplayModes.cpp, switching modes in
 // MgrDisplayModesSwitch.cpp.
+#include <functional>
 #include <string>
 
 #include <Orvex/Render/IMgrDisplayModes.h>
@@ -51,7 +52,9 @@ class MgrDisplayModes : public IMgrDisplayModes {
             IMgrIntegrators* integrators, PrimInstanceIterator* instances) override;
   // Returns to mode 0 first when another mode is set (restarting an open
   // session), so the own materials update again; then the materials, the
-  // integrator and the accumulator go.
+  // integrator and the accumulator go. It reaches the instances through the
+  // display materials' references, never through the iterator: the client
+  // may have destroyed its world storage (and the iterator with it) first.
   void Shutdown() override;
   bool SetDisplayMode(DisplayMode mode, bool restart) override;
   DisplayMode GetDisplayMode() override { return _eDisplayMode; }
@@ -103,6 +106,9 @@ class MgrDisplayModes : public IMgrDisplayModes {
   // answers false at the first parameter that is refused.
   bool _UpdateMaterials();
   bool _SetDisplayMode(int mode, bool restart);
+  // Gives the instances a display material still serves their own materials
+  // back (mode 0) without the iterator.
+  void _ReturnToOwnMaterials(bool restart);
 
  private:
   template <typename T>
@@ -112,6 +118,9 @@ class MgrDisplayModes : public IMgrDisplayModes {
   }
   // The visit of _ApplyDisplayMaterial for one instance.
   bool _ApplyToInstance(Entities::IPrimitiveInstance* instance);
+  // Runs assign under the session's render lock, stores the mode, then
+  // restarts the frame when asked and a session is open.
+  void _Switch(DisplayMode mode, bool restart, const std::function<void()>& assign);
   bool SessionOpen() const;
 
   DisplayMode _eDisplayMode = kDisplayMode_Own;
