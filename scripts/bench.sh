@@ -3,17 +3,39 @@
 # the SDK against Embree's tutorial path tracer on the same scene with the
 # same settings; both ratios are printed. Installs what it needs,
 # builds the benchmark with the release preset (no tests) and runs it; the
-# arguments go to the benchmark (--threads N, --frames N, --rounds N, --out F).
+# options go to the benchmark.
+#
+#   bash scripts/bench.sh [--threads N] [--frames N] [--rounds N]
+#                         [--out FOLDER] [--reference PROGRAM]
+#   bash scripts/bench.sh --first-pass [first-pass options]
+#
+#   --threads N     both renderers use N threads (default: all)
+#   --frames N      timed frames per round and renderer (default 30)
+#   --rounds N      alternating rounds (default 3)
+#   --out FOLDER    the scene and the pictures (default build/bench)
+#   --reference P   the reference path tracer (default /usr/bin/pathtracer)
+#   --first-pass    times the showroom's first pass in the host instead
+#                   (scripts/first-pass.sh, whose options follow)
+#
 # Exit status: 0 when the SDK mode reaches its goal, 1 when below, 2 when nothing
-# could be measured (a failed install or build counts as that too).
-# `scripts/bench.sh --first-pass [ARGUMENTS]` measures the time to the first
-# pass of the showroom in the host instead (scripts/first-pass.sh).
+# could be measured (a failed install or build and wrong arguments count as
+# that too).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$ORVEX_ROOT" || exit 2
 if [[ "${1:-}" == --first-pass ]]; then
   exec bash scripts/first-pass.sh "${@:2}"
 fi
+orvex_answer_help "$@"
+# Each option with its value; the benchmark checks the values.
+arguments=("$@")
+while ((${#arguments[@]})); do
+  case "${arguments[0]}" in
+    --threads | --frames | --rounds | --out | --reference) orvex_need_value "${arguments[@]}" ;;
+    *) orvex_refuse "unknown option ${arguments[0]}" ;;
+  esac
+  arguments=("${arguments[@]:2}")
+done
 
 bash scripts/setup.sh || exit 2
 

@@ -14,15 +14,18 @@
 # or CCACHE_DISABLE=1).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 
-folder="$ORVEX_ROOT/build/test" top=15
+folder="$ORVEX_ROOT/build/test" top=15 folders=0
 while (($#)); do
   case "$1" in
-    --top) top="$2"; shift 2 ;;
-    *) folder="$1"; shift ;;
+    --top) orvex_need_value "$@"; top="$2"; shift 2 ;;
+    -*) orvex_refuse "unknown option $1" ;;
+    *) folder="$1"; folders=$((folders + 1)); shift ;;
   esac
 done
-[[ "$top" =~ ^[0-9]+$ ]] || { echo "build-time: --top takes a number" >&2; exit 1; }
+((folders <= 1)) || orvex_refuse "takes one build folder"
+[[ "$top" =~ ^[0-9]+$ ]] || orvex_refuse "--top takes a number"
 [[ -f "$folder/.ninja_log" && -f "$folder/build.ninja" ]] || { echo "build-time: no ninja build in $folder" >&2; exit 1; }
 
 python3 - "$folder" "$top" <<'EOF'

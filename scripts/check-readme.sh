@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Checks README.md against the checkout: every link and every repository
 # path it names exists, every script it names is there and parses, .ci/run
-# runs the README's test command and docs/README.md indexes every page. With --run it also runs the quick
+# runs the README's test command and docs/README.md indexes every page, and
+# every script under scripts/ answers --help and an unknown option with its
+# usage and exit status 2 before it installs or builds anything (run with
+# stand-ins of the installing and building programs that note each call and
+# fail). With --run it also runs the quick
 # commands the README names (those of the SDK example, the build-time
 # report when a test build exists); the long ones (the main job, the tests,
 # the benchmark, fuzzing, the soak, the sanitizer and timing runs) are only
@@ -14,19 +18,22 @@
 # says it writes are checked too. Exit status 1 when a check fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-cd "$ORVEX_ROOT"
 
+orvex_answer_help "$@"
 run=0
 case "${1:-}" in
   --run) run=1 ;;
   "") ;;
-  *) echo "usage: bash scripts/check-readme.sh [--run]" >&2; exit 2 ;;
+  *) orvex_refuse "unknown option $1" ;;
 esac
+(($# <= 1)) || orvex_refuse "takes one option"
+cd "$ORVEX_ROOT"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - README.md "$work/commands" <<'EOF'
+status=0
+python3 - README.md "$work/commands" <<'EOF' || status=1
 import os, re, subprocess, sys
 readme, commands_out = sys.argv[1], sys.argv[2]
 text = open(readme, encoding="utf-8").read()
@@ -96,11 +103,42 @@ for failure in failures:
 sys.exit(1 if failures else 0)
 EOF
 
-((run)) || exit 0
+mkdir "$work/stand-ins"
+for program in apt-get sudo dpkg-query cmake ctest ninja make git taskset; do
+  cat >"$work/stand-ins/$program" <<EOF
+#!/bin/sh
+echo "$program \$*" >>"$work/calls"
+exit 1
+EOF
+  chmod +x "$work/stand-ins/$program"
+done
+scripts=0
+for script in scripts/*.sh; do
+  for argument in --help --no-such-option; do
+    : >"$work/calls"
+    answer=0
+    PATH="$work/stand-ins:$PATH" bash "$script" "$argument" </dev/null >"$work/answer" 2>&1 || answer=$?
+    problem=""
+    if [[ -s "$work/calls" ]]; then
+      problem="ran '$(head -n 1 "$work/calls")' first"
+    elif ((answer != 2)); then
+      problem="exit status $answer, not 2"
+    elif ! grep -q "scripts/$(basename "$script")" "$work/answer"; then
+      problem="no usage naming scripts/$(basename "$script")"
+    fi
+    if [[ -n "$problem" ]]; then
+      echo "check-readme: bash $script $argument: $problem"
+      status=1
+    fi
+  done
+  scripts=$((scripts + 1))
+done
+echo "check-readme: $scripts scripts asked for --help and given an unknown option"
+
+((run)) || exit "$status"
 
 # The quick commands, in the README's order. Long ones are named and skipped.
 slow='^bash scripts/(render|test|bench|fuzz|soak|tsan|time-tests|docs-picture|unity-groups|check-readme)\.sh'
-status=0
 while IFS= read -r command; do
   if [[ "$command" =~ $slow || "$command" == *"["* ]]; then
     echo "check-readme: not run (long, or a usage line): $command"

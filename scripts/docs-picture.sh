@@ -3,8 +3,12 @@
 # job (scripts/render.sh) on the bundled example into build/docs-picture/
 # and copies its picture into docs/images/. Run it after any change to the
 # look of the raytraced view and commit the new picture.
+#
+#   bash scripts/docs-picture.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
+(($# == 0)) || orvex_refuse "takes no arguments"
 cd "$ORVEX_ROOT"
 
 out=build/docs-picture

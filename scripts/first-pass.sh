@@ -19,13 +19,14 @@
 # after their first one (the rate the view keeps). The load average is
 # printed before and after: other work on the machine slows every figure.
 #
-#   scripts/first-pass.sh [--runs N] [--edit "MATERIAL TYPE"] [--document FILE]
+#   bash scripts/first-pass.sh [--runs N] [--edit "MATERIAL TYPE"] [--document FILE]
 #
 # Builds what scripts/render.sh builds. Exit status: 0 when every goal is
 # reached (cold <= 1.0 s, warm <= 0.3 s, edit <= 0.5 s, 2 cpu <= 2.5 s),
-# 1 when one is not, 2 when nothing could be measured.
+# 1 when one is not, 2 when nothing could be measured (wrong arguments too).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 cd "$ORVEX_ROOT" || exit 2
 export LC_ALL=C
 
@@ -34,16 +35,15 @@ edit="Clay palvio-pam"
 document=examples/Showroom.uvd
 while (($#)); do
   case "$1" in
-    --runs) runs="${2:-}"; shift 2 ;;
-    --edit) edit="${2:-}"; shift 2 ;;
-    --document) document="${2:-}"; shift 2 ;;
-    *) echo "first-pass: unknown argument $1" >&2; exit 2 ;;
+    --runs | --edit | --document) orvex_need_value "$@" ;;&
+    --runs) runs="$2"; shift 2 ;;
+    --edit) edit="$2"; shift 2 ;;
+    --document) document="$2"; shift 2 ;;
+    *) orvex_refuse "unknown argument $1" ;;
   esac
 done
-if ! [[ "$runs" =~ ^[1-9][0-9]?$ ]]; then
-  echo "first-pass: --runs takes 1 to 99" >&2
-  exit 2
-fi
+[[ "$runs" =~ ^[1-9][0-9]?$ ]] || orvex_refuse "--runs takes 1 to 99"
+[[ -f "$document" ]] || orvex_refuse "no document $document"
 
 out=build/first-pass
 bash scripts/render.sh --build-only "$document" "$out" || exit 2

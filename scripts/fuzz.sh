@@ -15,19 +15,22 @@
 # failed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 cd "$ORVEX_ROOT"
 
+for argument in "$@"; do
+  [[ "$argument" != -* ]] || orvex_refuse "unknown option $argument"
+done
 seconds="${1:-60}"
 shift || true
 parallel="${FUZZ_PARALLEL:-1}"
-if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
-  echo "fuzz: the seconds per harness must be a whole number of at least 1, not '$seconds'" >&2
-  exit 2
-fi
-if ! [[ "$parallel" =~ ^[1-9][0-9]*$ ]]; then
-  echo "fuzz: FUZZ_PARALLEL must be a whole number of at least 1, not '$parallel'" >&2
-  exit 2
-fi
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] ||
+  orvex_refuse "the seconds per harness must be a whole number of at least 1, not '$seconds'"
+[[ "$parallel" =~ ^[1-9][0-9]*$ ]] || orvex_refuse "FUZZ_PARALLEL must be a whole number of at least 1, not '$parallel'"
+# A harness is named by its folder of seeds.
+for name in "$@"; do
+  [[ -d "fuzz/corpus/$name" ]] || orvex_refuse "no harness $name (fuzz/corpus/ holds one folder per harness)"
+done
 
 bash scripts/setup.sh
 # What only the fuzz build needs.

@@ -3,19 +3,32 @@
 # until the last pass and write the image and the log to build/render/.
 # Builds only what the job runs (the host driver, the older renderer's
 # stand-in, the example's textures, the plug-in and its layout), never the
-# tests. With --build-only first, it builds them and stops (the benchmark
-# of the time to the first pass builds so).
+# tests. With --build-only, it builds them and stops (the benchmark of the
+# time to the first pass builds so).
+#
+#   bash scripts/render.sh [--build-only] [DOCUMENT [OUTPUT_FOLDER]]
+#
+# DOCUMENT defaults to examples/Showroom.uvd, OUTPUT_FOLDER to build/render.
+# Exit status: 0 when the picture was written, 2 for wrong arguments or when
+# the raytraced view cannot be rendered, otherwise the host's.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 cd "$ORVEX_ROOT"
 
 build_only=0
-if [[ "${1:-}" == --build-only ]]; then
-  build_only=1
-  shift
-fi
-document="${1:-examples/Showroom.uvd}"
-out="${2:-build/render}"
+positional=()
+for argument in "$@"; do
+  case "$argument" in
+    --build-only) build_only=1 ;;
+    -*) orvex_refuse "unknown option $argument" ;;
+    *) positional+=("$argument") ;;
+  esac
+done
+((${#positional[@]} <= 2)) || orvex_refuse "takes a document and an output folder, not '${positional[*]}'"
+document="${positional[0]:-examples/Showroom.uvd}"
+out="${positional[1]:-build/render}"
+[[ -f "$document" ]] || orvex_refuse "no document $document"
 name="$(basename "${document%.*}")"
 plugin=build/release/Tolvek/Tolvek.so
 older=build/release/plugins/palvio.20.v50.ulp

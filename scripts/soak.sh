@@ -4,7 +4,7 @@
 # (default 1800) from the given seed (default: one made from the clock,
 # printed first), writing its output to build/soak/soak-<seed>.log.
 #
-#   bash scripts/soak.sh [seconds] [seed]
+#   bash scripts/soak.sh [seconds] [seed] [program options]
 #
 # The program opens examples/Showroom.uvd with the older renderer as engine
 # in "Raytraced with Vaxil", edits it through host operations at random
@@ -13,18 +13,26 @@
 # the command line that replays it. SOAK_THREADS sets the ray tracer's
 # worker threads (default 2) and SOAK_JOBS the build's (default 2);
 # SOAK_PRESET another build preset (e.g. tsan, for the thread sanitizer).
-# Extra options after the seed go to the program (e.g. --round 10).
+# The program options after the seed go to the program: --round N,
+# --passes N, --size WxH, --kinds LIST, --steps N, --calibrate and
+# GoogleTest's --gtest_* options.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 cd "$ORVEX_ROOT"
 
 seconds="${1:-1800}"
 seed="${2:-$(date +%s)}"
 shift $(( $# > 2 ? 2 : $# ))
-if ! [[ "$seconds" =~ ^[0-9]+$ && "$seed" =~ ^[0-9]+$ ]]; then
-  echo "usage: bash scripts/soak.sh [seconds] [seed] [program options]" >&2
-  exit 2
-fi
+[[ "$seconds" =~ ^[0-9]+$ && "$seed" =~ ^[0-9]+$ ]] || orvex_refuse "the seconds and the seed are whole numbers"
+options=("$@")
+while ((${#options[@]})); do
+  case "${options[0]}" in
+    --round | --passes | --size | --kinds | --steps) orvex_need_value "${options[@]}"; options=("${options[@]:2}") ;;
+    --calibrate | --gtest_*) options=("${options[@]:1}") ;;
+    *) orvex_refuse "unknown program option ${options[0]}" ;;
+  esac
+done
 preset="${SOAK_PRESET:-release}"
 
 echo "soak: seed $seed, $seconds seconds, preset $preset"

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the test preset
 # (sanitizers on) and runs every test through ctest.
+#
+#   bash scripts/test.sh [ctest options]
+#
+# The ctest options (e.g. -R REGEX, -E REGEX, --repeat until-fail:N) select
+# and repeat tests; scripts/env.sh lists those it passes on.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
+orvex_check_ctest_arguments "$@"
 cd "$ORVEX_ROOT"
 
 bash scripts/setup.sh

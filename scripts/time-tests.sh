@@ -22,10 +22,12 @@
 # with its timeout); only the timing and the core restriction are added.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 
 cores=2 cold=0 fresh=0 slowest=30 report="" testsOnly=0
 while (($#)); do
   case "$1" in
+    --cores | --slowest | --report) orvex_need_value "$@" ;;&
     --cores) cores="$2"; shift 2 ;;
     --cold) cold=1; shift ;;
     --fresh) fresh=1; shift ;;
@@ -33,10 +35,11 @@ while (($#)); do
     --report) report="$2"; shift 2 ;;
     --tests-only) testsOnly=1; shift ;;
     --) shift; break ;;
-    *) echo "time-tests: unknown argument $1" >&2; exit 1 ;;
+    *) orvex_refuse "unknown argument $1" ;;
   esac
 done
-[[ "$cores" =~ ^[0-9]+$ && "$slowest" =~ ^[0-9]+$ ]] || { echo "time-tests: --cores and --slowest take a number" >&2; exit 1; }
+orvex_check_ctest_arguments "$@"
+[[ "$cores" =~ ^[0-9]+$ && "$slowest" =~ ^[0-9]+$ ]] || orvex_refuse "--cores and --slowest take a number"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

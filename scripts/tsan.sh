@@ -3,7 +3,7 @@
 # into build/tsan and runs the test suites that start threads. Any argument
 # is passed on to ctest (e.g. -R RenderThread, or --repeat until-fail:5).
 #
-#   bash scripts/tsan.sh [ctest args]
+#   bash scripts/tsan.sh [ctest options]
 #
 # A test fails when the sanitizer reports a data race, a lock-order inversion
 # or a use of freed memory it sees; reports about code outside the project
@@ -12,6 +12,8 @@
 # a separate full build and the run is slow.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
+orvex_check_ctest_arguments "$@"
 cd "$ORVEX_ROOT"
 
 jobs="${TSAN_JOBS:-3}"

@@ -23,8 +23,11 @@
 # folder (removed at exit) and runs ORVEX_JOBS compiles at a time.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+orvex_answer_help "$@"
 cd "$ORVEX_ROOT"
+(($# <= 1)) || orvex_refuse "takes one batch size"
 batch="${1:-8}"
+[[ "$batch" =~ ^[1-9][0-9]*$ ]] || orvex_refuse "the batch size must be a whole number of at least 1, not '$batch'"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
