@@ -17,8 +17,9 @@ namespace {
 
 constexpr const char* kMainOutput = "o_color";
 
-// Calls visit(type, name) for every effect output in the manager's order;
-// false as soon as a call answers false.
+// Calls visit(type, name) for every effect output in the manager's order, also
+// after a call answered false (every output gets its index and attachment);
+// false when any call answered false.
 template <typename Visit>
 bool VisitEffectOutputs(Effects::IMgrEffects* effects, Visit visit) {
   struct Visitor {
