@@ -70,10 +70,10 @@ CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITol
       return new (std::nothrow) CTolvekShellac(sceneServer, owner);
     case TolvekMaterialClass::kShadowMatte:
       return new (std::nothrow) CTolvekShadowMatte(sceneServer, owner);
-    // The other families add their cases here as they are written.
-    default:
-      return nullptr;
   }
+  // No default above: a class added to the enumeration without its case
+  // here is a compiler warning. A value outside it makes nothing.
+  return nullptr;
 }
 
 bool IsNativeMaterialType(const CUlMpxContent& content, bool olderRendererCurrent) {

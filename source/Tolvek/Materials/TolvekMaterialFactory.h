@@ -9,9 +9,8 @@ class CUlMpxContent;
 class ITolvekSceneServer;
 
 // A new material of the class that translates the content, not yet created
-// (its Create is the caller's), or null when the class cannot be made. The
-// translator classes are added one family at a time; a content whose class
-// is not there yet gives null.
+// (its Create is the caller's), or null when the memory for it cannot be had.
+// Every class of TolvekMaterialClass has its translator here.
 CTolvekMaterialWrapper* CreateMaterialWrapper(const CUlMpxContent& content, ITolvekSceneServer* sceneServer,
                                               CTolvekMaterialWrapper* owner);
 // True when the content's class is not the simulated fallback in the
