@@ -355,7 +355,7 @@ void CTolvekPropertiesLightPage::Apply(int control) {
     if (!light || !IsEditable(*light)) continue;
     ++m_iUpdating;
     if (control == kSoftnessEdit) {
-      CTolvekUlvaneLightWrapper(*light).SetShadowSoftness(number);
+      CTolvekUlvaneLightWrapper(*light, *doc).SetShadowSoftness(number);
     } else {
       KV_Light copy = light->Light();
       if (ChangeLight(*this, control, number, copy)) doc->LightTable().ModifyLight(copy, index, true, 0);
@@ -427,7 +427,7 @@ int CTolvekPropertiesLightPage::RunScript(const std::vector<CUlvaneObject*>& obj
       }
       if (softnessChanged) {
         if (const CUlvaneLight* current = doc->LightTable().Light(index))
-          CTolvekUlvaneLightWrapper(*current).SetShadowSoftness(static_cast<int>(answer.softness));
+          CTolvekUlvaneLightWrapper(*current, *doc).SetShadowSoftness(static_cast<int>(answer.softness));
       }
       --m_iUpdating;
     }

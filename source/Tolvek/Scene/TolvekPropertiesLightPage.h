@@ -13,7 +13,8 @@
 // Percent fields show the value clamped to 0..100, times 100, cut to a whole
 // number (a slider stops at 100). Leaving a field, or letting go of a
 // slider, the user did not change writes nothing. Locked, referenced and
-// deleted lights are never changed.
+// deleted lights are never changed. Every change goes to the document the
+// page read its lights from, whichever document is active.
 
 #include <string>
 #include <vector>

@@ -17,6 +17,9 @@ CTolvekUlvaneLightWrapper::CTolvekUlvaneLightWrapper(KV_Light& light) : CQFTUlLi
 CTolvekUlvaneLightWrapper::CTolvekUlvaneLightWrapper(const CUlvaneLight& light)
     : CQFTUlLightWrapper(light.Light()) {}
 
+CTolvekUlvaneLightWrapper::CTolvekUlvaneLightWrapper(const CUlvaneLight& light, CUlvaneDoc& document)
+    : CQFTUlLightWrapper(light.Light(), document) {}
+
 int CTolvekUlvaneLightWrapper::GetShadowSoftness() const {
   CQFTVariant value = GetProperty(kShadowSoftness);
   return value.IsNull() ? 0 : value.AsInteger();
@@ -46,7 +49,7 @@ void CTolvekUlvaneLightWrapper::SetProperty(const wchar_t* name, const CQFTVaria
 }
 
 CTolvekEntityUserData* CTolvekUlvaneLightWrapper::GetUserDataForWrite() {
-  if (!UlvaneApp().ActiveDoc()) return nullptr;
+  if (!Document()) return nullptr;
   // The host copies the light (into the table, for undo) with its user data
   // only when the data's class is known to it.
   CTolvekEntityUserData::ClassId();

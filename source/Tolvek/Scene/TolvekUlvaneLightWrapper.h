@@ -11,6 +11,7 @@
 #include "Utilities/QFTUlLightWrapper.h"
 #include "Utilities/QFTVariant.h"
 
+class CUlvaneDoc;
 class CUlvaneLight;
 
 class CTolvekUlvaneLightWrapper : public CQFTUlLightWrapper<CTolvekEntityUserData> {
@@ -19,6 +20,9 @@ class CTolvekUlvaneLightWrapper : public CQFTUlLightWrapper<CTolvekEntityUserDat
   // A light outside the document's table that the wrapper may change.
   explicit CTolvekUlvaneLightWrapper(KV_Light& light);
   explicit CTolvekUlvaneLightWrapper(const CUlvaneLight& light);
+  // A light of `document`'s table, written back there even while another
+  // document is active.
+  CTolvekUlvaneLightWrapper(const CUlvaneLight& light, CUlvaneDoc& document);
 
   // "shadow_softness": 0 when the light has none.
   int GetShadowSoftness() const;
@@ -31,7 +35,7 @@ class CTolvekUlvaneLightWrapper : public CQFTUlLightWrapper<CTolvekEntityUserDat
   // property when needed; nothing happens when the copy refuses the data.
   void SetProperty(const wchar_t* name, const CQFTVariant& value);
 
-  // Also null without an active document.
+  // Also null without a document to write to.
   CTolvekEntityUserData* GetUserDataForWrite() override;
   const CTolvekEntityUserData& GetSharedDefault() const override;
 };

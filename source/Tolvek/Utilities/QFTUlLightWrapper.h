@@ -1,7 +1,8 @@
 #pragma once
 // The table-object wrapper for document lights (table 6). A light in the
-// document's light table is written back by replacing it in the table; a
-// light outside the table (index -1) that the wrapper was given writable is
+// document's light table is written back by replacing it in the table (of
+// the document the wrapper was given, else of the active one); a light
+// outside the table (index -1) that the wrapper was given writable is
 // written back by assignment. The destructor commits.
 
 #include <ulvane/KvLight.h>
@@ -17,9 +18,14 @@ class CQFTUlLightWrapper : public CQFTUlTableObjectWrapper<TUserData> {
   using Base = CQFTUlTableObjectWrapper<TUserData>;
 
  public:
-  // A light of the document (or any light that is only read).
+  // A light of the active document (or any light that is only read).
   explicit CQFTUlLightWrapper(const KV_Light& light)
       : Base(&light, light.m_light_id, kQFTUlLightTable), m_iLightIndex(light.m_light_index) {}
+  // A light of `document`'s table: read from and written to that document,
+  // whichever document is active.
+  CQFTUlLightWrapper(const KV_Light& light, CUlvaneDoc& document) : CQFTUlLightWrapper(light) {
+    m_pDocument = &document;
+  }
   // A light the caller owns and lets the wrapper change when it is outside
   // the document's table.
   explicit CQFTUlLightWrapper(KV_Light& light) : CQFTUlLightWrapper(static_cast<const KV_Light&>(light)) {
@@ -38,7 +44,7 @@ class CQFTUlLightWrapper : public CQFTUlTableObjectWrapper<TUserData> {
       *m_pWritable = copy;
       return true;
     }
-    CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
+    CUlvaneDoc* doc = Document();
     if (!doc) return false;
     const bool modified = doc->LightTable().ModifyLight(copy, m_iLightIndex, true, 0);
     this->DiscardCopy();
@@ -47,10 +53,10 @@ class CQFTUlLightWrapper : public CQFTUlTableObjectWrapper<TUserData> {
     return modified;
   }
 
-  // Reads the light again at its index in the active document's table.
+  // Reads the light again at its index in its document's table.
   bool Refresh() override {
     if (m_iLightIndex < 0) return false;
-    CUlvaneDoc* doc = UlvaneApp().ActiveDoc();
+    CUlvaneDoc* doc = Document();
     const CUlvaneLight* light = doc ? doc->LightTable().Light(m_iLightIndex) : nullptr;
     if (!light) return false;
     this->m_pObject = &light->Light();
@@ -60,6 +66,10 @@ class CQFTUlLightWrapper : public CQFTUlTableObjectWrapper<TUserData> {
   KV_Object* Duplicate(const KV_Object& object) const override {
     return new KV_Light(static_cast<const KV_Light&>(object));
   }
+
+  // The document whose table the light is written to: the one given, else
+  // the active one (null when there is none).
+  CUlvaneDoc* Document() const { return m_pDocument ? m_pDocument : UlvaneApp().ActiveDoc(); }
 
  protected:
   const KV_Object* FindInActiveDocument(const KV_UUID& id) const override {
@@ -73,4 +83,5 @@ class CQFTUlLightWrapper : public CQFTUlTableObjectWrapper<TUserData> {
  private:
   int m_iLightIndex = -1;
   KV_Light* m_pWritable = nullptr;
+  CUlvaneDoc* m_pDocument = nullptr;  // null: the active document
 };

@@ -196,6 +196,18 @@ struct ControlCase {
 void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 
+// What the user does to the control, then the event it sends.
+void Act(Page& page, const ControlCase& c) {
+  c.enter(page);
+  if (c.control == Page::kOnCheckBox || c.control == Page::kColorButton)
+    page.OnButtonClicked(c.control);
+  else if (c.control == Page::kShadowIntensitySlider || c.control == Page::kSoftnessSlider ||
+           c.control == Page::kHardnessSlider)
+    page.OnHScroll(c.control);
+  else
+    page.OnEditLostFocus(c.control);
+}
+
 class LightPageControlTest : public LightPageTest, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(LightPageControlTest, ChangesOnlyEditableLights) {
@@ -206,14 +218,7 @@ TEST_P(LightPageControlTest, ChangesOnlyEditableLights) {
   CUlvaneLight* reference = AddSelected(spot, false, true);
   ASSERT_TRUE(editable && locked && reference);
   page.UpdatePage();
-  c.enter(page);
-  if (c.control == Page::kOnCheckBox || c.control == Page::kColorButton)
-    page.OnButtonClicked(c.control);
-  else if (c.control == Page::kShadowIntensitySlider || c.control == Page::kSoftnessSlider ||
-           c.control == Page::kHardnessSlider)
-    page.OnHScroll(c.control);
-  else
-    page.OnEditLostFocus(c.control);
+  Act(page, c);
   EXPECT_TRUE(c.changed(LightAt(editable), Softness(*doc->LightTable().Light(editable->LightIndex()))));
   for (const CUlvaneLight* untouched : {locked, reference}) {
     EXPECT_FALSE(c.changed(LightAt(untouched), Softness(*doc->LightTable().Light(untouched->LightIndex()))));
@@ -353,25 +358,37 @@ TEST_F(LightPageTest, TheScriptedFormSetsColourAndHardnessOfSpotLights) {
 }
 
 // The user turns to another window while the page shows this document's
-// lights: an edit goes to the lights shown, not to the other document's
-// lights at the same places of its table.
-TEST_F(LightPageTest, AnEditGoesToTheShownLightsWhileAnotherDocumentIsActive) {
-  CUlvaneLight* shown = AddSelected(MakeLight(KV_Light::world_point_light, 0.5));
-  ASSERT_NE(shown, nullptr);
-  page.UpdatePage();
-  CUlvaneDoc* other = UlvaneApp().NewDocument();
-  CUlvaneLight* elsewhere = other->AddLight(MakeLight(KV_Light::world_point_light, 0.5));
-  ASSERT_NE(elsewhere, nullptr);
-  ASSERT_EQ(elsewhere->LightIndex(), shown->LightIndex());
-  elsewhere->Select(true);
-  UlvaneApp().SetActiveDoc(other);
-  const int otherRecords = other->UndoRecordCount();
+// lights: every edit goes to the lights shown, not to the other document's
+// lights at the same places of its table, and its undo step to the shown
+// document.
+TEST_F(LightPageTest, EditsGoToTheShownLightsWhileAnotherDocumentIsActive) {
+  for (const ControlCase& c : kControlCases) {
+    SCOPED_TRACE(c.name);
+    doc = UlvaneApp().NewDocument();
+    ASSERT_NE(doc, nullptr);
+    UlvaneApp().SetActiveDoc(doc);
+    KV_Light spot = MakeLight(KV_Light::world_spot_light, 1);
+    CUlvaneLight* shown = AddSelected(spot);
+    ASSERT_NE(shown, nullptr);
+    Page fresh;
+    fresh.UpdatePage();
+    CUlvaneDoc* other = UlvaneApp().NewDocument();
+    CUlvaneLight* elsewhere = other->AddLight(spot);
+    ASSERT_NE(elsewhere, nullptr);
+    ASSERT_EQ(elsewhere->LightIndex(), shown->LightIndex());
+    elsewhere->Select(true);
+    UlvaneApp().SetActiveDoc(other);
+    const int records = doc->UndoRecordCount(), otherRecords = other->UndoRecordCount();
 
-  page.m_editIntensity.SetText(L"60");
-  page.OnEditLostFocus(Page::kIntensityEdit);
-  EXPECT_DOUBLE_EQ(LightAt(shown).m_intensity, 0.6);
-  EXPECT_DOUBLE_EQ(other->LightTable().Light(elsewhere->LightIndex())->Light().m_intensity, 0.5);
-  EXPECT_EQ(other->UndoRecordCount(), otherRecords);
+    Act(fresh, c);
+    EXPECT_TRUE(c.changed(LightAt(shown), Softness(*doc->LightTable().Light(shown->LightIndex()))));
+    const CUlvaneLight* untouched = other->LightTable().Light(elsewhere->LightIndex());
+    ASSERT_NE(untouched, nullptr);
+    EXPECT_FALSE(c.changed(untouched->Light(), Softness(*untouched)));
+    EXPECT_FALSE(HasUserData(untouched->Light()));
+    EXPECT_EQ(doc->UndoRecordCount(), records + 1);
+    EXPECT_EQ(other->UndoRecordCount(), otherRecords);
+  }
 }
 
 // The page refreshes on the host's change notices, except for the changes
