@@ -4,6 +4,7 @@
 // through the host, the next image has no plane. With the plane's material
 // made a shadow catcher the plane shows the background but for the shadow.
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +21,13 @@
 namespace {
 
 double Luminance(const Rgb& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+// The luminance of the light that reached the pixel: the picture is encoded
+// for the display with the document's gamma, which would shrink a shadow's
+// share (a fifth less light shows as a tenth less brightness).
+double LightLuminance(const Rgb& c) {
+  const auto decoded = [](int v) { return 255.0 * std::pow(v / 255.0, static_cast<double>(kShowroomGamma)); };
+  return 0.2126 * decoded(c.r) + 0.7152 * decoded(c.g) + 0.0722 * decoded(c.b);
+}
 bool IsRed(const Rgb& c) { return c.r > 40 && c.r > 2 * c.g && c.r > 2 * c.b; }
 int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
@@ -96,7 +104,7 @@ TEST_F(GroundPlaneRender, ARedSphereStaysRedAndDarkensThePlaneBelowItAndThePlane
     EXPECT_TRUE(IsRed(At(image, p))) << At(image, p) << " on the sphere at " << p.x << ", " << p.z;
   const Rgb beside = At(image, kBeside), contact = At(image, kContact);
   EXPECT_GT(Luminance(beside), 60) << beside << ": the lit plane";
-  EXPECT_LT(Luminance(contact), 0.8 * Luminance(beside)) << contact << " under the sphere, " << beside << " beside";
+  EXPECT_LT(LightLuminance(contact), 0.8 * LightLuminance(beside)) << contact << " under the sphere, " << beside << " beside";
   const Rgb background = At(image, kSky);
   EXPECT_GT(Distance(beside, background), 30) << "the plane itself shows beside the sphere";
 
@@ -129,7 +137,7 @@ TEST_F(GroundPlaneRender, AShadowCatcherPlaneShowsTheBackgroundExceptTheSpheresS
   EXPECT_TRUE(IsRed(At(image, kCentre))) << At(image, kCentre);
   const Rgb beside = At(image, kBeside), sky = At(image, kSky), contact = At(image, kContact);
   EXPECT_LE(Distance(beside, sky), 30) << beside << " beside the sphere, " << sky << " in the sky";
-  EXPECT_LT(Luminance(contact), 0.8 * Luminance(beside)) << contact << " in the shadow, " << beside << " beside";
+  EXPECT_LT(LightLuminance(contact), 0.8 * LightLuminance(beside)) << contact << " in the shadow, " << beside << " beside";
 }
 
 }  // namespace

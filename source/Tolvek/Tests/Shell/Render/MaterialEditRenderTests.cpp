@@ -118,22 +118,23 @@ TEST_F(MaterialEditRender, ABitmapTextureShowsItsSquaresAndFollowsItsFile) {
 }
 
 TEST_F(MaterialEditRender, AOneColourBitmapRendersLikeAPlainMaterialOfItsColourUnderTheLinearWorkflow) {
-  doc->SetLinearWorkflow(true, 2.2f);
+  // The document's linear workflow, as the plug-in reads it from the render
+  // kit.
+  bool on = false;
+  double gamma = 1.0;
+  TolvekLinearWorkflowInfo(on, gamma);
+  ASSERT_TRUE(on);
+  ASSERT_EQ(gamma, kShowroomGamma);
   const float r = 200 / 255.0f, g = 110 / 255.0f, b = 90 / 255.0f;
   const std::string brickFile = TestImageFolder::Get().WriteBmp("brick.bmp", PlainImage(2, 2, r, g, b));
   ASSERT_FALSE(brickFile.empty());
   CUlMpxTexture* texture = nullptr;
   const int pictured = AddBitmapMaterial(brickFile, texture);
   ASSERT_NE(texture, nullptr);
-  // The plain material of the bitmap's decoded colour: the plug-in decodes
-  // material colours itself when it sees the linear workflow (the harness's
-  // plug-in finds no render-kit entry points and reads it as off).
-  bool decodes = false;
-  double gamma = 1.0;
-  TolvekLinearWorkflowInfo(decodes, gamma);
-  const auto decoded = [&](float c) { return decodes ? c : std::pow(c, 2.2f); };
+  // The plain material of the bitmap's colour, which the plug-in decodes
+  // as the render kit decodes the bitmap.
   const int plain = AddContentMaterial(L"Plain", L"basic-material", [&](CUlMpxContent& content) {
-    content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(decoded(r), decoded(g), decoded(b))));
+    content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(r, g, b)));
   });
   ASSERT_NE(AddTexturedCube(KV_3dPoint(-3, -1, -1), KV_3dPoint(-1, 1, 1), pictured), nullptr);
   ASSERT_NE(AddTexturedCube(KV_3dPoint(1, -1, -1), KV_3dPoint(3, 1, 1), plain), nullptr);
@@ -142,7 +143,14 @@ TEST_F(MaterialEditRender, AOneColourBitmapRendersLikeAPlainMaterialOfItsColourU
   const RenderedImage image = RenderImage();
   ASSERT_FALSE(image.IsEmpty());
   const Rgb fromBitmap = ColourAt(image, KV_3dPoint(-2, -1, 0)), fromColour = ColourAt(image, KV_3dPoint(2, -1, 0));
-  EXPECT_TRUE(Reddish(fromColour)) << fromColour;
+  // Decoded once, lit and encoded for the display, the plain cube shows its
+  // colour's own proportions, dimmed alike in every channel (decoded twice
+  // or not at all, the channels would drift apart).
+  ASSERT_GT(fromColour.r, 30) << fromColour;
+  const double dim = fromColour.r / 200.0;
+  const Rgb proportional{static_cast<int>(std::lround(200 * dim)), static_cast<int>(std::lround(110 * dim)),
+                         static_cast<int>(std::lround(90 * dim))};
+  EXPECT_TRUE(fromColour.IsNear(proportional, 3)) << fromColour << " against " << proportional;
   EXPECT_TRUE(fromBitmap.IsNear(fromColour, 2)) << "bitmap " << fromBitmap << ", plain " << fromColour;
 }
 

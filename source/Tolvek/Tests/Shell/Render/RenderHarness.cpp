@@ -14,6 +14,7 @@
 #include <ulvane/UlvanePipeline.h>
 
 #include "Base/TolvekDocument.h"
+#include "Base/TolvekMpxEntryPoints.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Shell/TolvekHUD.h"
 #include "Shell/TolvekOnlineRenderer.h"
@@ -86,6 +87,11 @@ void RenderHarnessEnvironment::SetUp() {
   if (UlvaneFileExists(renderKit)) {
     ASSERT_TRUE(UlvaneLoadRenderKitModule()) << renderKit;
   }
+  // The host loads the plug-in's module after the render kit's, so the
+  // module's static objects find the kit's entry points (the linear
+  // workflow, the baking); here the plug-in is part of the program and has
+  // no such objects, so the harness looks them up once the kit is loaded.
+  TolvekLookUpMpxEntryPoints();
   // The module registers its pipeline class with its static objects; here
   // the plug-in is part of the program, so the harness does it.
   ASSERT_TRUE(RegisterDisplayPipeline(RUNTIME_CLASS(CTolvekOnlineRendererPipeline), TolvekPipelineUuid(), L"Vaxil", true, true));
@@ -108,6 +114,10 @@ void RenderTest::SetUp() {
   ui::test::Reset();
   UlvaneApp().Reset();
   doc = UlvaneApp().NewDocument();
+  // The example's settings (examples/Showroom.uvd): the linear workflow on
+  // with a gamma of 2.2, so colours are decoded once and the picture is
+  // encoded for the display.
+  doc->SetLinearWorkflow(true, kShowroomGamma);
   // As the driver's "_VaxilHUD _Visible _No _Enter": the back buffer holds
   // the rendering alone.
   CTolvekHUD::SetVisible(false);

@@ -86,6 +86,9 @@ class RenderHarnessEnvironment : public ::testing::Environment {
   void TearDown() override;
 };
 
+// The linear-workflow gamma of every check's document, the example's.
+constexpr float kShowroomGamma = 2.2f;
+
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override;
