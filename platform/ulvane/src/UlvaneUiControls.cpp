@@ -145,10 +145,21 @@ void CUlvaneUiColorButton::PickColor(const KV_Color& color) {
 }
 
 void CUlvaneUiTrackbar::DragTo(int position) {
-  SetPos(position);
-  if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(GetPos())),
-                        reinterpret_cast<LPARAM>(m_hWnd));
+  int minimum = 0, maximum = 0;
+  GetRange(minimum, maximum);
+  const int target = std::clamp(position, minimum, std::max(minimum, maximum));
+  auto notify = [this](UINT code, int at) {
+    if (CWnd* parent = GetParent())
+      parent->SendMessage(WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(at)), reinterpret_cast<LPARAM>(m_hWnd));
+  };
+  // The thumb passes every place on its way, each one a track message.
+  for (int at = GetPos(); at != target;) {
+    at += at < target ? 1 : -1;
+    SetPos(at);
+    notify(TB_THUMBTRACK, at);
+  }
+  notify(TB_THUMBPOSITION, target);
+  notify(TB_ENDTRACK, 0);
 }
 
 void CUlvaneUiDialogItemResizer::Attach(CWnd* dialog) {

@@ -1,9 +1,11 @@
 #include "Scene/TolvekPropertiesLightPage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <utility>
 
 #include <ui/Controls.h>
 #include <ui/Dialog.h>
@@ -18,6 +20,8 @@ namespace {
 
 using Page = CTolvekPropertiesLightPage;
 constexpr const wchar_t* kVaries = L"varies";
+// What a field may take: the sliders' range (and the scripted form's).
+constexpr int kPercentMinimum = 0, kPercentMaximum = 100;
 
 bool IsEditable(const CUlvaneLight& light) { return !light.IsReference() && !light.IsDeleted() && !light.IsLocked(); }
 
@@ -87,6 +91,24 @@ bool ChangeLight(const Page& page, int control, int number, KV_Light& light) {
     default: return false;
   }
 }
+
+// One undo step for the lights a slider move wrote: each light as it was
+// before the move and as the move left it.
+class LightsMovedUndoStep : public CUlvaneUndoEventHandler {
+ public:
+  struct Change {
+    int index;
+    KV_Light before, after;
+  };
+  explicit LightsMovedUndoStep(std::vector<Change> changes) : m_changes(std::move(changes)) {}
+  void Undo(CUlvaneDoc& doc, const CUlvaneCommand*, bool undo, unsigned int) override {
+    for (const Change& change : m_changes)
+      doc.LightTable().ModifyLight(undo ? change.before : change.after, change.index, true, 0);
+  }
+
+ private:
+  std::vector<Change> m_changes;
+};
 
 // What the scripted form asks for, in percent where the page shows percent.
 struct ScriptValues {
@@ -209,6 +231,8 @@ CTolvekPropertiesLightPage::CTolvekPropertiesLightPage()
 
 CTolvekPropertiesLightPage::~CTolvekPropertiesLightPage() {
   if (GetSafeHwnd()) DestroyWindow();
+  // A move the page goes away in still becomes its undo step.
+  OnSliderMoveEnded();
 }
 
 void CTolvekPropertiesLightPage::DoDataExchange(CDataExchange* exchange) {
@@ -263,7 +287,12 @@ void CTolvekPropertiesLightPage::OnHScroll(UINT code, UINT position, CWnd* bar) 
   const int control = bar ? bar->GetDlgCtrlID() : 0;
   if (CTolvekPageSlider* slider = SliderOf(control)) {
     slider->Read();
-    OnHScroll(control);
+    // A drag sends a message at each place the thumb passes and one where
+    // it is let go, a key one for its step; each ends with TB_ENDTRACK.
+    if (code == TB_ENDTRACK)
+      OnSliderMoveEnded();
+    else
+      OnSliderMoved(control);
   }
   CUlvaneObjectPropertiesDialogPage::OnHScroll(code, position, bar);
 }
@@ -327,7 +356,7 @@ void CTolvekPropertiesLightPage::OnEditLostFocus(int control) {
   if (const CTolvekPageIntegerEdit* edit = EditOf(control); edit && edit->Edited()) Apply(control);
 }
 
-void CTolvekPropertiesLightPage::OnHScroll(int control) {
+void CTolvekPropertiesLightPage::OnSliderMoved(int control) {
   CTolvekPageSlider* slider = SliderOf(control);
   CTolvekPageIntegerEdit* edit = EditOf(control - 1);
   if (!slider || !edit) return;
@@ -336,32 +365,80 @@ void CTolvekPropertiesLightPage::OnHScroll(int control) {
   // A slider that stops short of its field's number (a value above 100
   // percent) and was not moved writes nothing back either.
   if (slider->variesText.empty() && slider->position == slider->shownPosition) return;
+  CUlvaneDoc* doc = ShownDocument();
+  if (!doc) return;
+  if (m_nMoveDocumentSerial != m_nDocumentSerial) OnSliderMoveEnded();
+  m_nMoveDocumentSerial = m_nDocumentSerial;
   slider->variesText.clear();
   edit->SetNumber(slider->position);
-  Apply(control - 1);
+  WriteLights(*doc, control - 1, slider->position, true);
+  UpdatePage();
 }
 
-void CTolvekPropertiesLightPage::Apply(int control) {
+void CTolvekPropertiesLightPage::OnSliderMoveEnded() {
+  std::vector<LightBefore> written;
+  written.swap(m_aMoveBefore);
+  CUlvaneDoc* doc = m_nMoveDocumentSerial ? CUlvaneDoc::FromRuntimeSerialNumber(m_nMoveDocumentSerial) : nullptr;
+  m_nMoveDocumentSerial = 0;
+  if (written.empty() || !doc) return;
+  std::vector<LightsMovedUndoStep::Change> changes;
+  for (LightBefore& before : written)
+    if (const CUlvaneLight* light = doc->LightTable().Light(before.index))
+      changes.push_back({before.index, std::move(before.light), light->Light()});
+  const unsigned int undo = doc->BeginUndoRecord(kUndoDescription);
+  doc->AddCustomUndoEvent(new LightsMovedUndoStep(std::move(changes)));
+  doc->EndUndoRecord(undo);
+  doc->Redraw();
+}
+
+void CTolvekPropertiesLightPage::OnHScroll(int control) {
+  OnSliderMoved(control);
+  OnSliderMoveEnded();
+}
+
+CUlvaneDoc* CTolvekPropertiesLightPage::ShownDocument() const {
   // The lights the page shows are those of the document it read them from,
   // whichever window is active now; a closed document takes nothing.
-  CUlvaneDoc* doc = m_nDocumentSerial ? CUlvaneDoc::FromRuntimeSerialNumber(m_nDocumentSerial) : nullptr;
-  if (!doc) return;
-  int number = 0;
-  // An empty ("varies") or unreadable field changes nothing.
-  if (const CTolvekPageIntegerEdit* edit = EditOf(control); edit && !edit->GetNumber(number)) return;
-  const unsigned int undo = doc->BeginUndoRecord(kUndoDescription);
+  return m_nDocumentSerial ? CUlvaneDoc::FromRuntimeSerialNumber(m_nDocumentSerial) : nullptr;
+}
+
+bool CTolvekPropertiesLightPage::NumberToWrite(int control, int& number) {
+  const CTolvekPageIntegerEdit* edit = EditOf(control);
+  if (!edit) return true;  // a button: no number
+  // An empty ("varies") field changes nothing; an unreadable or
+  // out-of-range number neither, and the field shows the lights again.
+  if (edit->Text().find_first_not_of(L' ') == std::wstring::npos) return false;
+  if (edit->GetNumber(number) && number >= kPercentMinimum && number <= kPercentMaximum) return true;
+  UpdatePage();
+  return false;
+}
+
+void CTolvekPropertiesLightPage::WriteLights(CUlvaneDoc& doc, int control, int number, bool moving) {
   for (int index : m_aLightIndexes) {
-    const CUlvaneLight* light = doc->LightTable().Light(index);
+    const CUlvaneLight* light = doc.LightTable().Light(index);
     if (!light || !IsEditable(*light)) continue;
+    if (moving && std::none_of(m_aMoveBefore.begin(), m_aMoveBefore.end(),
+                               [index](const LightBefore& before) { return before.index == index; }))
+      m_aMoveBefore.push_back({index, light->Light()});
     ++m_iUpdating;
     if (control == kSoftnessEdit) {
-      CTolvekUlvaneLightWrapper(*light, *doc).SetShadowSoftness(number);
+      CTolvekUlvaneLightWrapper(*light, doc).SetShadowSoftness(number);
     } else {
       KV_Light copy = light->Light();
-      if (ChangeLight(*this, control, number, copy)) doc->LightTable().ModifyLight(copy, index, true, 0);
+      if (ChangeLight(*this, control, number, copy)) doc.LightTable().ModifyLight(copy, index, true, 0);
     }
     --m_iUpdating;
   }
+}
+
+void CTolvekPropertiesLightPage::Apply(int control) {
+  OnSliderMoveEnded();
+  CUlvaneDoc* doc = ShownDocument();
+  if (!doc) return;
+  int number = 0;
+  if (!NumberToWrite(control, number)) return;
+  const unsigned int undo = doc->BeginUndoRecord(kUndoDescription);
+  WriteLights(*doc, control, number, false);
   doc->Redraw();
   UpdatePage();
   doc->EndUndoRecord(undo);

@@ -8,13 +8,17 @@
 // The page keeps the state of its controls in the members below; when the
 // host shows the page they also have windows (dialog template 2000): a
 // refresh shows the state in them, and a control event reads the control
-// that sent it before the page acts on it. Every edit is one undo step.
+// that sent it before the page acts on it. Every edit is one undo step: a
+// slider writes the lights as its thumb moves (without a redraw of the
+// host's views) and records the whole move as one step where it ends.
 //
 // Percent fields show the value clamped to 0..100, times 100, cut to a whole
-// number (a slider stops at 100). Leaving a field, or letting go of a
-// slider, the user did not change writes nothing. Locked, referenced and
-// deleted lights are never changed. Every change goes to the document the
-// page read its lights from, whichever document is active.
+// number (a slider stops at 100). A typed number outside 0..100 is refused
+// as the sliders refuse it: nothing is written and the field shows the
+// lights again. Leaving a field, or letting go of a slider, the user did not
+// change writes nothing. Locked, referenced and deleted lights are never
+// changed. Every change goes to the document the page read its lights from,
+// whichever document is active.
 
 #include <string>
 #include <vector>
@@ -116,14 +120,20 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   void OnModifiedEvent() override;
   void OnDestroyRequest() override { delete this; }
 
-  // Control events: a button clicked (on, colour), an edit left, a slider
-  // moved (other ids are left alone).
+  // Control events: a button clicked (on, colour), an edit left (other ids
+  // are left alone).
   void OnButtonClicked(int control);
   void OnEditLostFocus(int control);
+  // Slider events: its thumb moved (a drag's step, a key) writes the
+  // slider's position to the lights at once; the end of the move records
+  // all it wrote as one undo step and redraws. OnHScroll is both: a move
+  // that ends at once.
+  void OnSliderMoved(int control);
+  void OnSliderMoveEnded();
   void OnHScroll(int control);
 
   // Writes the control's value to every light the page shows (in the
-  // document it read them from).
+  // document it read them from) as one undo step.
   void Apply(int control);
 
   CTolvekPageCheckBox m_btnOn;
@@ -139,6 +149,9 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   CTolvekPageIntegerEdit m_editSoftness;
 
   const std::vector<int>& LightIndexes() const { return m_aLightIndexes; }
+  // The field or slider with that id; null for other ids.
+  CTolvekPageIntegerEdit* EditOf(int control);
+  CTolvekPageSlider* SliderOf(int control);
   CUlvaneUiDialogItemResizer& Resizer() { return m_resizer; }
 
   // Window events: the control that sent them is read first, then acted
@@ -154,14 +167,31 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   // Shows the state in the windows (when the page has them).
   void ShowControls();
 
-  CTolvekPageIntegerEdit* EditOf(int control);
-  CTolvekPageSlider* SliderOf(int control);
+  // The document the page shows; null when it is closed.
+  CUlvaneDoc* ShownDocument() const;
+  // The number the control's field holds when it may be written; false
+  // for an empty, unreadable or out-of-range field.
+  bool NumberToWrite(int control, int& number);
+  // Writes the control's value to the shown lights in `doc`; each light's
+  // state before the first write of a slider move is kept in
+  // m_aMoveBefore when `moving`.
+  void WriteLights(CUlvaneDoc& doc, int control, int number, bool moving);
+
+  // A light's state before the slider move being made wrote it.
+  struct LightBefore {
+    int index;
+    KV_Light light;
+  };
 
   std::vector<int> m_aLightIndexes;
   // The document whose selected lights the page shows (its serial number,
   // 0 for none): the one active when the page read them.
   unsigned int m_nDocumentSerial = 0;
   int m_iUpdating = 0;
+  // The slider move being made: the lights it wrote (in the shown
+  // document), each as it was before the move.
+  std::vector<LightBefore> m_aMoveBefore;
+  unsigned int m_nMoveDocumentSerial = 0;
   CUlvaneUiDialogItemResizer m_resizer;
 
   DECLARE_MESSAGE_MAP()

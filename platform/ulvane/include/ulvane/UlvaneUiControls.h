@@ -174,8 +174,10 @@ class CUlvaneUiTrackbar : public CSliderCtrl {
   void ClearVariesText() { m_varies.clear(); }
   bool HasVariesText() const { return !m_varies.empty(); }
   const std::wstring& VariesText() const { return m_varies; }
-  // The user dragged the thumb: the position is set and the parent gets
-  // WM_HSCROLL (TB_THUMBPOSITION).
+  // The user dragged the thumb to `position` (kept inside the range) and
+  // let go: as the thumb passes each place on its way the position is set
+  // and the parent gets WM_HSCROLL (TB_THUMBTRACK); then TB_THUMBPOSITION
+  // where it was let go, and TB_ENDTRACK.
   void DragTo(int position);
 
  private:

@@ -187,10 +187,14 @@ class LightPage : public CUlvaneObjectPropertiesDialogPage {
     DDX_Control(exchange, kColorButton, m_color);
     DDX_Control(exchange, kIntensitySlider, m_slider);
   }
+  // The intensity is set where the slider's move ends.
   void OnHScroll(UINT code, UINT position, CWnd* bar) {
     if (bar == &m_slider) {
-      m_slider.ClearVariesText();
-      SetIntensity(m_slider.GetPos() / 100.0);
+      g_pages.scrolls.push_back({code, static_cast<int>(position)});
+      if (code == TB_ENDTRACK) {
+        m_slider.ClearVariesText();
+        SetIntensity(m_slider.GetPos() / 100.0);
+      }
     }
     CUlvaneObjectPropertiesDialogPage::OnHScroll(code, position, bar);
   }

@@ -28,10 +28,18 @@ struct PageSettings {
   int frameTime = 50;
 };
 
+// A scroll message the light page's slider sent: its code and position.
+struct ScrollMessage {
+  UINT code;
+  int position;
+  bool operator==(const ScrollMessage&) const = default;
+};
+
 struct PageRecords {
   PageSettings settings;
   int applied = 0;
   std::vector<std::string> log;
+  std::vector<ScrollMessage> scrolls;
 };
 extern PageRecords g_pages;
 

@@ -177,6 +177,44 @@ INSTANTIATE_TEST_SUITE_P(Selections, ObjectPropertiesTest,
                                            SelectionCase{"MeshAndTwoLights", true, true, true, true, L"varies"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A drag sends what a trackbar sends: a track message at each place the
+// thumb passes (inside the range), the place where it was let go, the end.
+TEST_F(PagesTest, ADragSendsEachPlaceThePositionAndTheEnd) {
+  constexpr UINT kTrack = TB_THUMBTRACK, kLetGo = TB_THUMBPOSITION, kEnd = TB_ENDTRACK;
+  const struct {
+    double intensity;  // the slider starts at it, in percent
+    int target;
+    std::vector<ScrollMessage> sent;
+  } cases[] = {
+      {0.5, 47, {{kTrack, 49}, {kTrack, 48}, {kTrack, 47}, {kLetGo, 47}, {kEnd, 0}}},
+      {0.5, 50, {{kLetGo, 50}, {kEnd, 0}}},
+      {0.99, 120, {{kTrack, 100}, {kLetGo, 100}, {kEnd, 0}}},
+      {0.01, -5, {{kTrack, 0}, {kLetGo, 0}, {kEnd, 0}}},
+  };
+  for (const auto& c : cases) {
+    CUlvaneDoc* doc = UlvaneApp().NewDocument();
+    UlvaneApp().SetActiveDoc(doc);
+    KV_Light light;
+    light.m_intensity = c.intensity;
+    CUlvaneLight* added = doc->AddLight(light);
+    ASSERT_NE(added, nullptr);
+    added->Select(true);
+    g_pages.scrolls.clear();
+    ui::test::SetDialogDriver([&](HWND dialog) {
+      CUlvaneStackedDialogPage* page = CUlvanePropertiesDialog::FromHandle(dialog)->FindPage(L"Light");
+      ASSERT_NE(page, nullptr);
+      auto* slider = dynamic_cast<CUlvaneUiTrackbar*>(CWnd::FromHandlePermanent(::GetDlgItem(page->m_hWnd, kIntensitySlider)));
+      ASSERT_NE(slider, nullptr);
+      slider->DragTo(c.target);
+      ui::test::PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(UlvaneRunObjectProperties(), IDOK);
+    EXPECT_EQ(g_pages.scrolls, c.sent) << c.target;
+    EXPECT_DOUBLE_EQ(added->Light().m_intensity, c.sent.end()[-2].position / 100.0);
+  }
+  ui::test::SetDialogDriver(nullptr);
+}
+
 TEST_F(PagesTest, OtherChangesWhileThePanelIsShownRefreshThePageAndTheScriptedFormEditsTheSelection) {
   LightScene scene = MakeScene();
   scene.first->Select(true);

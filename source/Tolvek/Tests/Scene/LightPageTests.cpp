@@ -2,7 +2,9 @@
 // each control event writes to them (in one undo step, never to locked or
 // referenced lights), and its scripted form.
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,6 +27,14 @@ KV_Light MakeLight(KV_Light::Style style, double intensity) {
   light.m_style = style;
   light.m_intensity = intensity;
   return light;
+}
+
+// A spot light whose intensity, shadow intensity and hardness are all 0.5.
+KV_Light HalfwaySpot() {
+  KV_Light spot = MakeLight(KV_Light::world_spot_light, 0.5);
+  spot.m_shadow_intensity = 0.5;
+  spot.SetHotSpot(0.5);
+  return spot;
 }
 
 class LightPageTest : public LightTableTest {
@@ -178,10 +188,10 @@ TEST_F(LightPageTest, UneditedFieldsAndUnmovedSlidersWriteNothing) {
   page.m_editIntensity.SetText(L"200");
   page.OnEditLostFocus(Page::kIntensityEdit);
   EXPECT_TRUE(watcher.modified.empty());
-  page.m_editIntensity.SetText(L"250");
+  page.m_editIntensity.SetText(L"90");
   page.OnEditLostFocus(Page::kIntensityEdit);
-  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 2.5);
-  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 2.5);
+  EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 0.9);
+  EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.9);
   EXPECT_DOUBLE_EQ(LightAt(a).m_shadow_intensity, 1.5);  // the other fields stay
 }
 
@@ -285,6 +295,79 @@ TEST_F(LightPageTest, AnEmptyOrUnreadableFieldChangesNothing) {
   EXPECT_DOUBLE_EQ(LightAt(b).m_intensity, 0.7);
   EXPECT_TRUE(watcher.modified.empty());
   EXPECT_EQ(doc->UndoRecordCount(), records);
+}
+
+// A typed number is taken within the sliders' range, 0..100, and refused
+// outside it: nothing reaches a light and the field shows the lights again.
+TEST_F(LightPageTest, TypedNumbersOutsideTheSlidersRangeAreRefused) {
+  const struct {
+    int control;
+    const wchar_t* typed;
+    bool taken;
+  } cases[] = {
+      {Page::kIntensityEdit, L"-5", false},       {Page::kIntensityEdit, L"101", false},
+      {Page::kIntensityEdit, L"100", true},       {Page::kShadowIntensityEdit, L"-1", false},
+      {Page::kShadowIntensityEdit, L"0", true},   {Page::kHardnessEdit, L"150", false},
+      {Page::kSoftnessEdit, L"101", false},       {Page::kSoftnessEdit, L"-20", false},
+      {Page::kSoftnessEdit, L"100", true},
+  };
+  const KV_Light spot = HalfwaySpot();
+  CUlvaneLight* light = AddSelected(spot);
+  ASSERT_NE(light, nullptr);
+  { CTolvekUlvaneLightWrapper(LightAt(light)).SetShadowSoftness(50); }
+  for (const auto& c : cases) {
+    ASSERT_TRUE(doc->LightTable().ModifyLight(spot, light->LightIndex(), true, 0));
+    { CTolvekUlvaneLightWrapper(LightAt(light)).SetShadowSoftness(50); }
+    page.UpdatePage();
+    watcher.modified.clear();
+    const int records = doc->UndoRecordCount();
+    page.EditOf(c.control)->SetText(c.typed);
+    page.OnEditLostFocus(c.control);
+    const KV_Light& now = LightAt(light);
+    const double values[] = {now.m_intensity, now.m_shadow_intensity, now.m_hotspot, Softness(*light) / 100.0};
+    const int written = static_cast<int>(std::count_if(std::begin(values), std::end(values),
+                                                       [](double value) { return value != 0.5; }));
+    EXPECT_EQ(written, c.taken ? 1 : 0) << c.typed;
+    EXPECT_EQ(doc->UndoRecordCount(), records + (c.taken ? 1 : 0)) << c.typed;
+    if (!c.taken) {
+      EXPECT_TRUE(watcher.modified.empty()) << c.typed;
+      EXPECT_EQ(page.EditOf(c.control)->Text(), L"50") << c.typed;
+    }
+  }
+}
+
+// A slider move (a drag's steps, then its end) writes the lights at each
+// step and becomes one undo step when it ends, which undo takes back whole.
+TEST_F(LightPageTest, ASliderMoveIsWrittenAsItGoesAndRecordedOnceAtItsEnd) {
+  ASSERT_TRUE(AddSelected(HalfwaySpot()) && AddSelected(HalfwaySpot()));
+  for (int control : {Page::kShadowIntensitySlider, Page::kHardnessSlider, Page::kSoftnessSlider}) {
+    SCOPED_TRACE(control);
+    CTolvekPageSlider& slider = *page.SliderOf(control);
+    // Where the page puts the slider: the lights' common value.
+    const auto value = [&] {
+      page.UpdatePage();
+      return slider.position;
+    };
+    const int before = value(), records = doc->UndoRecordCount();
+    for (int position : {before + 1, before + 2, before + 3}) {
+      slider.position = position;
+      page.OnSliderMoved(control);
+      EXPECT_EQ(value(), position);
+      EXPECT_EQ(doc->UndoRecordCount(), records);
+    }
+    watcher.modified.clear();
+    page.OnSliderMoveEnded();
+    EXPECT_TRUE(watcher.modified.empty());  // the end writes nothing more
+    EXPECT_EQ(doc->UndoRecordCount(), records + 1);
+    EXPECT_EQ(doc->UndoDescription(), Page::kUndoDescription);
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(value(), before);
+    EXPECT_EQ(slider.variesText, L"");  // both lights alike again
+    ASSERT_TRUE(doc->Redo());
+    EXPECT_EQ(value(), before + 3);
+    page.OnSliderMoveEnded();  // a second end records nothing
+    EXPECT_EQ(doc->UndoRecordCount(), records + 1);
+  }
 }
 
 // The scripted form: every option that differs is applied, Escape changes

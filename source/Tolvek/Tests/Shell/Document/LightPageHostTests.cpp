@@ -11,6 +11,7 @@
 #include <ui/Window.h>
 #include <ulvane/UlvaneObject.h>
 #include <ulvane/UlvanePropertiesDialogs.h>
+#include <ulvane/UlvaneView.h>
 
 #include "DocumentFixture.h"
 #include "Scene/TolvekPropertiesLightPage.h"
@@ -108,9 +109,11 @@ TEST_F(LightPageHostTest, ThePanelShowsThePageAndEachEditIsOneUndoStep) {
   struct Seen {
     std::string intensity, shadow, softness, afterTyping;
     bool hardnessEnabled = true, onChecked = false;
-    int undoSteps = 0;
+    int undoSteps = 0, dragRedraws = 0;
     std::wstring description;
   } seen;
+  CUlvaneView* view = UlvaneApp().NewView(*doc, KV_3dmView(), 64, 48);
+  ASSERT_NE(view, nullptr);
   bool shown = false;
   RunPanel([&](Page* page) {
     ASSERT_NE(page, nullptr);
@@ -127,7 +130,11 @@ TEST_F(LightPageHostTest, ThePanelShowsThePageAndEachEditIsOneUndoStep) {
     seen.undoSteps = doc->UndoRecordCount() - records;
     seen.description = doc->UndoDescription();
     ui::test::ClickCheckBox(page->GetSafeHwnd(), Page::kOnCheckBox);  // checked: off
+    // A drag passes 40 places: written as it goes, one undo step and one
+    // redraw when it ends.
+    const int redraws = view->RedrawRequests();
     page->m_sliderSoftness.control.DragTo(40);
+    seen.dragRedraws = view->RedrawRequests() - redraws;
   });
   EXPECT_TRUE(shown);
   EXPECT_EQ(seen.intensity, "");  // the intensities differ
@@ -144,8 +151,10 @@ TEST_F(LightPageHostTest, ThePanelShowsThePageAndEachEditIsOneUndoStep) {
     EXPECT_EQ(Softness(light), 40);
   }
   EXPECT_EQ(doc->UndoRecordCount(), records + 3);  // the field, the check box, the slider
+  EXPECT_EQ(seen.dragRedraws, 1);
 
-  ASSERT_TRUE(doc->Undo());  // the softness
+  ASSERT_TRUE(doc->Undo());  // the softness, the whole drag
+  for (const CUlvaneLight* light : {a, b}) EXPECT_EQ(Softness(light), 0);
   ASSERT_TRUE(doc->Undo());  // the check box
   ASSERT_TRUE(doc->Undo());  // the intensity, of both lights at once
   EXPECT_DOUBLE_EQ(LightAt(a).m_intensity, 0.5);
