@@ -18,15 +18,30 @@ bool HasPalvioType(const CUlMpxContent& content, const wchar_t* typeName) {
   return false;
 }
 
-}  // namespace
-
-bool TolvekIsBumpTexture(const CUlMpxTexture& texture) {
-  const CUlMpxContent* top = &texture;
-  const CUlMpxContent* parent = texture.Parent();
+// Moves `top` up through the textures above it; answers the first content
+// above them that is no texture (null when there is none).
+const CUlMpxContent* ClimbTextures(const CUlMpxContent*& top) {
+  const CUlMpxContent* parent = top->Parent();
   while (parent != nullptr && CUlMpxTexture::Cast(parent) != nullptr) {
     top = parent;
     parent = parent->Parent();
   }
+  return parent;
+}
+
+}  // namespace
+
+bool TolvekIsBumpTexture(const CUlMpxTexture& texture) {
+  const CUlMpxContent* top = &texture;
+  const CUlMpxContent* parent = ClimbTextures(top);
+  // A copy without a parent (an inverted texture is translated from one,
+  // its children with it) sits where the document's content of the same
+  // instance sits.
+  if (parent == nullptr && !KV_UuidIsNil(top->InstanceId()))
+    if (const CUlMpxContent* original = UlMpxFindContentInstance(top->InstanceId()); original && original != top) {
+      top = original;
+      parent = ClimbTextures(top);
+    }
   const CUlMpxMaterial* material = CUlMpxMaterial::Cast(parent);
   if (material == nullptr) return false;
   return CQFTString(top->ChildSlotName().c_str()).CompareNoCase(material->BumpTextureChildSlotName().c_str()) == 0;

@@ -17,7 +17,8 @@ class CUlMpxTexture;
 class CUlMpxTextureEvaluator;
 
 // True when the texture, through any parent textures, sits in the bump slot
-// of a material (slot names compared without regard to case).
+// of a material (slot names compared without regard to case). A copy
+// without a parent answers for the document's content of the same instance.
 bool TolvekIsBumpTexture(const CUlMpxTexture& texture);
 
 // The slot a baked channel goes to when the material names none: kind 1 the

@@ -95,18 +95,27 @@ TEST_F(TwoColorTexture, OnlyABumpTextureGetsTheLinearWorkflowGamma) {
   ASSERT_NE(raised.FGreen(), plain.FGreen());
 
   // An inverted texture is translated from a copy of the content, which
-  // has no material above it: the bump slot is still the document's.
+  // has no material above it: the bump slot is still the document's, for
+  // the copy and for the children that come with it.
   const struct {
     const wchar_t* slot;
     bool invert;
     CUlMpxColor expected;
-  } cases[] = {{L"bump-texture", false, raised}, {L"bump-texture", true, raised}, {L"bitmap-texture", false, plain}};
+  } cases[] = {{L"bump-texture", false, raised}, {L"bump-texture", true, raised}, {L"bitmap-texture", false, plain},
+               {L"bitmap-texture", true, plain}};
+  const char* const kChildColour = "m_aTextures[0].m_rTexture.m_rTexture.m_aTextures[1].m_vColor";
   for (const auto& c : cases) {
-    CUlMpxBasicMaterial material;
+    auto owned = std::make_unique<CUlMpxBasicMaterial>();
+    CUlMpxBasicMaterial& material = *owned;
+    ASSERT_NE(doc->AttachContent(std::move(owned)), nullptr);
     CUlMpxTexture* texture = AddChildTexture(material, c.slot, uuidBasicCheckerTextureType);
     ASSERT_NE(texture, nullptr);
     texture->SetParameter(L"color-one", plain);
     texture->SetParameter(L"color-two", plain);
+    CUlMpxTexture* child = AddChildTexture(*texture, L"color-one", uuidBasicCheckerTextureType);
+    ASSERT_NE(child, nullptr);
+    child->SetParameter(L"color-one", plain);
+    child->SetParameter(L"color-two", plain);
     Checker checker(&Server(), nullptr);
     checker.SetInvert(c.invert);
     ASSERT_TRUE(checker.CreateShader(*texture));
@@ -116,6 +125,7 @@ TEST_F(TwoColorTexture, OnlyABumpTextureGetsTheLinearWorkflowGamma) {
     ShaderTree tree = Tree(checker);
     EXPECT_EQ(tree["m_aTextures[0].m_vColor"], expected) << (c.invert ? "inverted " : "") << ShaderTreeText(tree);
     EXPECT_EQ(tree["m_aTextures[1].m_vColor"], expected);
+    EXPECT_EQ(tree[kChildColour], expected) << (c.invert ? "inverted " : "") << ShaderTreeText(tree);
   }
   UlvaneApp().SetActiveDoc(previous);
   UlvaneApp().CloseDocument(doc);
