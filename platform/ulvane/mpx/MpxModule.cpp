@@ -6,7 +6,10 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,6 +73,46 @@ const std::string& PrivateBakeFolder() {
   static const BakeFolder folder;
   return folder.Path();
 }
+
+// The gamma with which the baked image's colours are decoded when it is
+// read as a bitmap: the document's linear-workflow gamma outside the bump
+// channel (heights are read as they are), else 0 for none.
+float ReadingGamma(const CUlvaneObject& object, int channel) {
+  const CUlvaneDoc* doc = object.Document() ? object.Document() : UlvaneApp().ActiveDoc();
+  if (!doc || !doc->Properties().m_linear_workflow || channel == 2) return 0.0f;
+  return doc->Properties().m_linear_workflow_gamma;
+}
+
+// The files baked last for each object, channel and placement, newest
+// first: a new bake of changed content goes into a new file (its name
+// carries the content's checksum, so the texture read from it is a new
+// one), the one before stays for reads still on their way, and older ones
+// go.
+class BakedFiles {
+ public:
+  void Written(const std::string& stem, const std::string& path) {
+    // Bakes may run on any thread that translates a scene.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string>& files = m_files[stem];
+    if (!files.empty() && files.front() == path) return;
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    files.insert(files.begin(), path);
+    std::error_code ignored;
+    while (files.size() > 2) {
+      std::filesystem::remove(files.back(), ignored);
+      files.pop_back();
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::string, std::vector<std::string>> m_files;
+};
+
+BakedFiles& Baked() {
+  static BakedFiles files;
+  return files;
+}
 }  // namespace
 
 MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel, int channel, int size, KV_wString& fileName,
@@ -81,6 +124,14 @@ MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel,
   const KV_Xform placed = objectToWorld ? *objectToWorld : KV_Xform::Identity();
   std::vector<float> rgba;
   if (!MpxBakeChannel(object, mappingChannel, placed, *material, channel, size, rgba)) return false;
+  // The evaluators give colours decoded already; the image holds them
+  // encoded as any bitmap does, so that reading it decodes them once.
+  if (const float gamma = ReadingGamma(*object, channel); gamma > 0.0f)
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      CUlMpxColor colour(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+      colour.ApplyLinearWorkflowGamma(1.0f / gamma);
+      rgba[i] = colour.FRed(), rgba[i + 1] = colour.FGreen(), rgba[i + 2] = colour.FBlue();
+    }
   CUlvaneImage image(size, size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -90,12 +141,15 @@ MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel,
   const std::string& folder = PrivateBakeFolder();
   if (folder.empty()) return false;
   // Each placement of the object bakes into a file of its own: two block
-  // instances of one object do not share (or overwrite) an image.
-  char placement[9];
+  // instances of one object do not share (or overwrite) an image. The
+  // content's checksum ends the name: what was baked before keeps its file.
+  char placement[9], content[9];
   std::snprintf(placement, sizeof placement, "%08x", KV_CRC32(0, sizeof placed.m_xform, placed.m_xform));
-  const std::string path =
-      folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + "-" + placement + ".bmp";
+  std::snprintf(content, sizeof content, "%08x", KV_CRC32(0, rgba.size() * sizeof(float), rgba.data()));
+  const std::string stem = folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + "-" + placement;
+  const std::string path = stem + "-" + content + ".bmp";
   if (!UlvaneSaveBmp(path, image, true).empty()) return false;
+  Baked().Written(stem, path);
   fileName = KV_wString(KV_Widen(path));
   return true;
 }

@@ -2,12 +2,16 @@
 
 #include "RenderKitFixture.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <ui/Module.h>
 #include <ulvane/MpxModule.h>
@@ -114,4 +118,87 @@ TEST_F(RenderKitTest, BakingClampsTheSizeAndNeedsAMaterial) {
   ASSERT_EQ(UlvaneLoadImage(KV_Narrow(file.Str()), image), "");
   EXPECT_EQ(image.Width(), 1);
   std::filesystem::remove(std::filesystem::path(file.Str()));
+}
+
+// A new bake of changed content goes into a new file (whose name is what
+// tells a reader that the image changed); the same content keeps its file.
+// The file baked before stays, older ones go.
+TEST_F(RenderKitTest, ANewBakeOfChangedContentGetsANewFile) {
+  MPX_BakeTextureProc bake = Bake();
+  ASSERT_NE(bake, nullptr);
+  CUlvaneMeshObject quad = StretchedQuad();
+  CUlMpxBasicMaterial material;
+  auto owned = NewTexture(uuidSingleColorTextureType);
+  CUlMpxTexture* single = owned.get();
+  single->SetChildSlotName(material.DiffuseTextureChildSlotName().c_str());
+  material.AddChild(owned.release());
+  const float reds[] = {0.2f, 0.2f, 0.6f, 0.9f};
+  std::vector<std::string> files;
+  for (float red : reds) {
+    single->SetParameter(L"color-one", CUlMpxColor(red, 0, 0));
+    KV_wString file;
+    ASSERT_TRUE(bake(&quad, 0, 1, 4, file, &material, nullptr));
+    files.push_back(KV_Narrow(file.Str()));
+    CUlvaneImage image;
+    ASSERT_EQ(UlvaneLoadImage(files.back(), image), "");
+    EXPECT_NEAR(image.Pixel(1, 1)[0], red, 1 / 255.0);
+  }
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_NE(files[2], files[1]);
+  EXPECT_NE(files[3], files[2]);
+  EXPECT_NE(files[3], files[0]);
+  EXPECT_FALSE(std::filesystem::exists(files[0]));
+  EXPECT_TRUE(std::filesystem::exists(files[2]));
+  for (const std::string& file : files) std::filesystem::remove(file);
+}
+
+// The image evaluators give decoded colours under the linear workflow and
+// decode a bitmap they read: a baked image read back gives the colours the
+// channel's texture gave, decoded once; a bump channel holds heights, read
+// as they are.
+TEST_F(RenderKitTest, ABakedImageReadBackGivesTheChannelsColours) {
+  MPX_BakeTextureProc bake = Bake();
+  ASSERT_NE(bake, nullptr);
+  std::string folder = (std::filesystem::temp_directory_path() / "ulvane-bake-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  CUlvaneImage plain(2, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) plain.SetPixel(x, y, 0.8f, 0.5f, 0.3f);
+  const std::string source = folder + "/plain.bmp";
+  ASSERT_EQ(UlvaneSaveBmp(source, plain), "");
+  const struct {
+    bool linear;
+    int channel;
+  } cases[] = {{true, 1}, {false, 1}, {true, 2}};
+  for (const auto& c : cases) {
+    CUlvaneDoc* doc = UlvaneApp().NewDocument();
+    UlvaneApp().SetActiveDoc(doc);
+    doc->SetLinearWorkflow(c.linear, 2.2f);
+    CUlMpxBasicMaterial material;
+    const std::wstring slot =
+        c.channel == 2 ? material.BumpTextureChildSlotName() : material.DiffuseTextureChildSlotName();
+    CUlMpxTexture* bitmap = UlMpxNewBasicTexture(KV_Widen(source).c_str());
+    bitmap->SetChildSlotName(slot.c_str());
+    ASSERT_TRUE(material.AddChild(bitmap));
+    CUlvaneMeshObject quad = StretchedQuad();
+    KV_wString file;
+    ASSERT_TRUE(bake(&quad, 0, c.channel, 4, file, &material, nullptr));
+
+    // The baked image in the same slot of another material, as a renderer
+    // puts it.
+    CUlMpxBasicMaterial reader;
+    CUlMpxTexture* baked = UlMpxNewBasicTexture(file.Str().c_str());
+    baked->SetChildSlotName(slot.c_str());
+    ASSERT_TRUE(reader.AddChild(baked));
+    const std::unique_ptr<CUlMpxTextureEvaluator> expected(bitmap->NewTextureEvaluator()), read(baked->NewTextureEvaluator());
+    CUlMpxColor want, got;
+    const KV_3dVector zero(0, 0, 0);
+    ASSERT_TRUE(expected->GetColor(KV_3dPoint(0.5, 0.5, 0), zero, zero, want));
+    ASSERT_TRUE(read->GetColor(KV_3dPoint(0.5, 0.5, 0), zero, zero, got));
+    EXPECT_NEAR(got.FRed(), want.FRed(), 0.01) << "linear " << c.linear << ", channel " << c.channel;
+    EXPECT_NEAR(got.FGreen(), want.FGreen(), 0.01) << "linear " << c.linear << ", channel " << c.channel;
+    EXPECT_NEAR(got.FBlue(), want.FBlue(), 0.01) << "linear " << c.linear << ", channel " << c.channel;
+    std::filesystem::remove(std::filesystem::path(file.Str()));
+  }
+  std::filesystem::remove_all(folder);
 }

@@ -3,7 +3,9 @@
 // whose basic material takes a 2 x 2 image of red and blue squares shows
 // both on its faces until the texture is pointed at a green image. Under
 // the linear workflow a cube showing a bitmap of one colour renders like a
-// cube of a plain material of that colour, decoded.
+// cube of a plain material of that colour, decoded; a cube whose texture is
+// baked (it has two mapping channels) renders like the bitmap and follows
+// the texture's edits.
 
 #include <cmath>
 #include <memory>
@@ -13,12 +15,14 @@
 
 #include <ulvane/KvMaterial.h>
 #include <ulvane/KvMesh.h>
+#include <ulvane/KvTextureMapping.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneImage.h>
 
 #include "../../Textures/TestImages.h"
 #include "Base/TolvekLinearWorkflow.h"
+#include "Base/TolvekTextureBaking.h"
 #include "RenderHarness.h"
 
 namespace {
@@ -152,6 +156,46 @@ TEST_F(MaterialEditRender, AOneColourBitmapRendersLikeAPlainMaterialOfItsColourU
                          static_cast<int>(std::lround(90 * dim))};
   EXPECT_TRUE(fromColour.IsNear(proportional, 3)) << fromColour << " against " << proportional;
   EXPECT_TRUE(fromBitmap.IsNear(fromColour, 2)) << "bitmap " << fromBitmap << ", plain " << fromColour;
+}
+
+// An object with two mapping channels has its textures baked into images
+// through the render kit: the baked bitmap renders like the same bitmap
+// unbaked (its colours decoded once), and an edit of the texture shows in
+// the next image (a new bake is a new image).
+TEST_F(MaterialEditRender, ABakedBitmapRendersLikeItsBitmapAndFollowsItsEdits) {
+  const std::string brickFile = TestImageFolder::Get().WriteBmp("baked-brick.bmp", PlainImage(2, 2, 0.8f, 0.3f, 0.25f));
+  const std::string greenFile = TestImageFolder::Get().WriteBmp("baked-green.bmp", PlainImage(2, 2, 0, 1, 0));
+  ASSERT_FALSE(brickFile.empty());
+  ASSERT_FALSE(greenFile.empty());
+  CUlMpxTexture* texture = nullptr;
+  const int pictured = AddBitmapMaterial(brickFile, texture);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(AddTexturedCube(KV_3dPoint(-3, -1, -1), KV_3dPoint(-1, 1, 1), pictured), nullptr);
+  CUlvaneObject* baked = AddTexturedCube(KV_3dPoint(1, -1, -1), KV_3dPoint(3, 1, 1), pictured);
+  ASSERT_NE(baked, nullptr);
+  for (int channel : {1, 2}) {
+    KV_TextureMapping mapping;
+    mapping.m_mapping_id = KV_CreateUuid();
+    mapping.m_type = KV_TextureMapping::planar_mapping;
+    ASSERT_GE(doc->AddTextureMapping(mapping), 0);
+    baked->AttributesForChange().m_rendering.m_mappings.push_back(CUlvaneMappingChannel{channel, mapping.m_mapping_id});
+  }
+  ASSERT_TRUE(TolvekObjectNeedsTextureBaking(baked, nullptr));
+  ASSERT_NE(OpenView(KV_3dPoint(0, -10, 0), KV_3dPoint(0, 0, 0)), nullptr);
+  RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  const Rgb fromBitmap = ColourAt(image, KV_3dPoint(-2, -1, 0));
+  Rgb fromBaked = ColourAt(image, KV_3dPoint(2, -1, 0));
+  EXPECT_TRUE(Reddish(fromBitmap)) << fromBitmap;
+  EXPECT_TRUE(fromBaked.IsNear(fromBitmap, 3)) << "baked " << fromBaked << ", bitmap " << fromBitmap;
+
+  texture->SetParameter(L"filename", CUlMpxVariant(KV_Widen(greenFile).c_str()));
+  texture->Changed(0);
+  view->Redraw(0);
+  image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  fromBaked = ColourAt(image, KV_3dPoint(2, -1, 0));
+  EXPECT_TRUE(Greenish(fromBaked)) << fromBaked;
 }
 
 }  // namespace
