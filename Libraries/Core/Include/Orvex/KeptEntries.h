@@ -3,23 +3,31 @@
 // by a hash of the key, holding a header, the whole key and the value with
 // its checksum.
 //
-// The folder is private to the user: made with mode 0700 (its missing
-// parents too), and one that is not a real directory of this user closed to
-// everyone else is not used. An entry is written under a temporary name in
-// the same folder and renamed into place, so a reader never sees a partial
-// entry. Every size read from a file is checked against the file's own size
-// before it is used; a truncated, damaged or foreign entry (another key
-// under the same name) is refused, removed and never answered. When the
-// entries together pass the size limit, the least recently used go first
-// (a hit refreshes an entry's time).
+// What is trusted: the folder only when it is a real directory (not a link)
+// of this user closed to everyone else; it is made with mode 0700 (its
+// missing parents too), and one that is not so is refused, never repaired.
+// An entry file only when it is a regular file of this user that neither
+// group nor others may write; any other is refused unread. An entry is
+// written under a temporary name in the same folder and renamed into place,
+// so a reader never sees a partial entry; temporary files a minute old,
+// left by a process that ended, are removed when the folder is opened.
+// Every size read from a file is checked against the file's own size before
+// it is used; a truncated, damaged or foreign entry (another key under the
+// same name) is refused, removed and never answered, and one that cannot be
+// removed is remembered, so that it is not read again. When the entries
+// together pass the size limit, the least recently used go first (a hit
+// refreshes an entry's time). A write that fails (a full disk, a read-only
+// folder) costs only its entry; the first one is told on stderr, once.
 //
 // Threads: the calls may come from several threads; each reads or writes
-// whole files, and a rename makes an entry appear at once.
+// whole files, and a rename makes an entry appear at once. The counters,
+// the refused paths and the failure report are under _mutex.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,9 +35,9 @@ namespace Orvex {
 
 class KeptEntries {
  public:
-  // A folder of entries; null when the folder cannot be made or is not
-  // private to the user.
-  static std::shared_ptr<KeptEntries> Open(const std::string& folder, uint64_t sizeLimit);
+  // A folder of entries; null, with the reason in why when it is given,
+  // when the folder cannot be made or is not private to the user.
+  static std::shared_ptr<KeptEntries> Open(const std::string& folder, uint64_t sizeLimit, std::string* why = nullptr);
 
   // The value kept under the key, or nothing. A file that is not a sound
   // entry of exactly this key is removed and counted as refused.
@@ -49,6 +57,7 @@ class KeptEntries {
     uint64_t stores = 0;
     uint64_t refused = 0;  // truncated, damaged or foreign entries
     uint64_t evicted = 0;  // entries removed for the size limit
+    uint64_t failedStores = 0;  // entries that could not be written
   };
   Counters GetCounters() const;
 
@@ -60,12 +69,17 @@ class KeptEntries {
  private:
   KeptEntries(std::string folder, uint64_t sizeLimit) : _sFolder(std::move(folder)), _uSizeLimit(sizeLimit) {}
   std::optional<std::string> _Read(const std::string& path, std::string_view key) const;
+  // Counts a failed write and tells the first on stderr (takes _mutex).
+  void _StoreFailed(int error);
+  void _SweepLeftovers() const;
   void _Trim();
 
   std::string _sFolder;
   uint64_t _uSizeLimit;
   mutable std::mutex _mutex;
   Counters _counters;
+  std::set<std::string> _refusedPaths;  // refused entries that could not be removed
+  bool _bStoreFailureTold = false;
 };
 
 }  // namespace Orvex

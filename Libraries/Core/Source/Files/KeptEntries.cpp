@@ -24,7 +24,16 @@ namespace {
 constexpr char kMagic[8] = {'O', 'R', 'V', 'K', 'E', 'P', 'T', '2'};
 constexpr const char* kSuffix = ".kept";
 constexpr const char* kTemporaryPrefix = "partial-";
-constexpr time_t kAbandonedSeconds = 3600;
+// A write not renamed into place after a minute was left by a process that ended.
+constexpr time_t kAbandonedSeconds = 60;
+
+bool IsTemporary(const std::string& name) { return name.rfind(kTemporaryPrefix, 0) == 0; }
+
+// Whether the file may be read as an entry: a regular file of this user that
+// nobody else may write.
+bool TrustedEntry(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0022) == 0;
+}
 
 // The fixed start of an entry file; the key and the value follow.
 struct Header {
@@ -91,11 +100,33 @@ uint64_t KeptEntries::Hash(std::string_view bytes, uint64_t seed) {
   return hash;
 }
 
-std::shared_ptr<KeptEntries> KeptEntries::Open(const std::string& folder, uint64_t sizeLimit) {
-  if (folder.empty() || folder[0] != '/') return nullptr;
-  MakeParents(folder);
-  if (!EnsurePrivateFolder(folder)) return nullptr;
-  return std::shared_ptr<KeptEntries>(new KeptEntries(folder, sizeLimit));
+std::shared_ptr<KeptEntries> KeptEntries::Open(const std::string& folder, uint64_t sizeLimit, std::string* why) {
+  std::string reason = "the path is not absolute";
+  if (!folder.empty() && folder[0] == '/') {
+    MakeParents(folder);
+    if (EnsurePrivateFolder(folder, &reason)) {
+      std::shared_ptr<KeptEntries> kept(new KeptEntries(folder, sizeLimit));
+      kept->_SweepLeftovers();
+      return kept;
+    }
+  }
+  if (why != nullptr) *why = reason;
+  return nullptr;
+}
+
+void KeptEntries::_SweepLeftovers() const {
+  DIR* folder = ::opendir(_sFolder.c_str());
+  if (folder == nullptr) return;
+  const time_t now = std::time(nullptr);
+  while (const dirent* item = ::readdir(folder)) {
+    const std::string name = item->d_name;
+    if (!IsTemporary(name)) continue;
+    const std::string path = _sFolder + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtim.tv_sec > kAbandonedSeconds)
+      ::unlink(path.c_str());
+  }
+  ::closedir(folder);
 }
 
 std::string KeptEntries::PathOf(std::string_view key) const {
@@ -105,10 +136,12 @@ std::string KeptEntries::PathOf(std::string_view key) const {
 }
 
 std::optional<std::string> KeptEntries::_Read(const std::string& path, std::string_view key) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Not blocking: a named pipe planted under an entry's name must not hold
+  // the caller; it is refused below without a read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
-  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  const bool sized = ::fstat(fd, &info) == 0 && TrustedEntry(info) &&
                      static_cast<uint64_t>(info.st_size) >= sizeof(Header) + key.size() &&
                      static_cast<uint64_t>(info.st_size) <= sizeof(Header) + key.size() + _uSizeLimit;
   std::string contents;
@@ -134,15 +167,21 @@ std::optional<std::string> KeptEntries::_Read(const std::string& path, std::stri
 
 std::optional<std::string> KeptEntries::Load(std::string_view key) {
   const std::string path = PathOf(key);
-  if (::access(path.c_str(), F_OK) != 0) {
-    std::lock_guard<std::mutex> lock(_mutex);
+  bool refusedBefore = false;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);  // the refused paths
+    refusedBefore = _refusedPaths.count(path) != 0;
+  }
+  if (refusedBefore || ::access(path.c_str(), F_OK) != 0) {
+    std::lock_guard<std::mutex> lock(_mutex);  // the counters
     ++_counters.misses;
     return std::nullopt;
   }
   std::optional<std::string> value = _Read(path, key);
-  std::lock_guard<std::mutex> lock(_mutex);
+  std::lock_guard<std::mutex> lock(_mutex);  // the counters and the refused paths
   if (!value) {
-    ::unlink(path.c_str());
+    // One that stays (a read-only folder) is not read again in this process.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) _refusedPaths.insert(path);
     ++_counters.refused;
     ++_counters.misses;
     return std::nullopt;
@@ -164,16 +203,38 @@ void KeptEntries::Store(std::string_view key, std::string_view value) {
   std::memcpy(bytes.data(), &header, sizeof header);
   std::string temporary = _sFolder + "/" + kTemporaryPrefix + "XXXXXX";
   const int fd = ::mkstemp(temporary.data());  // mode 0600, a name nobody can foresee
-  if (fd < 0) return;
-  const bool written = Transfer(fd, bytes.data(), bytes.size(), true);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), PathOf(key).c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return;
+  if (fd < 0) return _StoreFailed(errno);
+  const std::string path = PathOf(key);
+  errno = 0;
+  bool written = Transfer(fd, bytes.data(), bytes.size(), true);
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  std::lock_guard<std::mutex> lock(_mutex);
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    // A short write without an error is a full disk.
+    return _StoreFailed(error != 0 ? error : ENOSPC);
+  }
+  std::lock_guard<std::mutex> lock(_mutex);  // the counters and the refused paths
   ++_counters.stores;
+  _refusedPaths.erase(path);
   _Trim();
+}
+
+void KeptEntries::_StoreFailed(int error) {
+  std::lock_guard<std::mutex> lock(_mutex);  // the counters and the report's flag
+  ++_counters.failedStores;
+  if (_bStoreFailureTold) return;
+  _bStoreFailureTold = true;
+  // The folder's name is outside text: printed as a string, never as a format.
+  std::fprintf(stderr, "orvex: entries cannot be kept in %s (%s); they are made again in every process\n",
+               _sFolder.c_str(), std::strerror(error));
 }
 
 void KeptEntries::_Trim() {
@@ -185,7 +246,7 @@ void KeptEntries::_Trim() {
       const std::string name = item->d_name;
       const bool entry = name.size() > std::strlen(kSuffix) &&
                          name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) == 0;
-      if (!entry && name.rfind(kTemporaryPrefix, 0) != 0) continue;
+      if (!entry && !IsTemporary(name)) continue;
       std::string path = _sFolder + "/" + name;
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

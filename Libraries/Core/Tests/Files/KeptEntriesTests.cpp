@@ -68,6 +68,94 @@ TEST(KeptEntries, AFolderOthersMayWriteOrALinkIsNotUsed) {
   EXPECT_EQ(KeptEntries::Open("relative/folder", kLimit), nullptr);
 }
 
+// A folder that is not a private folder of the user is refused as it is,
+// with the reason (the caller names the folder in its one line).
+TEST(KeptEntries, ARefusedFolderSaysWhyAndIsLeftAsItIs) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  const std::string open = temp.Join("open");
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0770), 0);
+  std::string why;
+  EXPECT_EQ(KeptEntries::Open(open, kLimit, &why), nullptr);
+  EXPECT_EQ(why, "group or others may use it (mode 0700 wanted)");
+  struct stat info {};
+  ASSERT_EQ(::stat(open.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0770u);
+  temp.Write("file", "x");
+  EXPECT_EQ(KeptEntries::Open(temp.Join("file"), kLimit, &why), nullptr);
+  EXPECT_EQ(why, "it is not a folder");
+}
+
+// An entry file that is not a regular file of the user closed to writes of
+// others is refused without being read; one that cannot be removed is
+// remembered and not read again.
+TEST(KeptEntries, AnEntryFileNotTheUsersOwnRegularFileIsRefusedUnread) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& path)> plant;  // over a sound entry; false: cannot be made here
+    bool stays;
+  };
+  const Case cases[] = {
+      {"writable by the group", [](const std::string& p) { return ::chmod(p.c_str(), 0620) == 0; }, false},
+      {"writable by others", [](const std::string& p) { return ::chmod(p.c_str(), 0602) == 0; }, false},
+      {"another user's", [](const std::string& p) { return ::getuid() == 0 && ::chown(p.c_str(), 4321, 4321) == 0; }, false},
+      {"a named pipe", [](const std::string& p) { return ::unlink(p.c_str()) == 0 && ::mkfifo(p.c_str(), 0600) == 0; }, false},
+      {"a folder with a file in it",
+       [](const std::string& p) {
+         return ::unlink(p.c_str()) == 0 && ::mkdir(p.c_str(), 0700) == 0 &&
+                ::close(::open((p + "/x").c_str(), O_CREAT | O_WRONLY, 0600)) == 0;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    ASSERT_TRUE(temp.Ok());
+    std::shared_ptr<KeptEntries> kept = KeptEntries::Open(temp.Join("kept"), kLimit);
+    ASSERT_NE(kept, nullptr);
+    kept->Store("the key", "the value");
+    const std::string path = kept->PathOf("the key");
+    if (!c.plant(path)) continue;  // another user's file needs root
+    EXPECT_EQ(kept->Load("the key"), std::nullopt) << c.what;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path)), c.stays) << c.what;
+    EXPECT_EQ(kept->Load("the key"), std::nullopt) << c.what;
+    EXPECT_EQ(kept->GetCounters().refused, 1u) << c.what << ": read once";
+  }
+}
+
+// A write that fails (here: the folder gone) costs its entry; the first is
+// told on stderr with the folder and the error, the later ones only counted.
+TEST(KeptEntries, AFailedWriteIsToldOnceAndTheEntriesGoOn) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  const std::string folder = temp.Join("kept");
+  std::shared_ptr<KeptEntries> kept = KeptEntries::Open(folder, kLimit);
+  ASSERT_NE(kept, nullptr);
+  std::filesystem::remove_all(folder);
+  testing::internal::CaptureStderr();
+  kept->Store("one", "value");
+  kept->Store("two", "value");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "orvex: entries cannot be kept in " + folder +
+                " (No such file or directory); they are made again in every process\n");
+  EXPECT_EQ(kept->GetCounters().failedStores, 2u);
+  EXPECT_EQ(kept->Load("one"), std::nullopt);
+}
+
+// Temporary files left by processes that ended go when the folder is opened,
+// once a minute old.
+TEST(KeptEntries, LeftoverWritesAMinuteOldGoWhenTheFolderOpens) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  ASSERT_NE(KeptEntries::Open(temp.Join("kept"), kLimit), nullptr);
+  const std::string old = temp.Write("kept/partial-old123", "part"), recent = temp.Write("kept/partial-new123", "part");
+  const timespec times[2] = {{::time(nullptr) - 90, 0}, {::time(nullptr) - 90, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+  ASSERT_NE(KeptEntries::Open(temp.Join("kept"), kLimit), nullptr);
+  EXPECT_FALSE(temp.Exists("kept/partial-old123"));
+  EXPECT_TRUE(temp.Exists("kept/partial-new123")) << "another process may be writing it";
+}
+
 // Each way a file can be unsound: refused, removed, and a store of the key
 // writes a sound entry again.
 TEST(KeptEntries, ADamagedTruncatedOrForeignEntryIsRefusedRemovedAndReplaced) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -40,7 +41,14 @@ std::shared_ptr<KeptEntries> GraphTexts::Get() {
   std::lock_guard<std::mutex> lock(gMutex);
   if (!gMade) {
     gMade = true;
-    if (std::optional<std::string> folder = FolderFromEnvironment()) gKept = KeptEntries::Open(*folder, kSizeLimit);
+    if (std::optional<std::string> folder = FolderFromEnvironment()) {
+      std::string why;
+      gKept = KeptEntries::Open(*folder, kSizeLimit, &why);
+      // The folder's name is outside text: printed as a string, never as a format.
+      if (!gKept)
+        std::fprintf(stderr, "orvex: the graph-text folder %s is not used: %s; graphs are printed anew\n",
+                     folder->c_str(), why.c_str());
+    }
   }
   return gKept;
 }

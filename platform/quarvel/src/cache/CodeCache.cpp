@@ -22,7 +22,8 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'C', 'O', 'D', 'E', '2', '\n'};
 constexpr const char* kEntrySuffix = ".qvc";
 constexpr const char* kWritePrefix = "write-";
-constexpr time_t kAbandonedWriteSeconds = 3600;
+// A write not renamed into place after a minute was left by a process that ended.
+constexpr time_t kAbandonedWriteSeconds = 60;
 
 // The fixed start of an entry file; the key and the object follow.
 struct Header {
@@ -58,6 +59,16 @@ bool ReadAll(int fd, char* data, size_t size) {
   return true;
 }
 
+bool IsWriteLeftover(std::string_view name) { return name.rfind(kWritePrefix, 0) == 0; }
+
+// Why a file of the folder is not to be read as an entry; null when it may be.
+const char* UntrustedEntry(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (info.st_uid != ::geteuid()) return "not the user's own";
+  if ((info.st_mode & 0022) != 0) return "writable by group or others";
+  return nullptr;
+}
+
 // Makes the folder and its missing parents, each with mode 0700.
 bool MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
@@ -84,10 +95,16 @@ std::optional<std::string> CodeCache::FolderFromEnvironment() {
 std::shared_ptr<CodeCache> CodeCache::FromEnvironment() {
   static const std::shared_ptr<CodeCache> cache = []() -> std::shared_ptr<CodeCache> {
     const std::optional<std::string> folder = FolderFromEnvironment();
-    if (!folder) return nullptr;
-    std::string error;
-    return Open(*folder, kDefaultSizeLimit, &error);
+    return folder ? OpenOrSay(*folder, kDefaultSizeLimit) : nullptr;
   }();
+  return cache;
+}
+
+std::shared_ptr<CodeCache> CodeCache::OpenOrSay(const std::string& folder, uint64_t sizeLimit) {
+  std::string error;
+  std::shared_ptr<CodeCache> cache = Open(folder, sizeLimit, &error);
+  // The folder's name is outside text: printed as a string, never as a format.
+  if (!cache) std::fprintf(stderr, "quarvel: %s; compiling without it\n", error.c_str());
   return cache;
 }
 
@@ -96,20 +113,43 @@ std::shared_ptr<CodeCache> CodeCache::Open(const std::string& folder, uint64_t s
     *error = "the code cache folder must be an absolute path";
     return nullptr;
   }
+  const std::string refused = "the code cache folder " + folder + " is not used: ";
   if (!MakeFolders(folder)) {
-    *error = "the code cache folder cannot be made: " + std::string(std::strerror(errno));
+    *error = refused + "it cannot be made (" + std::strerror(errno) + ")";
     return nullptr;
   }
+  // Whoever may put a file into the folder decides what code this process
+  // runs, so a folder open to others is refused as it is, never repaired:
+  // what they put there meanwhile would stay.
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    *error = "the code cache folder is not a folder of this user";
+  const char* why = nullptr;
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    why = "it is not a folder";
+  else if (info.st_uid != ::geteuid())
+    why = "it belongs to another user";
+  else if ((info.st_mode & 0077) != 0)
+    why = "group or others may use it (mode 0700 wanted)";
+  if (why != nullptr) {
+    *error = refused + why;
     return nullptr;
   }
-  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    *error = "the code cache folder cannot be made private";
-    return nullptr;
+  std::shared_ptr<CodeCache> cache(new CodeCache(folder, sizeLimit));
+  cache->SweepLeftovers();
+  return cache;
+}
+
+void CodeCache::SweepLeftovers() const {
+  DIR* folder = ::opendir(folder_.c_str());
+  if (folder == nullptr) return;
+  const time_t now = std::time(nullptr);
+  while (const dirent* item = ::readdir(folder)) {
+    if (!IsWriteLeftover(item->d_name)) continue;
+    const std::string path = folder_ + "/" + item->d_name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtim.tv_sec > kAbandonedWriteSeconds)
+      ::unlink(path.c_str());
   }
-  return std::shared_ptr<CodeCache>(new CodeCache(folder, sizeLimit));
+  ::closedir(folder);
 }
 
 std::string CodeCache::PathOf(std::string_view key) const {
@@ -119,13 +159,16 @@ std::string CodeCache::PathOf(std::string_view key) const {
 }
 
 std::optional<CodeCache::Entry> CodeCache::ReadEntry(const std::string& path, std::optional<std::string_view> key) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Not blocking: a named pipe planted under an entry's name must not hold
+  // the caller; it is refused below without a read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   // Everything read from the file is checked before it is used.
   std::vector<char> contents;
   struct stat info {};
   const uint64_t keyBytes = key ? key->size() : 0;
-  bool sound = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= static_cast<off_t>(sizeof(Header)) &&
+  bool sound = ::fstat(fd, &info) == 0 && UntrustedEntry(info) == nullptr &&
+               info.st_size >= static_cast<off_t>(sizeof(Header)) &&
                static_cast<uint64_t>(info.st_size) - sizeof(Header) >= keyBytes &&
                static_cast<uint64_t>(info.st_size) <= sizeLimit_ + keyBytes + sizeof(Header);
   if (sound) {
@@ -150,12 +193,15 @@ std::optional<CodeCache::Entry> CodeCache::ReadEntry(const std::string& path, st
 
 std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
   const std::string path = PathOf(key);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);  // the refused paths
+    if (Refused(path)) return std::nullopt;
+  }
   if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
   std::optional<Entry> entry = ReadEntry(path, key);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);  // the counters and the refused paths
   if (!entry) {
-    ::unlink(path.c_str());
-    ++counters_.refused;
+    Refuse(path);
     return std::nullopt;
   }
   ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // now: recently used
@@ -163,7 +209,30 @@ std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
   return std::move(entry->object);
 }
 
-bool CodeCache::Has(std::string_view key) const { return ::access(PathOf(key).c_str(), F_OK) == 0; }
+bool CodeCache::Has(std::string_view key) const {
+  const std::string path = PathOf(key);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);  // the refused paths
+    if (Refused(path)) return false;
+  }
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+void CodeCache::Refuse(const std::string& path) {
+  ++counters_.refused;
+  // An entry that stays would be read and refused again at every request,
+  // each time after the caller chose to wait for code from the disk.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) refusedPaths_.insert(path);
+}
+
+void CodeCache::StoreFailed(int error) {
+  std::lock_guard<std::mutex> lock(mutex_);  // the counters and the report's flag
+  ++counters_.failedStores;
+  if (storeFailureTold_) return;
+  storeFailureTold_ = true;
+  std::fprintf(stderr, "quarvel: native code cannot be kept in %s (%s); it is compiled again in every process\n",
+               folder_.c_str(), std::strerror(error));
+}
 
 std::vector<CodeCache::Entry> CodeCache::Recent(uint64_t budgetBytes) {
   std::vector<Listed> listed = List();
@@ -172,11 +241,14 @@ std::vector<CodeCache::Entry> CodeCache::Recent(uint64_t budgetBytes) {
   uint64_t total = 0;
   for (const Listed& item : listed) {
     if (total + item.bytes > budgetBytes) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);  // the refused paths
+      if (Refused(item.path)) continue;
+    }
     std::optional<Entry> entry = ReadEntry(item.path, std::nullopt);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);  // the counters and the refused paths
     if (!entry) {
-      ::unlink(item.path.c_str());
-      ++counters_.refused;
+      Refuse(item.path);
       continue;
     }
     total += item.bytes;
@@ -198,20 +270,37 @@ void CodeCache::Store(std::string_view key, std::string_view object) {
   header.objectChecksum = compiler::HashText(object);
   std::string temporary = folder_ + "/" + kWritePrefix + "XXXXXX";
   const int fd = ::mkstemp(temporary.data());  // mode 0600, a name nobody can predict
-  if (fd < 0) return;
-  const bool written = WriteAll(fd, reinterpret_cast<const char*>(&header), sizeof header) &&
-                       WriteAll(fd, key.data(), key.size()) && WriteAll(fd, object.data(), object.size());
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), PathOf(key).c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return;
+  if (fd < 0) return StoreFailed(errno);
+  const std::string path = PathOf(key);
+  errno = 0;
+  bool written = WriteAll(fd, reinterpret_cast<const char*>(&header), sizeof header) &&
+                 WriteAll(fd, key.data(), key.size()) && WriteAll(fd, object.data(), object.size());
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    // A short write without an error is a full disk.
+    return StoreFailed(error != 0 ? error : ENOSPC);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);  // the counters and the refused paths
   ++counters_.stores;
+  refusedPaths_.erase(path);
   Trim();
 }
 
-void CodeCache::Remove(std::string_view key) { ::unlink(PathOf(key).c_str()); }
+void CodeCache::Remove(std::string_view key) {
+  const std::string path = PathOf(key);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  std::lock_guard<std::mutex> lock(mutex_);  // the refused paths
+  refusedPaths_.insert(path);
+}
 
 std::vector<CodeCache::Listed> CodeCache::List() const {
   std::vector<Listed> entries;
@@ -221,7 +310,7 @@ std::vector<CodeCache::Listed> CodeCache::List() const {
   while (const dirent* item = ::readdir(folder)) {
     const std::string_view name = item->d_name;
     const bool entry = EndsWith(name, kEntrySuffix);
-    if (!entry && name.rfind(kWritePrefix, 0) != 0) continue;
+    if (!entry && !IsWriteLeftover(name)) continue;
     std::string path = folder_ + "/" + std::string(name);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

@@ -6,11 +6,23 @@
 // A truncated, corrupt or foreign file (another key under the same name) is
 // refused, never loaded, and removed so the next compile replaces it.
 //
-// The folder is private to the user: made with mode 0700, and a folder that
-// is not a directory owned by the user, or that others may write, is not used.
+// What is trusted: the folder only when it is a real directory (not a link)
+// of this user that neither group nor others may read or write; it is made
+// with mode 0700, and one that is not so is refused, never repaired. An entry
+// file only when it is a regular file of this user that neither group nor
+// others may write; any other is refused unread. A key whose entry was
+// refused but could not be removed (a read-only folder) is remembered for
+// the process: it is neither read again nor said to be there.
 // Files are written under a temporary name and renamed into place, so readers
-// never see a partial entry. When the files together pass the size limit, the
-// least recently used go first (a hit refreshes a file's time).
+// never see a partial entry; writes left over by a process that ended are
+// removed when a cache opens once they are a minute old. When the files
+// together pass the size limit, the least recently used go first (a hit
+// refreshes a file's time). A write that fails (a full disk, a read-only
+// folder) costs only its entry; the first one is told on stderr, once.
+//
+// Threads: every call may come from any thread; the counters, the refused
+// keys and the failure report are under mutex_, files are read and written
+// outside it (each whole, a rename makes an entry appear at once).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +53,9 @@ class CodeCache {
   // A cache in the folder (made with its missing parents, mode 0700); null
   // with a reason when it cannot be made or is not private to the user.
   static std::shared_ptr<CodeCache> Open(const std::string& folder, uint64_t sizeLimit, std::string* error);
+  // As Open, but a folder that cannot be used is told on stderr, one line
+  // naming the folder and the reason: the process compiles without it.
+  static std::shared_ptr<CodeCache> OpenOrSay(const std::string& folder, uint64_t sizeLimit);
 
   // The object code stored for the key, or nothing. A file that is not a
   // sound entry of exactly this key is removed and counted as refused.
@@ -74,6 +90,7 @@ class CodeCache {
     uint64_t stores = 0;
     uint64_t refused = 0;  // truncated, corrupt or foreign entries
     uint64_t evicted = 0;  // entries removed for the size limit
+    uint64_t failedStores = 0;  // entries that could not be written
   };
   Counters GetCounters() const;
 
@@ -91,12 +108,23 @@ class CodeCache {
   // The sound entry in the file: of exactly the key when one is given,
   // otherwise of the key the file's name belongs to.
   std::optional<Entry> ReadEntry(const std::string& path, std::optional<std::string_view> key) const;
+  // Counts an unsound entry and removes it, remembering its path when it
+  // cannot be removed (mutex_ held).
+  void Refuse(const std::string& path);
+  // Whether the entry file was refused before and is still there (mutex_ held).
+  bool Refused(const std::string& path) const { return refusedPaths_.count(path) != 0; }
+  // Counts a failed write and tells the first on stderr (takes mutex_).
+  void StoreFailed(int error);
+  // Removes the writes that processes ended before finishing.
+  void SweepLeftovers() const;
   void Trim();
 
   std::string folder_;
   uint64_t sizeLimit_;
   mutable std::mutex mutex_;
   Counters counters_;
+  std::set<std::string> refusedPaths_;  // refused entries that could not be removed
+  bool storeFailureTold_ = false;
 };
 
 }  // namespace quarvel::jit

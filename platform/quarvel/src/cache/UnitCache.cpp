@@ -21,9 +21,7 @@ constexpr const char* kFirstSource =
 
 std::shared_ptr<CodeCache> OpenFolder() {
   const std::optional<std::string> folder = CodeCache::FolderFromEnvironment();
-  if (!folder) return nullptr;
-  std::string error;
-  return CodeCache::Open(*folder + "/sources", UnitCache::kFolderSizeLimit, &error);
+  return folder ? CodeCache::OpenOrSay(*folder + "/sources", UnitCache::kFolderSizeLimit) : nullptr;
 }
 
 }  // namespace

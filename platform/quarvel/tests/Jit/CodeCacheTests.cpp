@@ -19,6 +19,8 @@
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace quarvel::jit::testing {
@@ -177,11 +179,6 @@ TEST_F(CodeCacheTest, TheFolderIsPrivateToTheUser) {
   struct stat info {};
   ASSERT_EQ(::stat((root / "cache").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  // A folder others may write is made private before use.
-  ASSERT_EQ(::chmod((root / "cache").c_str(), 0777), 0);
-  ASSERT_TRUE(Open());
-  ASSERT_EQ(::stat((root / "cache").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
   // Entries are the user's alone too.
   auto cache = Open();
   cache->Store("key", "object");
@@ -192,6 +189,124 @@ TEST_F(CodeCacheTest, TheFolderIsPrivateToTheUser) {
   std::string error;
   EXPECT_FALSE(CodeCache::Open((root / "file").string(), 1000, &error));
   EXPECT_FALSE(CodeCache::Open("relative/folder", 1000, &error));
+}
+
+// A folder others may write, or one that is not the user's own, is refused
+// as it is (not repaired: what others put there meanwhile would stay), and
+// the process is told once, on stderr, which folder and why.
+TEST_F(CodeCacheTest, AFolderOpenToOthersOrNotTheUsersOwnIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& folder)> make;  // false: cannot be made here
+    const char* why;
+    mode_t modeAfter;  // 0: not looked at
+  };
+  const Case cases[] = {
+      {"others may write", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::chmod(f.c_str(), 0777) == 0; },
+       "group or others may use it", 0777},
+      {"the group may write", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::chmod(f.c_str(), 0770) == 0; },
+       "group or others may use it", 0770},
+      {"another user's",
+       [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::geteuid() == 0 && ::chown(f.c_str(), 4321, 4321) == 0; },
+       "belongs to another user", 0700},
+      {"a link to a private folder",
+       [this](const std::string& f) {
+         const std::string target = (root / "target").string();
+         return ::mkdir(target.c_str(), 0700) == 0 && ::symlink(target.c_str(), f.c_str()) == 0;
+       },
+       "is not a folder", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = (root / c.what).string();
+    if (!c.make(folder)) continue;  // another user's folder needs root
+    std::string error;
+    EXPECT_FALSE(CodeCache::Open(folder, 1000, &error)) << c.what;
+    EXPECT_NE(error.find(folder), std::string::npos) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    if (c.modeAfter != 0) {
+      EXPECT_EQ(info.st_mode & 0777, c.modeAfter) << c.what;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CodeCache::OpenOrSay(folder, 1000)) << c.what;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quarvel: " + error + "; compiling without it\n");
+    std::error_code ignored;
+    fs::remove_all(root / "target", ignored);
+  }
+}
+
+// An entry file that is not a regular file of the user closed to writes of
+// others is refused without being read: the code in it never runs. One that
+// cannot be removed is remembered, so that it is neither said to be there
+// (which would have the caller wait for code from the disk) nor read again.
+TEST_F(CodeCacheTest, AnEntryFileNotTheUsersOwnRegularFileIsRefusedUnread) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& path)> plant;  // over a sound entry; false: cannot be made here
+    bool stays;  // cannot be removed
+  };
+  const Case cases[] = {
+      {"writable by the group", [](const std::string& p) { return ::chmod(p.c_str(), 0620) == 0; }, false},
+      {"writable by others", [](const std::string& p) { return ::chmod(p.c_str(), 0602) == 0; }, false},
+      {"another user's", [](const std::string& p) { return ::geteuid() == 0 && ::chown(p.c_str(), 4321, 4321) == 0; }, false},
+      {"a named pipe", [](const std::string& p) { return ::unlink(p.c_str()) == 0 && ::mkfifo(p.c_str(), 0600) == 0; }, false},
+      {"a folder with a file in it",
+       [](const std::string& p) {
+         return ::unlink(p.c_str()) == 0 && ::mkdir(p.c_str(), 0700) == 0 &&
+                ::close(::open((p + "/x").c_str(), O_CREAT | O_WRONLY, 0600)) == 0;
+       },
+       true},
+  };
+  const std::string key = "the program's key";
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root / "cache", ignored);
+    auto cache = Open();
+    ASSERT_TRUE(cache);
+    cache->Store(key, "object code");
+    const std::string path = cache->PathOf(key);
+    if (!c.plant(path)) continue;  // another user's file needs root
+    EXPECT_TRUE(cache->Has(key)) << c.what;
+    EXPECT_FALSE(cache->Load(key)) << c.what;
+    EXPECT_EQ(cache->GetCounters().refused, 1u) << c.what;
+    EXPECT_EQ(fs::exists(fs::symlink_status(path)), c.stays) << c.what;
+    EXPECT_FALSE(cache->Has(key)) << c.what;
+    EXPECT_FALSE(cache->Load(key)) << c.what;
+    EXPECT_TRUE(cache->Recent(1 << 20).empty()) << c.what;
+    EXPECT_EQ(cache->GetCounters().refused, 1u) << c.what << ": read once";
+  }
+}
+
+// A write that fails (here: the folder gone) costs its entry; the first is
+// told on stderr with the folder and the error, the later ones only counted.
+TEST_F(CodeCacheTest, AFailedWriteIsToldOnceAndTheCacheGoesOn) {
+  auto cache = Open();
+  ASSERT_TRUE(cache);
+  cache->Store("kept", "object code");
+  fs::remove_all(root / "cache");
+  ::testing::internal::CaptureStderr();
+  cache->Store("one", "object code");
+  cache->Store("two", "object code");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quarvel: native code cannot be kept in " + (root / "cache").string() +
+                " (No such file or directory); it is compiled again in every process\n");
+  EXPECT_EQ(cache->GetCounters().failedStores, 2u);
+  EXPECT_EQ(cache->GetCounters().stores, 1u);
+  EXPECT_FALSE(cache->Load("one"));
+}
+
+// Writes left by processes that ended go when a cache opens, once a minute old.
+TEST_F(CodeCacheTest, LeftoverWritesAMinuteOldGoWhenTheCacheOpens) {
+  ASSERT_TRUE(Open());
+  const auto now = fs::file_time_type::clock::now();
+  const std::string old = (root / "cache" / "write-old123").string(), recent = (root / "cache" / "write-new123").string();
+  Write(old, "part of an entry");
+  Write(recent, "part of an entry");
+  fs::last_write_time(old, now - std::chrono::seconds(90));
+  ASSERT_TRUE(Open());
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(recent)) << "another process may be writing it";
 }
 
 TEST_F(CodeCacheTest, TheEnvironmentNamesTheFolderOrSwitchesTheCacheOff) {
