@@ -51,10 +51,14 @@ struct Runtime::ContextState {
   std::map<uint32_t, const compiler::LinkedProgram*> prepared;
   std::set<std::pair<uint32_t, Event>> reported;
   RuntimeCounters counters;
-  // The context's compile jobs on the pool: dropped or waited for when the context goes.
+  // The context's compile jobs on the pool, dropped or waited for when the
+  // context goes, in two groups. Those that allow quick code (quick code,
+  // or full code read from the disk): a frame waiting for its code runs the
+  // ones still queued on its thread, each over within a quick compile's time.
   std::shared_ptr<trace::Pool::Group> compiles = std::make_shared<trace::Pool::Group>();
-  // The full compiles of programs that run quick code: a group of their own,
-  // which a frame waiting for its code never runs on its thread.
+  // Those of the fully optimised code (a context without quick code first,
+  // and the full code that replaces quick code): a frame waiting for its
+  // code never runs them on its thread, where its stop would wait for one.
   std::shared_ptr<trace::Pool::Group> fullCompiles = std::make_shared<trace::Pool::Group>();
   // Geometry and the world, and the primitives' prepared program states,
   // kept between frames (frames of a context run one at a time).
@@ -118,27 +122,35 @@ std::shared_ptr<const jit::CompiledProgram> CompileNow(ContextState& state,
   return engine != nullptr ? engine->Compile(linked, &error) : nullptr;
 }
 
+// The group of a compile job: see ContextState::compiles.
+const std::shared_ptr<trace::Pool::Group>& GroupOf(const ContextState& state, jit::FirstCode first) {
+  return first == jit::FirstCode::Quick ? state.compiles : state.fullCompiles;
+}
+
 // Compiles on a pool thread and hands the code to done(code, error), the
 // code null with the reason when it could not be made. done runs on the pool
 // thread, or, when another thread is making the same code, on that thread
 // once it is made: the pool thread goes on to the next job instead of
 // waiting (jit::JitEngine::CompileThen). A job of a context that goes before
-// it starts never runs (nor calls done).
+// it starts never runs (nor calls done). The job is one of the context's
+// group for its first code (GroupOf).
 template <typename Done>
 void CompileOnPool(const std::shared_ptr<ContextState>& state,
-                   const std::shared_ptr<const compiler::LinkedProgram>& linked, jit::FirstCode first, Done done,
-                   const std::shared_ptr<trace::Pool::Group>& group) {
+                   const std::shared_ptr<const compiler::LinkedProgram>& linked, jit::FirstCode first, Done done) {
   trace::Pool::Instance().Submit([state, linked, first, done] {
-    std::string why;
-    jit::JitEngine* engine = nullptr;
     try {
-      engine = EngineOf(*state, why);
+      std::string why;
+      jit::JitEngine* engine = EngineOf(*state, why);
+      if (engine == nullptr) return done(nullptr, std::move(why));
+      engine->CompileThen(linked, done, first);
     } catch (...) {
-      why = "out of memory";
+      // Out of memory, in the engine or in done itself: the compile has
+      // failed, and whoever waits for it hears so (a frame renders without
+      // the code and says why). Should done throw again, the pool counts
+      // the job as failed and goes on.
+      done(nullptr, "out of memory while making the native code");
     }
-    if (engine == nullptr) return done(nullptr, std::move(why));
-    engine->CompileThen(linked, done, first);
-  }, group);
+  }, GroupOf(*state, first));
 }
 
 // Starts a compile on the pool; the job finishes even when no frame waits
@@ -153,7 +165,7 @@ std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& st
     job->error = std::move(why);
     job->finished = true;
     job->done.notify_all();
-  }, state->compiles);
+  });
   return job;
 }
 
@@ -175,16 +187,17 @@ void StartFullCompiles(const std::shared_ptr<ContextState>& state) {
                     if (!code) return;  // the quick code stays
                     std::lock_guard<std::mutex> lock(state->mutex);
                     state->programs.OfferFull(programId, link, std::move(code));
-                  },
-                  state->fullCompiles);
+                  });
   }
 }
 
 // Waits for a compile while the frame watches its stop flag every
 // millisecond. Null with an empty error when the frame was stopped first.
 // Meanwhile the waiting thread compiles the context's programs still queued
-// (the frame needs them too, and on few processors the pool alone leaves
-// this thread idle), one at a time, looking at the stop flag between them.
+// that allow quick code (the frame needs them too, and on few processors the
+// pool alone leaves this thread idle), one at a time, looking at the stop
+// flag between them: a stop (an edit, a resize, a close) is seen within a
+// quick compile's time. Full compiles it leaves to the pool.
 std::shared_ptr<const jit::CompiledProgram> AwaitCompile(CompileJob& job, ContextState& state,
                                                          const FrameControl& control, std::string& error) {
   std::unique_lock<std::mutex> lock(job.mutex);
@@ -414,8 +427,7 @@ void Runtime::PrepareProgram(uint32_t contextId, uint32_t programId,
                   if (latest == state->prepared.end() || latest->second != program.get()) return;
                   state->prepared.erase(latest);
                   if (code) state->programs.Set(programId, program, code);
-                },
-                state->compiles);
+                });
 }
 
 void Runtime::ForgetProgram(uint32_t contextId, uint32_t programId) {

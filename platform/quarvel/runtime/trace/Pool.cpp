@@ -115,12 +115,21 @@ struct Pool::State {
   }
 
   void Run(Queued& queued) {
-    queued.job();
+    // A job that throws (out of memory in a compile's completion, say) ends
+    // here: on a pool thread it would end the process, and uncounted it
+    // would leave its group's waiter (a context's destruction) waiting.
+    bool failed = false;
+    try {
+      queued.job();
+    } catch (...) {
+      failed = true;
+    }
     // The function goes before its group hears of it: what it held (a
     // context's code, say) is gone when the group's waiter returns.
     queued.job = nullptr;
     if (queued.group) {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(mutex);  // the group's counts and their waiters
+      queued.group->failed += failed ? 1 : 0;
       if (--queued.group->unfinished == 0) groupFinished.notify_all();
     }
   }

@@ -51,10 +51,14 @@ class Pool {
   // as a context's compiles.
   struct Group {
     int unfinished = 0;  // submitted and neither finished nor dropped (under the pool's lock)
+    int failed = 0;      // ended by an exception (under the pool's lock)
   };
 
   // Runs job on a pool thread some time later, as one of the group's jobs
   // when group is not null. A job must not wait for another job or for a team.
+  // A job that throws has failed: it counts as finished (and in its group's
+  // failed), and the thread goes on; a job that must tell its waiter about a
+  // failure catches its own exceptions.
   void Submit(std::function<void()> job, std::shared_ptr<Group> group = nullptr);
 
   // Runs the group's oldest job that has not started on the calling thread,

@@ -11,6 +11,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -131,6 +133,52 @@ TEST(PoolGroupTest, AWaitingThreadRunsItsGroupsQueuedJobsItself) {
   pool.Cancel(holders);  // every job that holds the gate has left it before the gate goes
   while (!otherRan) std::this_thread::yield();  // the freed pool threads run it
   pool.Cancel(other);  // and it has finished before the test's locals go
+}
+
+// A job that throws (as a compile's completion that runs out of memory)
+// has failed: run by a pool thread or by a waiting thread, it counts as
+// finished and failed in its group, so that the group's waiter returns; the
+// pool thread lives on and runs the next jobs, and the waiting thread gets
+// no exception.
+TEST(PoolGroupTest, AJobThatThrowsIsCountedAsFinishedAndFailed) {
+  Pool& pool = Pool::Instance();
+  const int threads = pool.ThreadCount();
+  auto group = std::make_shared<Pool::Group>();
+  PoolGate throwing;
+  for (int i = 0; i < threads; ++i)
+    pool.Submit([&throwing] {
+      throwing.Wait();
+      throw std::bad_alloc();
+    }, group);
+  throwing.AwaitArrivals(threads);  // every pool thread runs one
+  throwing.Open();
+  pool.Cancel(group);
+  EXPECT_EQ(group->unfinished, 0);
+  EXPECT_EQ(group->failed, threads);
+
+  // With every pool thread held, the waiting thread runs the throwing job itself.
+  auto holders = std::make_shared<Pool::Group>();
+  PoolGate gate;
+  for (int i = 0; i < threads; ++i) pool.Submit([&gate] { gate.Wait(); }, holders);
+  gate.AwaitArrivals(threads);
+  auto waited = std::make_shared<Pool::Group>();
+  pool.Submit([] { throw std::runtime_error("a failed compile"); }, waited);
+  bool ran = false;
+  EXPECT_NO_THROW(ran = pool.RunQueued(waited));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(waited->unfinished, 0);
+  EXPECT_EQ(waited->failed, 1);
+  gate.Open();
+  pool.Cancel(holders);
+
+  // Every pool thread is still there to run jobs.
+  auto after = std::make_shared<Pool::Group>();
+  PoolGate again;
+  for (int i = 0; i < threads; ++i) pool.Submit([&again] { again.Wait(); }, after);
+  again.AwaitArrivals(threads);
+  again.Open();
+  pool.Cancel(after);
+  EXPECT_EQ(after->failed, 0);
 }
 
 struct TeamCase {

@@ -2,9 +2,15 @@
 // context going away, native code made once.
 #include "RenderFixture.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +65,98 @@ TEST_F(RenderTest, AStopReachesTheRunningFrameAndTheOneWaitingForItsTurn) {
   QuarvelTestSetFrameDuration(context_, 0);
   qvRenderFrame();
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+}
+
+// A frame program whose optimised compile takes a while; n makes each
+// one's text, and so its native code, different.
+std::string SlowToOptimise(int n) {
+  const std::string k = std::to_string(n + 2) + ".25";
+  std::string text = "float Wave(float x) {\n"
+                     "  float s = 0.0;\n"
+                     "  for (int i = 0; i < 32; ++i) { s += sin(x * float(i) + " + k + ") * cos(x - float(i)); }\n"
+                     "  return s;\n"
+                     "}\n";
+  std::string body = "  vec3 c = vec3(" + k + ");\n";
+  for (int step = 0; step < 12; ++step) {
+    const std::string t = std::to_string(step) + ".5";
+    text += "vec3 Step" + std::to_string(step) + "(vec3 c) {\n"
+            "  for (int j = 0; j < 4; ++j) { c = normalize(c.zxy * Wave(c.x + " + t + ") + vec3(pow(abs(c.y), 0.3))); }\n"
+            "  return c + vec3(Wave(c.z * " + t + "));\n"
+            "}\n";
+    body += "  c = Step" + std::to_string(step) + "(c);\n";
+  }
+  return text + "void main() {\n" + body + "  accumulate(0, c);\n}\n";
+}
+
+// A stop (an edit, a resize, a close) reaches a frame that waits for its
+// native code within the time a quick compile of such a program takes,
+// also when the code it waits for is the fully optimised code, queued
+// behind another full compile on the one pool thread: the waiting frame
+// runs no full compile on its thread. In a process of its own, whose pool
+// has one thread.
+class StopWhileCompilingTest : public RenderTest {
+ protected:
+  [[noreturn]] void StopAFrameWaitingForFullCode() {
+    alarm(240);  // a stop that never comes ends the child, and the case fails
+    setenv("QUARVEL_THREADS", "1", 1);
+    setenv("QUARVEL_CODE_CACHE", "off", 1);
+    using Clock = std::chrono::steady_clock;
+    std::string failures;
+    // The quick compile's time, in a context with quick code first, whose
+    // runtime is loaded already; the frame leaves the program's full
+    // compile to the pool, whose one thread it keeps busy.
+    const QVint64 quickFirst[] = {QV_CONTEXT_QUICK_FIRST_CODE, 1, 0};
+    QVcontext quick = QuarvelCreateContext(quickFirst, nullptr, nullptr);
+    QuarvelSetCurrentContext(quick);
+    UseFrameProgram(kEmptyFrameProgram);
+    AttachMemory(1, 1);
+    qvViewport(0, 0, 1, 1);
+    qvRenderFrame();
+    UseFrameProgram(SlowToOptimise(0));
+    const Clock::time_point quickStart = Clock::now();
+    qvRenderFrame();
+    const Clock::duration quickCompile = Clock::now() - quickStart;
+    if (qvGetError() != QV_NO_ERROR) failures += "the quick frame failed\n";
+
+    // A frame of a context without quick code first waits for the full code.
+    QuarvelSetCurrentContext(context_);
+    UseFrameProgram(SlowToOptimise(1));
+    std::vector<float> memory(4);
+    qvGenTextures(1, &texture_);
+    qvBindTexture(QV_TEXTURE_2D, texture_);
+    qvPixelStorei(QV_CLIENT_STORAGE, 1);
+    qvTexImage2D(QV_TEXTURE_2D, 0, QV_RGBA, 1, 1, 0, QV_RGBA, QV_FLOAT, memory.data());
+    qvGenFramebuffers(1, &framebuffer_);
+    qvBindFramebuffer(QV_FRAMEBUFFER, framebuffer_);
+    qvFramebufferTexture2D(QV_FRAMEBUFFER, QV_COLOR_ATTACHMENT0, QV_TEXTURE_2D, texture_, 0);
+    qvViewport(0, 0, 1, 1);
+    std::atomic<QVenum> result{QV_NO_ERROR};
+    Clock::time_point frameEnd;
+    std::thread renderer([&] {
+      QuarvelSetCurrentContext(context_);
+      qvRenderFrame();
+      frameEnd = Clock::now();
+      result = qvGetError();
+    });
+    AwaitFramesInFlight(context_, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the frame waits for its code by now
+    const Clock::time_point stop = Clock::now();
+    QuarvelStopContext(context_);
+    renderer.join();
+    const auto ms = [](Clock::duration d) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    if (result != QV_FRAME_STOPPED) failures += "the frame was not stopped\n";
+    if (frameEnd - stop >= quickCompile)
+      failures += "the stop took " + ms(frameEnd - stop) + " ms, a quick compile " + ms(quickCompile) + " ms\n";
+    std::fputs(failures.c_str(), stderr);
+    std::_Exit(failures.empty() ? 0 : 1);  // no exit handlers: the child only reports
+  }
+};
+
+TEST_F(StopWhileCompilingTest, AStopReachesAFrameWaitingForFullCodeWithinAQuickCompilesTime) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose pool is not made yet
+  EXPECT_EXIT(StopAFrameWaitingForFullCode(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RenderTest, DestroyingTheContextDuringAFrameStopsItAndWaitsForIt) {
