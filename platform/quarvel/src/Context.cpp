@@ -168,6 +168,11 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
     }
     const QVint64 threads = context->Attribute(QV_CONTEXT_THREADS);
     if (threads > 0) context->threadLimit = static_cast<int>(std::min<QVint64>(threads, 1024));
+    // The checked units' cache (and the compiler's tables before it) is
+    // made with the first context, before a caller can compile on threads of
+    // its own: such a caller's threads, made later, are torn down before it
+    // when the process exits.
+    cache::UnitCache& units = cache::UnitCache::Instance();
     context->preparePrograms = context->Attribute(QV_CONTEXT_PREPARE_PROGRAMS) == 1;
     context->quickFirstCode = context->Attribute(QV_CONTEXT_QUICK_FIRST_CODE) == 1;
     if (context->preparePrograms) {
@@ -179,7 +184,7 @@ QVcontext QuarvelCreateContext(const QVint64* attributes, QVerrorCallback callba
       // threads that compile the sources of earlier sessions again while the
       // process starts up are started, before it.
       t_current.get();
-      cache::UnitCache::Instance().Prepare(std::min(PoolThreadsWanted(), kPrepareThreads));
+      units.Prepare(std::min(PoolThreadsWanted(), kPrepareThreads));
       LoadRuntimeInBackground(&PrepareProgramsLinkedDuringTheLoad);
     }
     std::lock_guard<std::mutex> lock(g_registryMutex);

@@ -2,6 +2,7 @@
 // The one implementation of IQVShader.
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -47,9 +48,14 @@ class QVShader : public IQVShader {
   bool IsStartedDone() const override {
     return m_started.valid() && m_started.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   }
-  _QVshader* GetQVShader() override { return m_shader; }
+  // Waits for a started compile first (its answer stays for FinishString).
+  _QVshader* GetQVShader() override;
   void ForgetHandle() override;
   Type GetType() override { return m_type; }
+
+  // Tests: runs on the compile thread before each compile that StartString
+  // starts from then on, so that a test can hold one under way.
+  static void SetBeforeStartedCompileForTesting(std::function<void()> hook);
 
   bool _Compile(Result* result);
   // The compile's status read: the source and the log printed as the trace
@@ -66,6 +72,8 @@ class QVShader : public IQVShader {
   void _SetSource(const std::string& source);
   // Waits for a started compile, whose answer nobody takes any more.
   void _Settle();
+  // Waits for a started compile, leaving its answer to FinishString.
+  void _AwaitStarted() const;
 
   IMgrConsole* m_console;
   _QVshader* m_shader = nullptr;

@@ -7,7 +7,9 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "ShaderSourceDump.h"
 
@@ -20,22 +22,38 @@ namespace {
 
 const char kNoSourceText[] = "QV: qvGetShaderString(QV_SHADER_SOURCE) failure. Returned empty string";
 
+std::function<void()> gBeforeStartedCompile;  // SetBeforeStartedCompileForTesting
+
 // The threads that run started compiles: one fewer than the processors
 // this process may run on (the caller's thread keeps one busy making the
-// next texts), at least one, started as work comes. Kept for the process
-// (made once, never destroyed, its threads detached), so a compile still
-// running while the process exits finds it, and the threads are not made
-// anew for every compile.
+// next texts), at least one, started as work comes and kept for the
+// process, so that they are not made anew for every compile.
+// Owned and joined: the pool is a static made at the first started compile,
+// after the API's context (and so after everything of the API a compile
+// uses, which the API makes with its first context), so the process
+// destroys it first when it exits, also without the SDK's shutdown: the
+// compiles queued and running then are finished and the threads joined
+// while what they use is still there.
+// Threads: Submit from any thread; the queue and the counts under m_mutex.
 class CompilePool {
  public:
   static CompilePool& Get() {
-    static CompilePool* pool = new CompilePool();
-    return *pool;
+    static CompilePool pool;
+    return pool;
+  }
+  ~CompilePool() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);  // the threads read the flag under it
+      m_closing = true;
+    }
+    m_ready.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
   }
   // The compile of the shader with the context current; throws
   // std::system_error when no thread runs and none can be started.
   std::future<void> Submit(QVcontext context, _QVshader* shader) {
-    std::packaged_task<void()> task([context, shader] {
+    std::packaged_task<void()> task([context, shader, before = gBeforeStartedCompile] {
+      if (before) before();
       if (QuarvelSetCurrentContext(context)) {
         qvCompileShader(shader);
         QuarvelSetCurrentContext(nullptr);
@@ -46,12 +64,11 @@ class CompilePool {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(std::move(task));
     // A thread more while the queue holds more than the idle ones will take.
-    if (m_queue.size() > static_cast<size_t>(m_idle) && m_threads < m_limit) {
+    if (m_queue.size() > static_cast<size_t>(m_idle) && static_cast<int>(m_threads.size()) < m_limit) {
       try {
-        std::thread(&CompilePool::Work, this).detach();
-        ++m_threads;
+        m_threads.emplace_back(&CompilePool::Work, this);
       } catch (const std::system_error&) {
-        if (m_threads == 0) {
+        if (m_threads.empty()) {
           m_queue.pop_back();
           throw;
         }
@@ -71,12 +88,14 @@ class CompilePool {
                                : static_cast<int>(std::thread::hardware_concurrency());
     return std::max(1, processors - 1);
   }
+  // Runs queued compiles until the pool closes with none left.
   void Work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       ++m_idle;
-      m_ready.wait(lock, [this] { return !m_queue.empty(); });
+      m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
       --m_idle;
+      if (m_queue.empty()) return;
       std::packaged_task<void()> task = std::move(m_queue.front());
       m_queue.pop_front();
       lock.unlock();
@@ -88,8 +107,9 @@ class CompilePool {
   std::mutex m_mutex;
   std::condition_variable m_ready;
   std::deque<std::packaged_task<void()>> m_queue;
-  int m_threads = 0;
+  std::vector<std::thread> m_threads;
   int m_idle = 0;
+  bool m_closing = false;
   const int m_limit;
 };
 
@@ -103,6 +123,18 @@ QVShader::~QVShader() { Shutdown(); }
 void QVShader::_Settle() {
   if (m_started.valid()) m_started.get();
 }
+
+void QVShader::_AwaitStarted() const {
+  if (m_started.valid()) m_started.wait();
+}
+
+_QVshader* QVShader::GetQVShader() {
+  // A program attaches the API shader: what it links is the compile's.
+  _AwaitStarted();
+  return m_shader;
+}
+
+void QVShader::SetBeforeStartedCompileForTesting(std::function<void()> hook) { gBeforeStartedCompile = std::move(hook); }
 
 int QVShader::TypeToQVEnum(IQVShader::Type type) {
   switch (type) {
@@ -157,6 +189,7 @@ void QVShader::ForgetHandle() {
 }
 
 bool QVShader::SetName(const std::string& name) {
+  _AwaitStarted();
   m_name = name;
   if (m_shader != nullptr) qvShaderString(m_shader, QV_SHADER_NAME, m_name.c_str());
   return true;

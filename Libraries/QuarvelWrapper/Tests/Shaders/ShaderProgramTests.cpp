@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +19,7 @@
 
 #include <Orvex/IQVProgram.h>
 #include <Orvex/IQVShader.h>
+#include <Orvex/MgrConsole.h>
 #include <Orvex/QVShader.h>
 
 #include "Support/WrapperFixture.h"
@@ -459,6 +466,118 @@ TEST_F(QVShaderTest, StartsAndFinishesOutOfTurn) {
   EXPECT_FALSE(shader->IsStarted());
   m_context->DestroyProgram(program);
   m_context->DestroyShader(shader);
+}
+
+// The calls that use the API shader wait for a compile StartString began,
+// as the interface promises, and leave its answer to FinishString: a
+// program attaches (and links) the compiled shader. The compile is held
+// until the call has returned, or for a while when the call waits for it.
+TEST_F(QVShaderTest, CallsOnTheAPIShaderWaitForAStartedCompile) {
+  struct Case {
+    const char* what;
+    std::function<void(IQVShader*, IQVProgram*)> call;
+  };
+  const Case cases[] = {
+      {"attach", [](IQVShader* shader, IQVProgram* program) { EXPECT_TRUE(program->AttachShader(shader)); }},
+      {"name", [](IQVShader* shader, IQVProgram*) { EXPECT_TRUE(shader->SetName("named")); }},
+  };
+  for (const Case& c : cases) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool called = false;
+    QVShader::SetBeforeStartedCompileForTesting([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return called; });
+    });
+    IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
+    IQVProgram* program = m_context->CreateProgram();
+    std::string text = kRaySource;
+    ASSERT_TRUE(shader->StartString(text, nullptr));
+    QVShader::SetBeforeStartedCompileForTesting(nullptr);
+    c.call(shader, program);
+    const bool doneAtReturn = shader->IsStartedDone();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      called = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(doneAtReturn) << c.what;
+    EXPECT_TRUE(shader->IsStarted()) << c.what << ": the answer stays for the finish";
+    EXPECT_TRUE(shader->FinishString(nullptr)) << c.what;
+    EXPECT_TRUE(program->AttachShader(shader)) << c.what;
+    EXPECT_TRUE(program->Link()) << c.what;
+    m_context->DestroyProgram(program);
+    m_context->DestroyShader(shader);
+  }
+}
+
+// Ends the child process with a started compile held until the API's own
+// statics are gone (the exit handler registered first runs last), unless the
+// exit waits for the compile first.
+struct CompileInFlight {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool exitHandlersRan = false;
+  IQVShader* compiled = nullptr;  // compiled before: the API has made what compiles use
+  IQVShader* shader = nullptr;
+
+  static CompileInFlight& Get() {
+    static CompileInFlight* made = new CompileInFlight();  // never destroyed: used by the last exit handler
+    return *made;
+  }
+  static void LastExitHandler() {
+    CompileInFlight& flight = Get();
+    {
+      std::lock_guard<std::mutex> lock(flight.mutex);
+      flight.exitHandlersRan = true;
+    }
+    flight.changed.notify_all();
+    // The compile (let go now) ends before the process does.
+    while (!flight.shader->IsStartedDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  [[noreturn]] static void StartAndExit() {
+    alarm(240);  // an exit that hangs ends the child, and the case fails, rather than waiting for ever
+    CompileInFlight& flight = Get();
+    std::atexit(&LastExitHandler);  // before the API makes anything
+    auto* consoles = new MgrConsole();
+    IQuarvelContext* context = GetMgrQuarvel()->CreateContext(consoles, true, true, nullptr);
+    if (context == nullptr || !GetMgrQuarvel()->SetActiveContext(context)) std::_Exit(2);
+    std::string text = kRaySource;
+    flight.compiled = context->CreateShader(IQVShader::kType_Ray);
+    if (!flight.compiled->SetString(text, nullptr)) std::_Exit(3);
+    QVShader::SetBeforeStartedCompileForTesting([&flight] {
+      std::unique_lock<std::mutex> lock(flight.mutex);
+      flight.started = true;
+      flight.changed.notify_all();
+      // Held until the last exit handler, or for a while when the exit waits for this compile.
+      flight.changed.wait_for(lock, std::chrono::seconds(1), [&] { return flight.exitHandlersRan; });
+    });
+    flight.shader = context->CreateShader(IQVShader::kType_Ray);
+    std::string other = "uniform float other;\nvoid main() { }\n";
+    if (!flight.shader->StartString(other, nullptr)) std::_Exit(4);
+    std::unique_lock<std::mutex> lock(flight.mutex);
+    flight.changed.wait(lock, [&] { return flight.started; });
+    lock.unlock();
+    std::exit(0);  // no shutdown of the SDK, the context alive
+  }
+};
+
+TEST(QVShaderExit, AProcessEndsCleanlyWithAStartedCompileInFlight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose API has made nothing yet
+  // Freed memory is overwritten, so that a compile that reads what the exit
+  // destroyed fails at once.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan != nullptr ? asan : "";
+  const bool perturbed = std::getenv("MALLOC_PERTURB_") != nullptr;
+  if (!perturbed) setenv("MALLOC_PERTURB_", "165", 1);
+  setenv("ASAN_OPTIONS", (asanBefore + ":max_free_fill_size=1048576:free_fill_byte=165").c_str(), 1);
+  EXPECT_EXIT(CompileInFlight::StartAndExit(), ::testing::ExitedWithCode(0), "");
+  if (!perturbed) unsetenv("MALLOC_PERTURB_");
+  if (asan != nullptr)
+    setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
 }
 
 }  // namespace
