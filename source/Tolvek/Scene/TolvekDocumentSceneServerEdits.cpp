@@ -208,6 +208,9 @@ void CTolvekDocumentSceneServer::OnContentChanged(const CUlMpxContent& content, 
 }
 
 void CTolvekDocumentSceneServer::RefreshLightDomesOf(const KV_UUID& texture) {
+  // The render thread's change run makes and deletes the domes under the
+  // queue's lock: the domes are looked at under it too.
+  CTolvekScopedLock lock(m_changeQueue);
   std::vector<CTolvekLightWrapper*> domes;
   ContentManager::GetInstance().GetLightDomes(domes);
   Orvex::IMgrConsole* console = GetSession() ? GetSession()->GetConsole() : nullptr;

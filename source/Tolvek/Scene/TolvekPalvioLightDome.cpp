@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -65,7 +66,8 @@ std::unique_ptr<CUlMpxTexture> UprightCopy(const CUlMpxTexture& texture) {
 
 // A texture's image read on a thread of its own, and the dome's sampler
 // made of it there: nothing reads the sampler until AwaitSky has joined the
-// thread, and the thread touches nothing else of the dome. The evaluator is
+// thread (under the sky lock), and the thread touches nothing else of the
+// dome. The evaluator is
 // made there too (it decodes the image file), from a changer only the read
 // holds.
 struct CTolvekPalvioLightDome::SkyRead {
@@ -79,11 +81,18 @@ struct CTolvekPalvioLightDome::SkyRead {
   Color3f fallback;
   std::thread thread;
 
+  // Memory that cannot be had (the host's decode, the image, the sampler's
+  // tables) fails the read: the dome lights with its colour then.
   void Run(TolvekRowThreads who) {
-    const std::unique_ptr<CUlMpxTextureEvaluator> evaluator(changer->NewTextureEvaluator());
-    TolvekRawTexels<Color3f> image = evaluator ? ReadTextureImage(hdr, *evaluator, size, who) : nullptr;
-    read = image != nullptr;
-    if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
+    try {
+      const std::unique_ptr<CUlMpxTextureEvaluator> evaluator(changer->NewTextureEvaluator());
+      TolvekRawTexels<Color3f> image = evaluator ? ReadTextureImage(hdr, *evaluator, size, who) : nullptr;
+      read = image != nullptr;
+      if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
+    } catch (const std::bad_alloc&) {
+      read = false;
+      samplerMade = false;
+    }
   }
 };
 
@@ -94,9 +103,14 @@ CTolvekPalvioLightDome::~CTolvekPalvioLightDome() {
   ReleaseInstanceShader();
 }
 
-const KV_UUID& CTolvekPalvioLightDome::GetSourceTextureUuid() const {
-  AwaitSky();
+KV_UUID CTolvekPalvioLightDome::GetSourceTextureUuid() const {
+  std::lock_guard<std::mutex> lock(m_sourceLock);
   return m_sourceTextureId;
+}
+
+void CTolvekPalvioLightDome::SetSourceTextureUuid(const KV_UUID& id) const {
+  std::lock_guard<std::mutex> lock(m_sourceLock);
+  m_sourceTextureId = id;
 }
 
 uint32_t CTolvekPalvioLightDome::ImageCRC() const {
@@ -116,7 +130,10 @@ const ImportanceSamplerSphere& CTolvekPalvioLightDome::Sampler() const {
 
 bool CTolvekPalvioLightDome::SkySampler::WarpSamples(int numSequences, int fillLength, const Orvex::Vector2f* samples,
                                                      Vector3f* directions, Color3f* colours) const {
-  m_dome.AwaitSky();
+  // Held while sampling: a change run on another thread may not replace
+  // the sampler meanwhile.
+  std::lock_guard<std::mutex> lock(m_dome.m_skyLock);
+  m_dome.AwaitSkyLocked();
   return m_dome.m_sampler.WarpSamples(numSequences, fillLength, samples, directions, colours);
 }
 
@@ -135,12 +152,13 @@ void CTolvekPalvioLightDome::ReleaseDome() {
       integrators->ReleaseIntegrator(m_pDomeIntegrator);
     m_pDomeIntegrator = nullptr;
   }
-  AwaitSky();
+  std::lock_guard<std::mutex> lock(m_skyLock);
+  AwaitSkyLocked();
   m_sampler.Shutdown();
   // Nothing is held: switched on again, the sky is read afresh.
   m_uImageCRC = 0;
   m_imageColor = Color3f(-1.0f, -1.0f, -1.0f);
-  m_sourceTextureId = KV_UUID();
+  SetSourceTextureUuid(KV_UUID());
 }
 
 // Building -------------------------------------------------------------------
@@ -337,15 +355,17 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
     return Rebuild::kUnchanged;
   }
   SetActive(true);
+  // The read under way and the sampler change only under the sky lock.
+  std::lock_guard<std::mutex> lock(m_skyLock);
   if (const CUlMpxTexture* texture = data.Texture()) {
-    m_sourceTextureId = data.Value(Row::kTextureInstance).AsUuid();
+    SetSourceTextureUuid(data.Value(Row::kTextureInstance).AsUuid());
     // The data's texture is never touched: the image is read from a copy
     // with the sky's turn zeroed, so the turn alone reads nothing again.
     std::unique_ptr<CUlMpxTexture> upright = UprightCopy(*texture);
     const uint32_t crc = upright ? upright->RenderCRC() : 0;
     // The same image as the one read (or being read): nothing to wait for.
     if (upright && crc == m_uImageCRC) return Rebuild::kUnchanged;
-    AwaitSky();  // a read of another image ends first
+    AwaitSkyLocked();  // a read of another image ends first
     auto read = std::make_unique<SkyRead>();
     if (upright) {
       const int resolution = data.Value(Row::kResolution).AsInteger();
@@ -370,23 +390,28 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
     PrintWarning("Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
     m_uImageCRC = 0;
   } else {
-    AwaitSky();
+    AwaitSkyLocked();
   }
-  m_sourceTextureId = KV_UUID();
+  SetSourceTextureUuid(KV_UUID());
   return RebuildConstantSampler(DataColour(data));
 }
 
 void CTolvekPalvioLightDome::AwaitSky() const {
+  std::lock_guard<std::mutex> lock(m_skyLock);
+  AwaitSkyLocked();
+}
+
+void CTolvekPalvioLightDome::AwaitSkyLocked() const {
   if (!m_pSkyRead) return;
   std::unique_ptr<SkyRead> read = std::move(m_pSkyRead);
   if (read->thread.joinable()) read->thread.join();
-  if (read->read) {
-    if (!read->samplerMade) PrintError("Palvio Lightdome: the sampler of the dome texture could not be made\n");
-    return;
-  }
-  PrintWarning("Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
+  if (read->read && read->samplerMade) return;
+  // A sampler left half made is made again of the constant colour.
+  PrintWarning(read->read ? "Palvio Lightdome: the sampler of the dome texture could not be made; the dome lights with "
+                            "its colour\n"
+                          : "Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
   m_uImageCRC = 0;
-  m_sourceTextureId = KV_UUID();
+  SetSourceTextureUuid(KV_UUID());
   RebuildConstantSampler(read->fallback);
 }
 

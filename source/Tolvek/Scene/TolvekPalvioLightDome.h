@@ -11,8 +11,15 @@
 // A texture's image is read, and the sampler made of it, on a thread of its
 // own while the change run goes on (the materials compile meanwhile); the
 // sampler's first use (the integrator's samples before a pass, or the
-// accessors below) waits for it. A read that fails lights the dome with its
+// accessors below) waits for it. A read that fails, runs out of memory or
+// gives an image no sampler can be made of lights the dome with its
 // constant colour then, with the warning a read at once printed.
+//
+// Threads: built, refreshed and released by the thread that applies the
+// scene's changes; the sampler is used by the render thread's passes; the
+// source texture's id is asked for by the UI thread on any texture edit.
+// Locks: the sky lock (the sky's read and the sampler) before the source
+// lock, which is a leaf; neither is held while calling out of the dome.
 //
 // The document's switches: the dome lights only while its own switch and
 // direct illumination are on; while shadows are off its "LightDome" casts
@@ -22,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include <ui/Handles.h>
 #include <ulvane/KvBasics.h>
@@ -51,9 +59,10 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // and when an input cannot be filled.
   virtual bool Refresh(const CTolvekPelkLightDomeData& data);
 
-  // Each of the four below waits for a read under way first.
-  // The texture content the image was read from; nil for a constant colour.
-  const KV_UUID& GetSourceTextureUuid() const;
+  // The texture content the image is read from (also while the read is
+  // under way); nil for a constant colour. Answered at once, on any thread.
+  KV_UUID GetSourceTextureUuid() const;
+  // Each of the three below waits for a read under way first.
   // The render CRC the image was read at (0 for a constant colour) and the
   // constant colour (-1, -1, -1 while the image is a texture's or none).
   uint32_t ImageCRC() const;
@@ -93,8 +102,11 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
     const CTolvekPalvioLightDome& m_dome;
   };
   // Waits for the sky's read under way, if any (the sampler of its image,
-  // or of the constant colour when the read failed).
+  // or of the constant colour when the read or the sampler failed). The
+  // second form is for a caller that holds the sky lock.
   void AwaitSky() const;
+  void AwaitSkyLocked() const;
+  void SetSourceTextureUuid(const KV_UUID& id) const;
   // Gives back everything but the instance shader: the instance's inputs,
   // the dome's shadow shaders, its integrator and its sky image.
   void ReleaseDome();
@@ -113,12 +125,20 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   Orvex::Color3f DataColour(const CTolvekPelkLightDomeData& data) const;
 
   // The sampler and what its image is: made final by the first use after a
-  // read on another thread (AwaitSky), hence mutable.
+  // read on another thread (AwaitSky), hence mutable. The sky lock guards
+  // the read under way and the sampler: the change run starts and replaces
+  // reads while the render thread's passes (or another thread's capture)
+  // may be the first to need the sampler, and only one of them may join
+  // the read and make the sampler final.
+  mutable std::mutex m_skyLock;
   mutable Orvex::Render::ImportanceSamplerSphere m_sampler;
   mutable uint32_t m_uImageCRC = 0;
   mutable Orvex::Color3f m_imageColor{-1.0f, -1.0f, -1.0f};
   mutable std::unique_ptr<SkyRead> m_pSkyRead;
   SkySampler m_skySampler{*this};
+  // The source lock guards the id alone: the UI thread reads it on texture
+  // edits without waiting for a read that the sky lock may be held over.
+  mutable std::mutex m_sourceLock;
   mutable KV_UUID m_sourceTextureId{};
   Orvex::Render::IIntegrator* m_pDomeIntegrator = nullptr;
   const CTolvekPelkLightDomeData* m_pCurrentDomeData = nullptr;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,35 @@ TEST_F(LightDomeTest, ATextureThatCannotBeReadLightsWithTheConstantColourAndWarn
   EXPECT_TRUE(dome->IsActive());
   ExpectUniformSky(*dome, Color3f(0, 1, 0));
   EXPECT_EQ(dome->ImageCRC(), 0u);
+  EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
+}
+
+// A sky texture whose evaluator cannot be had for want of memory (the host
+// decodes the image as it makes the evaluator).
+class OutOfMemoryTexture : public CUlMpxTexture {
+ public:
+  OutOfMemoryTexture() : CUlMpxTexture(KV_UuidFromString("7E57C0DE-0000-4000-8000-0000000000DD"), L"test-sky") {}
+  CUlMpxContent* MakeCopy() const override {
+    auto* copy = new OutOfMemoryTexture();
+    copy->CopyStateFrom(*this);
+    return copy;
+  }
+  CUlMpxTextureEvaluator* NewTextureEvaluator() const override { throw std::bad_alloc(); }
+};
+
+// Memory that runs out on the sky's thread fails the read: the dome lights
+// with its constant colour, as for a texture that cannot be read.
+TEST_F(LightDomeTest, MemoryThatRunsOutOnTheSkysThreadIsAFailedRead) {
+  CTolvekPelkLightDomeData data = DomeData();
+  SetColour(data, 0.5f, 0.0f, 0.25f, 2.0f);
+  auto sky = std::make_unique<OutOfMemoryTexture>();
+  sky->SetInstanceId(KV_CreateUuid());
+  data.Value(Row::kTextureInstance).SetValue(sky->InstanceId());
+  data.SetTexture(std::move(sky));
+  auto dome = Make(data);
+  ExpectUniformSky(*dome, Color3f(1, 0, 0.5f));
+  EXPECT_EQ(dome->ImageCRC(), 0u);
+  EXPECT_TRUE(KV_UuidIsNil(dome->GetSourceTextureUuid()));
   EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
 }
 

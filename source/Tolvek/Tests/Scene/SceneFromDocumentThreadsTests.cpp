@@ -1,16 +1,25 @@
 // Events on one thread while another applies the change queue, as the UI
 // thread and the render thread do: the scene ends with exactly the objects
-// of the document, and no handler makes or destroys an entity itself.
+// of the document, no handler makes or destroys an entity itself, and a
+// light dome's texture edited on the UI thread while the passes sample the
+// dome's sky is read by one thread at a time.
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxTexture.h>
 
 #include <Orvex/QuarvelContextImp.h>
 
 #include "Base/TolvekPalvio.h"
 #include "Materials/ContentManager.h"
 #include "SceneFromDocumentFixture.h"
+#include "Scene/TolvekPalvioLightDome.h"
+#include "Scene/TolvekPelkLightDomeData.h"
 
 namespace {
 
@@ -31,14 +40,15 @@ class SceneFromDocumentThreads : public SceneFromDocumentTest {
 
   // Applies the queue over and over on a thread of its own, as the render
   // thread does before its passes, with the session's ray-tracing context
-  // current there.
-  void StartApplying() {
+  // current there; `pass` runs after each application, as a pass would.
+  void StartApplying(const std::function<void()>& pass = nullptr) {
     auto* context = dynamic_cast<Orvex::QuarvelContextImp*>(TranslationSession()->GetQuarvelContext());
     ASSERT_NE(context, nullptr);
-    m_render = std::thread([this, context] {
+    m_render = std::thread([this, context, pass] {
       context->MakeCurrent();
       while (!m_stop.load()) {
         scene->ApplyChanges();
+        if (pass) pass();
         ++m_applied;
         std::this_thread::yield();
       }
@@ -210,6 +220,66 @@ TEST_F(SceneFromDocumentThreads, RunsOnTwoThreadsDoNotMix) {
   other.join();
   EXPECT_EQ(otherDepth.load(), 1u);
   EXPECT_EQ(renderer->Calls(), (std::vector<std::string>{"begin", "restart", "restart"}));
+}
+
+// A light dome's texture edited on the UI thread while the render thread
+// gives the dome a new sky after each application of the queue (read on the
+// dome's own sky thread) and samples it, as its passes do. The UI thread's
+// edit asks every dome for its texture: the answer does not wait for a
+// read, and a read is joined, and the sampler made of it, by one thread at
+// a time (the thread sanitizer watches the rest).
+TEST_F(SceneFromDocumentThreads, ADomesTextureEditedOnTheUIThreadWhilePassesSampleItsSky) {
+  std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromType(uuid2DCheckerTextureType));
+  content->SetParameter(L"pixel-width", CUlMpxVariant(8));
+  content->SetParameter(L"pixel-height", CUlMpxVariant(4));
+  CUlMpxTexture* texture = CUlMpxTexture::Cast(doc->AttachContent(std::move(content)));
+  ASSERT_NE(texture, nullptr);
+  OlderRendererCurrent older;
+  ASSERT_TRUE(older.IsCurrent());
+  Start();
+  Apply();
+
+  // The render thread's own copy of the texture, edited there for each new
+  // sky of the dome (a dome of no document object: the UI thread's edit
+  // finds it and queues nothing).
+  std::unique_ptr<CUlMpxContent> sky(texture->MakeCopy());
+  ASSERT_NE(sky, nullptr);
+  const UUID domeId = TolvekUuid(KV_CreateUuid());
+  ContentManager& cache = ContentManager::GetInstance();
+  int passes = 0;
+  auto newSky = [&] {
+    sky->SetParameter(L"color-one", CUlMpxVariant(CUlMpxColor(static_cast<float>(++passes % 7) / 7.0f, 0.5f, 0.25f)));
+    CTolvekPelkLightDomeData data;
+    data.m_uuidDome = TolvekKvUuid(domeId);
+    data.Value(CTolvekPelkLightDomeData::kOn).SetValue(true);
+    data.Value(CTolvekPelkLightDomeData::kTextureInstance).SetValue(texture->InstanceId());
+    std::unique_ptr<CUlMpxContent> copy(sky->MakeCopy());
+    data.SetTexture(std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(copy.release())));
+    // The change run refreshes its domes under the queue's lock.
+    CTolvekScopedLock lock(*scene->GetLock());
+    return cache.GetLightDome(domeId, data);
+  };
+  CTolvekPalvioLightDome* dome = newSky();
+  ASSERT_NE(dome, nullptr);
+  ASSERT_EQ(dome->GetSourceTextureUuid(), texture->InstanceId());
+
+  std::atomic<int> sampled{0};
+  StartApplying([&] {
+    newSky();
+    if (dome->ImageCRC() != 0) ++sampled;  // waits for the sky, as a pass's samples do
+  });
+  for (int round = 0; round < 12; ++round) {
+    const float shade = static_cast<float>(round) / 12.0f;
+    texture->SetParameter(L"color-one", CUlMpxVariant(CUlMpxColor(shade, 0.5f, 1.0f - shade)));
+    scene->OnContentChanged(*texture, 0);
+    EXPECT_EQ(dome->GetSourceTextureUuid(), texture->InstanceId()) << round;
+  }
+  StopApplying();
+
+  EXPECT_GT(sampled.load(), 0);
+  EXPECT_EQ(cache.FindLight(domeId), dome);
+  EXPECT_NE(dome->ImageCRC(), 0u);
+  cache.ReleaseLight(domeId);
 }
 
 }  // namespace
