@@ -251,5 +251,6 @@ void ContentManager::CollectGarbage(bool force) {
   for (uint32_t key : keys) {
     m_textureCounts.RemoveKey(key);
     m_textureStamps.RemoveKey(key);
+    m_unreadTextures.erase(key);
   }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Textures/TolvekSharedBitmap.h"
@@ -99,10 +100,14 @@ class ContentManager : public ITolvekBitmapTextures {
   // Between BeginTextureReads and FinishTextureReads (a change run), a
   // bitmap texture made for the first time gets its texture at once and its
   // texels are read on one other thread, in the order asked; Finish waits
-  // for the reads and gives each texture its image (a texture whose read
-  // fails stays without one, with the error line the read prints), so the
-  // run's materials compile while the images are read. Outside them, and
-  // for a texture read again, the read is done at once. Nested pairs count.
+  // for the reads and gives each texture its image, so the run's materials
+  // compile while the images are read. The image is opened (its evaluator
+  // made and tried) when the texture is asked for, so a bitmap that cannot
+  // be read fails its request as a read at once does. A texture whose rows
+  // fail later stays without an image, with the error line, and is read
+  // again when it is next asked for. Outside a run, for a texture read
+  // again, and when no thread can be had, the read is done at once; a
+  // texture read again at once keeps that image. Nested pairs count.
   void BeginTextureReads();
   void FinishTextureReads();
   // A change run's pair.
@@ -204,6 +209,8 @@ class ContentManager : public ITolvekBitmapTextures {
   // that cannot be destroyed (no context) keeps its texels.
   std::unordered_map<const Orvex::IQVTexImage2D*, std::shared_ptr<void>> m_textureTexels;
   std::unique_ptr<TextureReads> m_textureReads;
+  // The keys whose texture a change run's read could not give an image.
+  std::unordered_set<uint32_t> m_unreadTextures;
   int m_textureReadDepth = 0;
   CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
   CTolvekHashMap<uint32_t, int32_t> m_materialCounts;

@@ -91,6 +91,9 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
   read.hdr = texture_copy->IsHDRCapable();
   read.format = read.hdr ? Orvex::IQVTexImage::kTF_RGBAFloat : Orvex::IQVTexImage::kTF_RGBA8;
   read.linearWorkflow = bump;
+  // Only the rows are read later: a file that is missing or cannot be
+  // decoded, and a type without an evaluator, fail here.
+  if (!read.Open()) return false;
 
   const bool made = texture == nullptr;
   if (made && m_textureReads) {
@@ -98,10 +101,10 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
     texture = context->CreateTexImage2D();
     if (!texture) return false;
     pending->texture = texture;
-    if (m_textureReads->Queue(std::move(pending))) return true;
+    if (m_textureReads->Queue(pending)) return true;
+    // No thread to be had: the rows are read at once.
     context->DestroyTexImage2D(texture);
     texture = nullptr;
-    return false;
   }
   read.Run(TolvekRowThreads::kAll);
   if (!read.texels) return SetBitmapImage(read, nullptr);  // says why
@@ -112,6 +115,9 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
     m_textureTexels.erase(texture);
     texture = nullptr;
   }
+  // A read queued earlier in this run (a tracker's older frame) would
+  // replace the newer image when the run finishes.
+  if (set && !made && m_textureReads) m_textureReads->Forget(texture);
   return set;
 }
 
@@ -138,11 +144,20 @@ void ContentManager::FinishTextureReads() {
   std::unique_ptr<TextureReads> reads = std::move(m_textureReads);
   reads->Close();
   for (const std::unique_ptr<TextureReads::Pending>& pending : reads->queued) {
-    // A texture collected meanwhile (all bitmaps released) takes nothing.
+    // A texture collected meanwhile (all bitmaps released), or given a
+    // newer image, takes nothing.
+    if (pending->texture == nullptr) continue;
     bool cached = false;
-    m_textures.ForEach([&](uint32_t, Orvex::IQVTexImage2D* texture) { cached = cached || texture == pending->texture; });
-    if (cached && !SetBitmapImage(pending->read, pending->texture))
-      PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    uint32_t key = 0;
+    m_textures.ForEach([&](uint32_t k, Orvex::IQVTexImage2D* texture) {
+      if (!cached && texture == pending->texture) cached = true, key = k;
+    });
+    if (!cached || SetBitmapImage(pending->read, pending->texture)) continue;
+    // The rows failed after the image was opened (or their memory could not
+    // be had): the texture stays without an image for its holders, and
+    // the next request for it reads it again.
+    PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    m_unreadTextures.insert(key);
   }
 }
 
@@ -166,9 +181,13 @@ Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* cont
     const bool video = const_cast<CUlMpxTexture*>(content)->EVF(L"IsVispundVideoSource", &stamp) != nullptr;
     uint32_t stored = 0;
     m_textureStamps.Lookup(key, stored);
-    if (!video || stamp == stored) return texture;
+    const bool unread = m_unreadTextures.count(key) != 0;
+    if (!unread && (!video || stamp == stored)) return texture;
     m_textureStamps.SetAt(key, stamp);
-    if (ReadBitmap(*content, bump, texture)) return texture;
+    if (ReadBitmap(*content, bump, texture)) {
+      m_unreadTextures.erase(key);
+      return texture;
+    }
     // The frame could not be read: the caller gets nothing, so it keeps no
     // reference either, and the next call tries the new frame again.
     PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
@@ -209,4 +228,5 @@ void ContentManager::ReleaseAllBitmapTextures() {
   m_textures.RemoveAll();
   m_textureCounts.RemoveAll();
   m_textureStamps.RemoveAll();
+  m_unreadTextures.clear();
 }

@@ -2,11 +2,16 @@
 // The content manager's bitmap reads (Materials/ContentManager.h,
 // BeginTextureReads): one read's evaluator and result, and the thread that
 // reads the bitmaps of a change run in turn.
+//
+// Threads: a read is opened on the change run's thread and its rows read
+// there or on the reads' thread; the queue is the run's. Locks: the queue's
+// mutex is a leaf.
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -31,28 +36,42 @@ struct ContentManager::BitmapRead {
   TolvekTextureRowsResult result = TolvekTextureRowsResult::kEvaluationFailed;
   std::shared_ptr<void> texels;
 
-  // Makes the copy's evaluator (it decodes the image file) and reads the
-  // texels; touches nothing but this read, so it may run on any thread.
-  void Run(TolvekRowThreads who) {
+  // Makes the copy's evaluator (the host decodes the image file as it makes
+  // it) and tries it at the origin; false, with the copy gone, for a type
+  // the host cannot evaluate and for an image that cannot be read. Done
+  // where the texture is asked for, so that such a bitmap fails its request
+  // whether its rows are read at once or on another thread.
+  bool Open() {
     if (const CUlMpxTexture* texture = CUlMpxTexture::Cast(copy.get())) evaluator.reset(texture->NewTextureEvaluator());
-    if (!evaluator) {
-      result = TolvekTextureRowsResult::kEvaluationFailed;
-      copy.reset();
-      return;
-    }
-    if (hdr) {
-      std::unique_ptr<float[]> floats;
-      result = TolvekReadTextureRows<4>(*evaluator, width, height, floats, [](CUlMpxColor& colour, float* out) {
-        TolvekColorToColor4f(false, colour, out);
-      }, who);
-      texels = std::move(floats);
-    } else {
-      std::unique_ptr<uint8_t[]> bytes;
-      const bool linear = linearWorkflow;
-      result = TolvekReadTextureRows<4>(*evaluator, width, height, bytes, [linear](CUlMpxColor& colour, uint8_t* out) {
-        TolvekColorToBytes(linear, colour, out);
-      }, who);
-      texels = std::move(bytes);
+    const KV_3dVector zero(0, 0, 0);
+    CUlMpxColor probe;
+    if (evaluator && evaluator->GetColor(KV_3dPoint(0, 0, 0), zero, zero, probe)) return true;
+    result = TolvekTextureRowsResult::kEvaluationFailed;
+    evaluator.reset();
+    copy.reset();
+    return false;
+  }
+
+  // Reads the texels of an opened read; touches nothing but this read, so
+  // it may run on any thread. Memory that cannot be had fails the read.
+  void Run(TolvekRowThreads who) {
+    try {
+      if (hdr) {
+        std::unique_ptr<float[]> floats;
+        result = TolvekReadTextureRows<4>(*evaluator, width, height, floats, [](CUlMpxColor& colour, float* out) {
+          TolvekColorToColor4f(false, colour, out);
+        }, who);
+        texels = std::move(floats);
+      } else {
+        std::unique_ptr<uint8_t[]> bytes;
+        const bool linear = linearWorkflow;
+        result = TolvekReadTextureRows<4>(*evaluator, width, height, bytes, [linear](CUlMpxColor& colour, uint8_t* out) {
+          TolvekColorToBytes(linear, colour, out);
+        }, who);
+        texels = std::move(bytes);
+      }
+    } catch (const std::bad_alloc&) {
+      result = TolvekTextureRowsResult::kOutOfMemory;
     }
     if (result != TolvekTextureRowsResult::kRead) texels.reset();
     evaluator.reset();
@@ -64,14 +83,16 @@ struct ContentManager::BitmapRead {
 // read them all.
 struct ContentManager::TextureReads {
   struct Pending {
+    // Null once the texture got a newer image at once (Forget).
     Orvex::IQVTexImage2D* texture = nullptr;
     BitmapRead read;
   };
 
   ~TextureReads() { Close(); }
 
-  // False when no thread can be had (the caller reads at once).
-  bool Queue(std::unique_ptr<Pending> pending) {
+  // Takes the read; false, the read left with the caller, when no thread
+  // can be had (the caller reads at once).
+  bool Queue(std::unique_ptr<Pending>& pending) {
     std::lock_guard<std::mutex> lock(mutex);
     if (!thread.joinable()) {
       try {
@@ -83,6 +104,13 @@ struct ContentManager::TextureReads {
     queued.push_back(std::move(pending));
     wake.notify_all();
     return true;
+  }
+
+  // The texture got a newer image at once: its queued reads give it none.
+  void Forget(const Orvex::IQVTexImage2D* texture) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::unique_ptr<Pending>& pending : queued)
+      if (pending->texture == texture) pending->texture = nullptr;
   }
 
   void Run() {
@@ -106,6 +134,8 @@ struct ContentManager::TextureReads {
     if (thread.joinable()) thread.join();
   }
 
+  // The queue is filled on the run's thread while the reads' thread takes
+  // from it.
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<std::unique_ptr<Pending>> queued;

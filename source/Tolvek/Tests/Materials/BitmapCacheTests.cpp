@@ -28,9 +28,11 @@ namespace {
 using Orvex::IQVTexImage;
 
 // What the test textures share with the test: reads made, failures asked
-// for and the video frame number.
+// for and the video frame number. The test changes them only while no read
+// runs.
 struct TextureControl {
   std::atomic<int> evaluators{0};
+  bool noEvaluator = false;
   bool failProbe = false;
   // A row at or above this v fails (after the probe at the origin).
   double failFromV = 2.0;
@@ -39,25 +41,28 @@ struct TextureControl {
   float blue = 0.25f;
 };
 
-// The colour at (u, v) is (u, v, blue, 1).
+// The colour at (u, v) is (u, v, blue, 1), blue as the texture had it when
+// it was copied for the read (a snapshot, as the host's evaluators are).
 class TestEvaluator : public CUlMpxTextureEvaluator {
  public:
-  explicit TestEvaluator(const TextureControl& control) : m_control(control) {}
+  explicit TestEvaluator(const TextureControl& control) : TestEvaluator(control, control.blue) {}
+  TestEvaluator(const TextureControl& control, float blue) : m_control(control), m_blue(blue) {}
   bool GetColor(const KV_3dPoint& uvw, const KV_3dVector&, const KV_3dVector&, CUlMpxColor& out) const override {
     if (m_control.failProbe || uvw.y >= m_control.failFromV) return false;
-    out = CUlMpxColor(static_cast<float>(uvw.x), static_cast<float>(uvw.y), m_control.blue, 1.0f);
+    out = CUlMpxColor(static_cast<float>(uvw.x), static_cast<float>(uvw.y), m_blue, 1.0f);
     return true;
   }
 
  private:
   const TextureControl& m_control;
+  float m_blue;
 };
 
 class TestTexture : public CUlMpxTexture {
  public:
   TestTexture(TextureControl& control, bool hdr)
       : CUlMpxTexture(KV_UuidFromString("7E57C0DE-0000-4000-8000-0000000000BB"), L"test-texture"),
-        m_control(control), m_hdr(hdr) {
+        m_control(control), m_hdr(hdr), m_blue(control.blue) {
     SetInstanceName(L"test texture");
   }
   CUlMpxContent* MakeCopy() const override {
@@ -67,8 +72,9 @@ class TestTexture : public CUlMpxTexture {
   }
   bool IsHDRCapable() const override { return m_hdr; }
   CUlMpxTextureEvaluator* NewTextureEvaluator() const override {
+    if (m_control.noEvaluator) return nullptr;
     ++m_control.evaluators;
-    return new TestEvaluator(m_control);
+    return new TestEvaluator(m_control, m_blue);
   }
   void* EVF(const wchar_t* name, void* data) override {
     if (m_control.video && std::wstring(name) == L"IsVispundVideoSource") {
@@ -81,6 +87,7 @@ class TestTexture : public CUlMpxTexture {
  private:
   TextureControl& m_control;
   bool m_hdr;
+  float m_blue;
 };
 
 class BitmapCache : public TranslationTest {
@@ -96,6 +103,9 @@ class BitmapCache : public TranslationTest {
     texture->SetParameter(L"pixel-height", CUlMpxVariant(height));
     return texture;
   }
+  // The float texture holds the test evaluator's image of the size, blue
+  // as given, as its own texels.
+  void ExpectImage(_QVtexture* handle, int width, int height, float blue);
   TextureControl m_control;
 };
 
@@ -126,6 +136,20 @@ void ExpectedTexel(int column, int row, int width, int height, float out[4]) {
   out[1] = static_cast<float>((height - 1 - row + 0.5) / height);
   out[2] = 0.25f;
   out[3] = 1.0f;
+}
+
+void BitmapCache::ExpectImage(_QVtexture* handle, int width, int height, float blue) {
+  TextureReadback read;
+  ASSERT_TRUE(ReadTexture(*Session(), handle, read));
+  EXPECT_TRUE(read.info.clientStorage);
+  ASSERT_EQ(read.texels.size(), 4u * width * height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) {
+      float expected[4];
+      ExpectedTexel(column, row, width, height, expected);
+      expected[2] = blue;
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(read.At(column, row, k), expected[k]) << row << " " << column;
+    }
 }
 
 TEST_F(BitmapCache, ReadsRowsBottomUpTheSameOnAnyNumberOfThreads) {
@@ -271,17 +295,8 @@ TEST_F(BitmapCache, ATextureReadsItsOwnTexelsUntilNewOnesOrItsDeletion) {
       ++m_control.frame;
       ASSERT_EQ(Manager().GetBitmapTexture(content.get()), texture);
     }
-    TextureReadback read;
-    ASSERT_TRUE(ReadTexture(*Session(), handle, read)) << blue;
-    EXPECT_TRUE(read.info.clientStorage) << blue;
-    ASSERT_EQ(read.texels.size(), 4u * 2 * 4) << blue;
-    for (int row = 0; row < 2; ++row)
-      for (int column = 0; column < 4; ++column) {
-        float expected[4];
-        ExpectedTexel(column, row, 4, 2, expected);
-        expected[2] = blue;
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(read.At(column, row, k), expected[k]) << blue << " " << row << " " << column;
-      }
+    SCOPED_TRACE(blue);
+    ExpectImage(handle, 4, 2, blue);
   }
   Manager().ReleaseBitmapTexture(key);
   Manager().ReleaseBitmapTexture(key);
@@ -289,6 +304,83 @@ TEST_F(BitmapCache, ATextureReadsItsOwnTexelsUntilNewOnesOrItsDeletion) {
   EXPECT_EQ(Manager().FindTexture(key), nullptr);
   TextureReadback gone;
   EXPECT_FALSE(ReadTexture(*Session(), handle, gone));
+}
+
+// Inside a change run the rows are read on another thread, but what a
+// request answers is what a read at once answers: a bitmap that cannot be
+// opened gives nothing and keeps nothing, and is read when asked for again.
+TEST_F(BitmapCache, InAChangeRunABitmapThatCannotBeOpenedFailsItsRequest) {
+  const struct {
+    const char* name;
+    bool noEvaluator, failProbe;
+  } cases[] = {{"no evaluator", true, false}, {"fails at the origin", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_control.noEvaluator = c.noEvaluator;
+    m_control.failProbe = c.failProbe;
+    auto content = Texture(4, 2, true);
+    const uint32_t key = ContentManager::TextureKey(*content);
+    ClearLines();
+    {
+      ContentManager::TextureReadScope run(Manager());
+      EXPECT_EQ(Manager().GetBitmapTexture(content.get()), nullptr);
+      EXPECT_EQ(Manager().GetTextureCount(key), -1);
+    }
+    EXPECT_EQ(Manager().GetTextureCount(key), -1);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+
+    m_control.noEvaluator = m_control.failProbe = false;
+    Orvex::IQVTexImage2D* texture = nullptr;
+    {
+      ContentManager::TextureReadScope run(Manager());
+      texture = Manager().GetBitmapTexture(content.get());
+      ASSERT_NE(texture, nullptr);
+    }
+    ExpectImage(texture->GetQVTexture(), 4, 2, 0.25f);
+    Manager().ReleaseBitmapTexture(texture);
+    Manager().CollectGarbage(true);  // the next case asks for the same key
+  }
+}
+
+// Rows that fail on the reads' thread leave the texture without an image
+// (the request was answered already) and with the error line; the next
+// request reads it again.
+TEST_F(BitmapCache, RowsThatFailInAChangeRunAreReadAgainWhenNextAskedFor) {
+  m_control.failFromV = 0.5;
+  auto content = Texture(4, 2, true);
+  const uint32_t key = ContentManager::TextureKey(*content);
+  Orvex::IQVTexImage2D* texture = nullptr;
+  {
+    ContentManager::TextureReadScope run(Manager());
+    texture = Manager().GetBitmapTexture(content.get());
+    ASSERT_NE(texture, nullptr);
+  }
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+  m_control.failFromV = 2.0;
+  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+  EXPECT_EQ(Manager().GetTextureCount(key), 2);
+  ExpectImage(texture->GetQVTexture(), 4, 2, 0.25f);
+  // Read now: a further request takes the cached image.
+  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+  EXPECT_EQ(m_control.evaluators, 2);
+}
+
+// A tracker's frame asked for twice in one change run: the second frame is
+// read at once into the texture whose first read is still queued, and the
+// run's end keeps the second.
+TEST_F(BitmapCache, AVideoFrameReadTwiceInOneChangeRunKeepsTheNewerImage) {
+  m_control.video = true;
+  auto content = Texture(4, 2, true);
+  Orvex::IQVTexImage2D* texture = nullptr;
+  {
+    ContentManager::TextureReadScope run(Manager());
+    texture = Manager().GetBitmapTexture(content.get());
+    ASSERT_NE(texture, nullptr);
+    m_control.blue = 0.75f;
+    ++m_control.frame;
+    ASSERT_EQ(Manager().GetBitmapTexture(content.get()), texture);
+  }
+  ExpectImage(texture->GetQVTexture(), 4, 2, 0.75f);
 }
 
 }  // namespace
