@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <Orvex/Effects/GraphTextKey.h>
+#include <Orvex/Effects/IParameterWrapper.h>
 #include <Orvex/Effects/ParameterCoord.h>
 #include <Orvex/Effects/ReferenceParameterCoord.h>
 
@@ -212,6 +214,25 @@ TEST_F(CoordParameterTest, ARefusedAttributeLeavesTheRecordIncompleteAndUnmade) 
   record.reset();
   // A was released once when the name changed; B was never held.
   EXPECT_EQ((std::map<std::string, int>{{"A", 1}}), graph.released);
+}
+
+// A wrapper that supplies only the two text forms every wrapper must.
+class PlainWrapper : public IParameterWrapper {
+ public:
+  using IParameterWrapper::IParameterWrapper;
+  bool GetAsString(std::string& text, int index) const override { return _pParameter->GetAsString(text, index); }
+  bool GetAsString(std::string& text) const override { return _pParameter->GetAsString(text); }
+};
+
+// A graph over a wrapped input keys its kept text as it would the input's.
+TEST_F(CoordParameterTest, AWrapperWritesTheWrappedParametersCodeKey) {
+  ASSERT_TRUE(parameter.Set(std::string("Coord")));
+  GraphTextKey own;
+  ASSERT_TRUE(parameter.AddCodeKey(own));
+  PlainWrapper wrapper(&parameter);
+  GraphTextKey wrapped;
+  EXPECT_TRUE(wrapper.AddCodeKey(wrapped));
+  EXPECT_EQ(own.GetText(), wrapped.GetText());
 }
 
 }  // namespace

@@ -26,17 +26,20 @@ class IQVProgram {
   virtual bool RemoveListenerLink(Listener& listener) = 0;
   // True when the API linked the program and every link listener answered true.
   virtual bool Link() = 0;
-  // Generated code may print names otherwise than the objects that look
-  // them up call them (the effects compiler numbers its keys per graph):
-  // the three lookups by name below pass the name through this translation
-  // first. Empty (the default): names as given.
-  using NameTranslation = std::function<std::string(const std::string&)>;
-  virtual void SetNameTranslation(NameTranslation) {}
   virtual int GetUniformLocation(const char* name) = 0;
   virtual int GetUniformBlockIndex(const char* name) = 0;
   virtual int GetAttribLocation(const char* name) = 0;
   virtual _QVprogram* GetQVProgram() = 0;
   virtual ~IQVProgram() {}
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
+  // Generated code may print names otherwise than the objects that look
+  // them up call them (the effects compiler numbers its keys per graph):
+  // the three lookups by name above pass the name through this translation
+  // first. Empty (the default): names as given.
+  using NameTranslation = std::function<std::string(const std::string&)>;
+  virtual void SetNameTranslation(NameTranslation) {}
 };
 
 }  // namespace Orvex

@@ -31,6 +31,13 @@ class IQVShader {
   // Sets the source and compiles it. True when it compiled and every change
   // listener answered true.
   virtual bool SetString(const std::string& source, Result* result) = 0;
+  // The API shader; null once a link deleted it.
+  virtual _QVshader* GetQVShader() = 0;
+  virtual Type GetType() = 0;
+  virtual ~IQVShader() {}
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
   // Sets the source and starts its compile on another thread (on this one
   // when no other can be had). False, with a message, when the shader has
   // no API shader. FinishString waits for the compile and answers as
@@ -41,14 +48,10 @@ class IQVShader {
   virtual bool IsStarted() const = 0;
   // Whether such a compile is done, so that FinishString would not wait.
   virtual bool IsStartedDone() const = 0;
-  // The API shader; null once a link deleted it.
-  virtual _QVshader* GetQVShader() = 0;
   // Deletes the API shader after a link: the programs it was linked into
   // keep its code. Afterwards the wrapper has no API shader, and attaching
   // or compiling it fails with a message.
   virtual void ForgetHandle() = 0;
-  virtual Type GetType() = 0;
-  virtual ~IQVShader() {}
 };
 
 }  // namespace Orvex

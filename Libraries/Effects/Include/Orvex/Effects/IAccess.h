@@ -13,10 +13,13 @@ class IAccess {
  public:
   virtual ~IAccess() {}
   virtual bool CollectDeclaration(Module* module) = 0;
+  virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
   // Writes what the declaration and the rewrites are made from
   // (GraphTextKey); false for a kind that cannot tell.
   virtual bool AddCodeKey(GraphTextKey& key) const { return false; }
-  virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
 };
 
 // An object that rewrites syntax through visitors.

@@ -124,6 +124,25 @@ class IGraph {
   virtual bool HasConstructor() const = 0;
   virtual std::string GetConstructor() const = 0;
   virtual bool CollectDeclarationConstructor(Module* module) const = 0;
+
+  virtual bool AddDelegateApply(DelegateApply& apply) = 0;
+  virtual bool RemoveDelegateApply(DelegateApply& apply) = 0;
+  virtual bool Apply(IQVPrimitive* primitive, IQVProgram* program, Result* result) = 0;
+
+  // Announces one pending value upload to the change-value listeners, which
+  // run it for every primitive at the next update.
+  virtual bool AddDelegateUpdate(DelegateApply& update) = 0;
+  virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
+  virtual bool AddListenerChangeStructure(Listener& listener) = 0;
+  virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
+
+  virtual IMgrEffects* GetMgrEffects() = 0;
+  virtual IQVShader* GetQVShader() = 0;
+  virtual IQVShader::Type GetType() = 0;
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
   // Whether the last compile found that both constructors read and write
   // only uniforms, globals and constants (nothing of an invocation: no
   // built-in, varying or ray attribute, no service, no other graph's code).
@@ -156,27 +175,12 @@ class IGraph {
   virtual bool AddDelegateAttach(DelegateAttach& attach) = 0;
   virtual bool RemoveDelegateAttach(DelegateAttach& attach) = 0;
 
-  virtual bool AddDelegateApply(DelegateApply& apply) = 0;
-  virtual bool RemoveDelegateApply(DelegateApply& apply) = 0;
-  virtual bool Apply(IQVPrimitive* primitive, IQVProgram* program, Result* result) = 0;
-
-  // Announces one pending value upload to the change-value listeners, which
-  // run it for every primitive at the next update.
-  virtual bool AddDelegateUpdate(DelegateApply& update) = 0;
-  virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
-  virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
   // Takes back every pending upload of that delegate: the withdraw-value
   // listeners drop what they queued of it. A record calls it for each of its
   // delegates as it shuts down, so no queued upload outlives its record.
   virtual bool WithdrawDelegateUpdate(DelegateApply& update) = 0;
   virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
   virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
-  virtual bool AddListenerChangeStructure(Listener& listener) = 0;
-  virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
-
-  virtual IMgrEffects* GetMgrEffects() = 0;
-  virtual IQVShader* GetQVShader() = 0;
-  virtual IQVShader::Type GetType() = 0;
 };
 
 }  // namespace Effects

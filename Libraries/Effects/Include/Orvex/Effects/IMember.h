@@ -28,9 +28,6 @@ class IMember {
   virtual bool DestroyReference(IReferenceMember* reference) = 0;
   virtual bool CollectConstructor(CompoundStatement* body) = 0;
   virtual bool CollectShader(Module* module) = 0;
-  // Writes what the member's code is made from (GraphTextKey); false for a
-  // kind that cannot tell.
-  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
   // The shading-language name of the declared type.
   virtual std::string GetType() = 0;
@@ -39,6 +36,12 @@ class IMember {
   virtual int GetLength() const = 0;
   virtual bool SetLength(int length) = 0;
   virtual bool IsResizable() const = 0;
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
+  // Writes what the member's code is made from (GraphTextKey); false for a
+  // kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
 };
 
 class IReferenceMember {

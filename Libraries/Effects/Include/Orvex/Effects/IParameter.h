@@ -37,15 +37,7 @@ class IParameter {
 
   virtual bool CollectConstructor(CompoundStatement* body) = 0;
   virtual bool CollectShader(Module* module) = 0;
-  // Writes what the parameter's code is made from: its kind, names and
-  // binding (GraphTextKey); false for a kind that cannot tell.
-  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool VisitTransformations(ApplyVisitorDelegate& apply) = 0;
-  // Whether the rewrite of VisitTransformations takes the call: false, with
-  // the refusal reported as the rewrite reports it, for a call through this
-  // input that the rewrite would refuse. Answers without building code, so
-  // a binding is checked when it is made and the code built when needed.
-  virtual bool CheckCall(const InputCall& call) { return true; }
 
   virtual bool IsComplete() const = 0;
   virtual ParameterClass GetClass() = 0;
@@ -80,6 +72,17 @@ class IParameter {
   virtual bool Get(T& out) { return false; }
   ORVEX_EFFECTS_VALUE_TYPES(ORVEX_EFFECTS_PARAMETER_GET)
 #undef ORVEX_EFFECTS_PARAMETER_GET
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
+  // Writes what the parameter's code is made from: its kind, names and
+  // binding (GraphTextKey); false for a kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
+  // Whether the rewrite of VisitTransformations takes the call: false, with
+  // the refusal reported as the rewrite reports it, for a call through this
+  // input that the rewrite would refuse. Answers without building code, so
+  // a binding is checked when it is made and the code built when needed.
+  virtual bool CheckCall(const InputCall& call) { return true; }
 };
 
 // A value parameter applied by uniform location.

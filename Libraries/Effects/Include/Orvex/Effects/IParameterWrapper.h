@@ -34,7 +34,6 @@ class IParameterWrapper : public IParameter {
   bool CollectConstructor(CompoundStatement* body) override { return _pParameter->CollectConstructor(body); }
   bool CollectShader(Module* module) override { return _pParameter->CollectShader(module); }
   bool VisitTransformations(ApplyVisitorDelegate& apply) override { return _pParameter->VisitTransformations(apply); }
-  bool CheckCall(const InputCall& call) override { return _pParameter->CheckCall(call); }
   bool IsComplete() const override { return _pParameter->IsComplete(); }
   ParameterClass GetClass() override { return _pParameter->GetClass(); }
   TypeSpecifier GetTypeSpecifier() override { return _pParameter->GetTypeSpecifier(); }
@@ -68,6 +67,10 @@ class IParameterWrapper : public IParameter {
   bool Get(T& out) override { return _pParameter->Get(out); }
   ORVEX_EFFECTS_VALUE_TYPES(ORVEX_EFFECTS_WRAPPER_GET)
 #undef ORVEX_EFFECTS_WRAPPER_GET
+
+  // The wrapped parameter's code is the code: so is what it is made from.
+  bool AddCodeKey(GraphTextKey& key) override { return _pParameter->AddCodeKey(key); }
+  bool CheckCall(const InputCall& call) override { return _pParameter->CheckCall(call); }
 
  protected:
   IParameter* _pParameter;

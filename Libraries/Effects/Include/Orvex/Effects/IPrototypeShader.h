@@ -51,9 +51,6 @@ class IPrototypeShader {
   // Rewrites the selection Class.m(args) into the plain call Class_m(args).
   virtual bool ReplaceStatic(FunctionSelection* selection, TIParentSyntax<Expression>* parent, Result* result) = 0;
   virtual bool IsComplete() = 0;
-  // Writes what the class's static code is made from (GraphTextKey); false
-  // for a kind that cannot tell.
-  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
 
   // Class-wide values: only static inputs are found.
   virtual bool SetParameter(const std::string& name, const QVtexture* values, int count) = 0;
@@ -93,6 +90,12 @@ class IPrototypeShader {
   virtual bool SetParameter(const std::string& name, float value) = 0;
   virtual bool SetParameter(const std::string& name, int value) = 0;
   virtual bool SetParameter(const std::string& name, bool value) = 0;
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
+  // Writes what the class's static code is made from (GraphTextKey); false
+  // for a kind that cannot tell.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
 };
 
 }  // namespace Effects

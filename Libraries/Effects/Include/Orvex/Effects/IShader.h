@@ -42,9 +42,6 @@ class IShader {
   // Lists the shader's instance code in target (Module::Share, not copied:
   // target must not outlive the shader's current code).
   virtual bool CollectShader(Module* target) = 0;
-  // Writes what the code CollectShader gives is made from (GraphTextKey);
-  // false for a kind that cannot tell, whose graphs are then not kept.
-  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
   virtual bool CollectDeclarationMethod(Module* target, const std::string& method) = 0;
   virtual std::string GetInterfaceName() = 0;
   virtual std::string GetClassName() = 0;
@@ -145,6 +142,12 @@ class IShader {
   virtual bool SetParameter(Result*, const std::string&, bool) { return false; }
 
   virtual shaderType GetShaderType() { return kShaderType_Other; }
+
+  // Added after the operations above, which keep their table slots for
+  // clients built against the earlier headers.
+  // Writes what the code CollectShader gives is made from (GraphTextKey);
+  // false for a kind that cannot tell, whose graphs are then not kept.
+  virtual bool AddCodeKey(GraphTextKey& key) { return false; }
 };
 
 }  // namespace Effects

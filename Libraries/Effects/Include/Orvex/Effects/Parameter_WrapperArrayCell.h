@@ -57,6 +57,9 @@ class Parameter_WrapperArrayCell : public IParameterWrapper_ArrayCell {
   // With move, copies the old element's value into the new element (types
   // float, int, bool, vec2-4, ivec2-4, mat3, mat4); other types assert and
   // keep the sub-index.
+  // Refused as the declaration and the rewrites are.
+  bool AddCodeKey(GraphTextKey&) override { return false; }
+
   bool SetSubIndex(int index, bool move) override;
   int GetSubIndex() override { return _iSubIndex; }
 
