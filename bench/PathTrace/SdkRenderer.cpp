@@ -316,7 +316,9 @@ bool SdkRenderer::Prepare(const std::string& objPath, std::vector<OneTimeCost>& 
   }
   s.mesh.AddPrimitiveInstanceReference(&instance);
   bool placed = instance.AssignMaterial(&s.material, 0) && s.material.AddPrimitiveInstanceReference(&instance, 0);
-  instance.SetIsOccluder(s.material.GetIsOccluder(), 0);
+  // Shadow rays skip the program of an occluder: only a surface that lets
+  // none through is one.
+  instance.SetIsOccluder(s.material.GetIsOccluder() && !s.material.LetsShadowRaysThrough(), 0);
   placed = placed && instance.UpdateTransform() && s.material.Apply(&instance, 0);
   instance.SetAnimationHint(Orvex::Entities::IPrimitiveInstance::kAnimation_Static);
   if (!placed || !instance.ApplyPrimitives() || !instance.ApplyMaterials() || !instance.ApplyProgramAttributes(0)) {

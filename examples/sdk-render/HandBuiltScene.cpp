@@ -167,7 +167,9 @@ bool HandBuiltScene::BuildPart(Part& part, const char* name, ShapeData shape, Po
   const bool placed = instance->AssignMaterial(&part.material, 0) &&
                       part.material.AddPrimitiveInstanceReference(instance, 0) && instance->UpdateTransform() &&
                       part.material.Apply(instance, 0);
-  instance->SetIsOccluder(part.material.GetIsOccluder(), 0);
+  // Shadow rays skip the program of an occluder: only a surface that lets
+  // none through is one.
+  instance->SetIsOccluder(part.material.GetIsOccluder() && !part.material.LetsShadowRaysThrough(), 0);
   instance->SetAnimationHint(Orvex::Entities::IPrimitiveInstance::kAnimation_Static);
   if (!placed || !instance->ApplyPrimitives() || !instance->ApplyMaterials() || !instance->ApplyProgramAttributes(0)) {
     error = std::string("cannot place the instance of the ") + name;

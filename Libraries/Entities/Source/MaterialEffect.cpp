@@ -114,6 +114,7 @@ void MaterialEffect::Shutdown() {
   _TellDeleteListeners();
   ClearPrimitiveInstanceReferences();
   _DestroyEffect();
+  _pRootShader = nullptr;
 }
 
 bool MaterialEffect::AddListenerDelete(ListenerDelete& listener) {
@@ -128,6 +129,7 @@ bool MaterialEffect::RemoveListenerDelete(ListenerDelete& listener) {
 
 bool MaterialEffect::_OnDelete(IEffect*) {
   _pEffect = nullptr;
+  _pRootShader = nullptr;
   return true;
 }
 

@@ -69,7 +69,7 @@ class SceneAssemblyTest : public PrototypeFixture {
     for (int p = 0; p < partitions; ++p) {
       EXPECT_TRUE(instance->AssignMaterial(&material, p));
       EXPECT_TRUE(material.AddPrimitiveInstanceReference(instance, p));
-      instance->SetIsOccluder(material.GetIsOccluder(), p);
+      instance->SetIsOccluder(material.GetIsOccluder() && !material.LetsShadowRaysThrough(), p);
     }
     EXPECT_TRUE(instance->UpdateTransform());
     for (int p = 0; p < partitions; ++p) EXPECT_TRUE(material.Apply(instance, p));

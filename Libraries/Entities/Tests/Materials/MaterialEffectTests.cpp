@@ -111,7 +111,7 @@ TEST_F(MaterialTest, InitMakesANamedSurfaceEffectOverTheRoot) {
   EXPECT_TRUE(effect->IsCompiled());
   ASSERT_NE(material.GetQVprogram(0), nullptr);
   EXPECT_EQ(material.GetQVprogram(7), material.GetQVprogram(0)) << "every partition shares the program";
-  EXPECT_FALSE(material.GetIsOccluder()) << "a root that is no surface root may pass shadow rays";
+  EXPECT_TRUE(material.LetsShadowRaysThrough()) << "a root that is no surface root may pass shadow rays";
 }
 
 namespace {
@@ -137,8 +137,8 @@ struct OccluderCase {
   int classMask;
   bool considerOpacity;
   float opacity;
-  bool set;  // what the application set with SetIsOccluder
-  bool occluder;
+  bool set;       // what the application set with SetIsOccluder
+  bool occluder;  // what it gives the instance: the flag, unless the root lets shadow rays through
 };
 
 const OccluderCase kOccluderCases[] = {
@@ -183,10 +183,10 @@ class MaterialOccluderTest : public PrototypeFixture, public ::testing::WithPara
   MaterialEffect material;
 };
 
-// A material is an occluder when the application lets it be and its surface
-// root stops every shadow ray: not when the root is hidden from them, nor
-// with transparent shadows when it refracts anywhere below or is partly
-// opaque.
+// The material answers the flag as set; the instance is an occluder when
+// the application lets it be and the surface root stops every shadow ray:
+// not when the root is hidden from them, nor with transparent shadows when
+// it refracts anywhere below or is partly opaque.
 TEST_P(MaterialOccluderTest, FollowsWhatTheRootDoesWithShadowRays) {
   const OccluderCase& c = GetParam();
   Effects::IShader* root = Make("Root");
@@ -210,7 +210,23 @@ TEST_P(MaterialOccluderTest, FollowsWhatTheRootDoesWithShadowRays) {
   ASSERT_TRUE(root->SetParameter(nullptr, "m_vObjectOpacity", Vector3f(1.0f, c.opacity, 1.0f)));
   ASSERT_TRUE(material.Init(&manager, root, "Surface"));
   material.SetIsOccluder(c.set);
-  EXPECT_EQ(material.GetIsOccluder(), c.occluder);
+  EXPECT_EQ(material.GetIsOccluder(), c.set);
+  EXPECT_EQ(material.GetIsOccluder() && !material.LetsShadowRaysThrough(), c.occluder);
+}
+
+// The root is not owned: once the material is shut down or its effect is
+// gone, neither answer reads the shader, which may be gone too.
+TEST_F(MaterialOccluderTest, AnswersWithoutTheRootOnceShutDown) {
+  Effects::IShader* root = Make("Root");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(material.Init(&manager, root, "Surface"));
+  ASSERT_FALSE(material.LetsShadowRaysThrough());
+  material.Shutdown();
+  manager.DestroyShader(root);
+  shaders.clear();
+  EXPECT_TRUE(material.GetIsOccluder());
+  EXPECT_TRUE(material.LetsShadowRaysThrough());
+  EXPECT_EQ(material.GetRootShader(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shadows, MaterialOccluderTest, ::testing::ValuesIn(kOccluderCases),

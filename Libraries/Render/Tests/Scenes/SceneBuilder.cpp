@@ -353,7 +353,7 @@ Entities::PrimitiveInstance* SceneBuilder::AddMesh(const TriangleMesh& shape, En
   bool ok = true;
   for (int p = 0; p < partitions; ++p) {
     ok = instance->AssignMaterial(material, p) && material->AddPrimitiveInstanceReference(instance.get(), p) && ok;
-    instance->SetIsOccluder(material->GetIsOccluder(), p);
+    instance->SetIsOccluder(material->GetIsOccluder() && !material->LetsShadowRaysThrough(), p);
   }
   ok = instance->UpdateTransform() && ok;
   for (int p = 0; p < partitions; ++p) ok = material->Apply(instance.get(), p) && ok;

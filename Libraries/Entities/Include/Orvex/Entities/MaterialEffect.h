@@ -50,19 +50,21 @@ class MaterialEffect : public IMaterial {
   // partition's primitive.
   bool Apply(IPrimitiveInstance* instance, int partition) override;
   bool Apply() override;
-  // An occluder stops every shadow ray without running its program; a
-  // material whose surface may let one through (LetsShadowRaysThrough) is
-  // none whatever was set. Applications give an instance's partition the
-  // answer when they assign or change its material.
+  // The flag as set (true until then), stored for callers: the material
+  // itself does nothing with it. An occluder stops every shadow ray without
+  // running its program, so an application that gives an instance's
+  // partition the flag combines it with LetsShadowRaysThrough itself.
   void SetIsOccluder(bool occluder) override { _bIsOccluder = occluder; }
-  bool GetIsOccluder() override { return _bIsOccluder && !LetsShadowRaysThrough(); }
+  bool GetIsOccluder() override { return _bIsOccluder; }
   // From the root shader's current values: true unless the root is the
   // effect libraries' surface root (it has the shadow switch
   // "m_iDoTranspShadows"), which stops every shadow ray it sees but those
   // it passes: all of them when its ray-class mask "m_iRayClassVisMask"
   // leaves out the shadow class, and with the switch on those an opacity
   // below 1 ("m_bConsiderOpacity", "m_vObjectOpacity") or a shader anywhere
-  // below it that refracts ("m_iDoRefract" not 0) lets through.
+  // below it that refracts ("m_iDoRefract" not 0) lets through. The root is
+  // not owned: after Shutdown or the effect's deletion the material forgets
+  // it and answers true.
   bool LetsShadowRaysThrough() const;
   // A pair already referenced changes nothing and succeeds.
   bool AddPrimitiveInstanceReference(IPrimitiveInstance* instance, int partition) override;
