@@ -70,7 +70,9 @@ template <class T>
 bool ValueBuffer<T>::_SetLength(int length) {
   const int n = std::max(length, 0);
   const size_t size = static_cast<size_t>(std::max(n, 1)) * ValueBufferStride<T>();
-  const bool wasMade = _pBuffer != nullptr;
+  // Only the elements the value keeps are carried over: a store shrunk to
+  // no element still holds one element's old bytes, which are no value's.
+  const int kept = _pBuffer != nullptr ? std::min(_iLength, n) : 0;
   if (_pBuffer == nullptr) {
     _pBuffer = _pContext != nullptr ? _pContext->CreateBuffer() : nullptr;
     if (_pBuffer == nullptr) {
@@ -81,11 +83,10 @@ bool ValueBuffer<T>::_SetLength(int length) {
       GetMgrConsole()->Debug("ValueBuffer<T>::_SetLength Buffer Init\n");
       return false;
     }
-  } else if (!_pBuffer->Resize(IQVBuffer::kUsage_StaticDraw, size, true)) {
+  } else if (!_pBuffer->Resize(IQVBuffer::kUsage_StaticDraw, size, kept > 0)) {
     GetMgrConsole()->Debug("ValueBuffer<T>::_SetLength Buffer Init\n");
     return false;
   }
-  const int kept = wasMade ? std::min(_iLength, n) : 0;
   _iLength = n;
   _WriteDefaults(kept, n);
   return true;

@@ -138,13 +138,18 @@ TEST_F(ValueBufferTest, GrownElementsHoldTheDefault) {
   const Matrix44f identity;
   for (int i = 1; i < 3; ++i) EXPECT_EQ(0, std::memcmp(identity.m, matrices->Get(i).m, sizeof(identity.m))) << i;
 
-  // Shrinking and growing again does not bring back the dropped values.
-  auto values = Make<int>(3, true);
+  // Shrinking and growing again does not bring back the dropped values,
+  // down to none kept.
   const int three[] = {7, 8, 9};
-  ASSERT_TRUE(values->SetArray(three, 3));
-  ASSERT_TRUE(values->SetLength(1));
-  ASSERT_TRUE(values->SetLength(3));
-  EXPECT_EQ((std::vector<int32_t>{7, 0, 0}), Words<int32_t>(values->GetBuffer()));
+  for (int kept : {2, 1, 0}) {
+    auto values = Make<int>(3, true);
+    ASSERT_TRUE(values->SetArray(three, 3));
+    ASSERT_TRUE(values->SetLength(kept));
+    ASSERT_TRUE(values->SetLength(3));
+    std::vector<int32_t> expected(3, 0);
+    std::copy(three, three + kept, expected.begin());
+    EXPECT_EQ(expected, Words<int32_t>(values->GetBuffer())) << kept;
+  }
 }
 
 // A default is written only where its bytes are not zero: the buffer's new

@@ -32,6 +32,21 @@ _QVbuffer* MapPixelPack(IQVBuffer* buffer, QVBufferMapping::Access access, void*
   return saved;
 }
 
+// A failed call is answered by the caller's false: its pending error is
+// taken, so that the thread's next checked call does not report it as its own.
+bool TakeError() {
+  qvGetError();
+  return false;
+}
+
+// Gives the bound array buffer a new store of size bytes (from data, or
+// zero); false, with the old store left, when the API refuses it.
+bool StoreData(size_t size, const void* data, IQVBuffer::Usage usage) {
+  qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), data,
+               static_cast<QVenum>(QVBuffer::UsageToQVEnum(usage)));
+  return qvGetError() == 0;
+}
+
 void UnmapPixelPack(_QVbuffer* saved) {
   qvUnmapBuffer(QV_PIXEL_PACK_BUFFER);
   qvBindBuffer(QV_PIXEL_PACK_BUFFER, saved);
@@ -52,10 +67,16 @@ QVBuffer::~QVBuffer() { Shutdown(); }
 bool QVBuffer::Init(Usage usage, size_t size) {
   if (m_context == nullptr || size == 0) return false;
   qvGenBuffers(1, &m_buffer);
-  if (m_buffer == nullptr) return false;
+  if (m_buffer == nullptr) return TakeError();
+  bool stored;
   {
     ArrayBufferBinding binding(m_buffer);
-    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), nullptr, static_cast<QVenum>(UsageToQVEnum(usage)));
+    stored = StoreData(size, nullptr, usage);
+  }
+  if (!stored) {
+    qvDeleteBuffers(1, &m_buffer);
+    m_buffer = nullptr;
+    return false;
   }
   m_size = size;
   return true;
@@ -64,27 +85,39 @@ bool QVBuffer::Init(Usage usage, size_t size) {
 bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
   if (m_context == nullptr || size == 0 || m_buffer == nullptr) return false;
   ArrayBufferBinding binding(m_buffer);
-  QVenum usageCode = static_cast<QVenum>(UsageToQVEnum(usage));
   const size_t kept = keep ? std::min(size, m_size) : 0;
   // Only the kept bytes are set aside and written back: the new store is
   // zero, and its pages past them are made only when something writes
   // them (a sample table grows 64-fold and its first pass fills the start).
+  // Every failure leaves the size and the bytes as they were.
   std::unique_ptr<unsigned char[]> saved;
   if (kept != 0) {
     const void* old = qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_ONLY);
-    if (old == nullptr) return false;
+    if (old == nullptr) return TakeError();
     saved.reset(new (std::nothrow) unsigned char[kept]);
     if (saved) std::memcpy(saved.get(), old, kept);
     qvUnmapBuffer(QV_ARRAY_BUFFER);
     if (!saved) return false;
   }
-  qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), nullptr, usageCode);
+  // A store no larger than what is kept is made from the saved bytes at once.
+  if (kept == size) {
+    if (!StoreData(size, saved.get(), usage)) return false;
+    m_size = size;
+    return true;
+  }
+  if (!StoreData(size, nullptr, usage)) return false;
+  if (kept != 0) {
+    void* store = qvMapBuffer(QV_ARRAY_BUFFER, QV_WRITE_ONLY);
+    if (store == nullptr) {
+      // The buffer grew, so the saved bytes are the whole old store.
+      TakeError();
+      StoreData(m_size, saved.get(), usage);
+      return false;
+    }
+    std::memcpy(store, saved.get(), kept);
+    qvUnmapBuffer(QV_ARRAY_BUFFER);
+  }
   m_size = size;
-  if (kept == 0) return true;
-  void* store = qvMapBuffer(QV_ARRAY_BUFFER, QV_WRITE_ONLY);
-  if (store == nullptr) return false;
-  std::memcpy(store, saved.get(), kept);
-  qvUnmapBuffer(QV_ARRAY_BUFFER);
   return true;
 }
 

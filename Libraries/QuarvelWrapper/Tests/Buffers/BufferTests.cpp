@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <Orvex/QVBuffer.h>
@@ -11,6 +12,9 @@
 using namespace Orvex;
 
 namespace {
+
+// Past what the API gives one store: asking for it fails.
+constexpr size_t kTooLarge = size_t{1} << 31;
 
 class QVBufferTest : public WrapperFixture {
  protected:
@@ -53,6 +57,10 @@ TEST_F(QVBufferTest, InitRefusesZeroAndFailedCreation) {
   EXPECT_FALSE(buffer->Init(IQVBuffer::kUsage_StaticDraw, 16));
   EXPECT_EQ(buffer->GetSize(), 0u);
   EXPECT_FALSE(buffer->Resize(IQVBuffer::kUsage_StaticDraw, 16, true));
+  EXPECT_FALSE(buffer->Init(IQVBuffer::kUsage_StaticDraw, kTooLarge));
+  EXPECT_EQ(buffer->GetSize(), 0u);
+  EXPECT_EQ(buffer->GetQVBuffer(), nullptr);
+  EXPECT_EQ(qvGetError(), 0u) << "the failure is the answer";
 
   _QVbuffer* bound = Made(4)->GetQVBuffer();
   qvBindBuffer(QV_ARRAY_BUFFER, bound);
@@ -86,6 +94,35 @@ TEST_F(QVBufferTest, ResizeKeepsTheLeadingBytesOnlyWhenAsked) {
     if (!c.keep) {
       EXPECT_NE(after[0], before[0]);
     }
+  }
+}
+
+// A resize that fails leaves the buffer as it was, its size and its bytes,
+// and no error pending for the thread's next call.
+TEST_F(QVBufferTest, AFailedResizeLeavesSizeAndBytes) {
+  struct Case {
+    const char* name;
+    size_t to;
+    bool keep;
+    bool mapped;  // the buffer is mapped elsewhere during the resize
+  };
+  const Case cases[] = {
+      {"TooLargeKeeping", kTooLarge, true, false},
+      {"TooLarge", kTooLarge, false, false},
+      {"MappedElsewhere", 32, true, true},
+  };
+  for (const Case& c : cases) {
+    IQVBuffer* buffer = Made(16);
+    Fill(buffer);
+    const std::vector<unsigned char> before = Contents(buffer);
+    {
+      std::optional<QVBufferMapping> mapping;
+      if (c.mapped) mapping.emplace(buffer, QVBufferMapping::kAccess_ReadOnly);
+      EXPECT_FALSE(buffer->Resize(IQVBuffer::kUsage_StaticRead, c.to, c.keep)) << c.name;
+    }
+    EXPECT_EQ(buffer->GetSize(), 16u) << c.name;
+    EXPECT_EQ(Contents(buffer), before) << c.name;
+    EXPECT_EQ(qvGetError(), 0u) << c.name;
   }
 }
 
