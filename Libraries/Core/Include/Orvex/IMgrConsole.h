@@ -58,8 +58,8 @@ class IMgrConsole {
   virtual void BlockEnd(int level, const char* format, ...) ORVEX_PRINTF_METHOD(3, 4) = 0;
 };
 
-// The process-wide manager, created on the first call; never null while the
-// library is loaded.
+// The process-wide manager, created on the first call; never null. Once it
+// has been destroyed at unload, a manager that discards every message.
 IMgrConsole* GetMgrConsole();
 
 }  // namespace Orvex

@@ -10,6 +10,8 @@
 #include <Orvex/IUIConsoleInterface.h>
 #include <Orvex/StringFormat.h>
 
+#include "Console/MgrConsoleDiscarding.h"
+
 namespace Orvex {
 
 namespace {
@@ -233,9 +235,13 @@ void MgrConsole::BlockEnd(int level, const char* format, ...) { ORVEX_PRINT_FORW
 #undef ORVEX_PRINT_FORWARD
 
 IMgrConsole* GetMgrConsole() {
-  // Null once destroyed: a print from a later destructor at unload finds
-  // no manager rather than a destroyed one.
-  if (g_consoleDestroyed) return nullptr;
+  if (g_consoleDestroyed) {
+    // A print from a later destructor at unload finds a manager that
+    // discards it rather than a destroyed one. Never deleted, so that it
+    // outlives every such destructor.
+    static IMgrConsole* const discarding = new MgrConsoleDiscarding();
+    return discarding;
+  }
   // Constructed on first use (thread-safe static), destroyed at unload.
   static MgrConsole manager;
   g_processManager = &manager;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include <Orvex/AssertHandlers.h>
 #include <Orvex/AutoConsoleBlock.h>
+#include <Orvex/Console_Null.h>
 #include <Orvex/Console_Stdout.h>
 #include <Orvex/IUIConsoleInterface.h>
 #include <Orvex/MgrConsole.h>
@@ -370,19 +372,53 @@ TEST(MgrConsole, GetMgrConsoleAnswersOneObject) {
 
 namespace {
 
-// Registered before the manager exists (the death test runs the test alone
-// in a fresh process), so it runs after the manager's destruction at exit.
-void ExitWithConsoleManagerState() { _exit(GetMgrConsole() == nullptr ? 0 : 3); }
+// Runs after the manager's destruction at exit: a print there finds a
+// manager that discards it (and takes no console) instead of crashing.
+void PrintAfterTheManager() {
+  IMgrConsole* manager = GetMgrConsole();
+  manager->Error("after the manager: %s\n", "discarded");
+  Console_Null console(nullptr);
+  _exit(manager->AddConsole(&console) ? 3 : 0);
+}
 
-TEST(MgrConsoleDeathTest, AnswersNullOnceDestroyedAtExit) {
+struct PrintsWhenDestroyed {
+  ~PrintsWhenDestroyed() { PrintAfterTheManager(); }
+};
+
+enum class AfterExit { Handler, StaticDestructor };
+
+struct AfterExitCase {
+  const char* name;
+  AfterExit kind;
+};
+
+void PrintTo(const AfterExitCase& c, std::ostream* os) { *os << c.name; }
+
+const AfterExitCase kAfterExitCases[] = {
+    {"AtExitHandler", AfterExit::Handler},
+    {"StaticDestructor", AfterExit::StaticDestructor},
+};
+
+class MgrConsoleAfterExitDeathTest : public ::testing::TestWithParam<AfterExitCase> {};
+
+// Registered before the manager exists (the death test runs the test alone
+// in a fresh process), so each runs after the manager's destruction at exit.
+TEST_P(MgrConsoleAfterExitDeathTest, PrintsAreDiscarded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const AfterExit kind = GetParam().kind;
   EXPECT_EXIT(
       {
-        atexit(ExitWithConsoleManagerState);
+        if (kind == AfterExit::Handler) atexit(PrintAfterTheManager);
+        if (kind == AfterExit::StaticDestructor) {
+          static PrintsWhenDestroyed printer;
+        }
         GetMgrConsole()->Info("made\n");
         exit(1);
       },
       testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Exit, MgrConsoleAfterExitDeathTest, ::testing::ValuesIn(kAfterExitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
