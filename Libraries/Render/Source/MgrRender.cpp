@@ -36,18 +36,27 @@ bool MgrRender::Init(IMgrConsole* pConsole, bool suppressShaderSource, bool repo
   _pContext = GetMgrQuarvel()->CreateContext(pConsole, suppressShaderSource, reportLeaks, contextAttributes);
   if (_pContext == nullptr) {
     _pConsole->Error("Failed to create QuarvelContext\n");
+    _DropUninitialisedIntegrators();
     return false;
   }
   GetMgrQuarvel()->SetActiveContext(_pContext);
   _pMgrEffects = new (std::nothrow) Effects::MgrEffects();
   if (_pMgrEffects == nullptr) {
     _pConsole->Error("Failed to create MgrEffects\n");
+    _DropUninitialisedIntegrators();
     return false;
   }
   // Without the sample file the integrators say so themselves; the manager
   // is usable all the same.
   _pMgrIntegrators->InitReadingAhead(_pContext, _pMgrEffects);
   return true;
+}
+
+void MgrRender::_DropUninitialisedIntegrators() {
+  // The integrator manager is made before the context only to read ahead;
+  // one that was never initialised is no manager a client could use.
+  delete _pMgrIntegrators;
+  _pMgrIntegrators = nullptr;
 }
 
 void MgrRender::Shutdown() {

@@ -95,6 +95,19 @@ TEST_F(MgrRenderTest, InitWithoutAConsoleAssertsAndCreatesNothing) {
   EXPECT_EQ(manager.GetMgrIntegrators(), nullptr);
 }
 
+// Without a context the integrator manager is never initialised, so no
+// client gets it.
+TEST_F(MgrRenderTest, InitWithoutAContextLeavesNoIntegrators) {
+  // A list without its closing 0 key within the pairs the API reads.
+  std::vector<int64_t> unterminated(2 * 257, 99);
+  unterminated.push_back(0);
+  EXPECT_FALSE(manager.Init(GetMgrConsole(), true, false, unterminated.data()));
+  EXPECT_EQ(console.Lines(IConsole::kError), std::vector<std::string>{"Failed to create QuarvelContext\n"});
+  EXPECT_EQ(manager.GetQuarvelContext(), nullptr);
+  EXPECT_EQ(manager.GetMgrEffects(), nullptr);
+  EXPECT_EQ(manager.GetMgrIntegrators(), nullptr);
+}
+
 TEST_F(MgrRenderTest, ASecondInitStartsFromNothing) {
   ASSERT_TRUE(manager.Init(GetMgrConsole(), true, false, nullptr));
   ASSERT_TRUE(manager.LoadEffects());

@@ -197,6 +197,9 @@ class MgrRender {
   const std::vector<std::string>& GetExtraEffectLibraries() const { return _extraLibraries; }
 
  private:
+  // Init failed before the integrator manager was initialised: it goes.
+  void _DropUninitialisedIntegrators();
+
   IMgrConsole* _pConsole = nullptr;
   IQuarvelContext* _pContext = nullptr;
   Effects::MgrEffects* _pMgrEffects = nullptr;
