@@ -117,11 +117,20 @@ void ToneMapDenoise::MeasureNoiseRows(int begin, int end) {
     }
 }
 
+void ToneMapDenoise::InitPass(int pass) {
+  // Only this thread writes the word, so its own last value is at hand.
+  const uint64_t last = m_passOfRun.load(std::memory_order_relaxed);
+  uint32_t run = static_cast<uint32_t>(last >> 32);
+  if (pass <= static_cast<int32_t>(static_cast<uint32_t>(last))) ++run;
+  m_passOfRun.store(static_cast<uint64_t>(run) << 32 | static_cast<uint32_t>(pass), std::memory_order_relaxed);
+}
+
 void ToneMapDenoise::TrackPasses(const Color4fSSE* in) {
-  if (m_pass != m_latestPass) {
-    m_hasPrevious = m_pass == m_latestPass + 1 && !m_latest.empty();
+  if (m_pass != m_latestPass || m_run != m_latestRun) {
+    m_hasPrevious = m_run == m_latestRun && m_pass == m_latestPass + 1 && !m_latest.empty();
     std::swap(m_previous, m_latest);
     m_latestPass = m_pass;
+    m_latestRun = m_run;
   }
   const size_t count = ImagePixelCount(m_wavelet->GetWidth(), m_wavelet->GetHeight());
   m_latest.resize(count);
@@ -234,6 +243,10 @@ void ToneMapDenoise::ShrinkDetailsRows(int begin, int end) {
 
 void ToneMapDenoise::MapColors(Color4fSSE* in, Color4fSSE* out) {
   if (!m_wavelet || m_wavelet->GetData() == nullptr) return;
+  // One reading of the pass for the whole picture.
+  const uint64_t passOfRun = m_passOfRun.load(std::memory_order_relaxed);
+  m_pass = static_cast<int32_t>(static_cast<uint32_t>(passOfRun));
+  m_run = static_cast<uint32_t>(passOfRun >> 32);
   const int width = m_wavelet->GetWidth(), height = m_wavelet->GetHeight();
   if (m_pass < 0) {
     // A sub-sampled pass holds fresh values only in the corners of its

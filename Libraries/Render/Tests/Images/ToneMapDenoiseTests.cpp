@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "ToneMapTestSupport.h"
 
@@ -233,4 +234,37 @@ TEST(ToneMapDenoise, ChangesSinceThePassBeforeMeasureTheNoise) {
     denoise.MapColors(in.pixels, out.pixels);
   }
   EXPECT_LT(MeanSquaredError(out, checker), before / 2.0);
+}
+
+// A pass number that does not grow starts a new run, whose pictures are
+// never measured against the run before: a run restarted at 0 and mapped
+// first at pass 5, or a pass mapped again after a restart, is filtered as
+// a fresh tone map filters it.
+TEST(ToneMapDenoise, ARestartedRunForgetsThePicturesOfTheRunBefore) {
+  struct Case {
+    const char* name;
+    std::vector<int> restart;  // the passes set after the run before; the last is mapped
+  };
+  const Case cases[] = {{"FromZero", {0, 1, 2, 5}}, {"SamePass", {4}}};
+  const int w = 64, h = 64;
+  for (const Case& c : cases) {
+    ToneMapDenoise restarted, fresh;
+    for (ToneMapDenoise* denoise : {&restarted, &fresh}) {
+      denoise->SetThreshold(10.0f);  // the measured noise bounds it
+      denoise->InitSession(w, h);
+    }
+    Image in(w, h), out(w, h), expected(w, h);
+    for (int pass = 3; pass <= 4; ++pass) {
+      restarted.InitPass(pass);
+      FillRandom(in, pass, 0.2f, 0.4f);
+      restarted.MapColors(in.pixels, out.pixels);
+    }
+    for (int pass : c.restart) restarted.InitPass(pass);
+    FillRandom(in, 9, 0.2f, 0.4f);
+    restarted.MapColors(in.pixels, out.pixels);
+    fresh.InitPass(c.restart.back());
+    FillRandom(in, 9, 0.2f, 0.4f);
+    fresh.MapColors(in.pixels, expected.pixels);
+    EXPECT_EQ(0, std::memcmp(out.pixels, expected.pixels, sizeof(Color4fSSE) * w * h)) << c.name;
+  }
 }

@@ -14,7 +14,11 @@
 // they are. The transforms, the noise measures and the shrinkage run in
 // bands on the image-operation pool (every value is computed as on one
 // thread).
+// Threads: InitPass on the render thread; the rest on the thread that maps
+// the pictures (the display thread).
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,7 +43,9 @@ class ToneMapDenoise : public IToneMap {
 
   // Replaces the transform when the size changed and reallocates its buffer.
   void InitSession(int width, int height) override;
-  void InitPass(int pass) override { m_pass = pass; }
+  // Render thread. A pass number that does not grow starts a new run: the
+  // picture of the run before is no pass before.
+  void InitPass(int pass) override;
   void Shutdown() override { m_wavelet.reset(); }
   // Nothing happens before the first InitSession; a sub-sampled (negative)
   // pass copies in to out unchanged.
@@ -75,7 +81,12 @@ class ToneMapDenoise : public IToneMap {
 
   int m_width = 0;
   int m_height = 0;
+  // The pass InitPass set and the number of its run, in one word (the run
+  // above the pass's 32 bits): the render thread sets it while the display
+  // thread maps, which reads it once per MapColors into m_pass and m_run.
+  std::atomic<uint64_t> m_passOfRun{0};
   int m_pass = 0;
+  uint32_t m_run = 0;
   std::unique_ptr<WaveletBase<Color4fSSE>> m_wavelet;
   int m_levels = 6;
   float m_threshold = 0.0f;
@@ -85,6 +96,7 @@ class ToneMapDenoise : public IToneMap {
   std::vector<Color4fSSE> m_latest;
   std::vector<Color4fSSE> m_previous;
   int m_latestPass = -2;
+  uint32_t m_latestRun = 0;
   bool m_hasPrevious = false;
   IImgOpWorkDispatch* m_pool = nullptr;
   bool m_ownsPoolReference = false;
