@@ -215,7 +215,10 @@ bool CodeCache::Has(std::string_view key) const {
     std::lock_guard<std::mutex> lock(mutex_);  // the refused paths
     if (Refused(path)) return false;
   }
-  return ::access(path.c_str(), F_OK) == 0;
+  // An entry that would be refused unread is not there for the caller,
+  // which would otherwise wait for a full compile instead of quick code.
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && UntrustedEntry(info) == nullptr;
 }
 
 void CodeCache::Refuse(const std::string& path) {

@@ -61,7 +61,8 @@ class CodeCache {
   // sound entry of exactly this key is removed and counted as refused.
   std::optional<std::vector<char>> Load(std::string_view key);
 
-  // Whether a file for the key is there, without reading it (Load checks it).
+  // Whether a file for the key is there that may be read, without reading
+  // it (Load checks its contents).
   bool Has(std::string_view key) const;
 
   // Writes the entry, then removes the least recently used entries while the

@@ -237,9 +237,9 @@ TEST_F(CodeCacheTest, AFolderOpenToOthersOrNotTheUsersOwnIsRefusedAndLeftAsItIs)
 }
 
 // An entry file that is not a regular file of the user closed to writes of
-// others is refused without being read: the code in it never runs. One that
-// cannot be removed is remembered, so that it is neither said to be there
-// (which would have the caller wait for code from the disk) nor read again.
+// others is refused without being read: the code in it never runs, and it
+// is not said to be there (which would have the caller wait for code from
+// the disk). One that cannot be removed is remembered, and not read again.
 TEST_F(CodeCacheTest, AnEntryFileNotTheUsersOwnRegularFileIsRefusedUnread) {
   struct Case {
     const char* what;
@@ -267,7 +267,7 @@ TEST_F(CodeCacheTest, AnEntryFileNotTheUsersOwnRegularFileIsRefusedUnread) {
     cache->Store(key, "object code");
     const std::string path = cache->PathOf(key);
     if (!c.plant(path)) continue;  // another user's file needs root
-    EXPECT_TRUE(cache->Has(key)) << c.what;
+    EXPECT_FALSE(cache->Has(key)) << c.what << ": not waited for";
     EXPECT_FALSE(cache->Load(key)) << c.what;
     EXPECT_EQ(cache->GetCounters().refused, 1u) << c.what;
     EXPECT_EQ(fs::exists(fs::symlink_status(path)), c.stays) << c.what;
