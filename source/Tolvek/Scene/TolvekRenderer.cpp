@@ -256,7 +256,7 @@ void CTolvekRenderer::ApplyDepthOfField(const KV_Viewport* viewport) {
   if (atViewTarget) {
     distance = viewport ? static_cast<float>(viewport->TargetDistance(true)) : 0.0f;
   } else {
-    distance = static_cast<float>(data->FocusDistance().AsModelFloat());
+    distance = static_cast<float>(TolvekModelLength(data->FocusDistance(), m_pSceneServer));
   }
   if (m_pLensShader) {
     m_pLensShader->SetParameter(nullptr, "m_bDoDepthOfField", on);

@@ -715,4 +715,25 @@ TEST_F(RendererTest, DepthOfFieldReadsTheViewData) {
   EXPECT_NEAR(FloatParameter(r.GetLensShader(), "m_fFocusDistance"), 42.0f, 1e-3f);
 }
 
+// A focus distance stored with units is a length in the view's own
+// document's units, whichever document is active: 0.25 m in a document of
+// millimetres while one of metres is active.
+TEST_F(RendererTest, TheFocusDistanceIsInTheViewsOwnDocumentsUnitsWhileAnotherIsActive) {
+  doc->Properties().m_model_units = UL_millimeters;
+  CUlvaneDoc* other = UlvaneApp().NewDocument();
+  ASSERT_NE(other, nullptr);
+  other->Properties().m_model_units = UL_meters;
+  UlvaneApp().SetActiveDoc(other);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  CTolvekPelkViewData* data = server->LockPelkViewData();
+  ASSERT_NE(data, nullptr);
+  data->Find(L"dof-on")->SetValue(true);
+  data->Find(L"dof-use-view-target-on")->SetValue(false);
+  data->Find(L"dof-focus-distance")->SetAsModelFloat(0.25, UL_meters);
+  server->UnlockPelkViewData();
+  r.SetDepthOfField();
+  EXPECT_NEAR(FloatParameter(r.GetLensShader(), "m_fFocusDistance"), 250.0f, 1e-3f);
+}
+
 }  // namespace
