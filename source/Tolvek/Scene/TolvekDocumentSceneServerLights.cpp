@@ -170,8 +170,16 @@ void CTolvekDocumentSceneServer::QueueSun(CTolvekPelkSunLightData sun) {
   // An unchanged sun that is on is queued again when the scene lost it or
   // is about to (the lighting scheme or the hidden-lights flag changed).
   const UUID id = TolvekUuid(sun.Light().m_light_id);
-  const bool lost = on && (m_changeQueue.HasPendingLightDeletion(id) || !CachesLight(id));
-  if (!changed && !m_changeQueue.HasPendingSun() && !lost) return;
+  bool due = changed;
+  {
+    // The render thread adds and removes the cached lights while it applies
+    // the queue, under the queue's lock: the cache is asked under it too.
+    // A sun the render thread takes out of the cache after this answer goes
+    // by a deletion that was pending here already.
+    CTolvekScopedLock lock(m_changeQueue);
+    due = due || m_changeQueue.HasPendingSun() || (on && (m_changeQueue.HasPendingLightDeletion(id) || !CachesLight(id)));
+  }
+  if (!due) return;
   RunChanges(kCommandAwareRun, false, [&] { m_changeQueue.SetSunLightData(sun); });
 }
 

@@ -16,6 +16,7 @@
 #include <Orvex/QuarvelContextImp.h>
 
 #include "Base/TolvekPalvio.h"
+#include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
 #include "SceneFromDocumentFixture.h"
 #include "Scene/TolvekPalvioLightDome.h"
@@ -146,6 +147,35 @@ TEST_F(SceneFromDocumentThreads, DisplayAttributesChangeWhileAnotherThreadRefres
   StopApplying();
   EXPECT_TRUE(scene->UsesDocumentLights());
   EXPECT_NE(cache.FindLight(lampId), nullptr);
+}
+
+// The document sun switched and edited on the UI thread while the applying
+// thread adds the sun to the light cache and takes it out again: whether the
+// scene lost the sun is asked of the cache under the queue's lock (the
+// thread sanitizer's build reports an answer read beside the applying
+// thread's insertions), and the scene ends with the sun the document has.
+TEST_F(SceneFromDocumentThreads, SunEditsWhileAnotherThreadAppliesTheLightsEndWithTheDocumentsSun) {
+  doc->Sun().m_id = KV_CreateUuid();
+  doc->Sun().m_on = true;
+  OlderRendererCurrent older;
+  ASSERT_TRUE(older.IsCurrent());
+  Start();
+  Apply();
+  ContentManager& cache = ContentManager::GetInstance();
+  const UUID sun = TolvekUuid(doc->Sun().m_id);
+  ASSERT_NE(cache.FindLight(sun), nullptr);
+  StartApplying();
+  for (int round = 0; round < 60; ++round) {
+    // Off in one round of three; the unchanged sun of the next is asked
+    // about again.
+    doc->Sun().m_on = round % 3 != 0;
+    doc->Sun().m_azimuth = 10.0 * round;
+    scene->OnSunChanged(*doc);
+    scene->OnSunChanged(*doc);
+  }
+  StopApplying();
+  EXPECT_NE(cache.FindLight(sun), nullptr);
+  StopScene();
 }
 
 // The host's command state belongs to the UI thread: the render thread's
