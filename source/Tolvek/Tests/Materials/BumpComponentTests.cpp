@@ -3,6 +3,7 @@
 // slot's amount, the coordinate streams, the fall-back of textures that
 // cannot be translated, and the simulated variant's classic bump texture.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -146,6 +147,31 @@ TEST_F(Bump, AFailingTextureFallsBackToBlackLeavingNoWrapperOrAnalyticBump) {
   ShowTestBitmap(*content.FindChild(L"bump-texture"), TestBitmapFile("bump.bmp"));
   ASSERT_TRUE(component.Update(content));
   EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump");
+}
+
+// Inside a change run, where the bitmap's rows are read on another thread,
+// a bump bitmap whose file is missing gives no bump either, and the file,
+// once written, is read by the next update.
+TEST_F(Bump, AMissingBumpBitmapInAChangeRunGivesNoBumpUntilItsFileAppears) {
+  CUlMpxBasicMaterial content;
+  AddBumpTexture(content, L"bump-texture", uuidBasicTextureType, true);
+  ShowTestBitmap(*content.FindChild(L"bump-texture"), L"late-bump.bmp");
+  CTolvekBasicBumpComponent component(&Server());
+  {
+    ContentManager::TextureReadScope run(ContentManager::GetInstance());
+    ASSERT_TRUE(component.Update(content));
+    EXPECT_FALSE(component.IsBumpOn());
+    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureBlack");
+  }
+  const std::string written = TestImageFolder::Get().WriteBmp("late-bump.bmp", PlainImage(2, 2, 0.5f, 0.5f, 0.5f));
+  ASSERT_FALSE(written.empty());
+  {
+    ContentManager::TextureReadScope run(ContentManager::GetInstance());
+    ASSERT_TRUE(component.Update(content));
+    EXPECT_TRUE(component.IsBumpOn());
+    EXPECT_EQ(component.GetShader()->GetClassName(), "TextureAnalyticBump");
+  }
+  std::remove(written.c_str());
 }
 
 TEST_F(Bump, TheSimulatedAmountIsTheSlotsPercentOrTheClassicAmountOverFive) {

@@ -4,6 +4,8 @@
 // colour, or a foreign type's simulation), and the wallpaper's one
 // content-manager reference.
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +227,31 @@ TEST_F(Wallpaper, AHiddenOrUnreadableWallpaperShowsTheBackgroundColour) {
     EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureConstantColor") << c.name;
     EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_vColor"), "(1, 0, 0)") << c.name;
     EXPECT_EQ(ContentManager::GetInstance().GetTextureCount(key), -1) << c.name;  // nothing was read
+  }
+}
+
+// Inside a change run the wallpaper's rows are read on another thread: a
+// file that is missing or is no image still fails where it is asked for,
+// so the background colour shows and nothing is cached.
+TEST_F(Wallpaper, AnUnreadableWallpaperInAChangeRunShowsTheBackgroundColour) {
+  const std::filesystem::path folder =
+      std::filesystem::path(TestImageFolder::Get().WriteBmp("beside.bmp", RampImage(2, 2))).parent_path();
+  ASSERT_FALSE(folder.empty());
+  const std::string garbage = (folder / "garbage.bmp").string();
+  std::ofstream(garbage) << "no image";
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {{"missing", (folder / "absent.bmp").string()}, {"not an image", garbage}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t key = SetWallpaper(c.file, false);
+    ContentManager::TextureReadScope run(ContentManager::GetInstance());
+    auto wrapper = Make(Settings(1));
+    const ShaderTree surface = Surface(*wrapper);
+    EXPECT_EQ(surface.at("m_rEnvironmentTexture"), "TextureConstantColor");
+    EXPECT_EQ(surface.at("m_rEnvironmentTexture.m_vColor"), "(1, 0, 0)");
+    EXPECT_EQ(ContentManager::GetInstance().GetTextureCount(key), -1);
   }
 }
 
