@@ -181,6 +181,7 @@ bool Graph::_CompileModule(std::unique_ptr<Module> owned, Result* result, bool s
   _pKeyNames.reset();
   if (!_bKeysAsMade) {
     auto names = std::make_shared<KeyNames>();
+    names->KeepAsWritten(_pMgrEffects->GetLibraryNamesLikeKeys());
     names->Number(module, EntryFunctions(*this));
     _pKeyNames = std::move(names);
   }
@@ -313,6 +314,7 @@ bool Graph::_TakeKeptText(const GraphTextKey& key, std::string& text, Started& w
   std::optional<GraphTextEntry> entry = GraphTextEntry::Read(std::move(*bytes));
   if (!entry || entry->numbers.size() != key.GetKeys().size()) return false;
   auto names = std::make_shared<KeyNames>();
+  names->KeepAsWritten(_pMgrEffects->GetLibraryNamesLikeKeys());
   for (size_t i = 0; i < entry->numbers.size(); ++i)
     if (entry->numbers[i] != 0) names->Assign(key.GetKeys()[i], entry->numbers[i]);
   _pKeyNames = std::move(names);

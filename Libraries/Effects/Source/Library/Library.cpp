@@ -7,6 +7,7 @@
 #include <Orvex/Result.h>
 
 #include <Orvex/Effects/Declarations.h>
+#include <Orvex/Effects/KeyNames.h>
 #include <Orvex/Effects/Module.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/PrototypeInterface.h>
@@ -25,6 +26,7 @@ bool Library::Init(IMgrEffects* manager, const std::string& name, const std::str
   _pModule = Module::Create();
   _sName = name;
   _uSourceHash = KeptEntries::Hash(source, KeptEntries::Hash(std::to_string(line)));
+  _setNamesLikeKeys = KeyNames::NamesLikeKeysIn(source);
   std::vector<std::string> errors;
   // The nodes keep a pointer to the source name: hand the parser our own copy.
   if (QvslParser::Parse(_pModule, errors, _sName, source, line)) return true;

@@ -46,6 +46,8 @@ bool MgrEffects::VisitVariablesGlobal(DelegateTypeName& visitor) {
 
 std::string MgrEffects::GetLibrariesFingerprint() { return _pImpl->GetLibrariesFingerprint(); }
 
+std::set<std::string> MgrEffects::GetLibraryNamesLikeKeys() { return _pImpl->GetLibraryNamesLikeKeys(); }
+
 bool MgrEffects::VisitEffectsSurface(DelegateEffect& visitor) {
   return _pImpl->VisitEffectsSurface(visitor);
 }

@@ -147,6 +147,13 @@ std::string MgrEffectsImpl::GetLibrariesFingerprint() {
   return fingerprint;
 }
 
+std::set<std::string> MgrEffectsImpl::GetLibraryNamesLikeKeys() {
+  std::set<std::string> names;
+  for (const auto& [name, library] : _mapLibraries)
+    names.insert(library->GetNamesLikeKeys().begin(), library->GetNamesLikeKeys().end());
+  return names;
+}
+
 bool MgrEffectsImpl::AddLibrary(const std::string& name, Result* result) {
   PreprocessorLoad load;
   return _AddLibrary(name, load, result);

@@ -55,8 +55,45 @@ class NamesInOrder : public Visitor {
 
 }  // namespace
 
+namespace {
+
+bool NameCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+}  // namespace
+
+std::set<std::string> KeyNames::NamesLikeKeysIn(std::string_view text) {
+  std::set<std::string> names;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (!NameCharacter(text[at])) {
+      ++at;
+      continue;
+    }
+    const size_t start = at;
+    while (at < text.size() && NameCharacter(text[at])) ++at;
+    // A word that starts with a digit is a number, no name.
+    if (text[start] >= '0' && text[start] <= '9') continue;
+    const std::string_view name = text.substr(start, at - start);
+    bool key = false;
+    ForEachKeyText(name, [&](size_t, size_t, uint32_t) { key = true; });
+    if (key) names.emplace(name);
+  }
+  return names;
+}
+
+bool KeyNames::_Written(std::string_view text, size_t start) const {
+  if (_setWritten.empty()) return false;
+  size_t first = start, last = start;
+  while (first > 0 && NameCharacter(text[first - 1])) --first;
+  while (last < text.size() && NameCharacter(text[last])) ++last;
+  return _setWritten.count(std::string(text.substr(first, last - first))) != 0;
+}
+
 void KeyNames::_NumberKeysOf(const std::string& text) {
-  ForEachKeyText(text, [this](size_t, size_t, uint32_t value) {
+  ForEachKeyText(text, [&](size_t start, size_t, uint32_t value) {
+    if (_Written(text, start)) return;
     _mapNumbers.emplace(value, static_cast<uint32_t>(_mapNumbers.size() + 1));
   });
 }
@@ -120,6 +157,7 @@ std::string KeyNames::_Replaced(const std::string& text, bool blindOthers) const
   std::string printed;
   size_t next = 0;
   ForEachKeyText(text, [&](size_t start, size_t length, uint32_t value) {
+    if (_Written(text, start)) return;
     auto number = _mapNumbers.find(value);
     if (number == _mapNumbers.end()) {
       if (!blindOthers) return;

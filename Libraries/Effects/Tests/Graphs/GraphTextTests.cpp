@@ -8,6 +8,7 @@
 #include <Orvex/Effects/GraphTextKey.h>
 #include <Orvex/Effects/GraphTexts.h>
 #include <Orvex/Effects/IReferenceGraph.h>
+#include <Orvex/Effects/KeyNames.h>
 #include <Orvex/Effects/MgrEffects.h>
 #include <Orvex/Effects/ParameterValueSingleStorageSeparate.h>
 #include <Orvex/Effects/Shader.h>
@@ -63,7 +64,8 @@ const char kLibrary[] =
     "  output vec3 o_color;\n"
     "  void Shade() { accumulate(o_color, light.Color()); }\n"
     "}\n"
-    "class Film { input float exposure = 1.0; void Render() { color = vec3(exposure); } }\n";
+    "class Film { input float exposure = 1.0; void Render() { color = vec3(exposure); } }\n"
+    "class Masked : ILight { vec3 Color() { float mask_kd = 0.5; return vec3(mask_kd); } }\n";
 
 // A manager whose globals and ray attributes a test can extend.
 class SwitchableManager : public MgrEffects {
@@ -219,6 +221,21 @@ TEST_F(GraphText, ATreeOfTheSameStructureTakesTheKeptTextWithItsNames) {
 
 // Each input of the text in turn: a tree that differs in it from the tree
 // whose text is kept misses, and prints what a fresh compile prints.
+// A library's own name that reads like a key text is no key of the graph:
+// the printed text keeps it as written, kept and taken like any other.
+TEST_F(GraphText, ALibraryNameThatReadsLikeAKeyStaysAsWritten) {
+  Tree tree;
+  tree.lightClass = "Masked";
+  const Compiled first = CompileTree(tree);
+  ASSERT_TRUE(first.ok);
+  EXPECT_NE(first.text.find("float mask_kd"), std::string::npos) << first.text;
+  EXPECT_EQ(kept->GetCounters().stores, 1u);
+  const Compiled taken = CompileTree(tree);
+  EXPECT_EQ(kept->GetCounters().hits, 1u);
+  EXPECT_EQ(taken.text, first.text);
+  EXPECT_EQ(CompileFresh(tree).text, first.text);
+}
+
 TEST_F(GraphText, AChangeOfAnyInputOfTheTextMisses) {
   struct Case {
     const char* name;
@@ -320,7 +337,12 @@ TEST_F(GraphText, TheRootOfAGraphThatTookItsTextCompilesAndLinks) {
     IReferenceGraph* reference = graph.CreateReference(nullptr);
     IQuarvelContext* context = manager.GetQuarvelContext();
     IQVShader* root = context->CreateShader(IQVShader::kType_Frame);
-    ASSERT_TRUE(CompilerShaderRootFrame(&manager, reference, root).Compile(&result)) << result.ToString();
+    CompilerShaderRootFrame compiler(&manager, reference, root);
+    ASSERT_TRUE(compiler.Compile(&result)) << result.ToString();
+    // The root names only keys of the graph, so it prints them all numbered.
+    int keysLeft = 0;
+    KeyNames::ForEachKeyText(compiler.GetText(), [&](size_t, size_t, uint32_t) { ++keysLeft; });
+    EXPECT_EQ(keysLeft, 0) << compiler.GetText();
     IQVProgram* program = context->CreateProgram();
     EXPECT_TRUE(program->AttachShader(root) && program->AttachShader(graph.GetQVShader()) && program->Link())
         << "run " << run;

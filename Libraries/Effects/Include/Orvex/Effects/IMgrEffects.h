@@ -5,6 +5,7 @@
 // attachment indices, keys, the per-pass update, and the console, context
 // and profiler.
 
+#include <set>
 #include <string>
 
 #include <Orvex/FastDelegate.h>
@@ -116,6 +117,9 @@ class IMgrEffects {
   // The run in which effects' compiles wait to be finished together
   // (CompileRun.h); null where the manager keeps none.
   virtual CompileRun* GetCompileRun() { return nullptr; }
+  // The names the libraries' texts write that read like key texts
+  // (Library::GetNamesLikeKeys); empty where the manager cannot tell.
+  virtual std::set<std::string> GetLibraryNamesLikeKeys() { return {}; }
 };
 
 }  // namespace Effects

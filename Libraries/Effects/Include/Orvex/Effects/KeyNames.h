@@ -18,6 +18,9 @@
 // Lookups by name (uniforms, blocks) go through Printed, which gives a key
 // this graph never numbered its own text back, so it matches nothing printed.
 //
+// Only keys are renamed: a name a library wrote that reads like a key text
+// ("mask_kd", KeepAsWritten) stays as written.
+//
 // Threads: one graph's compile at a time; a finished table is read-only and
 // may be shared (the program that linked its text keeps it).
 
@@ -25,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +64,11 @@ class KeyNames {
   // Gives the key's value the printed number a kept text holds for it
   // (GraphTextEntry), in place of numbering a module.
   void Assign(uint32_t value, uint32_t number) { _mapNumbers[value] = number; }
+  // Names a library wrote that read like a key text ("mask_kd"): no key made
+  // them, so they are neither numbered nor renamed, wherever they stand.
+  void KeepAsWritten(std::set<std::string> names) { _setWritten = std::move(names); }
+  // The names in `text` that hold a key text (ForEachKeyText).
+  static std::set<std::string> NamesLikeKeysIn(std::string_view text);
 
   // Calls `found(start, length, value)` for each key text in `text`: "_k" and
   // one to eight lower-case hexadecimal digits that end the name or are
@@ -74,7 +83,11 @@ class KeyNames {
   // With `blindOthers`, keys not numbered here are cut down to "_k".
   std::string _Replaced(const std::string& text, bool blindOthers) const;
 
+  // Whether the key text at `start` stands in a name kept as written.
+  bool _Written(std::string_view text, size_t start) const;
+
   std::map<uint32_t, uint32_t> _mapNumbers;
+  std::set<std::string> _setWritten;
 };
 
 template <class Found>

@@ -57,6 +57,9 @@ class Library {
   const std::string& GetName() const { return _sName; }
   // A hash of the text Init parsed and of its first line's number.
   uint64_t GetSourceHash() const { return _uSourceHash; }
+  // The names its text writes that read like a key text ("mask_kd"): no key
+  // made them, so printed texts leave them as written (KeyNames).
+  const std::set<std::string>& GetNamesLikeKeys() const { return _setNamesLikeKeys; }
 
  private:
   IPrototypeInterface* _CreatePrototypeInterface(InterfaceDefinition* definition);
@@ -66,6 +69,7 @@ class Library {
   Module* _pModule = nullptr;
   std::string _sName;
   uint64_t _uSourceHash = 0;
+  std::set<std::string> _setNamesLikeKeys;
   std::map<std::string, IPrototypeInterface*> _mapInterfaces;
   std::map<std::string, PrototypeShader*> _mapShaders;
   std::set<std::string> _setBuilding;

@@ -25,6 +25,7 @@ class MgrEffects : public IMgrEffects {
   bool VisitRayAttributes(DelegateTypeName& visitor) override;
   bool VisitVariablesGlobal(DelegateTypeName& visitor) override;
   std::string GetLibrariesFingerprint() override;
+  std::set<std::string> GetLibraryNamesLikeKeys() override;
   bool VisitEffectsSurface(DelegateEffect& visitor) override;
   bool VisitEffectsRenderer(DelegateEffect& visitor) override;
   bool VisitEffectsPrefix(DelegateEffect& visitor) override;
