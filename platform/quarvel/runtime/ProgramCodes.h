@@ -42,6 +42,8 @@ class ProgramCodes {
 
   void Forget(uint32_t programId);
 
+  size_t Size() const { return entries_.size(); }
+
  private:
   struct Entry {
     Linked linked;

@@ -469,6 +469,10 @@ RuntimeCounters Runtime::Counters(uint32_t contextId) const {
   }
   std::lock_guard<std::mutex> lock(state->mutex);
   RuntimeCounters counters = state->counters;
+  counters.programsWithCode = static_cast<int64_t>(state->programs.Size());
+  counters.programsPreparing = static_cast<int64_t>(state->prepared.size());
+  counters.compilesUnfinished = trace::Pool::Instance().Unfinished(state->compiles);
+  counters.fullCompilesUnfinished = trace::Pool::Instance().Unfinished(state->fullCompiles);
   if (state->engine) {
     const jit::JitCounters jit = state->engine->Counters();
     counters.modulesCompiled = static_cast<int64_t>(jit.modulesCompiled);

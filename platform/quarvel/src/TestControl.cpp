@@ -1,10 +1,12 @@
 // The test-control entries: settings that provoke situations and read-backs.
 #include "Context.h"
 #include "cache/UnitCache.h"
+#include "compiler/LinkedProgram.h"
 #include "frame/RuntimeLoader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace quarvel {
 namespace {
@@ -319,6 +321,44 @@ QVboolean QuarvelTestGetRuntimeCounters(QVcontext handle, QuarvelTestRuntimeCoun
   counters->setupsRun = totals.setupsRun;
   counters->quickModulesCompiled = totals.quickModulesCompiled;
   counters->quickCodeReplaced = totals.quickCodeReplaced;
+  return QV_TRUE;
+}
+
+QVboolean QuarvelTestGetHolders(QVcontext handle, QuarvelTestHolders* holders) {
+  std::shared_ptr<Context> context = FindContext(handle);
+  if (!context || holders == nullptr) return QV_FALSE;
+  *holders = QuarvelTestHolders{};
+  const cache::UnitCache::Holdings units = cache::UnitCache::Instance().GetHoldings();
+  holders->unitEntries = static_cast<QVint64>(units.entries);
+  holders->unitKeyBytes = static_cast<QVint64>(units.keyBytes);
+  holders->unitsAlive = static_cast<QVint64>(units.alive);
+  holders->unitsPinned = static_cast<QVint64>(units.pinned);
+  {
+    std::lock_guard<std::recursive_mutex> lock(context->mutex);
+    std::set<const void*> objectUnits, links;
+    for (const auto& [id, shader] : context->shaders)
+      if (shader.unit) objectUnits.insert(shader.unit.get());
+    for (const auto& [id, program] : context->programs) {
+      if (!program.code) continue;
+      links.insert(program.code.get());
+      for (const compiler::LinkedStage* stage : {&program.code->vertex, &program.code->tracing})
+        for (const auto& unit : stage->units) objectUnits.insert(unit.get());
+    }
+    holders->unitsOfObjects = static_cast<QVint64>(objectUnits.size());
+    holders->programLinks = static_cast<QVint64>(links.size());
+    holders->programs = static_cast<QVint64>(context->programs.size());
+  }
+  {
+    std::lock_guard<std::mutex> lock(context->frame.mutex);
+    holders->framesInFlight = static_cast<QVint64>(context->frame.inFlight.size());
+  }
+  if (IRuntime* runtime = LoadedRuntime()) {
+    const RuntimeCounters held = runtime->Counters(context->id);
+    holders->programsWithCode = held.programsWithCode;
+    holders->compilesUnfinished = held.compilesUnfinished;
+    holders->fullCompilesUnfinished = held.fullCompilesUnfinished;
+    holders->programsPreparing = held.programsPreparing;
+  }
   return QV_TRUE;
 }
 

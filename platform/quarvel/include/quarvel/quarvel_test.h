@@ -172,6 +172,32 @@ typedef struct QuarvelTestUnitCounters {
 } QuarvelTestUnitCounters;
 void QuarvelTestGetUnitCounters(QuarvelTestUnitCounters* counters);
 
+/* What holds checked units and linked programs now, to tell what a document
+   needs from what is kept besides. The process's kept units by source: the
+   entries, the bytes of their keys (each the whole source), those whose unit
+   something holds, and those compiled ahead that nobody has taken. The
+   context: the distinct units its shaders and its programs' links hold (what
+   its objects need), the distinct links of its programs and its programs.
+   The renderer (all 0 while it is not loaded): programs with native code
+   kept, compile jobs not finished (those that may answer with quick code;
+   those of full code only), programs whose code is being made ahead. Frames
+   in flight hold their snapshots' links. */
+typedef struct QuarvelTestHolders {
+  QVint64 unitEntries;
+  QVint64 unitKeyBytes;
+  QVint64 unitsAlive;
+  QVint64 unitsPinned;
+  QVint64 unitsOfObjects;
+  QVint64 programLinks;
+  QVint64 programs;
+  QVint64 programsWithCode;
+  QVint64 compilesUnfinished;
+  QVint64 fullCompilesUnfinished;
+  QVint64 programsPreparing;
+  QVint64 framesInFlight;
+} QuarvelTestHolders;
+QVboolean QuarvelTestGetHolders(QVcontext context, QuarvelTestHolders* holders);
+
 #ifdef __cplusplus
 }
 #endif

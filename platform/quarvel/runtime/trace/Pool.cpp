@@ -210,6 +210,11 @@ void Pool::Cancel(const std::shared_ptr<Group>& group) {
   state_->groupFinished.wait(lock, [&] { return group->unfinished == 0; });
 }
 
+int Pool::Unfinished(const std::shared_ptr<Group>& group) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);  // the count changes under the pool's lock
+  return group->unfinished;
+}
+
 void Pool::RunTeam(int members, const std::function<void(int)>& member) {
   auto team = std::make_shared<Team>();
   std::vector<State::Queued> added;

@@ -71,6 +71,9 @@ class Pool {
   // Not to be called from a job.
   void Cancel(const std::shared_ptr<Group>& group);
 
+  // The group's jobs submitted and neither finished nor dropped yet.
+  int Unfinished(const std::shared_ptr<Group>& group) const;
+
  private:
   explicit Pool(int threads);
   struct State;

@@ -214,4 +214,16 @@ UnitCache::Counters UnitCache::GetCounters() const {
   return counters_;
 }
 
+UnitCache::Holdings UnitCache::GetHoldings() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Holdings holdings;
+  for (const auto& [key, entry] : entries_) {
+    ++holdings.entries;
+    holdings.keyBytes += key.size();
+    if (entry.pinned || !entry.unit.expired()) ++holdings.alive;
+    if (entry.pinned) ++holdings.pinned;
+  }
+  return holdings;
+}
+
 }  // namespace quarvel::cache

@@ -65,6 +65,17 @@ class UnitCache {
     uint64_t prepared = 0;  // units compiled ahead from the folder
   };
   Counters GetCounters() const;
+
+  // What the cache holds now: its entries, the bytes of their keys (each the
+  // whole source), the entries whose unit something still holds, and the
+  // units compiled ahead that nobody has taken yet (which the cache holds).
+  struct Holdings {
+    uint64_t entries = 0;
+    uint64_t keyBytes = 0;
+    uint64_t alive = 0;
+    uint64_t pinned = 0;
+  };
+  Holdings GetHoldings() const;
   // Forgets every unit kept (tests start from nothing); waits for preparing first.
   void Clear();
 

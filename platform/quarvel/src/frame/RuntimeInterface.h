@@ -16,7 +16,7 @@ struct LinkedProgram;
 struct Snapshot;
 
 // Raised whenever a type shared by both libraries changes its layout.
-inline constexpr int kRuntimeAbiVersion = 4;
+inline constexpr int kRuntimeAbiVersion = 5;
 inline constexpr const char* kRuntimeFactorySymbol = "QuarvelRuntimeCreate";
 
 // What the runtime measured in one frame; the object model adds the wall time.
@@ -45,6 +45,14 @@ struct RuntimeCounters {
   int64_t setupsRun = 0;
   int64_t quickModulesCompiled = 0;
   int64_t quickCodeReplaced = 0;
+  // What the renderer holds for the context now (not totals): programs with
+  // native code kept, compile jobs on the pool not finished (those that may
+  // answer with quick code; those of full code only) and programs whose
+  // code is being made ahead.
+  int64_t programsWithCode = 0;
+  int64_t compilesUnfinished = 0;
+  int64_t fullCompilesUnfinished = 0;
+  int64_t programsPreparing = 0;
 };
 
 // One frame's link back to the object model while it runs: the stop flag,

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -58,6 +59,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <Orvex/IConsole.h>
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/QuarvelContextImp.h>
+#include <quarvel/quarvel_test.h>
 #include <ulvane/KvXform.h>
 #include <ulvane/MpxTexture.h>
 #include <ulvane/UlvaneEvents.h>
@@ -155,6 +157,16 @@ std::string Describe(const LiveCounts& c) {
   std::ostringstream out;
   out << "primitives " << c.n[0] << ", shaders " << c.n[1] << ", programs " << c.n[2] << ", buffers " << c.n[3]
       << ", frame buffers " << c.n[4] << ", textures " << c.n[5];
+  return out.str();
+}
+
+std::string Describe(const QuarvelTestHolders& h) {
+  std::ostringstream out;
+  out << "units alive " << h.unitsAlive << " (the objects' " << h.unitsOfObjects << ", compiled ahead " << h.unitsPinned
+      << "; entries " << h.unitEntries << ", keys " << std::fixed << std::setprecision(1)
+      << double(h.unitKeyBytes) / 1048576.0 << " MiB), links " << h.programLinks << " of " << h.programs
+      << " programs, with code " << h.programsWithCode << ", compiles " << h.compilesUnfinished << ", full compiles "
+      << h.fullCompilesUnfinished << ", preparing " << h.programsPreparing << ", frames " << h.framesInFlight;
   return out.str();
 }
 
@@ -580,6 +592,16 @@ class SoakTest : public RenderTest {
     return c;
   }
 
+  // What holds checked units and linked programs in the session's context:
+  // what its objects need against what is kept besides.
+  QuarvelTestHolders Holders() const {
+    QuarvelTestHolders held{};
+    CTolvekPalvio* session = TolvekPlugIn()->Session();
+    auto* context = session ? static_cast<Orvex::QuarvelContextImp*>(session->GetQuarvelContext()) : nullptr;
+    if (context) QuarvelTestGetHolders(context->GetApiContext(), &held);
+    return held;
+  }
+
   // The scene's primitive instances by what they draw (the object's name,
   // or its uuid when the document has no such object), sorted: printed
   // when the live objects differ, to name what was left or lost.
@@ -658,6 +680,8 @@ class SoakTest : public RenderTest {
     const RenderedImage soaked = Settle();
     const double settled = Now();
     const LiveCounts soakedCounts = Live();
+    const QuarvelTestHolders soakedHolders = Holders();
+    const size_t soakedHeap = HeapInUse();
     const std::vector<std::string> soakedInstances = Instances();
     const std::vector<std::string> soakedMaterials = ContentManager::GetInstance().DescribeMaterials();
     ASSERT_FALSE(soaked.IsEmpty());
@@ -665,6 +689,7 @@ class SoakTest : public RenderTest {
     ASSERT_TRUE(Reopen()) << Where();
     const RenderedImage fresh = Settle();
     const LiveCounts freshCounts = Live();
+    const QuarvelTestHolders freshHolders = Holders();
     std::printf("TolvekSoak: settled in %.1f s, saved, opened and rendered afresh in %.1f s\n", settled - began,
                 Now() - settled);
     ASSERT_FALSE(fresh.IsEmpty());
@@ -707,7 +732,11 @@ class SoakTest : public RenderTest {
     m_lastCounts = freshCounts;
 
     const size_t heap = HeapInUse();
+    std::printf("TolvekSoak: heap %.1f MiB soaked, %.1f MiB fresh; soaked: %s\nTolvekSoak: fresh: %s\n",
+                soakedHeap / 1048576.0, heap / 1048576.0, Describe(soakedHolders).c_str(),
+                Describe(freshHolders).c_str());
     if (m_firstHeap == 0) m_firstHeap = heap;
+    m_lastHeap = heap;
     m_peakHeap = std::max(m_peakHeap, heap);
     EXPECT_LE(double(heap), double(m_firstHeap) + kHeapGrowthBound)
         << "the heap grew from " << m_firstHeap << " to " << heap << " bytes " << Where();
@@ -720,8 +749,9 @@ class SoakTest : public RenderTest {
     std::printf("TolvekSoak: edits applied (skipped):");
     for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d (%d)", kKindNames[k], m_applied[k], m_skipped[k]);
     std::printf("\nTolvekSoak: live objects at the last checkpoint: %s\n", Describe(m_lastCounts).c_str());
-    std::printf("TolvekSoak: heap in use %.1f MiB at the first checkpoint, at most %.1f MiB; peak resident %.1f MiB\n",
-                m_firstHeap / 1048576.0, m_peakHeap / 1048576.0, PeakRssKb() / 1024.0);
+    std::printf("TolvekSoak: heap in use %.1f MiB at the first checkpoint, %.1f MiB at the last, at most %.1f MiB; "
+                "peak resident %.1f MiB\n",
+                m_firstHeap / 1048576.0, m_lastHeap / 1048576.0, m_peakHeap / 1048576.0, PeakRssKb() / 1024.0);
     std::fflush(stdout);
   }
 
@@ -741,7 +771,7 @@ class SoakTest : public RenderTest {
   int m_weights[kNumKinds] = {};
   Difference m_noise;
   LiveCounts m_lastCounts;
-  size_t m_firstHeap = 0, m_peakHeap = 0;
+  size_t m_firstHeap = 0, m_lastHeap = 0, m_peakHeap = 0;
   double m_start = Now();
 };
 
