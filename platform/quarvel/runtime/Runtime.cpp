@@ -106,6 +106,14 @@ void Remember(ContextState& state, uint32_t programId, const std::shared_ptr<con
   state.programs.Set(programId, linked, code);
 }
 
+// What a frame made for its snapshot's link, kept unless the program was linked again meanwhile.
+void KeepFrameCode(ContextState& state, uint32_t programId,
+                   const std::shared_ptr<const compiler::LinkedProgram>& linked,
+                   const std::shared_ptr<const jit::CompiledProgram>& code) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.programs.Keep(programId, linked, code);
+}
+
 // The context's engine, made on first use; null with the reason.
 jit::JitEngine* EngineOf(ContextState& state, std::string& error) {
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -133,11 +141,16 @@ const std::shared_ptr<trace::Pool::Group>& GroupOf(const ContextState& state, ji
 // once it is made: the pool thread goes on to the next job instead of
 // waiting (jit::JitEngine::CompileThen). A job of a context that goes before
 // it starts never runs (nor calls done). The job is one of the context's
-// group for its first code (GroupOf).
+// group for its first code (GroupOf). The queued job holds the link weakly:
+// a link that nothing else holds by the time the job starts (its program
+// relinked or deleted, no frame running it) is not compiled, and done gets
+// null with an empty reason.
 template <typename Done>
-void CompileOnPool(const std::shared_ptr<ContextState>& state,
-                   const std::shared_ptr<const compiler::LinkedProgram>& linked, jit::FirstCode first, Done done) {
-  trace::Pool::Instance().Submit([state, linked, first, done] {
+void CompileOnPool(const std::shared_ptr<ContextState>& state, std::weak_ptr<const compiler::LinkedProgram> weak,
+                   jit::FirstCode first, Done done) {
+  trace::Pool::Instance().Submit([state, weak = std::move(weak), first, done] {
+    const std::shared_ptr<const compiler::LinkedProgram> linked = weak.lock();
+    if (!linked) return done(nullptr, std::string());
     try {
       std::string why;
       jit::JitEngine* engine = EngineOf(*state, why);
@@ -174,13 +187,15 @@ std::shared_ptr<CompileJob> StartCompile(const std::shared_ptr<ContextState>& st
 // at the next frame's start. Called after a frame, so that every program
 // the frame waited for had its quick code first.
 void StartFullCompiles(const std::shared_ptr<ContextState>& state) {
-  std::vector<std::pair<uint32_t, ProgramCodes::Linked>> asked;
+  std::vector<std::pair<uint32_t, ProgramCodes::WeakLinked>> asked;
   {
     std::lock_guard<std::mutex> lock(state->mutex);
     asked = state->programs.TakeFullCompiles();
   }
   for (auto& [programId, linked] : asked) {
-    const compiler::LinkedProgram* link = linked.get();
+    const ProgramCodes::Linked held = linked.lock();
+    if (!held) continue;
+    const compiler::LinkedProgram* link = held.get();
     CompileOnPool(state, linked, jit::FirstCode::Full,
                   [state, programId = programId, link](std::shared_ptr<const jit::CompiledProgram> code,
                                                        const std::string&) {
@@ -238,7 +253,7 @@ class FrameCode {
     const std::shared_ptr<CompileJob> job =
         found != jobs_.end() ? found->second : StartCompile(state_, primitive.program, first_);
     std::shared_ptr<const jit::CompiledProgram> code = AwaitCompile(*job, *state_, control, error);
-    if (code) Remember(*state_, primitive.programId, primitive.program, code);
+    if (code) KeepFrameCode(*state_, primitive.programId, primitive.program, code);
     return code;
   }
 
@@ -420,13 +435,17 @@ void Runtime::PrepareProgram(uint32_t contextId, uint32_t programId,
   }
   // A failure is not reported here: the engine remembers it, and the first
   // frame of the program reports it.
-  CompileOnPool(state, program, quickFirst ? jit::FirstCode::Quick : jit::FirstCode::Full,
-                [state, programId, program](std::shared_ptr<const jit::CompiledProgram> code, const std::string&) {
+  // The job and its answer hold the link weakly (the program holds it), so
+  // that a link replaced before its turn neither stays alive nor is compiled.
+  const std::weak_ptr<const compiler::LinkedProgram> weak = program;
+  CompileOnPool(state, weak, quickFirst ? jit::FirstCode::Quick : jit::FirstCode::Full,
+                [state, programId, weak](std::shared_ptr<const jit::CompiledProgram> code, const std::string&) {
+                  const std::shared_ptr<const compiler::LinkedProgram> linked = weak.lock();
                   std::lock_guard<std::mutex> lock(state->mutex);
                   auto latest = state->prepared.find(programId);
-                  if (latest == state->prepared.end() || latest->second != program.get()) return;
+                  if (latest == state->prepared.end() || !linked || latest->second != linked.get()) return;
                   state->prepared.erase(latest);
-                  if (code) state->programs.Set(programId, program, code);
+                  if (code) state->programs.Set(programId, linked, code);
                 });
 }
 

@@ -26,7 +26,7 @@ TEST(ProgramCodesTest, FullCodeReplacesQuickCodeOnlyWhenAFrameBegins) {
   const auto asked = codes.TakeFullCompiles();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].first, 7u);
-  EXPECT_EQ(asked[0].second, link);
+  EXPECT_EQ(asked[0].second.lock(), link);
   EXPECT_TRUE(codes.TakeFullCompiles().empty());  // asked once
 
   EXPECT_EQ(codes.Find(7, link), quick);
@@ -66,6 +66,54 @@ TEST(ProgramCodesTest, AnOfferThatNoLongerFitsIsDropped) {
     EXPECT_EQ(codes.BeginFrame(), fits ? 1 : 0) << c.what;
     const ProgramCodes::Code expected = c.forget ? nullptr : c.relink ? later : fits ? offered : kept;
     EXPECT_EQ(codes.Find(3, c.relink ? relinked : link), expected) << c.what;
+  }
+}
+
+// What a frame or a queued compile does with a program that is deleted or
+// linked again meanwhile: the frame's snapshot holds the old link while the
+// frame runs and the frame keeps the code it made for it at its end (after
+// the program was forgotten); a full compile queued for the old link holds
+// what it was given until it runs. Once the frame and the program let go of
+// the old link, nothing the codes keep or hand out may hold it, and only the
+// program's current code (if any) is kept: a frame's late code does not
+// replace the new link's.
+TEST(ProgramCodesTest, ALinkReplacedWhileAFrameRunsOrItsFullCompileIsQueuedIsNotHeld) {
+  struct Case {
+    const char* what;
+    bool relink;          // linked again (its new code kept) rather than deleted
+    bool fullQueued;      // its full compile was asked for before
+    bool frameKeepsCode;  // the frame that ran with the old link keeps its code at its end
+  };
+  const Case cases[] = {
+      {"deleted while a frame runs", false, false, true},
+      {"relinked while a frame runs", true, false, true},
+      {"deleted while its full compile is queued", false, true, false},
+      {"relinked while its full compile is queued", true, true, false},
+      {"deleted while a frame runs and its full compile is queued", false, true, true},
+  };
+  for (const Case& c : cases) {
+    ProgramCodes codes;
+    ProgramCodes::Linked program = NewLink();  // the context's program holds its link
+    const std::weak_ptr<const compiler::LinkedProgram> old = program;
+    ProgramCodes::Linked snapshot = program;  // a frame starts with it
+    codes.Set(5, program, Made(true));
+    std::vector<std::pair<uint32_t, ProgramCodes::WeakLinked>> queued;
+    if (c.fullQueued) queued = codes.TakeFullCompiles();
+
+    codes.Forget(5);
+    const ProgramCodes::Linked relinked = c.relink ? NewLink() : nullptr;
+    const ProgramCodes::Code relinkedCode = Made(false);
+    if (c.relink) codes.Set(5, relinked, relinkedCode);
+    program = relinked;
+    if (c.frameKeepsCode) codes.Keep(5, snapshot, Made(true));  // the frame's end
+    snapshot.reset();
+    codes.BeginFrame();
+
+    EXPECT_TRUE(old.expired()) << c.what;
+    EXPECT_EQ(codes.Size(), c.relink ? 1u : 0u) << c.what;
+    if (c.relink) {
+      EXPECT_EQ(codes.Find(5, relinked), relinkedCode) << c.what;
+    }
   }
 }
 
