@@ -13,6 +13,9 @@
 namespace quarvel {
 namespace {
 
+// The frames that ran their work with which the process's start-up ends.
+constexpr int kStartUpFrames = 8;
+
 bool ValidFilterSize(const Context& ctx, QVint size) { return size >= 1 && size <= ctx.maxFilterSize; }
 
 void SetFilterSize(Context& ctx, QVint size) {
@@ -95,7 +98,8 @@ QVenum RunOnRuntime(Context& context, const Snapshot& snapshot, FrameControl& co
 
 // One frame: waits for its turn, renders, waits out the test-set minimum
 // duration; the error code to leave pending (QV_FRAME_STOPPED after a stop).
-QVenum RenderOneFrame(const std::shared_ptr<Context>& context) {
+// ranWork: the frame had work and ran it to its end.
+QVenum RenderOneFrame(const std::shared_ptr<Context>& context, bool& ranWork) {
   FrameState& frame = context->frame;
   ContextFrame control(context);
   int64_t frameNumber = 0;
@@ -143,6 +147,7 @@ QVenum RenderOneFrame(const std::shared_ptr<Context>& context) {
     return QV_FRAME_STOPPED;
   }
   ++frame.rendered;
+  ranWork = hasTurn && snapshot.HasWork();
   return QV_NO_ERROR;
 }
 
@@ -257,9 +262,17 @@ void qvRenderFrame(void) {
     context = FindContext(ToHandle<_QVcontext>(api->id));
     if (!context) return api.Fail(QV_INVALID_OPERATION);
   }
-  const QVenum result = RenderOneFrame(context);
+  bool ranWork = false;
+  const QVenum result = RenderOneFrame(context, ranWork);
   if (result != QV_NO_ERROR) SetError(result);
   ReportFirstFrame(*context);
+  // After its first frames the process has started up: units compiled ahead
+  // that its programs did not take by then are not needed. A few frames
+  // rather than one, as a scene's programs may still be linked while its
+  // first frames run.
+  static std::atomic<int> framesRun{0};
+  if (ranWork && framesRun.fetch_add(1, std::memory_order_relaxed) + 1 == kStartUpFrames)
+    cache::UnitCache::Instance().EndStartUp();
 }
 
 }  // extern "C"

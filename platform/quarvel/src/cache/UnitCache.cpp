@@ -107,7 +107,12 @@ compiler::CompileOutput UnitCache::Take(std::unique_lock<std::mutex>& lock, cons
     }
     return output;
   }
-  entries_[key].pending = true;
+  if (ahead && startedUp_.load(std::memory_order_relaxed)) return {};
+  {
+    auto [it, added] = entries_.try_emplace(key);
+    if (added) keyBytes_ += key.size();
+    it->second.pending = true;
+  }
   lock.unlock();
   compiler::CompileOutput output;
   bool made = false;
@@ -117,18 +122,19 @@ compiler::CompileOutput UnitCache::Take(std::unique_lock<std::mutex>& lock, cons
   } catch (...) {  // out of memory: the entry goes, the caller reports it
   }
   lock.lock();
-  Entry& entry = entries_[key];
+  auto it = entries_.find(key);  // still there: a pending entry is never erased
+  Entry& entry = it->second;
   entry.pending = false;
   if (output.ok) {
     entry.unit = output.unit;
     entry.declarations = output.declarations;
-    if (ahead) entry.pinned = output.unit;
+    if (ahead && !startedUp_.load(std::memory_order_relaxed)) entry.pinned = output.unit;
   } else {
-    entries_.erase(key);
+    Erase(it);
   }
   ++(ahead ? counters_.prepared : counters_.compiled);
   done_.notify_all();
-  if (entries_.size() >= sweepAt_) Sweep();
+  if (entries_.size() >= sweepAt_ || keyBytes_ >= sweepBytesAt_) Sweep();
   if (!made) throw std::bad_alloc();
   if (output.ok && !ahead && disk_) {
     lock.unlock();
@@ -138,15 +144,38 @@ compiler::CompileOutput UnitCache::Take(std::unique_lock<std::mutex>& lock, cons
   return output;
 }
 
+std::unordered_map<std::string, UnitCache::Entry>::iterator UnitCache::Erase(
+    std::unordered_map<std::string, Entry>::iterator it) {
+  keyBytes_ -= it->first.size();
+  return entries_.erase(it);
+}
+
 void UnitCache::Sweep() {
   for (auto it = entries_.begin(); it != entries_.end();) {
     const Entry& entry = it->second;
     if (!entry.pending && !entry.pinned && entry.unit.expired())
-      it = entries_.erase(it);
+      it = Erase(it);
     else
       ++it;
   }
-  sweepAt_ = std::max<size_t>(256, 2 * entries_.size());
+  // Sweeping again once the entries or their bytes have doubled keeps the
+  // dead ones at most about as many and as large as the live ones.
+  sweepAt_ = std::max(kSweepEntries, 2 * entries_.size());
+  sweepBytesAt_ = std::max(kSweepKeyBytes, 2 * keyBytes_);
+}
+
+void UnitCache::EndStartUp() {
+  if (startedUp_.load(std::memory_order_acquire)) return;
+  std::vector<std::shared_ptr<const compiler::Unit>> released;  // go outside the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (startedUp_.exchange(true)) return;
+    for (auto& [key, entry] : entries_)
+      if (entry.pinned) released.push_back(std::move(entry.pinned));
+  }
+  released.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Sweep();
 }
 
 void UnitCache::Prepare(int threads) {
@@ -171,7 +200,7 @@ void UnitCache::RunPrepare(PrepareWork& work, bool lists) {
   done_.wait(lock, [&] { return work.listed || stopping_; });
   std::vector<std::string> strings;
   compiler::ShaderKind kind = compiler::ShaderKind::Ray;
-  while (!stopping_ && work.next < work.keys.size()) {
+  while (!stopping_ && !startedUp_.load(std::memory_order_relaxed) && work.next < work.keys.size()) {
     const std::string& key = work.keys[work.next++];
     if (!ParseUnitKey(key, strings, kind)) continue;
     try {
@@ -203,10 +232,13 @@ void UnitCache::Clear() {
   Stop();
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = entries_.begin(); it != entries_.end();)
-    it = it->second.pending ? std::next(it) : entries_.erase(it);
+    it = it->second.pending ? std::next(it) : Erase(it);
   counters_ = Counters();
   prepareStarted_ = false;
   stopping_ = false;
+  startedUp_ = false;
+  sweepAt_ = kSweepEntries;
+  sweepBytesAt_ = kSweepKeyBytes;
 }
 
 UnitCache::Counters UnitCache::GetCounters() const {

@@ -13,10 +13,21 @@
 // made (or waits for the compile under way) instead of compiling it on the
 // calling thread. Only successful compiles are kept; a failing source is
 // compiled again each time, so its log is always its own.
+//
+// What the cache itself holds is bounded: an entry keeps its key (the whole
+// source, some 100 KB for a material's program) and its declarations, and
+// the entries whose units are gone are swept once the entries or their key
+// bytes have doubled since the last sweep (from kSweepEntries and
+// kSweepKeyBytes on), so the dead ones take at most about what the live ones
+// take, plus those floors. A unit compiled ahead is held by the cache until
+// a compile takes it or the start-up ends (EndStartUp: the process's first
+// frames have run their work); then the units nobody took go, and the
+// preparing threads compile nothing more.
 #pragma once
 
 #include "compiler/Compiler.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -39,6 +50,9 @@ class UnitCache {
   // Source bytes compiled ahead by Prepare(), and the size limit of the folder.
   static constexpr uint64_t kPrepareBudget = 4ull << 20;
   static constexpr uint64_t kFolderSizeLimit = 32ull << 20;
+  // The entries and key bytes from which the dead entries are swept.
+  static constexpr size_t kSweepEntries = 16;
+  static constexpr uint64_t kSweepKeyBytes = 4ull << 20;
 
   // The process's cache; its folder is the one the environment names
   // (QUARVEL_CODE_CACHE, as the native code's), none when it is "off".
@@ -58,6 +72,10 @@ class UnitCache {
   void Prepare(int threads);
   // Waits until the preparing threads have compiled what they found.
   void FinishPrepare();
+  // The start-up is over: the units compiled ahead that no compile took go
+  // (unless something else holds them), and the preparing threads stop
+  // after the compile they are in. Cheap after the first call.
+  void EndStartUp();
 
   struct Counters {
     uint64_t compiled = 0;  // units compiled for a caller
@@ -99,13 +117,18 @@ class UnitCache {
   // The unit of the key, compiled on this thread when nobody has it (lock held on entry and exit).
   compiler::CompileOutput Take(std::unique_lock<std::mutex>& lock, const std::string& key,
                                const std::vector<std::string>& strings, compiler::ShaderKind kind, bool ahead);
-  void Sweep();  // drops entries whose units are gone
+  void Sweep();  // drops entries whose units are gone (lock held)
+  // Removes the entry and its key bytes from the count (lock held).
+  std::unordered_map<std::string, Entry>::iterator Erase(std::unordered_map<std::string, Entry>::iterator it);
 
   std::shared_ptr<CodeCache> disk_;
   mutable std::mutex mutex_;
   std::condition_variable done_;
   std::unordered_map<std::string, Entry> entries_;
-  size_t sweepAt_ = 256;
+  size_t sweepAt_ = kSweepEntries;
+  uint64_t sweepBytesAt_ = kSweepKeyBytes;
+  uint64_t keyBytes_ = 0;  // of every entry's key
+  std::atomic<bool> startedUp_{false};  // EndStartUp was called: nothing is pinned any more
   Counters counters_;
   bool prepareStarted_ = false;
   bool stopping_ = false;

@@ -673,6 +673,32 @@ TEST_F(SourceCacheTest, AUnitCompiledAheadLinksAndRunsExactlyAsAFreshOne) {
   ExpectSame(Run(*cachedProgram, *cachedCode), expected);
 }
 
+// Units compiled ahead are for the start-up: those no compile took by its
+// end go then, rather than being held for the rest of the session.
+TEST_F(SourceCacheTest, UnitsCompiledAheadThatNobodyTookGoWhenTheStartUpEnds) {
+  const std::vector<std::string> texts = {Text("_a1"), Text("_a2"), Text("_a3")};
+  {
+    cache::UnitCache first(Sources());
+    for (const std::string& text : texts) ASSERT_TRUE(first.Compile({text}, compiler::ShaderKind::Frame).ok);
+  }
+  auto second = Prepared();
+  ASSERT_EQ(second->GetCounters().prepared, texts.size());
+  EXPECT_EQ(second->GetHoldings().pinned, texts.size());
+  const compiler::CompileOutput taken = second->Compile({texts[0]}, compiler::ShaderKind::Frame);
+  ASSERT_TRUE(taken.ok);
+  EXPECT_EQ(second->GetCounters().found, 1u);
+  EXPECT_EQ(second->GetHoldings().pinned, texts.size() - 1);
+
+  second->EndStartUp();
+  const cache::UnitCache::Holdings holdings = second->GetHoldings();
+  EXPECT_EQ(holdings.pinned, 0u);
+  EXPECT_EQ(holdings.alive, 1u);    // the one taken, which the caller holds
+  EXPECT_EQ(holdings.entries, 1u);  // the others' entries swept
+  EXPECT_EQ(second->Compile({texts[0]}, compiler::ShaderKind::Frame).unit, taken.unit);
+  EXPECT_TRUE(second->Compile({texts[1]}, compiler::ShaderKind::Frame).ok);
+  EXPECT_EQ(second->GetCounters().compiled, 1u);  // not taken in time: compiled again
+}
+
 TEST_F(SourceCacheTest, DamagedOrForeignSourcesAreRefusedAndReplacedByTheNextCompile) {
   const std::string text = Text("_k1");
   const std::string other = Text("_k2");
