@@ -16,7 +16,8 @@
 // --kinds     only these kinds of edit, comma-separated (e.g. move,undo;
 //             the names are those the step lines print).
 // --calibrate render the unedited document twice first and widen the noise
-//             bound by what the two differ (see SoakTest.cpp).
+//             bound and the heap allowance by what the two differ (see
+//             SoakTest.cpp).
 
 #include <cstdint>
 #include <string>

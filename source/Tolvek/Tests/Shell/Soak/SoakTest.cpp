@@ -15,8 +15,13 @@
 //   the soaked view settled equal those with the fresh view settled, once
 //   the content manager's unused materials and bitmaps are collected (the
 //   scene's noise lookup tables, kept for its life, left out);
-// - memory is bounded: the heap in use at each checkpoint stays within
-//   kHeapGrowthBound of the first checkpoint's.
+// - memory is bounded: the heap in use with the soaked view settled stays
+//   within kSoakedHeapAllowance (plus what the calibration's two renders of
+//   the unedited document differ by) of the heap with the fresh view of the
+//   same document settled, so the edits hold nothing the document does not
+//   need; and the heap with the fresh view settled stays within
+//   kHeapGrowthBound of the first checkpoint's, so nothing piles up over
+//   the run in what both share (the process's caches).
 //
 // The reopened document is the next round's document, so the undo history
 // lives one round. Every failure names the seed and the step and the
@@ -91,8 +96,15 @@ constexpr int kPixelTolerance = 24;
 constexpr int kChangedPixelsFloor = 4;
 // The mean channel difference allowed above the calibration's.
 constexpr double kMeanTolerance = 1.0;
-// Heap growth allowed over the run, past the first checkpoint.
+// Heap growth allowed over the run, past the first checkpoint: the
+// document's own share varies with the edits (the lighting scheme's
+// environment alone reads a texture of some 21 MiB).
 constexpr double kHeapGrowthBound = 64.0 * 1024 * 1024;
+// The heap the soaked view may hold beyond the fresh view of the same
+// document: one round's undo history and the compiles of full code still
+// under way. About 1.6 times the largest excess the runs with the holders
+// mended showed (15.0 MiB in 326 checkpoints of two seeds; docs/Soak.md).
+constexpr double kSoakedHeapAllowance = 24.0 * 1024 * 1024;
 // Longest wait for a settled image (a sanitizer build on a loaded machine).
 constexpr int kSettleTimeoutMs = 300000;
 
@@ -732,6 +744,10 @@ class SoakTest : public RenderTest {
     m_lastCounts = freshCounts;
 
     const size_t heap = HeapInUse();
+    if (calibrate) m_calibrationHeapDifference = std::max(0.0, double(soakedHeap) - double(heap));
+    EXPECT_LE(double(soakedHeap), double(heap) + m_calibrationHeapDifference + kSoakedHeapAllowance)
+        << "the soaked view holds " << soakedHeap << " bytes of heap where a fresh render of the same document holds "
+        << heap << " " << Where();
     std::printf("TolvekSoak: heap %.1f MiB soaked, %.1f MiB fresh; soaked: %s\nTolvekSoak: fresh: %s\n",
                 soakedHeap / 1048576.0, heap / 1048576.0, Describe(soakedHolders).c_str(),
                 Describe(freshHolders).c_str());
@@ -772,6 +788,7 @@ class SoakTest : public RenderTest {
   Difference m_noise;
   LiveCounts m_lastCounts;
   size_t m_firstHeap = 0, m_lastHeap = 0, m_peakHeap = 0;
+  double m_calibrationHeapDifference = 0;  // the soaked view's heap over the fresh one's, unedited
   double m_start = Now();
 };
 
