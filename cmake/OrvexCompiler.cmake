@@ -27,6 +27,20 @@ if(ORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# With the sanitizers' checks inlined at -O1, GCC's flow analysis loses track
+# of values that libstdc++'s std::function moves inside <regex>, and of the
+# temporaries of calls through member-function pointers, and reports them as
+# maybe uninitialised where every path sets them. The test programs that use
+# either turn that one warning off in the test preset; the release preset
+# (-O2, no sanitizers) keeps it for them too.
+function(orvex_no_sanitizer_flow_warnings)
+  if(ORVEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endforeach()
+  endif()
+endfunction()
+
 # The tsan preset: the thread sanitizer, which cannot be combined with the
 # address sanitizer.
 option(ORVEX_TSAN "Build with the thread sanitizer" OFF)

@@ -131,8 +131,9 @@ TEST_P(ParsedLibraries, ClassesKeepTheAuthoringRules) {
                                                            "ivec2", "ivec3", "ivec4", "mat3", "mat4", "sampler2D",
                                                            "primitive"};
         if (member->GetStorageQualifier() == kStorage_Input && !member->IsStatic() && !type->IsArray() &&
-            type->GetClass() != kClass_UserType)
+            type->GetClass() != kClass_UserType) {
           EXPECT_EQ(kSingleTypes.count(TypeName(type)), 1u) << NameText(member->GetIdentifier()) << " " << TypeName(type);
+        }
         if (member->GetStorageQualifier() != kStorage_Input || type->GetClass() != kClass_UserType || type->IsArray())
           continue;
         // The light-shader manager fills the array classes' connections.

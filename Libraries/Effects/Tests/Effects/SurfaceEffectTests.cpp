@@ -138,8 +138,8 @@ class SurfaceEffectTest : public ShaderFixture {
     for (const std::string& name : classes) {
       auto* effect = static_cast<EffectSurface*>(manager.CreateEffectSurface());
       Shader* root = Create(name);
-      if (name == "Matte" || name == "Tint") EXPECT_TRUE(root->SetCoord(nullptr, "uv", "Coord"));
-      if (name == "Tint") EXPECT_TRUE(root->SetParameter(nullptr, "blue", 0.75f));
+      if (name == "Matte" || name == "Tint") { EXPECT_TRUE(root->SetCoord(nullptr, "uv", "Coord")); }
+      if (name == "Tint") { EXPECT_TRUE(root->SetParameter(nullptr, "blue", 0.75f)); }
       EXPECT_TRUE(effect->SetRoot(root));
       effects.push_back(effect);
     }
@@ -387,7 +387,7 @@ TEST_F(SurfaceEffectTest, ACompileRunGivesWhatSerialCompilesGive) {
         ASSERT_TRUE(effects[i]->Update(&result)) << result.ToString();
         EXPECT_FALSE(effects[i]->IsCompiled()) << "not before the close or the next effect";
         EXPECT_TRUE(GraphOf(effects[i])->IsCompileStarted());
-        if (i > 0) EXPECT_EQ(effects[i - 1]->IsCompiled(), ahead) << "finished as the next one came";
+        if (i > 0) { EXPECT_EQ(effects[i - 1]->IsCompiled(), ahead) << "finished as the next one came"; }
       }
       EXPECT_EQ(run->GetCountWaiting(), ahead ? 1 : static_cast<int>(classes.size()));
     }

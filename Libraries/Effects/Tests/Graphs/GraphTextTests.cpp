@@ -160,7 +160,9 @@ class GraphText : public ::testing::Test {
     Graph graph;
     if (!graph.Init(&manager, tree.type, root, "Tree")) return out;
     if (tree.keysAsMade) graph.PrintKeysAsMade();
-    if (tree.acquired != nullptr) EXPECT_TRUE(graph.AcquireAttribute(kType_Vec2, tree.acquired, kTransformation_Coord));
+    if (tree.acquired != nullptr) {
+      EXPECT_TRUE(graph.AcquireAttribute(kType_Vec2, tree.acquired, kTransformation_Coord));
+    }
     Result result;
     out.ok = started ? graph.CompileStart(&result) && graph.CompileFinish(&result) : graph.Compile(&result);
     EXPECT_TRUE(out.ok) << result.ToString();

@@ -122,7 +122,7 @@ TEST_P(OwnGraphs, GoWithTheShader) {
 TEST_P(OwnGraphs, OnlyTheirOwnKindIsMade) {
   ASSERT_NE(Make(), nullptr);
   for (const Kind& other : kKinds)
-    if (other.type != GetParam().type) EXPECT_EQ((shader->*other.get)(), nullptr) << other.name;
+    if (other.type != GetParam().type) { EXPECT_EQ((shader->*other.get)(), nullptr) << other.name; }
   EXPECT_EQ(shader->GetGraphOfType(IQVShader::kType_Vertex), nullptr);
 }
 

@@ -139,7 +139,7 @@ TEST_P(ShadowTest, ShadowedPlaneKeepsTheShareTheShadowLetsThrough) {
   ASSERT_TRUE(AddOccluder(c.occluder, matte));
   Effects::IShader* shadow = c.shadowClass == std::string("ShadowNull") ? scene.Make("ShadowNull")
                                                                           : scene.Shadow(c.shadowClass);
-  if (c.intensity >= 0.0f) ASSERT_TRUE(scene.Set(shadow, {{"m_fIntensity", c.intensity}}));
+  if (c.intensity >= 0.0f) { ASSERT_TRUE(scene.Set(shadow, {{"m_fIntensity", c.intensity}})); }
   ASSERT_NE(scene.AddLight(scene.Make("LightDirect", {{"m_rShadow", shadow}}),
                            LightFrame(Vector3f(0, 0, 5), Vector3f(1, 0, -1))),
             nullptr);
@@ -231,7 +231,7 @@ TEST_P(PointLightTest, PlaneReceivesIntensityTimesCosineDecayAndFocus) {
     }
   }
   // The cone leaves the picture's corners dark.
-  if (c.cone) EXPECT_GT(dark, 100);
+  if (c.cone) { EXPECT_GT(dark, 100); }
 }
 
 namespace {

@@ -306,7 +306,7 @@ TEST_P(WallpaperTest, WallpaperCoversThePictureOrItsOwnSizeInTheMiddle) {
       ASSERT_NEAR(mean.b, expected.z, 1e-5f) << x << ", " << row;
     }
   for (int q = 0; q < 4; ++q) EXPECT_GE(quadrants[q], 1) << "quadrant " << q;
-  if (c.stretch == 0) EXPECT_GE(around, 400);
+  if (c.stretch == 0) { EXPECT_GE(around, 400); }
 }
 
 // A parallel view straight at the sun with the disc on: every camera ray

@@ -250,5 +250,5 @@ TEST_P(LobeFurnaceTest, SphereNeverRendersAboveTheEnvironment) {
   ASSERT_GT(covered, 200);
   const double average = sum / covered;
   EXPECT_LE(average, 1.01);
-  if (c.keepsEnergy) EXPECT_GE(average, 0.97);
+  if (c.keepsEnergy) { EXPECT_GE(average, 0.97); }
 }

@@ -80,17 +80,19 @@ TEST_P(ShadowMatteTest, MatteShowsTheBackgroundTimesTheShareOfLightReachingIt) {
   Effects::IShader* matte = scene.Make("SurfaceTolvekShadowMatte", {{"m_rBackgroundTexture", scene.Color(background)},
                                                                      {"m_rLightManager", scene.LightManager()}});
   ASSERT_NE(scene.AddMesh(MakePlane(1.75f), DirectOnly(matte)), nullptr);
-  if (c.box)
+  if (c.box) {
     ASSERT_NE(scene.AddMesh(MakeBox(Vector3f(0.5f, 0.5f, 0.5f)), DirectOnly(scene.Lambert(Vector3f(1, 1, 1))),
                             Matrix34f(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0.5f)),
               nullptr);
+  }
   ASSERT_NE(scene.AddLight(scene.Make("LightDirect", {{"m_rShadow", scene.Shadow()}}),
                            LightFrame(Vector3f(0, 0, 5), Vector3f(1, 0, -1))),
             nullptr);
-  if (c.overheadLight)
+  if (c.overheadLight) {
     ASSERT_NE(scene.AddLight(scene.Make("LightDirect", {{"m_vColor", overhead}, {"m_rShadow", scene.Shadow()}}),
                              LightFrame(Vector3f(0, 0, 5), Vector3f(0, 0, -1))),
               nullptr);
+  }
   ASSERT_TRUE(scene.Open(kView.width, kView.height));
   ASSERT_TRUE(scene.RenderPasses(2));
 
@@ -113,7 +115,7 @@ TEST_P(ShadowMatteTest, MatteShowsTheBackgroundTimesTheShareOfLightReachingIt) {
         ++open;
       }
     }
-  if (c.box) EXPECT_GE(inShadow, 12);
+  if (c.box) { EXPECT_GE(inShadow, 12); }
   EXPECT_GE(open, 300);
 }
 

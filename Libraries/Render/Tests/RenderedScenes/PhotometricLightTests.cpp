@@ -167,5 +167,5 @@ TEST_P(PhotometricLightTest, PlaneShowsTheTableTimesTheCosine) {
   }
   // The profile shows: a table darkens the picture's edge against its
   // centre far more than the cosine alone.
-  if (table != nullptr) EXPECT_LT(darkest, 0.3f * brightest);
+  if (table != nullptr) { EXPECT_LT(darkest, 0.3f * brightest); }
 }

@@ -131,7 +131,7 @@ TEST_P(AttachmentTest, EveryOutputButTheMainOneGetsTheNextIndexAndAnAttachment) 
   Effects::IMgrEffects* effects = manager.GetMgrEffects();
   // An initialised manager may declare some outputs itself.
   for (const std::string& output : GetParam().outputs)
-    if (!effects->HasOutput(output)) ASSERT_TRUE(effects->AcquireOutput(Effects::kType_Vec4, output));
+    if (!effects->HasOutput(output)) { ASSERT_TRUE(effects->AcquireOutput(Effects::kType_Vec4, output)); }
   ASSERT_TRUE(Open());
   console.Clear();
   ASSERT_TRUE(manager.AutoAddFrameBufferAttachments());

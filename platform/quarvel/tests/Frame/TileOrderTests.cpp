@@ -35,7 +35,7 @@ TEST_P(TileOrderTest, TilesFollowTheLastWholeFramesTimes) {
   for (size_t f = 0; f < c.frames.size(); ++f) {
     const FrameStep& step = c.frames[f];
     const std::vector<int32_t>& taken = order.Begin(step.x, step.y, step.columns, step.rows);
-    if (f == 0) EXPECT_EQ(taken, c.firstOrder);
+    if (f == 0) { EXPECT_EQ(taken, c.firstOrder); }
     std::vector<float>& times = order.Times();
     ASSERT_EQ(times.size(), static_cast<size_t>(step.columns * step.rows)) << "frame " << f;
     for (float time : times) EXPECT_EQ(time, 0.0f) << "a frame starts without times, frame " << f;

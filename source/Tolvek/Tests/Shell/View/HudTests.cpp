@@ -231,8 +231,8 @@ TEST_P(MaxPassEditTest, CommitsOnEnterAndFocusLossAndIgnoresWhatIsOutOfRange) {
   EXPECT_EQ(text, "256");
   ASSERT_TRUE(ui::test::TypeText(c.typed));
   PumpMessages();
-  if (c.ending == EditCase::kEnter) ASSERT_TRUE(ui::test::PressKey(VK_RETURN));
-  if (c.ending == EditCase::kEscape) ASSERT_TRUE(ui::test::PressKey(VK_ESCAPE));
+  if (c.ending == EditCase::kEnter) { ASSERT_TRUE(ui::test::PressKey(VK_RETURN)); }
+  if (c.ending == EditCase::kEscape) { ASSERT_TRUE(ui::test::PressKey(VK_ESCAPE)); }
   if (c.ending == EditCase::kFocusLoss) UlvaneViewWindow(*view)->SetFocus();
   PumpMessages();
 
@@ -241,7 +241,7 @@ TEST_P(MaxPassEditTest, CommitsOnEnterAndFocusLossAndIgnoresWhatIsOutOfRange) {
   EXPECT_EQ(CTolvekDocument().GetMaxNumPasses(), c.expectedMax);
   const bool changed = c.expectedMax != 256;
   EXPECT_EQ(doc->UndoRecordCount(), undoBefore + (changed ? 1 : 0));
-  if (changed) EXPECT_EQ(doc->UndoDescription(), L"Vaxil document");
+  if (changed) { EXPECT_EQ(doc->UndoDescription(), L"Vaxil document"); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, MaxPassEditTest,
