@@ -3,6 +3,10 @@
 
 #include <Orvex/Render/RendererEffectBase.h>
 
+#include <algorithm>
+
+#include <quarvel/quarvel_streams.h>
+
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQVTexImage2D.h>
 #include <Orvex/Effects/SetParameterIfChanged.h>
@@ -132,6 +136,12 @@ bool RendererEffectBase::RenderPass(int& passIncrement, double& renderMs, double
   // The sampler's test of this pass reads only what the passes before left:
   // it runs beside the pass.
   if (m_sampler != nullptr) m_sampler->StartPassTest(m_passIndex, m_frameBuffer);
+  // The pass's random streams are numbered by its place in the frame, so a
+  // frame renders the same picture however many frames the context ran
+  // before it (an edit's restart comes after a number of passes that
+  // depends on timing). A fractional pass takes the numbers of pass 0: a
+  // pixel's first sample is then the same whichever pass takes it.
+  qvFrameParameter1i(QV_FRAME_NUMBER, std::max(m_passIndex, 0));
   ManualTimer renderTimer;
   const int rendered = m_context->RenderFrame();
   renderMs = renderTimer.Elapsed();

@@ -29,7 +29,7 @@ struct FrameState {
   bool running = false;                 // a frame has its turn
   bool closing = false;                 // the context is being destroyed: no new frame starts
   int durationMs = 0;                   // test setting: the shortest frame unless stopped
-  int64_t started = 0;                  // frames that got their turn
+  int64_t nextNumber = 0;               // QV_FRAME_NUMBER: the next frame's number
   int rendered = 0;
   int stopped = 0;
   QVint lastViewport[4] = {0, 0, 0, 0};

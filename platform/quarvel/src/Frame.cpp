@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <quarvel/quarvel_streams.h>
+
 namespace quarvel {
 namespace {
 
@@ -17,6 +19,18 @@ namespace {
 constexpr int kStartUpFrames = 8;
 
 bool ValidFilterSize(const Context& ctx, QVint size) { return size >= 1 && size <= ctx.maxFilterSize; }
+
+// The frame number is read when a frame gets its turn: under the frame
+// lock, which that turn is taken under.
+void SetNextFrameNumber(Context& ctx, int64_t number) {
+  std::lock_guard<std::mutex> lock(ctx.frame.mutex);
+  ctx.frame.nextNumber = number;
+}
+
+int64_t NextFrameNumber(Context& ctx) {
+  std::lock_guard<std::mutex> lock(ctx.frame.mutex);
+  return ctx.frame.nextNumber;
+}
 
 void SetFilterSize(Context& ctx, QVint size) {
   ctx.filterSize = size;
@@ -111,7 +125,7 @@ QVenum RenderOneFrame(const std::shared_ptr<Context>& context, bool& ranWork) {
     frame.wake.wait(lock, [&] { return !frame.running || control.StopRequested(); });
     if (!control.StopRequested()) {
       hasTurn = frame.running = true;
-      frameNumber = frame.started++;
+      frameNumber = frame.nextNumber++;
     }
   }
   const auto start = std::chrono::steady_clock::now();
@@ -170,6 +184,10 @@ void qvFrameParameter1i(QVenum pname, QVint value) {
       if (!ValidFilterSize(*api, value)) return api.Fail(QV_INVALID_VALUE);
       Guarded([&] { SetFilterSize(*api, value); });
       return;
+    case QV_FRAME_NUMBER:
+      if (value < 0) return api.Fail(QV_INVALID_VALUE);
+      SetNextFrameNumber(*api, value);
+      return;
     case QV_FILTER_RADIUS: return qvFrameParameter1f(pname, static_cast<QVfloat>(value));
     default: return api.Fail(QV_INVALID_ENUM);
   }
@@ -184,7 +202,8 @@ void qvFrameParameter1f(QVenum pname, QVfloat value) {
       api->filterRadius = value;
       return;
     case QV_RAY_DEPTH:
-    case QV_FILTER_SIZE: return qvFrameParameter1i(pname, static_cast<QVint>(value));
+    case QV_FILTER_SIZE:
+    case QV_FRAME_NUMBER: return qvFrameParameter1i(pname, static_cast<QVint>(value));
     default: return api.Fail(QV_INVALID_ENUM);
   }
 }
@@ -208,6 +227,7 @@ void qvGetFrameParameteriv(QVenum pname, QVint* params) {
     case QV_RAY_DEPTH: *params = api->rayDepth; return;
     case QV_FILTER_SIZE: *params = api->filterSize; return;
     case QV_FILTER_RADIUS: *params = static_cast<QVint>(api->filterRadius); return;
+    case QV_FRAME_NUMBER: *params = static_cast<QVint>(std::min<int64_t>(NextFrameNumber(*api), INT32_MAX)); return;
     default: return api.Fail(QV_INVALID_ENUM);
   }
 }
@@ -220,6 +240,7 @@ void qvGetFrameParameterfv(QVenum pname, QVfloat* params) {
     case QV_RAY_DEPTH: *params = static_cast<QVfloat>(api->rayDepth); return;
     case QV_FILTER_SIZE: *params = static_cast<QVfloat>(api->filterSize); return;
     case QV_FILTER_RADIUS: *params = api->filterRadius; return;
+    case QV_FRAME_NUMBER: *params = static_cast<QVfloat>(NextFrameNumber(*api)); return;
     case QV_FILTER_TABLE: std::copy(api->filterTable.begin(), api->filterTable.end(), params); return;
     default: return api.Fail(QV_INVALID_ENUM);
   }

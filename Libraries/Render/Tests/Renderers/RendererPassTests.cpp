@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <quarvel/quarvel_streams.h>
+
 #include "../Control/ControlFakes.h"
 #include "RendererFixture.h"
 
@@ -102,6 +104,31 @@ TEST_F(RendererPassTest, OnlyTheFirstPassOfAFrameSetsTheViewportAndClears) {
     ASSERT_TRUE(Pass(renderer, c.initialPass + 1, c.initialPass, 4, 1)) << c.name;
     EXPECT_EQ(LastViewport(), (Rect{1, 1, 1, 1})) << c.name << ": a later pass keeps the viewport";
     EXPECT_TRUE(ProbeIs(kMarker)) << c.name << ": a later pass does not clear";
+    renderer->Shutdown();
+  }
+}
+
+// A pass's frame takes its number from the pass's place in the frame
+// (fractional passes that of pass 0), whatever the context rendered before:
+// the random streams, and so the picture, do not depend on how many frames
+// ran before an edit restarted the frame.
+TEST_F(RendererPassTest, APassNumbersItsFrameByThePassIndex) {
+  struct Case {
+    int pass, initialPass;
+    QVint number;
+  };
+  const Case cases[] = {{0, 0, 0}, {3, 0, 3}, {-2, -2, 0}, {-1, -2, 0}, {1, -2, 1}};
+  for (const int type : {kMultiPass, kTextureBake}) {
+    RendererEffectBase* renderer = Ready(type);
+    ASSERT_NE(renderer, nullptr);
+    for (const Case& c : cases) {
+      // Frames of the context outside the renderer's passes come first.
+      for (int i = 0; i < 2; ++i) context->RenderFrame();
+      ASSERT_TRUE(Pass(renderer, c.pass, c.initialPass, 4, 1)) << type << " pass " << c.pass;
+      QVint next = -1;
+      qvGetFrameParameteriv(QV_FRAME_NUMBER, &next);
+      EXPECT_EQ(next, c.number + 1) << type << " pass " << c.pass << " of a frame from " << c.initialPass;
+    }
     renderer->Shutdown();
   }
 }

@@ -5,6 +5,8 @@
 
 #include "trace/Random.h"
 
+#include <quarvel/quarvel_streams.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -523,6 +525,50 @@ TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads)
   }
   QuarvelTestSetThreadCount(0);
   EXPECT_EQ(images[0], images[1]);
+}
+
+// A frame's random streams start from its number: the number set again
+// renders the same picture, and the frames after it take the numbers after
+// it, as a new context's frames do from 0.
+TEST_F(TraceRenderTest, AFrameNumberSetAgainRendersTheSameStreams) {
+  const QVprimitive environment = Surface("void main() { accumulate(0, vec3(qvRandom(), qvRandom(), 0.5)); }");
+  Surface("void main() { accumulate(0, vec3(qvRandom())); qvEmitRay(0, qv_HitPosition, normalize(qvRandom3() - 0.5)); }");
+  DrawTriangle({-1, -1, 0, 0.9f, -1, 0, -1, 0.9f, 0});
+  UseCamera(environment);
+  auto frame = [&] {
+    std::fill(memory_.begin(), memory_.end(), 0.0f);
+    qvRenderFrame();
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+    return memory_;
+  };
+  auto next = [] {
+    QVint number = -1;
+    qvGetFrameParameteriv(QV_FRAME_NUMBER, &number);
+    return number;
+  };
+  EXPECT_EQ(next(), 0);
+  const std::vector<float> first = frame(), second = frame();
+  EXPECT_NE(first, second) << "the numbers reach the streams";
+  frame();
+  EXPECT_EQ(next(), 3);
+  struct Case {
+    const char* how;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"as an integer", [] { qvFrameParameter1i(QV_FRAME_NUMBER, 0); }},
+      {"as a float", [] { qvFrameParameter1f(QV_FRAME_NUMBER, 0.0f); }},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << c.how;
+    EXPECT_EQ(next(), 0) << c.how;
+    EXPECT_EQ(frame(), first) << c.how;
+    EXPECT_EQ(frame(), second) << c.how;
+  }
+  qvFrameParameter1i(QV_FRAME_NUMBER, -1);
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_VALUE));
+  EXPECT_EQ(next(), 2) << "a refused number leaves the next one";
 }
 
 TEST_F(TraceRenderTest, AChildRayDrawsFromItsEmittersStreamWhereverItsNumbersAreDrawn) {
