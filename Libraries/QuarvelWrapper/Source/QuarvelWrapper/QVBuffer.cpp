@@ -67,7 +67,9 @@ QVBuffer::~QVBuffer() { Shutdown(); }
 bool QVBuffer::Init(Usage usage, size_t size) {
   if (m_context == nullptr || size == 0) return false;
   qvGenBuffers(1, &m_buffer);
-  if (m_buffer == nullptr) return TakeError();
+  // A buffer the API cannot make leaves its error pending: the owner's
+  // error check (a mesh's build, a material's apply) reports it.
+  if (m_buffer == nullptr) return false;
   bool stored;
   {
     ArrayBufferBinding binding(m_buffer);

@@ -56,6 +56,7 @@ TEST_F(QVBufferTest, InitRefusesZeroAndFailedCreation) {
   QuarvelTestFailNextBufferCreation();
   EXPECT_FALSE(buffer->Init(IQVBuffer::kUsage_StaticDraw, 16));
   EXPECT_EQ(buffer->GetSize(), 0u);
+  EXPECT_NE(qvGetError(), 0u) << "a failed creation is left for the owner's error check";
   EXPECT_FALSE(buffer->Resize(IQVBuffer::kUsage_StaticDraw, 16, true));
   EXPECT_FALSE(buffer->Init(IQVBuffer::kUsage_StaticDraw, kTooLarge));
   EXPECT_EQ(buffer->GetSize(), 0u);
