@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <quarvel/quarvel.h>
 #include <quarvel/quarvel_test.h>
 #include <ui/Messages.h>
 #include <ui/TestControl.h>
@@ -83,16 +84,39 @@ class SessionTest : public ::testing::Test {
   ConsoleLines console;
 };
 
-TEST(SessionAttributes, ListTheFlagsInTheirOrder) {
+// The session's attribute list: the plain list of a progressive view
+// (progressive frames, threads shared with the host's pool, float
+// attachments), then the two attributes that bring a view's first pass
+// sooner (programs prepared on the worker pool as they are linked, quick
+// code before the optimised code), then the test switches only when asked,
+// each pair set to 1 and the list ended by 0. The cases name each attribute
+// by what it is for, so a list that drops the first-pass pair, moves a test
+// switch before it or asks for a switch nobody set fails here.
+TEST(SessionAttributes, ThePlainListThenTheFirstPassAttributesThenTheAskedSwitches) {
+  const std::vector<int64_t> plain = {QV_CONTEXT_PROGRESSIVE, QV_CONTEXT_SHARED_THREADS, QV_CONTEXT_FLOAT_ATTACHMENTS};
+  const std::vector<int64_t> firstPass = {QV_CONTEXT_PREPARE_PROGRAMS, QV_CONTEXT_QUICK_FIRST_CODE};
   const struct {
     bool forceCpu, differentialsOff;
-    std::vector<int64_t> expected;
-  } cases[] = {{false, false, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 0}},
-               {true, false, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 8, 1, 0}},
-               {false, true, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 9, 1, 0}},
-               {true, true, {2, 1, 6, 1, 10, 1, 12, 1, 13, 1, 8, 1, 9, 1, 0}}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TolvekContextAttributes(c.forceCpu, c.differentialsOff), c.expected) << c.forceCpu << c.differentialsOff;
+    std::vector<int64_t> switches;
+  } cases[] = {{false, false, {}},
+               {true, false, {QV_CONTEXT_CPU_ONLY}},
+               {false, true, {QV_CONTEXT_NO_DIFFERENTIALS}},
+               {true, true, {QV_CONTEXT_CPU_ONLY, QV_CONTEXT_NO_DIFFERENTIALS}}};
+  for (const auto& c : cases) {
+    const std::vector<int64_t> list = TolvekContextAttributes(c.forceCpu, c.differentialsOff);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back(), 0) << "the list ends with 0";
+    ASSERT_EQ(list.size() % 2, 1u) << "pairs of attribute and value";
+    std::vector<int64_t> names;
+    for (size_t i = 0; i + 1 < list.size(); i += 2) {
+      names.push_back(list[i]);
+      EXPECT_EQ(list[i + 1], 1) << "attribute " << list[i] << " is switched on";
+    }
+    std::vector<int64_t> expected = plain;
+    expected.insert(expected.end(), firstPass.begin(), firstPass.end());
+    expected.insert(expected.end(), c.switches.begin(), c.switches.end());
+    EXPECT_EQ(names, expected) << c.forceCpu << c.differentialsOff;
+  }
 }
 
 TEST(SessionLog, GoesToTheChosenFolderElseToAPrivateOne) {
