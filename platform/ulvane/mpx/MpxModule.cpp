@@ -83,11 +83,16 @@ float ReadingGamma(const CUlvaneObject& object, int channel) {
   return doc->Properties().m_linear_workflow_gamma;
 }
 
-// The files baked last for each object, channel and placement, newest
+// The files baked last from the same inputs (object, channel and what the
+// caller bakes it with: placement, material, mapping channel, size), newest
 // first: a new bake of changed content goes into a new file (its name
 // carries the content's checksum, so the texture read from it is a new
 // one), the one before stays for reads still on their way, and older ones
-// go.
+// go. Every place an object is drawn with the same inputs bakes the same
+// content, and a caller that queues reads keeps the newest bake of each
+// place, so a read still queued names one of the two files kept; places
+// that differ by an input (two block instances at one spot with their own
+// materials) keep files of their own.
 class BakedFiles {
  public:
   void Written(const std::string& stem, const std::string& path) {
@@ -140,13 +145,19 @@ MPX_EXPORT bool MPX_BakeTexture(const CUlvaneObject* object, int mappingChannel,
     }
   const std::string& folder = PrivateBakeFolder();
   if (folder.empty()) return false;
-  // Each placement of the object bakes into a file of its own: two block
-  // instances of one object do not share (or overwrite) an image. The
-  // content's checksum ends the name: what was baked before keeps its file.
-  char placement[9], content[9];
-  std::snprintf(placement, sizeof placement, "%08x", KV_CRC32(0, sizeof placed.m_xform, placed.m_xform));
+  // Each set of inputs bakes into files of its own: two block instances of
+  // one object, placed apart or given their own materials, do not share
+  // (or remove) an image. The content's checksum ends the name: what was
+  // baked before keeps its file.
+  const unsigned int document = object->Document() ? object->Document()->RuntimeSerialNumber() : 0;
+  const int numbers[] = {mappingChannel, size, static_cast<int>(document)};
+  uint32_t inputs = KV_CRC32(0, sizeof placed.m_xform, placed.m_xform);
+  inputs = KV_CRC32(inputs, sizeof material->InstanceId(), &material->InstanceId());
+  inputs = KV_CRC32(inputs, sizeof numbers, numbers);
+  char baked[9], content[9];
+  std::snprintf(baked, sizeof baked, "%08x", inputs);
   std::snprintf(content, sizeof content, "%08x", KV_CRC32(0, rgba.size() * sizeof(float), rgba.data()));
-  const std::string stem = folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + "-" + placement;
+  const std::string stem = folder + "/" + KV_UuidToString(object->Id()) + "-" + std::to_string(channel) + "-" + baked;
   const std::string path = stem + "-" + content + ".bmp";
   if (!UlvaneSaveBmp(path, image, true).empty()) return false;
   Baked().Written(stem, path);

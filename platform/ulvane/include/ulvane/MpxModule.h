@@ -16,8 +16,10 @@
 //                            given), placed by a transform, into a 32-bit
 //                            BMP of size x size pixels (clamped to 1..4096)
 //                            in a temporary folder of the process's own and
-//                            answers its file name (one per object, channel
-//                            and transform)
+//                            answers its file name (one per object, channel,
+//                            transform, material, mapping channel, size and
+//                            baked content; of one object, channel and the
+//                            rest, the newest file and the one before stay)
 
 #include <string>
 

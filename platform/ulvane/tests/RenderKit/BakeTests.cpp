@@ -152,6 +152,41 @@ TEST_F(RenderKitTest, ANewBakeOfChangedContentGetsANewFile) {
   for (const std::string& file : files) std::filesystem::remove(file);
 }
 
+// Bakes of one object, channel and placement with materials of their own
+// (block instances at one spot, each giving the object its material) keep
+// their files side by side; only newer bakes of the same material replace
+// a material's older files.
+TEST_F(RenderKitTest, BakesWithOtherMaterialsKeepTheirFiles) {
+  MPX_BakeTextureProc bake = Bake();
+  ASSERT_NE(bake, nullptr);
+  CUlvaneMeshObject quad = StretchedQuad();
+  CUlMpxBasicMaterial materials[3];
+  CUlMpxTexture* singles[3] = {};
+  std::vector<std::string> files;
+  const auto bakeWith = [&](int i, float red) {
+    singles[i]->SetParameter(L"color-one", CUlMpxColor(red, 0, 0));
+    KV_wString file;
+    if (bake(&quad, 0, 1, 4, file, &materials[i], nullptr)) files.push_back(KV_Narrow(file.Str()));
+  };
+  for (int i = 0; i < 3; ++i) {
+    materials[i].SetInstanceId(KV_CreateUuid());
+    auto owned = NewTexture(uuidSingleColorTextureType);
+    singles[i] = owned.get();
+    singles[i]->SetChildSlotName(materials[i].DiffuseTextureChildSlotName().c_str());
+    materials[i].AddChild(owned.release());
+    bakeWith(i, 0.2f * static_cast<float>(i + 1));
+  }
+  ASSERT_EQ(files.size(), 3u);
+  for (const std::string& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  // The first material edited twice: its first file goes, the others stay.
+  bakeWith(0, 0.8f);
+  bakeWith(0, 0.9f);
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_FALSE(std::filesystem::exists(files[0]));
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(std::filesystem::exists(files[i])) << files[i];
+  for (const std::string& file : files) std::filesystem::remove(file);
+}
+
 // The image evaluators give decoded colours under the linear workflow and
 // decode a bitmap they read: a baked image read back gives the colours the
 // channel's texture gave, decoded once; a bump channel holds heights, read

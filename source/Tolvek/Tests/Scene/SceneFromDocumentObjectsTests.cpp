@@ -262,6 +262,69 @@ TEST_F(SceneFromDocumentObjects, AnObjectBakedInTwoBlockInstancesBakesWhereEachI
   StopScene();
 }
 
+// Three block instances at one spot, each giving the baked object a
+// material of its own, bake one object, channel and placement three times
+// before the change run reads the images; so do three texture edits, one
+// in each material, before the next. Every read finds its file.
+TEST_F(SceneFromDocumentObjects, EveryBakedImageTheChangeRunReadsIsThere) {
+  ASSERT_TRUE(UlvaneLoadRenderKitModule());
+  ASSERT_NE(TolvekLookUpMpxEntryPoints().bakeTexture, nullptr);
+  std::vector<CUlMpxTexture*> textures;
+  std::vector<int> indexes;
+  for (float red : {0.2f, 0.4f, 0.6f}) {
+    auto material = std::make_unique<CUlMpxBasicMaterial>();
+    std::unique_ptr<CUlMpxTexture> single(
+        CUlMpxTexture::Cast(UlMpxContentFactories().NewContentFromType(uuidSingleColorTextureType)));
+    ASSERT_NE(single, nullptr);
+    single->SetParameter(L"color-one", CUlMpxColor(red, 0, 0));
+    single->SetChildSlotName(material->DiffuseTextureChildSlotName().c_str());
+    textures.push_back(single.get());
+    material->AddChild(single.release());
+    material->SetInstanceId(KV_CreateUuid());
+    KV_Material classic;
+    classic.m_rdk_material_instance_id = doc->AttachContent(std::move(material))->InstanceId();
+    indexes.push_back(doc->AddMaterial(classic));
+  }
+  std::vector<std::unique_ptr<CUlvaneObject>> objects;
+  objects.push_back(Box(KV_3dPoint(0, 0, 0)));
+  objects[0]->AttributesForChange().m_material_source = CUlvaneObjectAttributes::material_from_parent;
+  objects[0]->AttributesForChange().m_rendering.m_decals.push_back(KV_CreateUuid());
+  const int definition = doc->AddInstanceDefinition(L"Stacked", std::move(objects));
+  const CUlvaneObject* leaf = doc->InstanceDefinition(definition)->m_objects[0].get();
+  std::vector<CUlvaneInstanceObject*> instances;
+  for (int index : indexes) {
+    CUlvaneObjectAttributes attributes;
+    attributes.m_material_source = CUlvaneObjectAttributes::material_from_object;
+    attributes.m_material_index = index;
+    instances.push_back(doc->AddInstanceObject(definition, KV_Xform::Identity(), &attributes));
+  }
+  ConsoleLines console;
+  const auto failedReads = [&] {
+    const std::vector<std::string> lines = console.Lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("Failed to read texture") != std::string::npos;
+    });
+  };
+
+  Start();
+  Apply();
+  EXPECT_EQ(failedReads(), 0) << "when the change run read the three bakes";
+  for (CUlvaneInstanceObject* instance : instances) ASSERT_NE(Instance({instance, leaf}), nullptr);
+  EXPECT_NE(MaterialCRC(Instance({instances[0], leaf})), MaterialCRC(Instance({instances[1], leaf})));
+  EXPECT_NE(MaterialCRC(Instance({instances[1], leaf})), MaterialCRC(Instance({instances[2], leaf})));
+
+  for (size_t i = 0; i < textures.size(); ++i) {
+    textures[i]->SetParameter(L"color-one", CUlMpxColor(0, 0.3f + 0.2f * static_cast<float>(i), 0));
+    CTolvekMaterialIndexMap changed;
+    changed.SetAt(static_cast<unsigned int>(indexes[i]), 0);
+    scene->OnMaterialsChanged(*doc, changed);
+  }
+  console.Clear();
+  Apply();
+  EXPECT_EQ(failedReads(), 0) << "when the change run read the three edits";
+  StopScene();
+}
+
 TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
   OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
