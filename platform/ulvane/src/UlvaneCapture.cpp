@@ -1,6 +1,7 @@
 #include <ulvane/UlvaneCapture.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <ulvane/UlvanePipeline.h>
 #include <ulvane/UlvaneView.h>
@@ -34,6 +35,16 @@ std::string DrawPart(CUlvaneDisplayPipeline& pipeline, bool captureMode, int wid
   pipeline.SetCaptureTarget(false, nullptr);
   return failure;
 }
+
+// The viewport a clone of the view's pipeline draws a picture through: the
+// view's camera at the picture's size. The clone keeps a pointer to it to
+// its end (a pipeline's end may still read its viewport), so the caller
+// makes it before the clone, and it goes after the clone.
+std::unique_ptr<CUlvaneViewport> PictureViewport(CUlvaneView& view, int width, int height) {
+  auto viewport = std::make_unique<CUlvaneViewport>(view.MainViewport());
+  viewport->VPForChange().SetScreenPort(0, width, height, 0);
+  return viewport;
+}
 }  // namespace
 
 int UlvanePrintTiles(int tiles, int width, int height) { return std::max(1, std::min({std::clamp(tiles, 1, kUlvaneMaxPrintTiles), width, height})); }
@@ -43,17 +54,16 @@ std::string UlvaneCaptureView(CUlvaneView& view, int width, int height, int tile
     return "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is refused (sides of 1 to " +
            std::to_string(kUlvaneMaxCaptureSide) + ")";
   tiles = UlvanePrintTiles(tiles, width, height);
+  // Made before the clone, which points at it.
+  const std::unique_ptr<CUlvaneViewport> viewport = PictureViewport(view, width, height);
   const CUlvaneDisplayPipeline* source = view.DisplayPipeline();
   std::unique_ptr<CUlvaneDisplayPipeline> clone = source ? source->MakeClone() : nullptr;
   if (!clone) return "the view has no display pipeline to draw with";
   if (!picture.CreateDib(width, height, 32)) return "no memory for the picture";
 
-  // The flow's viewport: the view's camera at the picture's size.
-  CUlvaneViewport viewport = view.MainViewport();
-  viewport.VPForChange().SetScreenPort(0, width, height, 0);
   double l = 0, r = 0, b = 0, t = 0, n = 0, f = 0;
-  viewport.VP().GetFrustum(&l, &r, &b, &t, &n, &f);
-  clone->SetViewport(&viewport);
+  viewport->VP().GetFrustum(&l, &r, &b, &t, &n, &f);
+  clone->SetViewport(viewport.get());
   std::string failure;
   for (int ty = 0; ty < tiles && failure.empty(); ++ty)
     for (int tx = 0; tx < tiles && failure.empty(); ++tx) {
@@ -62,8 +72,8 @@ std::string UlvaneCaptureView(CUlvaneView& view, int width, int height, int tile
       const int tw = tile.right - tile.left, th = tile.bottom - tile.top;
       if (tiles > 1) {
         // The tile's size with the whole picture's frustum.
-        viewport.VPForChange().SetScreenPort(0, tw, th, 0);
-        viewport.VPForChange().SetFrustum(l, r, b, t, n, f);
+        viewport->VPForChange().SetScreenPort(0, tw, th, 0);
+        viewport->VPForChange().SetFrustum(l, r, b, t, n, f);
         clone->SetTile(width, height, tile);
       } else {
         clone->SetTile(0, -1, RECT{0, 0, 0, 0});
@@ -85,12 +95,13 @@ std::string UlvaneCaptureViewAsShown(CUlvaneView& view, CUlvaneUiDib& picture) {
 
 CUlvaneUiDib UlvaneDrawThumbnail(CUlvaneView& view, int width, int height) {
   CUlvaneUiDib out;
+  if (width < 1 || height < 1 || width > kUlvaneMaxCaptureSide || height > kUlvaneMaxCaptureSide) return out;
+  // Made before the clone, which points at it.
+  const std::unique_ptr<CUlvaneViewport> viewport = PictureViewport(view, width, height);
   const CUlvaneDisplayPipeline* source = view.DisplayPipeline();
   std::unique_ptr<CUlvaneDisplayPipeline> clone = source ? source->MakeClone() : nullptr;
-  if (!clone || width < 1 || height < 1 || width > kUlvaneMaxCaptureSide || height > kUlvaneMaxCaptureSide) return out;
-  CUlvaneViewport viewport = view.MainViewport();
-  viewport.VPForChange().SetScreenPort(0, width, height, 0);
-  clone->SetViewport(&viewport);
+  if (!clone) return out;
+  clone->SetViewport(viewport.get());
   if (clone->DrawWithoutTarget(width, height)) out = clone->BackBuffer();
   return out;
 }

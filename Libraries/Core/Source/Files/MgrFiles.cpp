@@ -54,7 +54,7 @@ bool MgrFiles::IsFile(const char* path) {
 bool MgrFiles::ListFiles(const std::string& folder, std::vector<std::string>& names) {
   if (folder.size() > kMaxFolderName) return false;
   std::string base = NativePath(folder.c_str());
-  if (base.empty()) base = ".";
+  if (base.empty()) base = '.';
   DIR* dir = opendir(base.c_str());
   if (dir == nullptr) return false;
   if (base.back() != '/') base += '/';

@@ -62,7 +62,7 @@ void Path::Parse(const std::string& text) {
       m_root = "//" + server + "/";
       pos = serverEnd + 1;
     } else {
-      m_root = "/";
+      m_root = '/';
       pos = 1;
     }
   } else if (n > 2 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2])) {

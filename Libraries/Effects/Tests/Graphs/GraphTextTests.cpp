@@ -84,7 +84,7 @@ class SwitchableManager : public MgrEffects {
 struct Tree {
   const char* rootClass = "Root";
   const char* lightClass = "Lamp";
-  std::vector<const char*> lights{"Spot", "Spot"};
+  std::vector<const char*> lights = std::vector<const char*>(2, "Spot");
   const char* uv = "uvA";
   int table = 2;
   IQVShader::Type type = IQVShader::kType_Ray;

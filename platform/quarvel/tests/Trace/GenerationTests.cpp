@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace quarvel::trace {
 namespace {
@@ -121,8 +122,10 @@ class GenerationTest : public ::testing::Test {
       emitter.BeginFrameInvocation(i % n, i / n);
       emitter.maxDepth = kMaxRayDepth;
       emitter.budget = Budget::Frame(1);
-      unsigned char payload[kPayloadBytes] = {static_cast<unsigned char>(i % n)};
-      emitter.payload = payload;
+      // The emission copies as many bytes as the arena's rays carry.
+      std::vector<unsigned char> payload(arena_.PayloadBytes());
+      payload[0] = static_cast<unsigned char>(i % n);
+      emitter.payload = payload.data();
       RayRequest request;
       request.origin = rays[i].origin;
       request.direction = rays[i].direction;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <ui/Clipboard.h>
 #include <ulvane/UlvaneCapture.h>
@@ -41,11 +42,24 @@ class CaptureRecordingPipeline : public CUlvaneDisplayPipeline_OGL {
   void CloneFrom(const CUlvaneDisplayPipeline& source) override {
     seen.push_back("clone");
     CUlvaneDisplayPipeline_OGL::CloneFrom(source);
+    m_clone = true;
   }
+  // A clone's end reads its viewport, as the plug-in's pipeline does when
+  // it lets its renderer go: the view's name and the width found there.
+  ~CaptureRecordingPipeline() override {
+    if (m_clone && m_pViewport)
+      viewportsAtCloneEnd.push_back(KV_Narrow(m_pViewport->View().m_name.Array()) + " " +
+                                    std::to_string(m_pViewport->VP().ScreenPortWidth()));
+  }
+  static std::vector<std::string> viewportsAtCloneEnd;
+
+ private:
+  bool m_clone = false;
 };
 IMPLEMENT_DYNCREATE(CaptureRecordingPipeline, CUlvaneDisplayPipeline_OGL)
 std::vector<std::string> CaptureRecordingPipeline::seen;
 bool CaptureRecordingPipeline::fillCapture = false;
+std::vector<std::string> CaptureRecordingPipeline::viewportsAtCloneEnd;
 
 bool SamePictures(const CUlvaneUiDib& a, const CUlvaneUiDib& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
@@ -129,6 +143,30 @@ TEST_F(CaptureTest, APictureThePipelineCapturesReplacesWhatItDrew) {
     uint32_t c = 0;
     picture.GetPixel(x, y, c);
     EXPECT_EQ(KV_Color::FromPacked(c), KV_Color(0, 255, 0)) << x << "," << y;
+  }
+}
+
+// The viewport a capture or a thumbnail draws its clone through lives
+// until the clone's end, which may still read it.
+TEST_F(CaptureTest, TheClonesViewportOutlivesTheClone) {
+  // A name longer than a string keeps in place: a viewport gone before the
+  // clone's end has its name's memory freed.
+  m_view->MainViewport().ViewForChange().m_name = KV_wString(L"Perspective of the capture");
+  const struct {
+    const char* name;
+    std::function<bool()> draw;
+    std::string seenAtEnd;
+  } cases[] = {
+      {"a capture", [&] {
+         CUlvaneUiDib picture;
+         return UlvaneCaptureView(*m_view, 20, 10, 1, picture).empty();
+       }, "Perspective of the capture 20"},
+      {"a thumbnail", [&] { return UlvaneDrawThumbnail(*m_view, 16, 12).IsValid(); }, "Perspective of the capture 16"},
+  };
+  for (const auto& c : cases) {
+    CaptureRecordingPipeline::viewportsAtCloneEnd.clear();
+    EXPECT_TRUE(c.draw()) << c.name;
+    EXPECT_EQ(CaptureRecordingPipeline::viewportsAtCloneEnd, std::vector<std::string>{c.seenAtEnd}) << c.name;
   }
 }
 

@@ -25,7 +25,7 @@ class String : public TrivialBase<AllocationDummy> {
   // Copies the text up to its first NUL character.
   void SetString(const std::string& text) { _sText.assign(text.c_str()); }
   // The text becomes prefix followed by the old text.
-  void AddPrefix(const char* prefix) { _sText.insert(0, prefix); }
+  void AddPrefix(const char* prefix) { _sText = prefix + _sText; }
   // Byte-wise equal texts.
   bool Equals(const String* other) const { return _sText == other->_sText; }
 
