@@ -144,21 +144,26 @@ void CUlvaneUiColorButton::PickColor(const KV_Color& color) {
                         reinterpret_cast<LPARAM>(m_hWnd));
 }
 
-void CUlvaneUiTrackbar::DragTo(int position) {
+void CUlvaneUiTrackbar::DragTo(int position) { DragThrough({position}); }
+
+void CUlvaneUiTrackbar::DragThrough(const std::vector<int>& places) {
   int minimum = 0, maximum = 0;
   GetRange(minimum, maximum);
-  const int target = std::clamp(position, minimum, std::max(minimum, maximum));
   auto notify = [this](UINT code, int at) {
     if (CWnd* parent = GetParent())
       parent->SendMessage(WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(at)), reinterpret_cast<LPARAM>(m_hWnd));
   };
+  int at = GetPos();
   // The thumb passes every place on its way, each one a track message.
-  for (int at = GetPos(); at != target;) {
-    at += at < target ? 1 : -1;
-    SetPos(at);
-    notify(TB_THUMBTRACK, at);
+  for (int place : places) {
+    const int target = std::clamp(place, minimum, std::max(minimum, maximum));
+    while (at != target) {
+      at += at < target ? 1 : -1;
+      SetPos(at);
+      notify(TB_THUMBTRACK, at);
+    }
   }
-  notify(TB_THUMBPOSITION, target);
+  notify(TB_THUMBPOSITION, at);
   notify(TB_ENDTRACK, 0);
 }
 

@@ -367,12 +367,37 @@ void CTolvekPropertiesLightPage::OnSliderMoved(int control) {
   if (slider->variesText.empty() && slider->position == slider->shownPosition) return;
   CUlvaneDoc* doc = ShownDocument();
   if (!doc) return;
-  if (m_nMoveDocumentSerial != m_nDocumentSerial) OnSliderMoveEnded();
-  m_nMoveDocumentSerial = m_nDocumentSerial;
-  slider->variesText.clear();
-  edit->SetNumber(slider->position);
-  WriteLights(*doc, control - 1, slider->position, true);
+  if (m_nMoveDocumentSerial != m_nDocumentSerial || m_nMoveControl != control) {
+    // A new move (a move of another slider or document ends first): it
+    // starts where the page put the slider.
+    OnSliderMoveEnded();
+    m_nMoveDocumentSerial = m_nDocumentSerial;
+    m_nMoveControl = control;
+    m_nMoveStartPosition = slider->shownPosition;
+  }
+  if (slider->position == m_nMoveStartPosition) {
+    // Back where the move started: the lights it wrote get their own values
+    // again, exactly (not the slider's rounded percent), and the move has
+    // nothing to record.
+    RestoreLightsBeforeMove(*doc);
+  } else {
+    slider->variesText.clear();
+    edit->SetNumber(slider->position);
+    WriteLights(*doc, control - 1, slider->position, true);
+  }
   UpdatePage();
+}
+
+void CTolvekPropertiesLightPage::RestoreLightsBeforeMove(CUlvaneDoc& doc) {
+  std::vector<LightBefore> written;
+  written.swap(m_aMoveBefore);
+  for (const LightBefore& before : written) {
+    const CUlvaneLight* light = doc.LightTable().Light(before.index);
+    if (!light || !IsEditable(*light)) continue;
+    ++m_iUpdating;
+    doc.LightTable().ModifyLight(before.light, before.index, true, 0);
+    --m_iUpdating;
+  }
 }
 
 void CTolvekPropertiesLightPage::OnSliderMoveEnded() {
@@ -380,6 +405,7 @@ void CTolvekPropertiesLightPage::OnSliderMoveEnded() {
   written.swap(m_aMoveBefore);
   CUlvaneDoc* doc = m_nMoveDocumentSerial ? CUlvaneDoc::FromRuntimeSerialNumber(m_nMoveDocumentSerial) : nullptr;
   m_nMoveDocumentSerial = 0;
+  m_nMoveControl = 0;
   if (written.empty() || !doc) return;
   std::vector<LightsMovedUndoStep::Change> changes;
   for (LightBefore& before : written)

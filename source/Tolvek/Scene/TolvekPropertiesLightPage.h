@@ -10,7 +10,9 @@
 // refresh shows the state in them, and a control event reads the control
 // that sent it before the page acts on it. Every edit is one undo step: a
 // slider writes the lights as its thumb moves (without a redraw of the
-// host's views) and records the whole move as one step where it ends.
+// host's views) and records the whole move as one step where it ends; a
+// move that ends where it started leaves the lights exactly as they were
+// and records nothing.
 //
 // Percent fields show the value clamped to 0..100, times 100, cut to a whole
 // number (a slider stops at 100). A typed number outside 0..100 is refused
@@ -125,9 +127,10 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   void OnButtonClicked(int control);
   void OnEditLostFocus(int control);
   // Slider events: its thumb moved (a drag's step, a key) writes the
-  // slider's position to the lights at once; the end of the move records
-  // all it wrote as one undo step and redraws. OnHScroll is both: a move
-  // that ends at once.
+  // slider's position to the lights at once, and back where the move
+  // started puts the lights' own values back; the end of the move records
+  // all it wrote as one undo step and redraws (nothing when it ends where
+  // it started). OnHScroll is both: a move that ends at once.
   void OnSliderMoved(int control);
   void OnSliderMoveEnded();
   void OnHScroll(int control);
@@ -176,6 +179,9 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   // state before the first write of a slider move is kept in
   // m_aMoveBefore when `moving`.
   void WriteLights(CUlvaneDoc& doc, int control, int number, bool moving);
+  // Puts the lights the slider move wrote in `doc` back as they were
+  // before it; the move then holds nothing to record.
+  void RestoreLightsBeforeMove(CUlvaneDoc& doc);
 
   // A light's state before the slider move being made wrote it.
   struct LightBefore {
@@ -189,9 +195,12 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   unsigned int m_nDocumentSerial = 0;
   int m_iUpdating = 0;
   // The slider move being made: the lights it wrote (in the shown
-  // document), each as it was before the move.
+  // document), each as it was before the move; the document, the slider
+  // and the position it started from (0s when no move is being made).
   std::vector<LightBefore> m_aMoveBefore;
   unsigned int m_nMoveDocumentSerial = 0;
+  int m_nMoveControl = 0;
+  int m_nMoveStartPosition = 0;
   CUlvaneUiDialogItemResizer m_resizer;
 
   DECLARE_MESSAGE_MAP()

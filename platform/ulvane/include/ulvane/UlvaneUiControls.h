@@ -179,6 +179,10 @@ class CUlvaneUiTrackbar : public CSliderCtrl {
   // and the parent gets WM_HSCROLL (TB_THUMBTRACK); then TB_THUMBPOSITION
   // where it was let go, and TB_ENDTRACK.
   void DragTo(int position);
+  // The same along several places in turn without letting go (away and
+  // back, say): the thumb passes every place on its way to each, and is let
+  // go at the last.
+  void DragThrough(const std::vector<int>& places);
 
  private:
   std::wstring m_varies;

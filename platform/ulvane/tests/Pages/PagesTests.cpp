@@ -178,18 +178,21 @@ INSTANTIATE_TEST_SUITE_P(Selections, ObjectPropertiesTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A drag sends what a trackbar sends: a track message at each place the
-// thumb passes (inside the range), the place where it was let go, the end.
+// thumb passes (inside the range), the place where it was let go, the end;
+// a drag away and back passes each place both ways.
 TEST_F(PagesTest, ADragSendsEachPlaceThePositionAndTheEnd) {
   constexpr UINT kTrack = TB_THUMBTRACK, kLetGo = TB_THUMBPOSITION, kEnd = TB_ENDTRACK;
   const struct {
     double intensity;  // the slider starts at it, in percent
-    int target;
+    std::vector<int> places;  // one: DragTo
     std::vector<ScrollMessage> sent;
   } cases[] = {
-      {0.5, 47, {{kTrack, 49}, {kTrack, 48}, {kTrack, 47}, {kLetGo, 47}, {kEnd, 0}}},
-      {0.5, 50, {{kLetGo, 50}, {kEnd, 0}}},
-      {0.99, 120, {{kTrack, 100}, {kLetGo, 100}, {kEnd, 0}}},
-      {0.01, -5, {{kTrack, 0}, {kLetGo, 0}, {kEnd, 0}}},
+      {0.5, {47}, {{kTrack, 49}, {kTrack, 48}, {kTrack, 47}, {kLetGo, 47}, {kEnd, 0}}},
+      {0.5, {50}, {{kLetGo, 50}, {kEnd, 0}}},
+      {0.99, {120}, {{kTrack, 100}, {kLetGo, 100}, {kEnd, 0}}},
+      {0.01, {-5}, {{kTrack, 0}, {kLetGo, 0}, {kEnd, 0}}},
+      {0.5, {52, 50}, {{kTrack, 51}, {kTrack, 52}, {kTrack, 51}, {kTrack, 50}, {kLetGo, 50}, {kEnd, 0}}},
+      {0.99, {120, 98}, {{kTrack, 100}, {kTrack, 99}, {kTrack, 98}, {kLetGo, 98}, {kEnd, 0}}},
   };
   for (const auto& c : cases) {
     CUlvaneDoc* doc = UlvaneApp().NewDocument();
@@ -205,11 +208,14 @@ TEST_F(PagesTest, ADragSendsEachPlaceThePositionAndTheEnd) {
       ASSERT_NE(page, nullptr);
       auto* slider = dynamic_cast<CUlvaneUiTrackbar*>(CWnd::FromHandlePermanent(::GetDlgItem(page->m_hWnd, kIntensitySlider)));
       ASSERT_NE(slider, nullptr);
-      slider->DragTo(c.target);
+      if (c.places.size() == 1)
+        slider->DragTo(c.places[0]);
+      else
+        slider->DragThrough(c.places);
       ui::test::PressButton(dialog, IDOK);
     });
     EXPECT_EQ(UlvaneRunObjectProperties(), IDOK);
-    EXPECT_EQ(g_pages.scrolls, c.sent) << c.target;
+    EXPECT_EQ(g_pages.scrolls, c.sent) << c.places.back();
     EXPECT_DOUBLE_EQ(added->Light().m_intensity, c.sent.end()[-2].position / 100.0);
   }
   ui::test::SetDialogDriver(nullptr);

@@ -14,6 +14,7 @@
 
 #include <ulvane/UlvaneCommand.h>
 #include <ulvane/UlvaneObject.h>
+#include <ulvane/UlvaneView.h>
 
 #include "LightTableFixture.h"
 #include "Scene/TolvekPropertiesLightPage.h"
@@ -367,6 +368,68 @@ TEST_F(LightPageTest, ASliderMoveIsWrittenAsItGoesAndRecordedOnceAtItsEnd) {
     EXPECT_EQ(value(), before + 3);
     page.OnSliderMoveEnded();  // a second end records nothing
     EXPECT_EQ(doc->UndoRecordCount(), records + 1);
+  }
+}
+
+// A slider move that comes back to where it started leaves every light
+// exactly as it was (not at the slider's whole percent, and without user
+// data it did not have), writes nothing more at its end, records no undo
+// step and asks for no redraw; on its way it wrote the lights.
+TEST_F(LightPageTest, ASliderMovedAwayAndBackLeavesTheLightsAsTheyWere) {
+  KV_Light spot = MakeLight(KV_Light::world_spot_light, 0.5);
+  spot.m_shadow_intensity = 0.295;  // shows 29
+  spot.SetHotSpot(0.555);           // shows 55
+  KV_Light bright = spot;
+  bright.m_shadow_intensity = 1.5;  // the slider stops at 100
+  KV_Light dim = spot;
+  dim.m_shadow_intensity = 0.3;  // with `spot`: "varies"
+  const struct {
+    const char* name;
+    int control;
+    KV_Light first, second;
+  } cases[] = {
+      {"shadow intensity", Page::kShadowIntensitySlider, spot, spot},
+      {"shadow intensity above 100", Page::kShadowIntensitySlider, bright, bright},
+      {"varying shadow intensities", Page::kShadowIntensitySlider, spot, dim},
+      {"hardness", Page::kHardnessSlider, spot, spot},
+      {"softness", Page::kSoftnessSlider, spot, spot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = UlvaneApp().NewDocument();
+    UlvaneApp().SetActiveDoc(doc);
+    const CUlvaneLight* lights[] = {AddSelected(c.first), AddSelected(c.second)};
+    ASSERT_TRUE(lights[0] && lights[1]);
+    CUlvaneView* view = UlvaneApp().NewView(*doc, KV_3dmView(), 64, 48);
+    ASSERT_NE(view, nullptr);
+    Page moved;
+    moved.UpdatePage();
+    CTolvekPageSlider& slider = *moved.SliderOf(c.control);
+    const std::wstring varies = slider.variesText;
+    const int start = slider.position, away = start >= 50 ? -1 : 1;
+    const int records = doc->UndoRecordCount(), redraws = view->RedrawRequests();
+    watcher.modified.clear();
+    for (int position : {start + away, start + 2 * away, start + away, start}) {
+      slider.position = position;
+      moved.OnSliderMoved(c.control);
+      if (position == start + 2 * away) {
+        EXPECT_FALSE(watcher.modified.empty()) << "written as it moves";
+      }
+    }
+    watcher.modified.clear();
+    moved.OnSliderMoveEnded();
+    EXPECT_TRUE(watcher.modified.empty());
+    EXPECT_EQ(doc->UndoRecordCount(), records);
+    EXPECT_EQ(view->RedrawRequests(), redraws);
+    for (int i = 0; i < 2; ++i) {
+      const KV_Light& before = i == 0 ? c.first : c.second;
+      const KV_Light& now = LightAt(lights[i]);
+      EXPECT_EQ(now.m_shadow_intensity, before.m_shadow_intensity) << i;
+      EXPECT_EQ(now.m_hotspot, before.m_hotspot) << i;
+      EXPECT_FALSE(HasUserData(now)) << i;
+    }
+    EXPECT_EQ(slider.position, start);
+    EXPECT_EQ(slider.variesText, varies);
   }
 }
 

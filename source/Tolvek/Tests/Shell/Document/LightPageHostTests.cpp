@@ -162,6 +162,29 @@ TEST_F(LightPageHostTest, ThePanelShowsThePageAndEachEditIsOneUndoStep) {
   EXPECT_TRUE(LightAt(a).m_bOn);
 }
 
+// Sliders dragged away and back in the panel: the lights stay exactly as
+// they were (a shadow intensity of 0.295, not the slider's 29 percent; no
+// softness data), with no undo step and no redraw.
+TEST_F(LightPageHostTest, ASliderDraggedAwayAndBackChangesNothing) {
+  CUlvaneLight* light = AddSelected(0.5, 0.295);
+  ASSERT_NE(light, nullptr);
+  CUlvaneView* view = UlvaneApp().NewView(*doc, KV_3dmView(), 64, 48);
+  ASSERT_NE(view, nullptr);
+  const int records = doc->UndoRecordCount(), redraws = view->RedrawRequests();
+  int shadowPosition = -1;
+  RunPanel([&](Page* page) {
+    ASSERT_NE(page, nullptr);
+    shadowPosition = page->m_sliderShadowIntensity.control.GetPos();
+    page->m_sliderShadowIntensity.control.DragThrough({35, shadowPosition});
+    page->m_sliderSoftness.control.DragThrough({10, 0});
+  });
+  EXPECT_EQ(shadowPosition, 29);
+  EXPECT_EQ(LightAt(light).m_shadow_intensity, 0.295);
+  EXPECT_EQ(LightAt(light).GetUserData(CTolvekEntityUserData::ClassUuid()), nullptr);
+  EXPECT_EQ(doc->UndoRecordCount(), records);
+  EXPECT_EQ(view->RedrawRequests(), redraws);
+}
+
 // Values beyond 100 percent are shown as they are; passing through their
 // fields, or letting go of a slider standing at its end, writes nothing.
 TEST_F(LightPageHostTest, FieldsTheUserDidNotChangeWriteNothingBack) {
