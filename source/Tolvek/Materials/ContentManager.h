@@ -142,7 +142,11 @@ class ContentManager : public ITolvekBitmapTextures {
                                              int& height, std::unique_ptr<uint8_t[]>& texels);
 
   // The light cache, defined with the lights in the scene's layer
-  // (Scene/ContentManagerLights.cpp).
+  // (Scene/ContentManagerLights.cpp). The render thread's change run adds,
+  // refreshes and deletes its lights under the registered scene's lock (the
+  // change queue): every lookup and change below is made under that lock,
+  // and one made without it is reported at error level on the session's
+  // console (then carried out as asked).
   // The cached wrapper of the data's light, or a new one (view-based when
   // the data says so) built from the data; null when the build fails.
   CTolvekLightWrapper* GetLight(const CTolvekPelkLightData& data);
@@ -194,6 +198,11 @@ class ContentManager : public ITolvekBitmapTextures {
                   Convert convert);
   // The reads started since BeginTextureReads, and their thread.
   struct TextureReads;
+  // The light cache's lookup without the lock's check.
+  CTolvekLightWrapper* CachedLight(const UUID& light) const;
+  // Reports a use of the light cache (named by `use`) by a thread that does
+  // not hold the registered scene's lock.
+  void CheckLightCacheLock(const char* use) const;
   void PrintMain(const CQFTString& text) const;
   void PrintError(const CQFTString& text) const;
   void PrintWarning(const CQFTString& text) const;

@@ -1,6 +1,10 @@
 // The content manager's light cache: one wrapper per host light, added and
 // removed explicitly (no counts). It is built with the scene's lights it
-// holds (this layer); the translators below never call it.
+// holds (this layer); the translators below never call it. The render
+// thread changes it while it applies the change queue, under the queue's
+// lock; each entry point checks that its caller holds that lock, so a use
+// from another path without it shows at its first call in every build, not
+// only when the two threads happen to meet.
 
 #include "Materials/ContentManager.h"
 
@@ -9,6 +13,7 @@
 #include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekPelkLightDomeData.h"
 #include "Scene/TolvekPelkLightData.h"
+#include "Scene/TolvekSceneServer.h"
 #include "Scene/TolvekViewBasedLight.h"
 #include "Utilities/QFTUuid.h"
 
@@ -25,10 +30,28 @@ CQFTString LightLine(const char* what, const CQFTString& name, const UUID& light
 
 }  // namespace
 
+void ContentManager::CheckLightCacheLock(const char* use) const {
+  // A scene of no lock of its own (the bare scene's lock counts as held)
+  // and no scene at all have no change thread to race with.
+  auto* scene = dynamic_cast<CTolvekSceneServer*>(m_pSceneServer);
+  const ILockable* lock = scene ? scene->GetLock() : nullptr;
+  if (lock == nullptr || lock->IsHeldByCaller()) return;
+  CQFTString text("The light cache was used outside the scene's change lock: ");
+  text += use;
+  text += L"\n";
+  PrintError(text);
+}
+
+CTolvekLightWrapper* ContentManager::CachedLight(const UUID& light) const {
+  CTolvekLightWrapper* wrapper = nullptr;
+  return m_lights.Lookup(light, wrapper) ? wrapper : nullptr;
+}
+
 CTolvekLightWrapper* ContentManager::GetLight(const CTolvekPelkLightData& data) {
+  CheckLightCacheLock("GetLight");
   const UUID light = TolvekUuid(data.Light().m_light_id);
   PrintMain(LightLine("Trying to acquire a light: ", CQFTString(data.Light().m_light_name.Array()), light));
-  if (CTolvekLightWrapper* cached = FindLight(light)) {
+  if (CTolvekLightWrapper* cached = CachedLight(light)) {
     PrintMain(CQFTString("Light already in the scene\n"));
     return cached;
   }
@@ -44,12 +67,13 @@ CTolvekLightWrapper* ContentManager::GetLight(const CTolvekPelkLightData& data) 
 }
 
 CTolvekLightWrapper* ContentManager::FindLight(const UUID& light) const {
-  CTolvekLightWrapper* wrapper = nullptr;
-  return m_lights.Lookup(light, wrapper) ? wrapper : nullptr;
+  CheckLightCacheLock("FindLight");
+  return CachedLight(light);
 }
 
 CTolvekPalvioLightDome* ContentManager::GetLightDome(const UUID& uuid, const CTolvekPelkLightDomeData& data) {
-  if (CTolvekLightWrapper* cached = FindLight(uuid)) {
+  CheckLightCacheLock("GetLightDome");
+  if (CTolvekLightWrapper* cached = CachedLight(uuid)) {
     auto* dome = dynamic_cast<CTolvekPalvioLightDome*>(cached);
     if (dome == nullptr) {
       PrintError(CQFTString("Trying to Create or update a Regular light with Palvio LightDome data\n"));
@@ -72,6 +96,7 @@ CTolvekPalvioLightDome* ContentManager::GetLightDome(const UUID& uuid, const CTo
 }
 
 void ContentManager::GetLightDomes(std::vector<CTolvekLightWrapper*>& domes) const {
+  CheckLightCacheLock("GetLightDomes");
   domes.clear();
   m_lights.ForEach([&domes](const UUID&, CTolvekLightWrapper* wrapper) {
     if (dynamic_cast<CTolvekPalvioLightDome*>(wrapper) != nullptr) domes.push_back(wrapper);
@@ -79,6 +104,7 @@ void ContentManager::GetLightDomes(std::vector<CTolvekLightWrapper*>& domes) con
 }
 
 int ContentManager::CopyLights(CTolvekHashMap<UUID, CTolvekLightWrapper*>& lights, bool activeOnly) const {
+  CheckLightCacheLock("CopyLights");
   lights.RemoveAll();
   int copied = 0;
   m_lights.ForEach([&](const UUID& light, CTolvekLightWrapper* wrapper) {
@@ -90,7 +116,8 @@ int ContentManager::CopyLights(CTolvekHashMap<UUID, CTolvekLightWrapper*>& light
 }
 
 void ContentManager::ReleaseLight(const UUID& light) {
-  CTolvekLightWrapper* wrapper = FindLight(light);
+  CheckLightCacheLock("ReleaseLight");
+  CTolvekLightWrapper* wrapper = CachedLight(light);
   if (wrapper == nullptr) return;
   PrintMain(LightLine("Releasing light: ", wrapper->Name(), light));
   if (!m_lights.RemoveKey(light)) PrintError(CQFTString("Removing light from light map failed\n"));
@@ -98,12 +125,14 @@ void ContentManager::ReleaseLight(const UUID& light) {
 }
 
 void ContentManager::ReleaseAllLights() {
+  CheckLightCacheLock("ReleaseAllLights");
   PrintMain(CQFTString("Releasing all lights\n"));
   m_lights.ForEach([](const UUID&, CTolvekLightWrapper* wrapper) { delete wrapper; });
   m_lights.RemoveAll();
 }
 
 void ContentManager::UpdateLights() {
+  CheckLightCacheLock("UpdateLights");
   m_lights.ForEach([](const UUID&, CTolvekLightWrapper* wrapper) {
     if (wrapper != nullptr) wrapper->ApplyDocumentSettings();
   });

@@ -83,8 +83,7 @@ class CTolvekChangeQueue : public ILockable {
 
   void Lock() override;
   void Unlock() override;
-  // Whether the calling thread holds the queue's lock.
-  bool IsHeldByCaller() const { return m_lock.IsHeldByCaller(); }
+  bool IsHeldByCaller() const override { return m_lock.IsHeldByCaller(); }
 
   // Replaces the object's pending meshes by copies of the non-null ones.
   // With surfaceMapping the copies get surface-parameter texture

@@ -93,7 +93,12 @@ void CTolvekDocumentSceneServer::ClearLights() {
   // The cached lights are the served scene's: a scene the content manager
   // refused leaves them to it.
   ContentManager& content = ContentManager::GetInstance();
-  if (content.GetSceneServer() == this) content.ReleaseAllLights();
+  if (content.GetSceneServer() == this) {
+    // The light cache is changed under the queue's lock, as the render
+    // thread's change runs change it.
+    CTolvekScopedLock lock(m_changeQueue);
+    content.ReleaseAllLights();
+  }
   EmptyLightInstances();
   delete m_pDefaultLight;
   m_pDefaultLight = nullptr;

@@ -63,19 +63,31 @@ class LightManager : public DocumentSceneTest {
     return data;
   }
   static UUID IdOf(const KV_Light& light) { return TolvekUuid(light.m_light_id); }
+  // The light cache is asked under the scene's lock, as the change runs ask
+  // it (a use without it is an error line).
+  CTolvekLightWrapper* Cached(const UUID& light) {
+    CTolvekScopedLock lock(Queue());
+    return ContentManager::GetInstance().FindLight(light);
+  }
   // Cached light wrappers that are not domes (the scene also caches its
   // sky-light domes, lit or not).
-  static uint64_t CachedLights() {
+  uint64_t CachedLights() {
+    CTolvekScopedLock lock(Queue());
     std::vector<CTolvekLightWrapper*> domes;
     ContentManager::GetInstance().GetLightDomes(domes);
     return ContentManager::GetInstance().GetCachedLightCount() - domes.size();
+  }
+  // What the change run's light step does last.
+  bool RefreshSlots() {
+    CTolvekScopedLock lock(Queue());
+    return Scene().RefreshLightManagerIndexes();
   }
   // Queues the light's addition and applies the queue; its wrapper.
   CTolvekLightWrapper* Add(const KV_Light& light) {
     const CTolvekPelkLightData data = DataOf(light);
     Queue().SetLightChange(IdOf(light), kAdded, &data);
     Scene().ApplyChanges();
-    return ContentManager::GetInstance().FindLight(IdOf(light));
+    return Cached(IdOf(light));
   }
   // The light manager's elements.
   std::vector<IShader*> Elements() {
@@ -111,7 +123,7 @@ TEST_F(LightManager, WithoutLightsTheDefaultLightOrTheNullLightFillsSlotZero) {
     SCOPED_TRACE(::testing::Message() << "default lighting " << c.defaultLighting << ", sky light " << c.skyLight);
     SetDocumentSwitch(DocRow::kDefaultLighting, c.defaultLighting);
     SetDocumentSwitch(DocRow::kDirectSkyLight, c.skyLight);
-    ASSERT_TRUE(Scene().RefreshLightManagerIndexes());
+    ASSERT_TRUE(RefreshSlots());
     const std::vector<IShader*> elements = Elements();
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(elements[0], c.defaultLight ? fallback->GetLightInstanceShader()
@@ -140,7 +152,7 @@ TEST_F(LightManager, ASceneTheContentManagerRefusedLeavesTheServedScenesLightsAn
     ASSERT_TRUE(refused.InitDocument());
     EXPECT_FALSE(refused.Init());
   }
-  EXPECT_EQ(ContentManager::GetInstance().FindLight(IdOf(host)), light);
+  EXPECT_EQ(Cached(IdOf(host)), light);
   EXPECT_EQ(Elements(), std::vector<IShader*>{light->GetLightInstanceShader()});
   EXPECT_EQ(SamplePatternCache(), patterns);
 }
@@ -153,7 +165,7 @@ TEST_F(LightManager, ADeletionAndAnAdditionAppliedTogetherReuseTheFreedSlot) {
   // The light in slot 0 goes and a new one comes in the same queue.
   const KV_Light* first = nullptr;
   for (const KV_Light& light : lights)
-    if (ContentManager::GetInstance().FindLight(IdOf(light))->GetLightInstanceShader() == before[0]) first = &light;
+    if (Cached(IdOf(light))->GetLightInstanceShader() == before[0]) first = &light;
   ASSERT_NE(first, nullptr);
   const KV_Light newcomer = HostLight(4);
   const CTolvekPelkLightData data = DataOf(newcomer);
@@ -162,7 +174,7 @@ TEST_F(LightManager, ADeletionAndAnAdditionAppliedTogetherReuseTheFreedSlot) {
   Scene().ApplyChanges();
   const std::vector<IShader*> after = Elements();
   ASSERT_EQ(after.size(), 3u);
-  EXPECT_EQ(after[0], ContentManager::GetInstance().FindLight(IdOf(newcomer))->GetLightInstanceShader());
+  EXPECT_EQ(after[0], Cached(IdOf(newcomer))->GetLightInstanceShader());
   EXPECT_EQ(after[1], before[1]);
   EXPECT_EQ(after[2], before[2]);
 
@@ -223,7 +235,7 @@ TEST_F(LightManager, TheLightStepsRefreshTheSlotsOnlyWhenTheListOfLightsChanges)
     Scene().ApplyChanges();
     EXPECT_EQ(Refreshes(), step.refresh ? 1 : 0);
   }
-  EXPECT_EQ(ContentManager::GetInstance().FindLight(TolvekUuid(sun.Light().m_light_id)), nullptr);
+  EXPECT_EQ(Cached(TolvekUuid(sun.Light().m_light_id)), nullptr);
 }
 
 TEST_F(LightManager, AnUnknownLightEventIsReportedAndAFailedAdditionSaysSo) {
@@ -231,7 +243,7 @@ TEST_F(LightManager, AnUnknownLightEventIsReportedAndAFailedAdditionSaysSo) {
   const CTolvekPelkLightData data = DataOf(host);
   Queue().SetLightChange(IdOf(host), 7, &data);
   Scene().ApplyChanges();
-  EXPECT_EQ(ContentManager::GetInstance().FindLight(IdOf(host)), nullptr);
+  EXPECT_EQ(Cached(IdOf(host)), nullptr);
   const std::vector<std::string> errors = Lines(Orvex::IConsole::kError);
   EXPECT_NE(std::find(errors.begin(), errors.end(), "Unknown UlvaneEventWatcher light event type 7\n"), errors.end());
 }
@@ -264,10 +276,9 @@ TEST_F(LightManager, UnderTheDisplayModesOwnLightsAtMostEightCountAndDocumentEdi
   Scene().OnDisplayAttributesChanged(&attributes);
   ASSERT_TRUE(Scene().CreateLights());
   Scene().ApplyChanges();
-  ContentManager& cache = ContentManager::GetInstance();
   EXPECT_EQ(CachedLights(), 7u) << "eight lights, one of them off";
   for (int i = 0; i < 8; ++i) {
-    CTolvekLightWrapper* light = cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i));
+    CTolvekLightWrapper* light = Cached(CTolvekDocumentSceneServer::DisplayModeLightUuid(i));
     EXPECT_EQ(light != nullptr, i != 3) << i;
     if (light) {
       EXPECT_NE(dynamic_cast<CTolvekViewBasedLight*>(light), nullptr) << i;
@@ -296,8 +307,7 @@ TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
   const UUID id = IdOf(documentLight->Light());
   Scene().OnLightAdded(*Document(), *documentLight, false);
   Scene().ApplyChanges();
-  ContentManager& cache = ContentManager::GetInstance();
-  ASSERT_NE(cache.FindLight(id), nullptr);
+  ASSERT_NE(Cached(id), nullptr);
 
   // To the mode's own lights: the document's light goes, the mode's that
   // are on come.
@@ -309,9 +319,9 @@ TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
   }
   Scene().OnDisplayAttributesChanged(&attributes);
   Scene().ApplyChanges();
-  EXPECT_EQ(cache.FindLight(id), nullptr);
+  EXPECT_EQ(Cached(id), nullptr);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 1) << i;
+    EXPECT_EQ(Cached(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 1) << i;
   EXPECT_EQ(CachedLights(), 2u);
 
   // A change of the mode's own lights alone queues them again.
@@ -320,14 +330,14 @@ TEST_F(LightManager, SwitchingTheLightingSchemeReplacesTheLightsThatCount) {
   Scene().OnDisplayAttributesChanged(&attributes);
   Scene().ApplyChanges();
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(cache.FindLight(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 0) << i;
+    EXPECT_EQ(Cached(CTolvekDocumentSceneServer::DisplayModeLightUuid(i)) != nullptr, i != 0) << i;
   EXPECT_EQ(Elements().size(), 2u);
 
   // Back to the document's lights.
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
   Scene().OnDisplayAttributesChanged(&attributes);
   Scene().ApplyChanges();
-  EXPECT_NE(cache.FindLight(id), nullptr);
+  EXPECT_NE(Cached(id), nullptr);
   EXPECT_EQ(CachedLights(), 1u);
 }
 
@@ -341,7 +351,7 @@ TEST_F(LightManager, LightsQueuedBeforeASwitchToTheDefaultLightStayOut) {
   Scene().ApplyChanges();
   ContentManager& cache = ContentManager::GetInstance();
   const UUID sky = TolvekUuid(TolvekPelkSkylightDomeId());
-  ASSERT_NE(cache.FindLight(sky), nullptr) << "built off, but built";
+  ASSERT_NE(Cached(sky), nullptr) << "built off, but built";
 
   CUlvaneLight* documentLight = Document()->AddLight(HostLight());
   ASSERT_NE(documentLight, nullptr);
@@ -353,8 +363,8 @@ TEST_F(LightManager, LightsQueuedBeforeASwitchToTheDefaultLightStayOut) {
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_default;
   Scene().OnDisplayAttributesChanged(&attributes);
   Scene().ApplyChanges();
-  EXPECT_EQ(cache.FindLight(id), nullptr);
-  EXPECT_EQ(cache.FindLight(sky), nullptr);
+  EXPECT_EQ(Cached(id), nullptr);
+  EXPECT_EQ(Cached(sky), nullptr);
   EXPECT_EQ(cache.GetCachedLightCount(), 0u);
   EXPECT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
 
@@ -362,25 +372,24 @@ TEST_F(LightManager, LightsQueuedBeforeASwitchToTheDefaultLightStayOut) {
   attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
   Scene().OnDisplayAttributesChanged(&attributes);
   Scene().ApplyChanges();
-  ASSERT_NE(cache.FindLight(id), nullptr);
-  ASSERT_NE(cache.FindLight(sky), nullptr);
-  EXPECT_TRUE(cache.FindLight(sky)->IsActive());
+  ASSERT_NE(Cached(id), nullptr);
+  ASSERT_NE(Cached(sky), nullptr);
+  EXPECT_TRUE(Cached(sky)->IsActive());
   const std::vector<IShader*> slots = Elements();
-  EXPECT_NE(std::find(slots.begin(), slots.end(), cache.FindLight(sky)->GetLightInstanceShader()), slots.end());
+  EXPECT_NE(std::find(slots.begin(), slots.end(), Cached(sky)->GetLightInstanceShader()), slots.end());
 }
 
 TEST_F(LightManager, LightEventsOfTheDocumentReachTheSceneWithoutDisplayAttributes) {
   CUlvaneLight* documentLight = Document()->AddLight(HostLight());
   ASSERT_NE(documentLight, nullptr);
   const UUID id = IdOf(documentLight->Light());
-  ContentManager& cache = ContentManager::GetInstance();
   Scene().OnLightAdded(*Document(), *documentLight, false);
   Scene().ApplyChanges();
-  ASSERT_NE(cache.FindLight(id), nullptr);
+  ASSERT_NE(Cached(id), nullptr);
   // Hidden by an object event: without display attributes nothing keeps it.
   Scene().OnLightDeleted(*Document(), *documentLight, true);
   Scene().ApplyChanges();
-  EXPECT_EQ(cache.FindLight(id), nullptr);
+  EXPECT_EQ(Cached(id), nullptr);
 }
 
 TEST_F(LightManager, TheSunStandsOutsideTheSceneAndIsQueuedOnlyWhenItChanges) {
@@ -405,7 +414,7 @@ TEST_F(LightManager, TheSunStandsOutsideTheSceneAndIsQueuedOnlyWhenItChanges) {
   EXPECT_NEAR(at.x, 0, 1e-9);
   EXPECT_NEAR(at.y, -0.6 * 2 * radius, 1e-9);
   EXPECT_NEAR(at.z, 0.8 * 2 * radius, 1e-9);
-  ASSERT_NE(ContentManager::GetInstance().FindLight(IdOf(light)), nullptr);
+  ASSERT_NE(Cached(IdOf(light)), nullptr);
 
   Scene().QueueSun(sun);
   EXPECT_FALSE(Queue().HasPendingSun()) << "an unchanged sun is not queued";
@@ -425,10 +434,9 @@ TEST_F(LightManager, TheSunStandsOutsideTheSceneAndIsQueuedOnlyWhenItChanges) {
 // Sky lights ---------------------------------------------------------------
 
 TEST_F(LightManager, TheOlderRenderersSkyLightIsADomeThatTakesASlotOnlyWhileItLights) {
-  ContentManager& cache = ContentManager::GetInstance();
   const UUID sky = TolvekUuid(TolvekPelkSkylightDomeId());
   // Building the lights queued the sky light, off: a dark dome, no slot.
-  CTolvekLightWrapper* dome = cache.FindLight(sky);
+  CTolvekLightWrapper* dome = Cached(sky);
   ASSERT_NE(dynamic_cast<CTolvekPalvioLightDome*>(dome), nullptr);
   EXPECT_FALSE(dome->IsActive());
   ASSERT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
@@ -440,7 +448,7 @@ TEST_F(LightManager, TheOlderRenderersSkyLightIsADomeThatTakesASlotOnlyWhileItLi
   const std::vector<std::string> progress = ProgressLines();
   EXPECT_NE(std::find(progress.begin(), progress.end(), "Changequeue: Domelights update\n"), progress.end());
   EXPECT_EQ(Refreshes(), 1);
-  EXPECT_EQ(cache.FindLight(sky), dome);
+  EXPECT_EQ(Cached(sky), dome);
   EXPECT_TRUE(dome->IsActive());
   ASSERT_EQ(Elements(), std::vector<IShader*>{dome->GetLightInstanceShader()});
   const ShaderTree manager = DumpShaderTree(Scene().GetLightManager());
@@ -464,7 +472,7 @@ TEST_F(LightManager, TheOlderRenderersSkyLightFollowsItsSettingsWhenTheyAreReadA
   SetDocumentSwitch(DocRow::kDirectSkyLight, true);
   Scene().QueueDomeFromDocumentData();
   Scene().ApplyChanges();
-  CTolvekLightWrapper* dome = ContentManager::GetInstance().FindLight(TolvekUuid(TolvekPelkSkylightDomeId()));
+  CTolvekLightWrapper* dome = Cached(TolvekUuid(TolvekPelkSkylightDomeId()));
   ASSERT_NE(dome, nullptr);
   ASSERT_TRUE(dome->IsActive());
 
@@ -493,7 +501,7 @@ TEST_F(LightManager, AnEnvironmentEventRelightsTheOlderRenderersSkyLightThatUses
   Scene().QueueDomeFromDocumentData();
   Scene().ApplyChanges();
   auto* dome = dynamic_cast<CTolvekPalvioLightDome*>(
-      ContentManager::GetInstance().FindLight(TolvekUuid(TolvekPelkSkylightDomeId())));
+      Cached(TolvekUuid(TolvekPelkSkylightDomeId())));
   ASSERT_NE(dome, nullptr);
   EXPECT_FLOAT_EQ(dome->ImageColor().r, 1.0f) << "its own colour while it does not use the environment";
 
@@ -524,7 +532,7 @@ TEST_F(LightManager, BothSkyLightsReadTheScenesDocumentWhileAnotherIsActive) {
   Scene().QueueDomeFromDocumentData();
   Scene().ApplyChanges();
   auto* dome =
-      dynamic_cast<CTolvekPalvioLightDome*>(ContentManager::GetInstance().FindLight(TolvekUuid(TolvekPelkSkylightDomeId())));
+      dynamic_cast<CTolvekPalvioLightDome*>(Cached(TolvekUuid(TolvekPelkSkylightDomeId())));
   ASSERT_NE(dome, nullptr);
   EXPECT_TRUE(dome->IsActive());
   EXPECT_FLOAT_EQ(dome->ImageColor().r, 0.2f);

@@ -36,7 +36,10 @@ TEST_F(SceneFromDocumentDisplayMode, TheFirstAttributesRequeueEveryMaterialAndLe
   ContentManager& cache = ContentManager::GetInstance();
   const uint64_t lights = cache.GetCachedLightCount();
   std::vector<CTolvekLightWrapper*> domes;
-  cache.GetLightDomes(domes);
+  {
+    CTolvekScopedLock lock(*scene->GetLock());
+    cache.GetLightDomes(domes);
+  }
   ASSERT_EQ(lights - domes.size(), 1u) << "the lamp, beside the scene's dark sky-light dome";
   renderer->Forget();
 
@@ -86,12 +89,14 @@ TEST_F(SceneFromDocumentDisplayMode, HiddenLightsAndTheSchemeGoingAndComingBackK
   for (const Row row : {Row::kDirectOn, Row::kPointLights, Row::kAreaLights}) settings->Value(row).SetValue(true);
   scene->UnlockPelkDocumentData();
   Apply();
-  ContentManager& cache = ContentManager::GetInstance();
-  cache.UpdateLights();
+  {
+    CTolvekScopedLock lock(*scene->GetLock());
+    ContentManager::GetInstance().UpdateLights();
+  }
   const UUID sun = TolvekUuid(doc->Sun().m_id);
   const UUID sky = TolvekUuid(TolvekDocumentSunSkylightDomeId());
-  auto lit = [&cache](const UUID& light) {
-    CTolvekLightWrapper* wrapper = cache.FindLight(light);
+  auto lit = [this](const UUID& light) {
+    CTolvekLightWrapper* wrapper = CachedLight(light);
     return wrapper != nullptr && wrapper->IsActive();
   };
   ASSERT_TRUE(lit(sun));

@@ -25,6 +25,7 @@
 #include "Base/BasePlugIn.h"
 #include "Base/TolvekPlugInInfo.h"
 #include "Base/TolvekUuid.h"
+#include "Materials/ContentManager.h"
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
@@ -149,6 +150,12 @@ class SceneFromDocumentTest : public ::testing::Test {
   }
   // What the render thread does before a pass.
   void Apply() { scene->ApplyChanges(); }
+  // The light cache's wrapper of the light, asked under the scene's lock as
+  // the change runs ask it (a use without it is an error line).
+  CTolvekLightWrapper* CachedLight(const UUID& light) {
+    CTolvekScopedLock lock(*scene->GetLock());
+    return ContentManager::GetInstance().FindLight(light);
+  }
 
   CTolvekWorldStorage& Storage() { return *scene->GetWorldStorage(); }
   static UUID Id(const CUlvaneObject* object) { return TolvekUuid(object->Id()); }

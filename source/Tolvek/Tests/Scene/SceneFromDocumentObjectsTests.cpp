@@ -362,12 +362,11 @@ TEST_F(SceneFromDocumentObjects, ThePlanePrimitivesOfTheOlderRenderer) {
 TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlderRendererRenders) {
   const int definition = doc->AddInstanceDefinition(L"palvio$lightdome", {});
   CUlvaneInstanceObject* dome = doc->AddInstanceObject(definition, KV_Xform::Identity());
-  ContentManager& cache = ContentManager::GetInstance();
 
   // Another engine: the object is neither a mesh nor a light.
   Start();
   Apply();
-  EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
+  EXPECT_EQ(CachedLight(Id(dome)), nullptr);
   EXPECT_EQ(InstanceCount(), 0);
   StopScene();
 
@@ -376,7 +375,7 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
     ASSERT_TRUE(older.IsCurrent());
     Start();
     Apply();
-    auto* light = dynamic_cast<CTolvekPalvioLightDome*>(cache.FindLight(Id(dome)));
+    auto* light = dynamic_cast<CTolvekPalvioLightDome*>(CachedLight(Id(dome)));
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(InstanceCount(), 0);
     EXPECT_EQ(light->LightId(), dome->Id());
@@ -386,7 +385,7 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
     grips.SetAt(Id(dome), 0);
     scene->OnObjectsMoved(grips);
     Apply();
-    EXPECT_NE(cache.FindLight(Id(dome)), nullptr);
+    EXPECT_NE(CachedLight(Id(dome)), nullptr);
     // So it does when the view's hidden lights are switched on.
     CDisplayPipelineAttributes attributes;
     attributes.m_LightingScheme = CDisplayPipelineAttributes::ls_document;
@@ -394,12 +393,12 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
     attributes.m_bShowHiddenLights = true;
     scene->OnDisplayAttributesChanged(&attributes);
     Apply();
-    EXPECT_NE(cache.FindLight(Id(dome)), nullptr);
+    EXPECT_NE(CachedLight(Id(dome)), nullptr);
 
     // Deleting the object takes the dome out of the scene.
     scene->OnObjectDeleted(*doc, *dome);
     Apply();
-    EXPECT_EQ(cache.FindLight(Id(dome)), nullptr);
+    EXPECT_EQ(CachedLight(Id(dome)), nullptr);
     StopScene();
   }
 }
@@ -430,6 +429,8 @@ TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatSho
     std::unique_ptr<CUlMpxContent> copy(texture->MakeCopy());
     data.SetTexture(std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(copy.release())));
     data.Value(CTolvekPelkLightDomeData::kOn).SetValue(true);
+    // The change run refreshes its domes under the queue's lock.
+    CTolvekScopedLock lock(*scene->GetLock());
     return cache.GetLightDome(TolvekUuid(id), data);
   };
   CTolvekPalvioLightDome* own = showTexture(object->Id());
@@ -445,7 +446,7 @@ TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatSho
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Palvio Lightdome object was not found in the document\n"), 1);
   // The object's dome is queued from the object's settings again.
   Apply();
-  EXPECT_EQ(cache.FindLight(Id(object)), own);
+  EXPECT_EQ(CachedLight(Id(object)), own);
   EXPECT_NE(own->GetSourceTextureUuid(), texture->InstanceId());
   StopScene();
 }

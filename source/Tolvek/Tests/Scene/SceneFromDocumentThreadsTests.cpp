@@ -5,6 +5,7 @@
 // dome's sky is read by one thread at a time.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,7 +14,10 @@
 #include <ulvane/MpxContentFactories.h>
 #include <ulvane/MpxTexture.h>
 
+#include <Orvex/IConsole.h>
 #include <Orvex/QuarvelContextImp.h>
+
+#include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekUuid.h"
@@ -37,6 +41,16 @@ class SceneFromDocumentThreads : public SceneFromDocumentTest {
     const std::pair<int, int> before = Counts();
     event();
     EXPECT_EQ(Counts(), before) << "an event changed the scene's entities";
+  }
+
+  // Starts the scene with the document's sun on and applies the queue; the
+  // sun's uuid. The scene takes the sun while the older renderer is current.
+  UUID StartWithTheSunOn() {
+    doc->Sun().m_id = KV_CreateUuid();
+    doc->Sun().m_on = true;
+    Start();
+    Apply();
+    return TolvekUuid(doc->Sun().m_id);
   }
 
   // Applies the queue over and over on a thread of its own, as the render
@@ -134,8 +148,7 @@ TEST_F(SceneFromDocumentThreads, DisplayAttributesChangeWhileAnotherThreadRefres
   const UUID lampId = TolvekUuid(lamp->Light().m_light_id);
   Start();
   Apply();
-  ContentManager& cache = ContentManager::GetInstance();
-  ASSERT_NE(cache.FindLight(lampId), nullptr);
+  ASSERT_NE(CachedLight(lampId), nullptr);
   StartApplying();
   CDisplayPipelineAttributes attributes;
   for (int round = 0; round < 8; ++round) {
@@ -146,7 +159,7 @@ TEST_F(SceneFromDocumentThreads, DisplayAttributesChangeWhileAnotherThreadRefres
   }
   StopApplying();
   EXPECT_TRUE(scene->UsesDocumentLights());
-  EXPECT_NE(cache.FindLight(lampId), nullptr);
+  EXPECT_NE(CachedLight(lampId), nullptr);
 }
 
 // The document sun switched and edited on the UI thread while the applying
@@ -155,15 +168,10 @@ TEST_F(SceneFromDocumentThreads, DisplayAttributesChangeWhileAnotherThreadRefres
 // thread sanitizer's build reports an answer read beside the applying
 // thread's insertions), and the scene ends with the sun the document has.
 TEST_F(SceneFromDocumentThreads, SunEditsWhileAnotherThreadAppliesTheLightsEndWithTheDocumentsSun) {
-  doc->Sun().m_id = KV_CreateUuid();
-  doc->Sun().m_on = true;
   OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
-  Start();
-  Apply();
-  ContentManager& cache = ContentManager::GetInstance();
-  const UUID sun = TolvekUuid(doc->Sun().m_id);
-  ASSERT_NE(cache.FindLight(sun), nullptr);
+  const UUID sun = StartWithTheSunOn();
+  ASSERT_NE(CachedLight(sun), nullptr);
   StartApplying();
   for (int round = 0; round < 60; ++round) {
     // Off in one round of three; the unchanged sun of the next is asked
@@ -174,8 +182,49 @@ TEST_F(SceneFromDocumentThreads, SunEditsWhileAnotherThreadAppliesTheLightsEndWi
     scene->OnSunChanged(*doc);
   }
   StopApplying();
-  EXPECT_NE(cache.FindLight(sun), nullptr);
+  EXPECT_NE(CachedLight(sun), nullptr);
   StopScene();
+}
+
+// The light cache belongs to the change runs: a lookup from a thread that
+// does not hold the scene's lock is an error line at once (in every build,
+// whether or not another thread is applying), and neither a host sun edit
+// nor an older-renderer document change makes one when it asks whether the
+// scene lost the sun.
+TEST_F(SceneFromDocumentThreads, TheLightCacheIsAskedOnlyUnderTheScenesLock) {
+  OlderRendererCurrent older;
+  ASSERT_TRUE(older.IsCurrent());
+  const UUID sun = StartWithTheSunOn();
+  ConsoleLines console;
+  using Lines = std::vector<std::string>;
+
+  EXPECT_NE(ContentManager::GetInstance().FindLight(sun), nullptr);
+  EXPECT_EQ(console.Lines(Orvex::IConsole::kError),
+            Lines{"The light cache was used outside the scene's change lock: FindLight\n"});
+  console.Clear();
+  ASSERT_NE(CachedLight(sun), nullptr);
+  EXPECT_EQ(console.Lines(Orvex::IConsole::kError), Lines{});
+
+  const struct {
+    const char* edit;
+    std::function<void()> run;
+  } edits[] = {
+      {"the sun moved",
+       [&] {
+         doc->Sun().m_azimuth = 40.0;
+         scene->OnSunChanged(*doc);
+       }},
+      {"the sun unchanged", [&] { scene->OnSunChanged(*doc); }},
+      {"the older renderer's document changed", [&] { scene->OnPalvio2DocumentChanged(); }},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.edit);
+    edit.run();
+    Apply();
+    EXPECT_EQ(console.Lines(Orvex::IConsole::kError), Lines{});
+    console.Clear();
+    EXPECT_NE(CachedLight(sun), nullptr);
+  }
 }
 
 // The host's command state belongs to the UI thread: the render thread's
@@ -307,8 +356,9 @@ TEST_F(SceneFromDocumentThreads, ADomesTextureEditedOnTheUIThreadWhilePassesSamp
   StopApplying();
 
   EXPECT_GT(sampled.load(), 0);
-  EXPECT_EQ(cache.FindLight(domeId), dome);
+  EXPECT_EQ(CachedLight(domeId), dome);
   EXPECT_NE(dome->ImageCRC(), 0u);
+  CTolvekScopedLock lock(*scene->GetLock());
   cache.ReleaseLight(domeId);
 }
 
