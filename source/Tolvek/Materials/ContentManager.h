@@ -206,6 +206,10 @@ class ContentManager : public ITolvekBitmapTextures {
   void PrintMain(const CQFTString& text) const;
   void PrintError(const CQFTString& text) const;
   void PrintWarning(const CQFTString& text) const;
+  // A bitmap that could not be read: a warning, since the file is the
+  // user's (missing, cut short or of no known kind) and the caller falls
+  // back; an error line would be raised as an assertion by the console.
+  void PrintReadFailure() const;
 
   ITolvekSceneServer* m_pSceneServer = nullptr;
   CTolvekHashMap<uint32_t, Orvex::IQVTexImage2D*> m_textures;

@@ -121,6 +121,10 @@ bool ContentManager::ReadBitmap(const CUlMpxTexture& content, bool bump, Orvex::
   return set;
 }
 
+void ContentManager::PrintReadFailure() const {
+  PrintWarning(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+}
+
 bool ContentManager::SetBitmapImage(BitmapRead& read, Orvex::IQVTexImage2D* texture) {
   if (read.result == TolvekTextureRowsResult::kOutOfMemory)
     PrintError(QFTFormat(L"Content Manager: Could not allocate %d x %d texels\n", read.width, read.height));
@@ -156,7 +160,7 @@ void ContentManager::FinishTextureReads() {
     // The rows failed after the image was opened (or their memory could not
     // be had): the texture stays without an image for its holders, and
     // the next request for it reads it again.
-    PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    PrintReadFailure();
     m_unreadTextures.insert(key);
   }
 }
@@ -190,14 +194,14 @@ Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* cont
     }
     // The frame could not be read: the caller gets nothing, so it keeps no
     // reference either, and the next call tries the new frame again.
-    PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    PrintReadFailure();
     m_textureStamps.SetAt(key, stored);
     Release(m_textureCounts, key, "bitmap texture");
     return nullptr;
   }
 
   if (!ReadBitmap(*content, bump, texture)) {
-    PrintError(L"Content Manager::GetBitmapTexture: Failed to read texture\n");
+    PrintReadFailure();
     return nullptr;
   }
   m_textures.SetAt(key, texture);

@@ -206,8 +206,10 @@ TEST_F(BitmapCache, AFailedReadGivesNothingAndKeepsNothing) {
     ClearLines();
     EXPECT_EQ(Manager().GetBitmapTexture(content.get()), nullptr) << probe;
     EXPECT_EQ(Manager().GetTextureCount(ContentManager::TextureKey(*content)), -1) << probe;
-    ASSERT_EQ(Errors().size(), 1u) << probe;
-    EXPECT_EQ(Errors()[0], "Content Manager::GetBitmapTexture: Failed to read texture\n");
+    // A warning: an error line would be raised as an assertion.
+    EXPECT_EQ(Errors(), std::vector<std::string>{}) << probe;
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"})
+        << probe;
   }
   EXPECT_EQ(Manager().GetBitmapTexture(nullptr), nullptr);
 }
@@ -327,7 +329,7 @@ TEST_F(BitmapCache, InAChangeRunABitmapThatCannotBeOpenedFailsItsRequest) {
       EXPECT_EQ(Manager().GetTextureCount(key), -1);
     }
     EXPECT_EQ(Manager().GetTextureCount(key), -1);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
 
     m_control.noEvaluator = m_control.failProbe = false;
     Orvex::IQVTexImage2D* texture = nullptr;
@@ -355,7 +357,7 @@ TEST_F(BitmapCache, RowsThatFailInAChangeRunAreReadAgainWhenNextAskedFor) {
     texture = Manager().GetBitmapTexture(content.get());
     ASSERT_NE(texture, nullptr);
   }
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
   m_control.failFromV = 2.0;
   EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
   EXPECT_EQ(Manager().GetTextureCount(key), 2);

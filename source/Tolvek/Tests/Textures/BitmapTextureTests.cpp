@@ -156,7 +156,10 @@ TEST_F(ImageTexture, EachTranslatorHoldsExactlyOneReferenceThroughUpdatesChanges
   EXPECT_FALSE(bitmap->Update(*missing));
   EXPECT_EQ(Count(*second), 1);
   EXPECT_EQ(Count(*missing), -1);  // nothing cached for it
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+  // The user's missing file is a warning, never an error line (which the
+  // console raises as an assertion).
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
 
   // Destroying one translator keeps the image for the other.
   other.reset();

@@ -96,8 +96,9 @@ TEST_F(BumpTextures, TheSourceIsTheMapTextureOnlyWhileItIsSwitchedOnAndTranslata
         texture->GetUnadjustedRootShader()->GetParameter("m_rSource")->Get(held);
         EXPECT_EQ(source->GetRootShader(), held) << name;
       }
-      // Only the texture that fails reports it.
-      EXPECT_EQ(Warnings().size(), c.sourceType == &uuidBasicTextureType ? 1u : 0u) << name;
+      // Only the texture that fails reports it, after the content manager's
+      // warning that its file could not be read.
+      EXPECT_EQ(Warnings().size(), c.sourceType == &uuidBasicTextureType ? 2u : 0u) << name;
       ClearLines();
     }
   }

@@ -190,7 +190,8 @@ TEST_F(Channel, AFailingTextureLeavesTheConstantColourAndAWarning) {
   ASSERT_TRUE(Build(Vector4f(0.5f, 0.5f, 0.5f, 1)));
   EXPECT_EQ(texture, nullptr);
   EXPECT_EQ(shader->GetClassName(), "TextureConstantColor4");
-  EXPECT_EQ(Warnings(), std::vector<std::string>{"SetTexture Texture Bricks failed to initialize\n"});
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n",
+                                                   "SetTexture Texture Bricks failed to initialize\n"}));
 }
 
 TEST_F(Channel, LegacyMaterialTextureServesWhenTheContentHasNone) {
@@ -200,8 +201,8 @@ TEST_F(Channel, LegacyMaterialTextureServesWhenTheContentHasNone) {
   bitmap.m_image_file_name = L"wall.png";
   const struct {
     bool on;
-    size_t warnings;  // a texture that was used and failed says so
-  } cases[] = {{false, 0}, {true, 1}};
+    size_t warnings;  // a texture that was used and failed says so, after its unread file
+  } cases[] = {{false, 0}, {true, 2}};
   for (const auto& c : cases) {
     ClearLines();
     bitmap.m_bOn = c.on;

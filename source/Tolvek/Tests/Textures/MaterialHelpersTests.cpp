@@ -98,7 +98,8 @@ TEST_F(MaterialHelpers, SetTextureUpdatesATranslatorOfTheSameTypeAndReplacesAnyO
   bitmap->SetInstanceName(L"Bricks");
   EXPECT_FALSE(SetTexture(&Server(), &owner, *bitmap, false, false, &slot));
   EXPECT_EQ(slot, nullptr);
-  EXPECT_EQ(Warnings(), std::vector<std::string>{"SetTexture Texture Bricks failed to initialize\n"});
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n",
+                                                   "SetTexture Texture Bricks failed to initialize\n"}));
 }
 
 TEST_F(MaterialHelpers, OverrideFormKeepsTheEvaluatingTranslatorForTypesUsedDirectly) {

@@ -160,7 +160,9 @@ TEST_F(HdrTexture, AnUnreadableImageFailsWithTheHdrWarning) {
   auto content = Hdr(uuidHDRTextureType, "no-such-image.hdr", 1.0);
   CTolvekMpxHDRBitmap texture(&Server(), nullptr);
   EXPECT_FALSE(texture.CreateShader(*content));
-  EXPECT_EQ(Warnings(), std::vector<std::string>{"MPX HDR bitmap:: Failed to read hdr bitmap\n"});
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n",
+                                                   "MPX HDR bitmap:: Failed to read hdr bitmap\n"}));
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -34,25 +34,6 @@ bool Bluish(const Rgb& c) { return c.b > 30 && c.b > 2 * c.r && c.b > 2 * c.g; }
 
 class MaterialEditRender : public RenderTest {
  protected:
-  // A cube whose every face runs over the texture once (0 to 1 in u and v).
-  CUlvaneObject* AddTexturedCube(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {
-    KV_Mesh mesh;
-    auto corner = [&](int i) {
-      return KV_3dPoint(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
-    };
-    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int f = 0; f < 6; ++f) {
-      for (int k = 0; k < 4; ++k) {
-        mesh.SetVertex(4 * f + k, corner(faces[f][k]));
-        mesh.m_T.Append(KV_2fPoint{uv[k][0], uv[k][1]});
-      }
-      mesh.SetQuad(f, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3);
-    }
-    mesh.ComputeFaceNormals();
-    mesh.ComputeVertexNormals();
-    return AddMesh(mesh, L"Cube", materialIndex);
-  }
   // A white basic material of the render kit whose "bitmap-texture" reads
   // the file; its index in the document, the texture in `texture`.
   int AddBitmapMaterial(const std::string& file, CUlMpxTexture*& texture) {

@@ -310,6 +310,25 @@ CUlvaneObject* RenderTest::AddBox(const KV_3dPoint& min, const KV_3dPoint& max, 
   return AddMesh(mesh, L"Box", materialIndex);
 }
 
+CUlvaneObject* RenderTest::AddTexturedCube(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {
+  KV_Mesh mesh;
+  auto corner = [&](int i) {
+    return KV_3dPoint(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+  };
+  const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int f = 0; f < 6; ++f) {
+    for (int k = 0; k < 4; ++k) {
+      mesh.SetVertex(4 * f + k, corner(faces[f][k]));
+      mesh.m_T.Append(KV_2fPoint{uv[k][0], uv[k][1]});
+    }
+    mesh.SetQuad(f, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3);
+  }
+  mesh.ComputeFaceNormals();
+  mesh.ComputeVertexNormals();
+  return AddMesh(mesh, L"Cube", materialIndex);
+}
+
 CUlvaneObject* RenderTest::AddSphere(const KV_3dPoint& centre, double radius, int materialIndex) {
   auto sphere = std::make_unique<CUlvaneSphereObject>(centre, radius, 32);
   CUlvaneObjectAttributes& attributes = sphere->AttributesForChange();

@@ -132,6 +132,8 @@ class RenderTest : public ::testing::Test {
   CUlvaneObject* AddMesh(const KV_Mesh& mesh, const wchar_t* name, int materialIndex);
   CUlvaneObject* AddBox(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex);
   CUlvaneObject* AddSphere(const KV_3dPoint& centre, double radius, int materialIndex);
+  // A box whose every face runs over the texture once (0 to 1 in u and v).
+  CUlvaneObject* AddTexturedCube(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex);
   // Moves an object through the host's transform command path.
   bool Move(CUlvaneObject* object, const KV_3dVector& by);
 
