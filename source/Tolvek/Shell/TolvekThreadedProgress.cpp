@@ -1,6 +1,7 @@
 #include "Shell/TolvekThreadedProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(100);
+
+std::atomic<int> g_liveThreads{0};
 
 int BarPosition(double fraction) { return static_cast<int>(fraction * 1000.0 + 0.5); }
 
@@ -79,11 +82,14 @@ BEGIN_MESSAGE_MAP(CThreadedProgressThread, CWinThread)
 ON_THREAD_MESSAGE(kTolvekProgressEndMessage, OnEndThread)
 END_MESSAGE_MAP()
 
-CThreadedProgressThread::CThreadedProgressThread() = default;
+CThreadedProgressThread::CThreadedProgressThread() { ++g_liveThreads; }
 
 CThreadedProgressThread::~CThreadedProgressThread() {
   if (Exists(m_dialog)) m_dialog.DestroyWindow();
+  --g_liveThreads;
 }
+
+int CThreadedProgressThread::LiveThreads() { return g_liveThreads.load(); }
 
 void CThreadedProgressThread::SetPos(double fraction) {
   CSingleLock lock(&m_lock, TRUE);

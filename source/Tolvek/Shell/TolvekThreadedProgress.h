@@ -11,6 +11,9 @@
 // end message and returns at once; the thread then ends and deletes itself
 // with its dialog. The thread's queue exists before the thread runs, so an
 // end message posted while the dialog is still being made is not lost.
+// Since the handle does not wait, the window of a short print may still be
+// made after the print ended: LiveThreads tells when every progress thread
+// (and so every window) is gone.
 
 #include <ui/AfxDialog.h>
 #include <ui/AfxSync.h>
@@ -56,6 +59,10 @@ class CThreadedProgressThread : public CWinThread {
  public:
   CThreadedProgressThread();
   ~CThreadedProgressThread() override;
+
+  // Progress threads made and not yet deleted (any thread); a thread is
+  // deleted after its window was destroyed.
+  static int LiveThreads();
 
   // Caller's thread: the requested position, clamped to [0, 1].
   void SetPos(double fraction);

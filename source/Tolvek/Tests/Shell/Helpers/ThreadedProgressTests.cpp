@@ -30,7 +30,7 @@ class ThreadedProgressTest : public ::testing::Test {
   }
   void TearDown() override {
     progress.reset();
-    EXPECT_TRUE(watch->WaitUntilAllClosed()) << "a progress window outlived its handle";
+    EXPECT_TRUE(watch->WaitUntilAllClosed()) << "a progress thread or window outlived its handle";
     watch.reset();
     ui::test::Reset();
   }

@@ -48,8 +48,11 @@ class ProgressWatch {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  // Waits until every progress thread has ended and every window seen was
+  // destroyed: a thread whose handle is gone may make its window only then.
   bool WaitUntilAllClosed() const {
     return WaitFor([](const std::vector<Window>& windows) {
+      if (CThreadedProgressThread::LiveThreads() != 0) return false;
       for (const Window& w : windows)
         if (!w.destroyed) return false;
       return true;

@@ -89,7 +89,7 @@ class RaytracedCaptureTest : public ViewTest {
     watch = std::make_unique<ProgressWatch>();  // after the toolkit's reset
   }
   void TearDown() override {
-    EXPECT_TRUE(watch->WaitUntilAllClosed()) << "a progress window outlived its print";
+    EXPECT_TRUE(watch->WaitUntilAllClosed()) << "a progress thread or window outlived its print";
     watch.reset();
     ViewTest::TearDown();
   }
@@ -143,8 +143,11 @@ TEST_F(RaytracedCaptureTest, APrintWaitsForThePassTheViewShowedWithItsProgressWi
   EXPECT_FALSE(Printed(L"does not wait"));
   EXPECT_FALSE(ReadFile(File("print.png")).empty());
 
-  // The window went from an empty to a full bar, said how far the rendering
-  // was, and closed.
+  // The window went from an empty to a full bar, said at most how far the
+  // rendering was, and closed. It refreshes every 100 ms from the newest
+  // values, and its thread may make it only after the print ended (the
+  // print does not wait for it), so which percentages it showed depends on
+  // the scheduling: a window made late shows the full bar only.
   ASSERT_TRUE(watch->WaitUntilAllClosed());
   const std::vector<ProgressWatch::Window> windows = watch->Windows();
   ASSERT_EQ(windows.size(), 1u);
@@ -153,18 +156,16 @@ TEST_F(RaytracedCaptureTest, APrintWaitsForThePassTheViewShowedWithItsProgressWi
   EXPECT_EQ(w.positions.front(), 0);
   EXPECT_EQ(w.positions.back(), 1000);
   for (size_t i = 1; i < w.positions.size(); ++i) EXPECT_LE(w.positions[i - 1], w.positions[i]);
-  ASSERT_GE(w.texts.size(), 2u);
-  int percentTexts = 0;
+  ASSERT_FALSE(w.texts.empty());
   for (const std::string& t : w.texts) {
     int percent = -1;
     char rest = 0;
-    if (std::sscanf(t.c_str(), "Vaxil rendering %d%%%c", &percent, &rest) == 1 && percent >= 0) {
-      ++percentTexts;
+    if (std::sscanf(t.c_str(), "Vaxil rendering %d%%%c", &percent, &rest) == 1) {
+      EXPECT_GE(percent, 0) << t;
     } else {
       EXPECT_EQ(t, "");
     }
   }
-  EXPECT_GE(percentTexts, 1);
   EXPECT_EQ(w.texts.back(), "");
 
   // The view has the renderer again.
