@@ -23,8 +23,11 @@
 
 namespace Orvex::Render::Testing {
 
-// The longest any fake or test waits for the render thread.
-constexpr int kPatienceMs = 10000;
+// The longest any fake or test waits for the render thread. It only ends a
+// wait for what never comes, so it leaves room for a machine loaded many
+// times over under the sanitizers: a render thread's first pass compiles
+// the frame program, which took over ten seconds there.
+constexpr int kPatienceMs = 300000;
 
 template <typename... Parts>
 std::string Entry(const Parts&... parts) {

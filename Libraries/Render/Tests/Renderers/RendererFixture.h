@@ -238,6 +238,10 @@ class RendererFixture : public ::testing::Test {
     cameraInstance.SetCamera(&camera);
   }
   void TearDown() override {
+    // A test that stopped at a failure may leave the render thread in a
+    // pass: it ends before the renderers it uses go.
+    control.Abort();
+    control.Shutdown();
     for (auto& renderer : renderers) renderer->Shutdown();
     renderers.clear();
     if (camera.lens != nullptr) effects.DestroyShader(camera.lens);
