@@ -79,15 +79,28 @@ void ShowPercent(const Common<double>& values, double fallback, CTolvekPageInteg
   slider->position = slider->shownPosition = ClampToSlider(number, *slider);
 }
 
-// The setting a control edits, changed on a copy of a light; false for
-// controls that do not change the light itself.
+// Sets the field; false when it held the value already.
+template <typename T>
+bool Change(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+// The setting a control edits, changed on a copy of a light; false when the
+// light has that setting already and for controls that do not change the
+// light itself.
 bool ChangeLight(const Page& page, int control, int number, KV_Light& light) {
   switch (control) {
-    case Page::kOnCheckBox: light.m_bOn = page.m_btnOn.state == 1; return true;
-    case Page::kColorButton: light.m_diffuse = page.m_btnColor.color; return true;
-    case Page::kIntensityEdit: light.m_intensity = number / 100.0; return true;
-    case Page::kShadowIntensityEdit: light.m_shadow_intensity = number / 100.0; return true;
-    case Page::kHardnessEdit: light.SetHotSpot(number / 100.0); return true;
+    case Page::kOnCheckBox: return Change(light.m_bOn, page.m_btnOn.state == 1);
+    case Page::kColorButton: return Change(light.m_diffuse, page.m_btnColor.color);
+    case Page::kIntensityEdit: return Change(light.m_intensity, number / 100.0);
+    case Page::kShadowIntensityEdit: return Change(light.m_shadow_intensity, number / 100.0);
+    case Page::kHardnessEdit: {
+      const double before = light.m_hotspot;
+      light.SetHotSpot(number / 100.0);
+      return light.m_hotspot != before;
+    }
     default: return false;
   }
 }
@@ -439,22 +452,35 @@ bool CTolvekPropertiesLightPage::NumberToWrite(int control, int& number) {
   return false;
 }
 
-void CTolvekPropertiesLightPage::WriteLights(CUlvaneDoc& doc, int control, int number, bool moving) {
+int CTolvekPropertiesLightPage::WriteLights(CUlvaneDoc& doc, int control, int number, bool moving) {
+  int written = 0;
   for (int index : m_aLightIndexes) {
     const CUlvaneLight* light = doc.LightTable().Light(index);
     if (!light || !IsEditable(*light)) continue;
+    const bool softness = control == kSoftnessEdit;
+    KV_Light copy;
+    bool changes = false;
+    if (softness) {
+      changes = CTolvekUlvaneLightWrapper(*light).GetShadowSoftness() != number;
+    } else {
+      copy = light->Light();
+      changes = ChangeLight(*this, control, number, copy);
+    }
+    // A light that has the value already is left alone: written, it would
+    // make an undo step that does nothing.
+    if (!changes) continue;
     if (moving && std::none_of(m_aMoveBefore.begin(), m_aMoveBefore.end(),
                                [index](const LightBefore& before) { return before.index == index; }))
       m_aMoveBefore.push_back({index, light->Light()});
     ++m_iUpdating;
-    if (control == kSoftnessEdit) {
+    if (softness)
       CTolvekUlvaneLightWrapper(*light, doc).SetShadowSoftness(number);
-    } else {
-      KV_Light copy = light->Light();
-      if (ChangeLight(*this, control, number, copy)) doc.LightTable().ModifyLight(copy, index, true, 0);
-    }
+    else
+      doc.LightTable().ModifyLight(copy, index, true, 0);
     --m_iUpdating;
+    ++written;
   }
+  return written;
 }
 
 void CTolvekPropertiesLightPage::Apply(int control) {
@@ -463,9 +489,9 @@ void CTolvekPropertiesLightPage::Apply(int control) {
   if (!doc) return;
   int number = 0;
   if (!NumberToWrite(control, number)) return;
+  // A record that gets no change is no undo step.
   const unsigned int undo = doc->BeginUndoRecord(kUndoDescription);
-  WriteLights(*doc, control, number, false);
-  doc->Redraw();
+  if (WriteLights(*doc, control, number, false) > 0) doc->Redraw();
   UpdatePage();
   doc->EndUndoRecord(undo);
 }

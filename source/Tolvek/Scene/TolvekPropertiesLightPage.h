@@ -175,10 +175,11 @@ class CTolvekPropertiesLightPage : public CUlvaneObjectPropertiesDialogPage {
   // The number the control's field holds when it may be written; false
   // for an empty, unreadable or out-of-range field.
   bool NumberToWrite(int control, int& number);
-  // Writes the control's value to the shown lights in `doc`; each light's
-  // state before the first write of a slider move is kept in
-  // m_aMoveBefore when `moving`.
-  void WriteLights(CUlvaneDoc& doc, int control, int number, bool moving);
+  // Writes the control's value to the shown lights in `doc` that do not
+  // have it already and answers how many it wrote; each light's state
+  // before the first write of a slider move is kept in m_aMoveBefore when
+  // `moving`.
+  int WriteLights(CUlvaneDoc& doc, int control, int number, bool moving);
   // Puts the lights the slider move wrote in `doc` back as they were
   // before it; the move then holds nothing to record.
   void RestoreLightsBeforeMove(CUlvaneDoc& doc);

@@ -196,6 +196,63 @@ TEST_F(LightPageTest, UneditedFieldsAndUnmovedSlidersWriteNothing) {
   EXPECT_DOUBLE_EQ(LightAt(a).m_shadow_intensity, 1.5);  // the other fields stay
 }
 
+// A value the lights have already, entered again (the on box set as it is,
+// a colour picked again, a number typed in another form), writes nothing:
+// no undo step that does nothing, no redraw, no softness data. Beside a
+// light that differs, only that light is written, in one undo step.
+TEST_F(LightPageTest, AValueTheLightsHaveAlreadyWritesNothing) {
+  KV_Light spot = HalfwaySpot();
+  spot.m_diffuse = KV_Color(10, 20, 30);
+  CUlvaneLight* light = AddSelected(spot);
+  ASSERT_NE(light, nullptr);
+  CUlvaneView* view = UlvaneApp().NewView(*doc, KV_3dmView(), 64, 48);
+  ASSERT_NE(view, nullptr);
+  const struct {
+    const char* name;
+    int control;
+    std::function<void(Page&)> enter;
+  } cases[] = {
+      {"on", Page::kOnCheckBox, [](Page& p) { p.m_btnOn.state = 1; }},
+      {"colour", Page::kColorButton, [](Page& p) { p.m_btnColor.color = KV_Color(10, 20, 30); }},
+      {"intensity", Page::kIntensityEdit, [](Page& p) { p.m_editIntensity.SetText(L"050"); }},
+      {"hardness", Page::kHardnessEdit, [](Page& p) { p.m_editHardness.SetText(L" 50"); }},
+      {"softness", Page::kSoftnessEdit, [](Page& p) { p.m_editSoftness.SetText(L"00"); }},
+  };
+  const auto act = [&](int control) {
+    if (control == Page::kOnCheckBox || control == Page::kColorButton)
+      page.OnButtonClicked(control);
+    else
+      page.OnEditLostFocus(control);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.UpdatePage();
+    watcher.modified.clear();
+    const int records = doc->UndoRecordCount(), redraws = view->RedrawRequests();
+    c.enter(page);
+    act(c.control);
+    EXPECT_TRUE(watcher.modified.empty());
+    EXPECT_EQ(doc->UndoRecordCount(), records);
+    EXPECT_EQ(view->RedrawRequests(), redraws);
+    EXPECT_FALSE(HasUserData(LightAt(light)));
+  }
+
+  KV_Light other = spot;
+  other.m_diffuse = KV_Color(1, 2, 3);
+  CUlvaneLight* differing = AddSelected(other);
+  ASSERT_NE(differing, nullptr);
+  page.UpdatePage();
+  watcher.modified.clear();
+  const int records = doc->UndoRecordCount();
+  page.m_btnColor.color = KV_Color(10, 20, 30);
+  act(Page::kColorButton);
+  EXPECT_EQ(watcher.modified, std::vector<int>{differing->LightIndex()});
+  EXPECT_EQ(doc->UndoRecordCount(), records + 1);
+  ASSERT_TRUE(doc->Undo());
+  EXPECT_TRUE(LightAt(differing).m_diffuse == KV_Color(1, 2, 3));
+  EXPECT_TRUE(LightAt(light).m_diffuse == KV_Color(10, 20, 30));
+}
+
 // Every control event changes the editable lights and never a locked or
 // referenced one.
 struct ControlCase {
