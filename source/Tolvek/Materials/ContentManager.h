@@ -104,8 +104,8 @@ class ContentManager : public ITolvekBitmapTextures {
   // compile while the images are read. The image is opened (its evaluator
   // made and tried) when the texture is asked for, so a bitmap that cannot
   // be read fails its request as a read at once does. A texture whose rows
-  // fail later stays without an image, with the error line, and is read
-  // again when it is next asked for. Outside a run, for a texture read
+  // fail later stays without an image, with the read-failure warning, and
+  // is read again when it is next asked for. Outside a run, for a texture read
   // again, and when no thread can be had, the read is done at once; a
   // texture read again at once keeps that image. Nested pairs count.
   void BeginTextureReads();
