@@ -280,6 +280,8 @@ void CTolvekOnlineRendererPipeline::ShowFrame() {
     // a frame that completes after the pass was read is taken next time
     // round, not taken for one that ended without this view's frame.
     const bool completed = m_pRenderer->IsCompleted();
+    // Set once the frame has ended, after its last pass's frame.
+    const bool endedShort = m_pRenderer->EndedShort();
     const int pass = CurrentPass();
     const bool waitForPass = IsCapturing() && recorded >= 0 && pass < recorded;
     if (!waitForPass && TakeFrame()) break;
@@ -290,7 +292,8 @@ void CTolvekOnlineRendererPipeline::ShowFrame() {
     if (m_pProgress) TolvekProgressUpdate(*m_pProgress);
     if (IsCapturing()) {
       const std::wstring why =
-          CaptureWaitEnd(started, completed && !restarted, pass, recorded, std::chrono::steady_clock::now() > deadline);
+          CaptureWaitEnd(started, completed && !restarted, endedShort && !restarted, pass, recorded,
+                         std::chrono::steady_clock::now() > deadline);
       if (!why.empty()) {
         if (recorded >= 0)
           UlvaneApp().Print(L"Vaxil: the picture does not wait for pass %d any longer: %ls.\n", recorded + 1, why.c_str());
@@ -318,8 +321,9 @@ bool CTolvekOnlineRendererPipeline::TakeFrame() {
   return true;
 }
 
-std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRenderer* started, bool completed, int pass,
-                                                           int recordedPass, bool timedOut) const {
+std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRenderer* started, bool completed,
+                                                           bool endedShort, int pass, int recordedPass,
+                                                           bool timedOut) const {
   if (m_bDisabled || !m_pRenderer || m_pRenderer != started) return L"the renderer is gone";
   if (m_pRenderer->IsPaused()) return L"the rendering is paused";
   if (m_pRenderer->IsLocked()) return L"the view is locked";
@@ -329,6 +333,9 @@ std::wstring CTolvekOnlineRendererPipeline::CaptureWaitEnd(const CTolvekOnlineRe
     return recordedPass >= 0 && pass < recordedPass ? L"the rendering completed at pass " + std::to_wstring(pass + 1)
                                                      : L"the rendering completed without a frame of this view";
   }
+  // A frame cut short by a failed pass gets no further pass either: nothing
+  // restarts the renderer while this waits.
+  if (endedShort) return L"the rendering stopped before the last pass (a pass failed)";
   if (timedOut) return L"no frame came in " + std::to_wstring(kCaptureWaitSeconds) + L" seconds";
   return L"";
 }

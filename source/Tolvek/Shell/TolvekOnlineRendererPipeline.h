@@ -154,10 +154,11 @@ class CTolvekOnlineRendererPipeline : public CUlvaneDisplayPipeline_OGL,
   // false when there is none.
   bool TakeFrame();
   // Why a capture cannot get the recorded pass any more (empty while it
-  // still can): completed and pass as read in that order before the last
-  // try to take the frame, completed false when a new frame was started.
-  std::wstring CaptureWaitEnd(const CTolvekOnlineRenderer* started, bool completed, int pass, int recordedPass,
-                              bool timedOut) const;
+  // still can): completed, ended short and pass as read in that order
+  // before the last try to take the frame, completed and ended short false
+  // when a new frame was started.
+  std::wstring CaptureWaitEnd(const CTolvekOnlineRenderer* started, bool completed, bool endedShort, int pass,
+                              int recordedPass, bool timedOut) const;
 
   CTolvekDocumentSceneServer* m_pSceneServer = nullptr;
   CTolvekOnlineRenderer* m_pRenderer = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <quarvel/quarvel_test.h>
 #include <ui/TestControl.h>
 #include <ulvane/UlvanePipeline.h>
 #include <ulvane/UlvanePng.h>
@@ -287,7 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitEndCase{"LockedView", [](CTolvekOnlineRendererPipeline& p) { p.SetLocked(true); }, 40,
                                   L"Vaxil: the picture does not wait for pass 41 any longer: the rendering completed at pass 2.\n"},
                       WaitEndCase{"PassBeyondTheMaximum", [](CTolvekOnlineRendererPipeline&) {}, 40,
-                                  L"Vaxil: the picture does not wait for pass 41 any longer: the rendering completed at pass 2.\n"}),
+                                  L"Vaxil: the picture does not wait for pass 41 any longer: the rendering completed at pass 2.\n"},
+                      // The clone's passes fail: no later pass comes, since
+                      // nothing restarts a capture's renderer during the wait.
+                      WaitEndCase{"FailedPass",
+                                  [](CTolvekOnlineRendererPipeline&) { QuarvelTestFailFrames(1 << 30, "the frame failed on purpose"); },
+                                  1,
+                                  L"Vaxil: the picture does not wait for pass 2 any longer: the rendering stopped before "
+                                  L"the last pass (a pass failed).\n"}),
     [](const ::testing::TestParamInfo<WaitEndCase>& info) { return std::string(info.param.name); });
 
 TEST_P(CaptureWaitEndTest, APrintThatCannotReachThePassGoesOnAndSaysWhy) {
@@ -297,7 +305,9 @@ TEST_P(CaptureWaitEndTest, APrintThatCannotReachThePassGoesOnAndSaysWhy) {
   TolvekPlugIn()->SetPassCount(GetParam().recordedPass);
   UlvaneApp().ClearCommandLine();
   DrawingRecorder recorder;
-  ASSERT_TRUE(Run("Print _File " + File("print.png") + " _Enter"));
+  const bool printed = Run("Print _File " + File("print.png") + " _Enter");
+  QuarvelTestFailFrames(0, nullptr);
+  ASSERT_TRUE(printed);
   EXPECT_EQ(TolvekRecordedPass(), GetParam().recordedPass);
   const std::vector<Drawing> clones = recorder.Clones(view);
   ASSERT_EQ(clones.size(), 1u);
