@@ -13,6 +13,7 @@
 #include "trace/Pool.h"
 #include "trace/Worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <set>
@@ -386,6 +387,9 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     rays.world = &state->scene.GetWorld();
 
     const trace::FrameOutcome outcome = trace::RunFrameProgram(snapshot, *code, control, TeamSize(snapshot), rays);
+    const bool ranQuickCode =
+        code->quick || std::any_of(rays.codeByLocal.begin(), rays.codeByLocal.end(),
+                                   [](const std::shared_ptr<const jit::CompiledProgram>& ray) { return ray && ray->quick; });
     control.statistics.shadeSeconds = outcome.counts.shadeSeconds;
     control.statistics.traceSeconds = outcome.counts.traceSeconds;
     control.statistics.raysTraced = outcome.counts.raysTraced;
@@ -397,6 +401,7 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       state->counters.nonFiniteDropped += outcome.counts.nonFiniteDropped;
       state->counters.loopsCut += outcome.counts.loopsCut;
       state->counters.setupsRun += outcome.setupsRun;
+      state->counters.framesWithQuickCode += ranQuickCode ? 1 : 0;
       state->counters.refusedByBudget += outcome.counts.refusedByBudget;
       state->counters.refusedByDepth += outcome.counts.refusedByDepth;
       state->counters.refusedByMemory += outcome.counts.refusedByMemory;

@@ -33,6 +33,7 @@ struct FrameState {
   int rendered = 0;
   int stopped = 0;
   QVint lastViewport[4] = {0, 0, 0, 0};
+  int64_t lastNumber = -1;              // the number of the last frame that had its turn (none: -1)
   double lastSeconds = 0.0;
   FrameStatistics lastStatistics;
 };

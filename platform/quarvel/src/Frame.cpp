@@ -154,6 +154,7 @@ QVenum RenderOneFrame(const std::shared_ptr<Context>& context, bool& ranWork) {
     frame.lastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     frame.lastStatistics = control.statistics;
     std::copy(snapshot.viewport, snapshot.viewport + 4, frame.lastViewport);
+    frame.lastNumber = frameNumber;
   }
   if (error != QV_NO_ERROR) return error;
   if (control.StopRequested()) {

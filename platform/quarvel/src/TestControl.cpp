@@ -123,6 +123,7 @@ QVboolean QuarvelTestGetFrameInfo(QVcontext handle, QuarvelTestFrameInfo* info) 
   info->framesStopped = context->frame.stopped;
   info->framesInFlight = static_cast<QVint>(context->frame.inFlight.size());
   std::copy(context->frame.lastViewport, context->frame.lastViewport + 4, info->lastViewport);
+  info->lastFrameNumber = context->frame.lastNumber;
   return QV_TRUE;
 }
 
@@ -321,6 +322,7 @@ QVboolean QuarvelTestGetRuntimeCounters(QVcontext handle, QuarvelTestRuntimeCoun
   counters->setupsRun = totals.setupsRun;
   counters->quickModulesCompiled = totals.quickModulesCompiled;
   counters->quickCodeReplaced = totals.quickCodeReplaced;
+  counters->framesWithQuickCode = totals.framesWithQuickCode;
   return QV_TRUE;
 }
 

@@ -44,6 +44,7 @@ typedef struct QuarvelTestFrameInfo {
   QVint framesStopped;    /* frames ended by QuarvelStopContext */
   QVint framesInFlight;
   QVint lastViewport[4];  /* x, y, width, height of the last frame */
+  QVint64 lastFrameNumber; /* the number of the last frame (its random streams' start); -1 before any */
 } QuarvelTestFrameInfo;
 QVboolean QuarvelTestGetFrameInfo(QVcontext context, QuarvelTestFrameInfo* info);
 
@@ -157,6 +158,8 @@ typedef struct QuarvelTestRuntimeCounters {
   QVint64 setupsRun;
   QVint64 quickModulesCompiled; /* quick code made (QV_CONTEXT_QUICK_FIRST_CODE) */
   QVint64 quickCodeReplaced;    /* programs whose quick code a frame's start replaced by the full code */
+  QVint64 framesWithQuickCode;  /* frames that ran the quick code of any program: a frame not counted
+                                   ran the fully optimised code of every program it ran */
 } QuarvelTestRuntimeCounters;
 /* Totals of the context since it was made (all 0 while the renderer is not
    loaded). False for an unknown context. */

@@ -45,6 +45,7 @@ struct RuntimeCounters {
   int64_t setupsRun = 0;
   int64_t quickModulesCompiled = 0;
   int64_t quickCodeReplaced = 0;
+  int64_t framesWithQuickCode = 0;  // frames that ran the quick code of any program
   // What the renderer holds for the context now (not totals): programs with
   // native code kept, compile jobs on the pool not finished (those that may
   // answer with quick code; those of full code only) and programs whose

@@ -243,7 +243,8 @@ TEST_F(RenderTest, AContextThatPreparesProgramsCompilesAtLinkAndFramesRenderTheL
 // A context made with QV_CONTEXT_QUICK_FIRST_CODE renders its first frame
 // with quick code, has the full code made on the pool with no frame asking,
 // and its next frame starts with the full code, which renders what the
-// quick code rendered.
+// quick code rendered. Only the first frame counts as one that ran quick
+// code.
 TEST_F(RenderTest, AQuickFirstCodeContextSwapsInTheFullCodeBetweenFrames) {
   QuarvelDestroyContext(context_);
   const QVint64 attributes[] = {QV_CONTEXT_QUICK_FIRST_CODE, 1, 0};
@@ -263,6 +264,7 @@ TEST_F(RenderTest, AQuickFirstCodeContextSwapsInTheFullCodeBetweenFrames) {
   ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
   EXPECT_EQ(counters.quickModulesCompiled, 1);
   EXPECT_EQ(counters.quickCodeReplaced, 0);
+  EXPECT_EQ(counters.framesWithQuickCode, 1);
   for (int waited = 0; waited < 60000 && counters.modulesCompiled == 0; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(QuarvelTestGetRuntimeCounters(context_, &counters), QV_TRUE);
@@ -279,6 +281,7 @@ TEST_F(RenderTest, AQuickFirstCodeContextSwapsInTheFullCodeBetweenFrames) {
     EXPECT_EQ(counters.quickCodeReplaced, 1);
     EXPECT_EQ(counters.quickModulesCompiled, 1);
     EXPECT_EQ(counters.modulesCompiled, 1);
+    EXPECT_EQ(counters.framesWithQuickCode, 1);
   }
   EXPECT_TRUE(diagnostics_.Entries().empty());
 }

@@ -529,7 +529,8 @@ TEST_F(TraceRenderTest, TheSameSceneRendersBitIdenticallyWithOneAndEightThreads)
 
 // A frame's random streams start from its number: the number set again
 // renders the same picture, and the frames after it take the numbers after
-// it, as a new context's frames do from 0.
+// it, as a new context's frames do from 0. The test control tells the
+// number of the last frame.
 TEST_F(TraceRenderTest, AFrameNumberSetAgainRendersTheSameStreams) {
   const QVprimitive environment = Surface("void main() { accumulate(0, vec3(qvRandom(), qvRandom(), 0.5)); }");
   Surface("void main() { accumulate(0, vec3(qvRandom())); qvEmitRay(0, qv_HitPosition, normalize(qvRandom3() - 0.5)); }");
@@ -546,7 +547,13 @@ TEST_F(TraceRenderTest, AFrameNumberSetAgainRendersTheSameStreams) {
     qvGetFrameParameteriv(QV_FRAME_NUMBER, &number);
     return number;
   };
+  auto last = [&] {
+    QuarvelTestFrameInfo info{};
+    EXPECT_EQ(QuarvelTestGetFrameInfo(context_, &info), QV_TRUE);
+    return info.lastFrameNumber;
+  };
   EXPECT_EQ(next(), 0);
+  EXPECT_EQ(last(), -1) << "no frame yet";
   const std::vector<float> first = frame(), second = frame();
   EXPECT_NE(first, second) << "the numbers reach the streams";
   frame();
@@ -564,7 +571,9 @@ TEST_F(TraceRenderTest, AFrameNumberSetAgainRendersTheSameStreams) {
     ASSERT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << c.how;
     EXPECT_EQ(next(), 0) << c.how;
     EXPECT_EQ(frame(), first) << c.how;
+    EXPECT_EQ(last(), 0) << c.how;
     EXPECT_EQ(frame(), second) << c.how;
+    EXPECT_EQ(last(), 1) << c.how;
   }
   qvFrameParameter1i(QV_FRAME_NUMBER, -1);
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_VALUE));

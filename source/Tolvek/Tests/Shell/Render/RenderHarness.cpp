@@ -163,7 +163,6 @@ void RenderTest::LoadOlderRenderer(bool asEngine) {
 }
 
 CUlvaneView* RenderTest::OpenView(const KV_3dPoint& from, const KV_3dPoint& to, int width, int height, int passes) {
-  CTolvekDocument().SetMaxNumPasses(passes);
   KV_3dmView record;
   record.m_name = KV_wString(L"Perspective");
   KV_3dVector direction = to - from;
@@ -173,6 +172,11 @@ CUlvaneView* RenderTest::OpenView(const KV_3dPoint& from, const KV_3dPoint& to, 
   record.m_vp.SetCameraFrame(from, direction, up);
   record.m_vp.SetTargetPoint(to);
   record.m_vp.SetCamera35mmLensLength(50);
+  return OpenView(record, width, height, passes);
+}
+
+CUlvaneView* RenderTest::OpenView(const KV_3dmView& record, int width, int height, int passes) {
+  CTolvekDocument().SetMaxNumPasses(passes);
   view = UlvaneApp().NewView(*doc, record, width, height);
   EXPECT_NE(view, nullptr);
   if (!view) return nullptr;

@@ -101,6 +101,8 @@ class RenderTest : public ::testing::Test {
   // from `from` at `to` (up +Z, a 50 mm lens), and the passes each image
   // takes. Null with a failed check when the mode is missing.
   CUlvaneView* OpenView(const KV_3dPoint& from, const KV_3dPoint& to, int width = 64, int height = 48, int passes = 3);
+  // The same with the camera of a view record (a document's saved view).
+  CUlvaneView* OpenView(const KV_3dmView& record, int width, int height, int passes);
   // Waits for the view's finished image and copies the back buffer; an
   // empty image with a failed check when it never finished (or, after the
   // first image, when the renderer never restarted).
