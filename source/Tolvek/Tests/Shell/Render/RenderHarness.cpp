@@ -20,6 +20,7 @@
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekThreadedProgress.h"
 #include "Shell/TolvekWorkState.h"
 
 namespace {
@@ -126,6 +127,10 @@ void RenderTest::SetUp() {
 }
 
 void RenderTest::TearDown() {
+  // A print's progress thread may still be making its window: the toolkit
+  // and the host are reset only once it is gone.
+  EXPECT_TRUE(UlvaneApp().RunUntil([] { return CThreadedProgressThread::LiveThreads() == 0; }, kImageTimeoutMs))
+      << "a progress thread outlived its print";
   UlvaneApp().Reset();
   if (m_savedDisplayMode) {
     if (DisplayAttrsMgrListDesc* mode = CUlvaneDisplayAttrsMgr::FindDisplayAttrsDescByName(L"Raytraced with Vaxil"))
