@@ -22,6 +22,13 @@ endif()
 option(ORVEX_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fvisibility=default)
+# The test and release presets build without a warning with g++ 12, and
+# keep so: there a warning stops the build (-DORVEX_WARNINGS_AS_ERRORS=OFF
+# lets a build go on past one).
+option(ORVEX_WARNINGS_AS_ERRORS "Compiler warnings stop the build" OFF)
+if(ORVEX_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
