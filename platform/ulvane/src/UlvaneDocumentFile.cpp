@@ -872,9 +872,9 @@ void WriteMeshLines(std::ostringstream& out, const KV_Mesh& m) {
   out << "end\n";
 }
 
-void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o, bool withAttributes) {
+void WriteMesh(std::ostringstream& out, const CUlvaneMeshObject& o) {
   out << "mesh " << Quote(o.Attributes().m_name.Str());
-  if (withAttributes) WriteAttributes(out, o);
+  WriteAttributes(out, o);
   out << '\n';
   WriteMeshLines(out, o.Mesh());
 }
@@ -950,14 +950,17 @@ std::string UlvaneWriteDocumentText(const CUlvaneDoc& doc, const UlvaneDocumentV
   for (int i = 0; i < doc.InstanceDefinitionCount(); ++i) {
     const CUlvaneInstanceDefinition& d = *doc.InstanceDefinition(i);
     out << "block " << Quote(d.m_name.Str()) << '\n';
+    // A member keeps its id, layer and material as any object does: opened
+    // again, it is the same object to the plug-ins (which key what they make
+    // of it by its id) and keeps its own material.
     for (const auto& o : d.m_objects)
-      if (const CUlvaneMeshObject* m = CUlvaneMeshObject::Cast(o.get())) WriteMesh(out, *m, false);
+      if (const CUlvaneMeshObject* m = CUlvaneMeshObject::Cast(o.get())) WriteMesh(out, *m);
     out << "end-block\n";
   }
   for (const auto& o : doc.AllObjects()) {
     if (o->IsDeleted()) continue;
     if (const CUlvaneMeshObject* m = CUlvaneMeshObject::Cast(o.get())) {
-      WriteMesh(out, *m, true);
+      WriteMesh(out, *m);
     } else if (const CUlvaneLight* l = CUlvaneLight::Cast(o.get())) {
       const KV_Light& k = l->Light();
       const char* style = k.IsDirectionalLight() ? "directional"

@@ -32,6 +32,21 @@ TEST_F(DocumentFileTest, TheExampleReadsAndWritesBackUnchanged) {
   EXPECT_EQ(UlvaneWriteDocumentText(second, views2), written);
   EXPECT_EQ(second.ObjectCount(), first.ObjectCount());
   EXPECT_EQ(second.Lights().size(), first.Lights().size());
+  // A block's members keep their ids, layers and materials: a plug-in that
+  // keys what it makes of an object by its id finds the same object again.
+  ASSERT_EQ(second.InstanceDefinitionCount(), first.InstanceDefinitionCount());
+  for (int i = 0; i < first.InstanceDefinitionCount(); ++i) {
+    const auto& before = first.InstanceDefinition(i)->m_objects;
+    const auto& after = second.InstanceDefinition(i)->m_objects;
+    ASSERT_EQ(after.size(), before.size()) << i;
+    for (size_t k = 0; k < before.size(); ++k) {
+      const CUlvaneObjectAttributes &a = before[k]->Attributes(), &b = after[k]->Attributes();
+      EXPECT_EQ(KV_UuidToString(b.m_uuid), KV_UuidToString(a.m_uuid)) << i << " " << k;
+      EXPECT_EQ(b.m_layer_index, a.m_layer_index) << i << " " << k;
+      EXPECT_EQ(b.m_material_source, a.m_material_source) << i << " " << k;
+      EXPECT_EQ(b.m_material_index, a.m_material_index) << i << " " << k;
+    }
+  }
 }
 
 TEST_F(DocumentFileTest, AMeshReadWithoutNormalsAndCoordinatesIsMeshedWithCreasesAndTheBoxProjection) {

@@ -1,7 +1,9 @@
 // Objects rendered through the host: a box and a sphere that glow red and
 // green show each colour where its object stands; the colour follows the
 // sphere when it moves between images and goes when it is deleted. Every
-// instance's material is the basic material's tree with its glow.
+// instance's material is the basic material's tree with its glow. A block's
+// member keeps its own colour and its place when the document is saved and
+// opened again.
 
 #include <algorithm>
 #include <string>
@@ -11,9 +13,12 @@
 
 #include <ulvane/UlvaneObject.h>
 
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
+
 #include "Materials/TolvekMaterialWrapper.h"
 #include "RenderHarness.h"
 #include "Scene/TolvekDocumentSceneServer.h"
+#include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "ShaderTree.h"
 
@@ -137,6 +142,68 @@ TEST_P(OffLayerRender, ItsObjectsShowNowhere) {
   const RenderedImage moved = RenderImage();
   ASSERT_FALSE(moved.IsEmpty());
   EXPECT_EQ(moved.Count(Green), 0) << "the sphere on the hidden layer shows after a move";
+}
+
+// The object-to-world transforms the scene's primitive instances are
+// rendered with (the plug-in's small offset against coplanar faces, which it
+// makes from the object's id, included), sorted.
+std::vector<std::vector<float>> RenderedPlaces(CTolvekDocumentSceneServer* scene) {
+  std::vector<std::vector<float>> places;
+  CTolvekWorldStorage* storage = scene ? scene->GetWorldStorage() : nullptr;
+  if (!storage) return places;
+  for (int i = 0; i < storage->GetPrimitiveInstanceCount(); ++i) {
+    Orvex::Entities::IPrimitiveInstance* instance = storage->GetPrimitiveInstanceByIndex(i);
+    Orvex::Entities::IPrimitiveInstanceServer* server = instance ? instance->GetPrimitiveInstanceServer() : nullptr;
+    if (!server) continue;
+    const float* m = server->GetObjToWorldMatrix().m;
+    places.emplace_back(m, m + 16);
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// The document's file keeps a block's members as they are: saved and
+// opened again, the member shows in its own colour (not its layer's) and is
+// rendered at the very place it was, so the picture is the same.
+TEST_F(ObjectRender, ABlocksMemberKeepsItsColourAndPlaceWhenTheDocumentIsSavedAndOpenedAgain) {
+  const int red = AddEmissiveMaterial(L"Red", 1, 0, 0);
+  const int green = AddEmissiveMaterial(L"Green", 0, 1, 0);
+  CUlvaneLayer layer = *doc->Layer(0);
+  layer.m_material_index = red;
+  ASSERT_TRUE(doc->ModifyLayer(0, layer));
+  auto member = std::make_unique<CUlvaneMeshObject>();
+  member->Mesh() = BoxMesh(KV_3dPoint(-1, -1, -1), KV_3dPoint(1, 1, 1));
+  member->AttributesForChange().m_material_index = green;
+  member->AttributesForChange().m_material_source = CUlvaneObjectAttributes::material_from_object;
+  std::vector<std::unique_ptr<CUlvaneObject>> members;
+  members.push_back(std::move(member));
+  const int block = doc->AddInstanceDefinition(L"Post", std::move(members));
+  ASSERT_GE(block, 0);
+  ASSERT_NE(doc->AddInstanceObject(block, KV_Xform::Translation(KV_3dVector(1, 0, 0))), nullptr);
+  const KV_3dPoint from(0, -12, 0), to(0, 0, 0);
+  ASSERT_NE(OpenView(from, to), nullptr);
+  const RenderedImage before = RenderImage();
+  ASSERT_FALSE(before.IsEmpty());
+  EXPECT_GT(before.Count(Green), 10);
+  EXPECT_EQ(before.Count(Red), 0);
+  const std::vector<std::vector<float>> placesBefore = RenderedPlaces(Scene());
+  ASSERT_EQ(placesBefore.size(), 1u);
+
+  TempFolder folder;
+  const std::string path = (folder.Path() / "post.uvd").string();
+  std::string error;
+  ASSERT_TRUE(UlvaneApp().SaveDocument(*doc, path, error)) << error;
+  ASSERT_TRUE(UlvaneApp().CloseDocument(doc));
+  view = nullptr;
+  doc = UlvaneApp().OpenDocument(path, error);
+  ASSERT_NE(doc, nullptr) << error;
+  for (CUlvaneView* saved : UlvaneApp().ViewsOf(doc)) UlvaneApp().CloseView(saved);
+  ASSERT_NE(OpenView(from, to), nullptr);
+  const RenderedImage after = RenderImage();
+  ASSERT_FALSE(after.IsEmpty());
+  EXPECT_EQ(after.Count(Green), before.Count(Green));
+  EXPECT_EQ(after.Count(Red), 0);
+  EXPECT_EQ(RenderedPlaces(Scene()), placesBefore);
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ CUlvaneObject* RenderTest::AddMesh(const KV_Mesh& mesh, const wchar_t* name, int
   return doc->AddMeshObject(mesh, &attributes);
 }
 
-CUlvaneObject* RenderTest::AddBox(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {
+KV_Mesh BoxMesh(const KV_3dPoint& min, const KV_3dPoint& max) {
   KV_Mesh mesh;
   mesh.Reserve(8, 6);
   for (int i = 0; i < 8; ++i)
@@ -316,7 +316,11 @@ CUlvaneObject* RenderTest::AddBox(const KV_3dPoint& min, const KV_3dPoint& max, 
   for (int f = 0; f < 6; ++f) mesh.SetQuad(f, faces[f][0], faces[f][1], faces[f][2], faces[f][3]);
   mesh.ComputeFaceNormals();
   mesh.ComputeVertexNormals();
-  return AddMesh(mesh, L"Box", materialIndex);
+  return mesh;
+}
+
+CUlvaneObject* RenderTest::AddBox(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {
+  return AddMesh(BoxMesh(min, max), L"Box", materialIndex);
 }
 
 CUlvaneObject* RenderTest::AddTexturedCube(const KV_3dPoint& min, const KV_3dPoint& max, int materialIndex) {

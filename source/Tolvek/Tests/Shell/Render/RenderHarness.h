@@ -77,6 +77,9 @@ class RenderedImage {
   std::vector<Rgb> m_pixels;
 };
 
+// A box between the corners with outward-facing quads and their normals.
+KV_Mesh BoxMesh(const KV_3dPoint& min, const KV_3dPoint& max);
+
 // The plug-in object loaded once for the program over the build's layout,
 // with the render kit's module and the plug-in's display pipeline class, as
 // the host driver loads them. The harness registers it (once) itself.

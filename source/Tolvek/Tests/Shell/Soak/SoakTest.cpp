@@ -31,13 +31,14 @@
 // samples, so a fresh render of the same scene differs only where the
 // renderer's own work differs (float sums in another order, a pass split
 // differently). A pixel differs when a channel differs by more than
-// kPixelTolerance; at most kChangedPixelsFloor pixels may differ, and the
-// mean difference over all channels may be at most kMeanTolerance. With
-// --calibrate the first checkpoint renders the unedited document twice (the
-// view before any edit, and a fresh one) and widens both bounds by what the
-// two differ: twice the calibration's differing pixels, its mean added.
-// Calibrations of the example (docs/Soak.md) gave no differing pixel, a
-// largest channel difference of 1 and a mean below 0.002.
+// kPixelTolerance; no pixel may differ, and the mean difference over all
+// channels may be at most kMeanTolerance. With --calibrate the first
+// checkpoint renders the unedited document twice (the view before any edit,
+// and a fresh one) and widens both bounds by what the two differ: twice the
+// calibration's differing pixels, its mean added. Calibrations of the
+// example (docs/Soak.md) gave no differing pixel, a largest channel
+// difference of 1 and a mean below 0.002; checkpoints after edits, a largest
+// channel difference of 2.
 
 #include <malloc.h>
 
@@ -92,8 +93,6 @@ namespace {
 
 // A pixel differs from the fresh render's when a channel differs by more.
 constexpr int kPixelTolerance = 24;
-// Differing pixels allowed whatever the calibration showed.
-constexpr int kChangedPixelsFloor = 4;
 // The mean channel difference allowed above the calibration's.
 constexpr double kMeanTolerance = 1.0;
 // Heap growth allowed over the run, past the first checkpoint: the
@@ -712,7 +711,7 @@ class SoakTest : public RenderTest {
     ASSERT_EQ(soaked.Height(), fresh.Height()) << Where();
     const Difference d = Compare(soaked, fresh);
     if (calibrate) m_noise = d;
-    const int allowedPixels = std::max(kChangedPixelsFloor, 2 * m_noise.changedPixels);
+    const int allowedPixels = 2 * m_noise.changedPixels;
     const double allowedMean = m_noise.mean + kMeanTolerance;
     std::printf("TolvekSoak: checkpoint %d after step %d (%dx%d): %d pixels differ (allowed %d), largest %d, mean %.3f "
                 "(allowed %.3f); live: %s\n",
