@@ -165,7 +165,8 @@ class ContentManager : public ITolvekBitmapTextures {
   void ReleaseAllLights();
   // Every cached light applies the document's settings again.
   void UpdateLights();
-  uint64_t GetCachedLightCount() const { return m_lights.GetCount(); }
+  // The number of cached lights (domes included).
+  uint64_t GetCachedLightCount() const;
 
   // Test seams: null restores the standard source.
   void SetMaterialCreatorForTests(MaterialCreator creator);

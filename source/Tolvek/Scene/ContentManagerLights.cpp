@@ -66,6 +66,11 @@ CTolvekLightWrapper* ContentManager::GetLight(const CTolvekPelkLightData& data) 
   return wrapper;
 }
 
+uint64_t ContentManager::GetCachedLightCount() const {
+  CheckLightCacheLock("GetCachedLightCount");
+  return m_lights.GetCount();
+}
+
 CTolvekLightWrapper* ContentManager::FindLight(const UUID& light) const {
   CheckLightCacheLock("FindLight");
   return CachedLight(light);

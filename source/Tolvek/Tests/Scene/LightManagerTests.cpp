@@ -365,7 +365,10 @@ TEST_F(LightManager, LightsQueuedBeforeASwitchToTheDefaultLightStayOut) {
   Scene().ApplyChanges();
   EXPECT_EQ(Cached(id), nullptr);
   EXPECT_EQ(Cached(sky), nullptr);
-  EXPECT_EQ(cache.GetCachedLightCount(), 0u);
+  {
+    CTolvekScopedLock lock(Queue());
+    EXPECT_EQ(cache.GetCachedLightCount(), 0u);
+  }
   EXPECT_EQ(Elements(), std::vector<IShader*>{Scene().GetDefaultLight()->GetLightInstanceShader()});
 
   // Back to the document's lights: the light and the lit sky come back.

@@ -34,7 +34,12 @@ TEST_F(SceneFromDocumentDisplayMode, TheFirstAttributesRequeueEveryMaterialAndLe
   Start();
   Apply();
   ContentManager& cache = ContentManager::GetInstance();
-  const uint64_t lights = cache.GetCachedLightCount();
+  // The light cache is asked under the scene's lock, as the change runs ask it.
+  auto cachedLights = [&] {
+    CTolvekScopedLock lock(*scene->GetLock());
+    return cache.GetCachedLightCount();
+  };
+  const uint64_t lights = cachedLights();
   std::vector<CTolvekLightWrapper*> domes;
   {
     CTolvekScopedLock lock(*scene->GetLock());
@@ -57,7 +62,7 @@ TEST_F(SceneFromDocumentDisplayMode, TheFirstAttributesRequeueEveryMaterialAndLe
   const uint32_t blue = BasicCRC(Colored(0, 0, 255));
   EXPECT_EQ(MaterialCRC(Instance({own})), blue);
   EXPECT_EQ(MaterialCRC(Instance({plain})), blue);
-  EXPECT_EQ(cache.GetCachedLightCount(), lights);
+  EXPECT_EQ(cachedLights(), lights);
 
   // The same again: nothing to do.
   renderer->Forget();

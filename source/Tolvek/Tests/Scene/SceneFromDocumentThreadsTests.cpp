@@ -186,11 +186,11 @@ TEST_F(SceneFromDocumentThreads, SunEditsWhileAnotherThreadAppliesTheLightsEndWi
   StopScene();
 }
 
-// The light cache belongs to the change runs: a lookup from a thread that
-// does not hold the scene's lock is an error line at once (in every build,
-// whether or not another thread is applying), and neither a host sun edit
-// nor an older-renderer document change makes one when it asks whether the
-// scene lost the sun.
+// The light cache belongs to the change runs: a lookup or a count from a
+// thread that does not hold the scene's lock is an error line at once (in
+// every build, whether or not another thread is applying), and neither a
+// host sun edit nor an older-renderer document change makes one when it asks
+// whether the scene lost the sun.
 TEST_F(SceneFromDocumentThreads, TheLightCacheIsAskedOnlyUnderTheScenesLock) {
   OlderRendererCurrent older;
   ASSERT_TRUE(older.IsCurrent());
@@ -198,11 +198,18 @@ TEST_F(SceneFromDocumentThreads, TheLightCacheIsAskedOnlyUnderTheScenesLock) {
   ConsoleLines console;
   using Lines = std::vector<std::string>;
 
-  EXPECT_NE(ContentManager::GetInstance().FindLight(sun), nullptr);
+  ContentManager& cache = ContentManager::GetInstance();
+  EXPECT_NE(cache.FindLight(sun), nullptr);
+  EXPECT_GT(cache.GetCachedLightCount(), 0u);
   EXPECT_EQ(console.Lines(Orvex::IConsole::kError),
-            Lines{"The light cache was used outside the scene's change lock: FindLight\n"});
+            (Lines{"The light cache was used outside the scene's change lock: FindLight\n",
+                   "The light cache was used outside the scene's change lock: GetCachedLightCount\n"}));
   console.Clear();
   ASSERT_NE(CachedLight(sun), nullptr);
+  {
+    CTolvekScopedLock lock(*scene->GetLock());
+    EXPECT_GT(cache.GetCachedLightCount(), 0u);
+  }
   EXPECT_EQ(console.Lines(Orvex::IConsole::kError), Lines{});
 
   const struct {
