@@ -163,6 +163,12 @@ int ContentManager::GetMaterialCount(uint32_t key) const {
   return count;
 }
 
+CTolvekMaterialWrapper* ContentManager::FindMaterial(uint32_t key) const {
+  CTolvekMaterialWrapper* material = nullptr;
+  m_materials.Lookup(key, material);
+  return material;
+}
+
 void ContentManager::ReleaseAllMaterials() {
   PrintMain(L"Releasing all materials\n");
   ZeroCounts(m_materialCounts);
@@ -211,6 +217,9 @@ void ContentManager::UpdateMaterialsAtmosphere() {
 // Garbage --------------------------------------------------------------
 
 void ContentManager::CollectGarbage(bool force) {
+  // An unread texture is never handed out again: it goes once nothing
+  // holds it.
+  DestroyReleasedUnreadTextures();
   if (!force && !CTolvekVispundLink::Get().IsEnabled() && !m_chance(100)) return;
 
   KV_SimpleArray<uint32_t> keys;
@@ -251,6 +260,5 @@ void ContentManager::CollectGarbage(bool force) {
   for (uint32_t key : keys) {
     m_textureCounts.RemoveKey(key);
     m_textureStamps.RemoveKey(key);
-    m_unreadTextures.erase(key);
   }
 }

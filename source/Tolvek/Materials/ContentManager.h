@@ -14,6 +14,7 @@
 // shared bitmaps (Textures/TolvekSharedBitmap.h).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -77,6 +78,8 @@ class ContentManager : public ITolvekBitmapTextures {
   void ReleaseAllMaterials();
   // The references of a cached key; -1 when the key is not cached.
   int GetMaterialCount(uint32_t key) const;
+  // The cached material of the key without a new reference, or null.
+  CTolvekMaterialWrapper* FindMaterial(uint32_t key) const;
   uint64_t GetCachedMaterialCount() const { return m_materials.GetCount(); }
   // The cached materials as "name (uses N)", sorted: what a check prints to
   // name a material that something still holds.
@@ -95,6 +98,7 @@ class ContentManager : public ITolvekBitmapTextures {
   static uint32_t TextureKey(const CUlMpxTexture& content, bool bump);
   static uint32_t TextureKey(const CUlMpxTexture& content);
   int GetTextureCount(uint32_t key) const;
+  uint64_t GetCachedTextureCount() const { return m_textures.GetCount(); }
   Orvex::IQVTexImage2D* FindTexture(uint32_t key) const;
 
   // Between BeginTextureReads and FinishTextureReads (a change run), a
@@ -104,12 +108,20 @@ class ContentManager : public ITolvekBitmapTextures {
   // compile while the images are read. The image is opened (its evaluator
   // made and tried) when the texture is asked for, so a bitmap that cannot
   // be read fails its request as a read at once does. A texture whose rows
-  // fail later stays without an image, with the read-failure warning, and
-  // is read again when it is next asked for. Outside a run, for a texture read
-  // again, and when no thread can be had, the read is done at once; a
-  // texture read again at once keeps that image. Nested pairs count.
+  // fail later gets the read-failure warning there and leaves the cache: it
+  // is never handed out again, and its holders keep it, without an image,
+  // until they give it back (the next collection then destroys it). Outside
+  // a run, for a texture read again, and when no thread can be had, the
+  // read is done at once; a texture read again at once keeps that image.
+  // Nested pairs count.
   void BeginTextureReads();
   void FinishTextureReads();
+  // After a run's FinishTextureReads, when rows failed there: calls
+  // `askAgain`, which translates again what the run translated, so that the
+  // users of such a texture ask for it again and get what a read at once
+  // gives them: nothing, so they fall back (the failure is not reported a
+  // second time), or the image when the file reads now.
+  void AskAgainAfterLateReadFailures(const std::function<void()>& askAgain);
   // A change run's pair.
   class TextureReadScope {
    public:
@@ -194,6 +206,11 @@ class ContentManager : public ITolvekBitmapTextures {
   // Gives the texture the read's texels; false (with the error lines the
   // read calls for) when there are none or the texture refuses them.
   bool SetBitmapImage(BitmapRead& read, Orvex::IQVTexImage2D* texture);
+  // Takes the key's texture out of the cache into m_unreadTextures.
+  void SetAsideUnread(uint32_t key, Orvex::IQVTexImage2D* texture);
+  // Destroys the unread textures that nothing holds any more; they stay
+  // while no context can destroy them.
+  void DestroyReleasedUnreadTextures();
   template <class Texel, class Convert>
   bool ReadTexels(const CUlMpxTextureEvaluator& evaluator, int& width, int& height, std::unique_ptr<Texel[]>& texels,
                   Convert convert);
@@ -223,8 +240,12 @@ class ContentManager : public ITolvekBitmapTextures {
   // that cannot be destroyed (no context) keeps its texels.
   std::unordered_map<const Orvex::IQVTexImage2D*, std::shared_ptr<void>> m_textureTexels;
   std::unique_ptr<TextureReads> m_textureReads;
-  // The keys whose texture a change run's read could not give an image.
-  std::unordered_set<uint32_t> m_unreadTextures;
+  // The textures whose rows failed on the reads' thread, out of the cache,
+  // with the references their holders still have.
+  std::unordered_map<Orvex::IQVTexImage2D*, int32_t> m_unreadTextures;
+  // The keys of those the run just finished reported: a user that asks
+  // again and fails again is not reported twice.
+  std::unordered_set<uint32_t> m_lateReadFailures;
   int m_textureReadDepth = 0;
   CTolvekHashMap<uint32_t, CTolvekMaterialWrapper*> m_materials;
   CTolvekHashMap<uint32_t, int32_t> m_materialCounts;

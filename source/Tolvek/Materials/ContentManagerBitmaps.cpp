@@ -140,7 +140,9 @@ bool ContentManager::SetBitmapImage(BitmapRead& read, Orvex::IQVTexImage2D* text
 }
 
 void ContentManager::BeginTextureReads() {
-  if (m_textureReadDepth++ == 0) m_textureReads = std::make_unique<TextureReads>();
+  if (m_textureReadDepth++ > 0) return;
+  m_textureReads = std::make_unique<TextureReads>();
+  m_lateReadFailures.clear();
 }
 
 void ContentManager::FinishTextureReads() {
@@ -158,10 +160,41 @@ void ContentManager::FinishTextureReads() {
     });
     if (!cached || SetBitmapImage(pending->read, pending->texture)) continue;
     // The rows failed after the image was opened (or their memory could not
-    // be had): the texture stays without an image for its holders, and
-    // the next request for it reads it again.
+    // be had): reported here, as a request's failure is.
     PrintReadFailure();
-    m_unreadTextures.insert(key);
+    SetAsideUnread(key, pending->texture);
+    m_lateReadFailures.insert(key);
+  }
+}
+
+void ContentManager::AskAgainAfterLateReadFailures(const std::function<void()>& askAgain) {
+  if (m_lateReadFailures.empty()) return;
+  askAgain();
+  m_lateReadFailures.clear();
+}
+
+void ContentManager::SetAsideUnread(uint32_t key, Orvex::IQVTexImage2D* texture) {
+  int32_t holders = 0;
+  m_textureCounts.Lookup(key, holders);
+  m_unreadTextures[texture] = holders;
+  m_textures.RemoveKey(key);
+  m_textureCounts.RemoveKey(key);
+  m_textureStamps.RemoveKey(key);
+}
+
+void ContentManager::DestroyReleasedUnreadTextures() {
+  if (m_unreadTextures.empty()) return;
+  CTolvekPalvio* session = m_pSceneServer ? m_pSceneServer->GetSession() : nullptr;
+  Orvex::IQuarvelContext* context = session ? session->GetQuarvelContext() : nullptr;
+  if (!context) return;
+  for (auto unread = m_unreadTextures.begin(); unread != m_unreadTextures.end();) {
+    if (unread->second > 0) {
+      ++unread;
+      continue;
+    }
+    context->DestroyTexImage2D(unread->first);
+    m_textureTexels.erase(unread->first);
+    unread = m_unreadTextures.erase(unread);
   }
 }
 
@@ -185,13 +218,9 @@ Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* cont
     const bool video = const_cast<CUlMpxTexture*>(content)->EVF(L"IsVispundVideoSource", &stamp) != nullptr;
     uint32_t stored = 0;
     m_textureStamps.Lookup(key, stored);
-    const bool unread = m_unreadTextures.count(key) != 0;
-    if (!unread && (!video || stamp == stored)) return texture;
+    if (!video || stamp == stored) return texture;
     m_textureStamps.SetAt(key, stamp);
-    if (ReadBitmap(*content, bump, texture)) {
-      m_unreadTextures.erase(key);
-      return texture;
-    }
+    if (ReadBitmap(*content, bump, texture)) return texture;
     // The frame could not be read: the caller gets nothing, so it keeps no
     // reference either, and the next call tries the new frame again.
     PrintReadFailure();
@@ -201,7 +230,8 @@ Orvex::IQVTexImage2D* ContentManager::GetBitmapTexture(const CUlMpxTexture* cont
   }
 
   if (!ReadBitmap(*content, bump, texture)) {
-    PrintReadFailure();
+    // A user asking again after its rows failed in the run: reported there.
+    if (m_lateReadFailures.count(key) == 0) PrintReadFailure();
     return nullptr;
   }
   m_textures.SetAt(key, texture);
@@ -222,15 +252,22 @@ void ContentManager::ReleaseBitmapTexture(Orvex::IQVTexImage2D* texture) {
   m_textures.ForEach([&](uint32_t k, Orvex::IQVTexImage2D* cached) {
     if (!found && cached == texture) found = true, key = k;
   });
-  if (found) Release(m_textureCounts, key, "bitmap texture");
+  if (found) {
+    Release(m_textureCounts, key, "bitmap texture");
+    return;
+  }
+  const auto unread = m_unreadTextures.find(texture);
+  if (unread != m_unreadTextures.end() && unread->second > 0) --unread->second;
 }
 
 void ContentManager::ReleaseAllBitmapTextures() {
   PrintMain(L"Releasing all bitmap textures\n");
   ZeroCounts(m_textureCounts);
+  for (auto& unread : m_unreadTextures) unread.second = 0;
   CollectGarbage(true);
   m_textures.RemoveAll();
   m_textureCounts.RemoveAll();
   m_textureStamps.RemoveAll();
   m_unreadTextures.clear();
+  m_lateReadFailures.clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The content manager's bitmap reads (Materials/ContentManager.h,
 // BeginTextureReads): one read's evaluator and result, and the thread that
-// reads the bitmaps of a change run in turn.
+// reads the bitmaps of a change run in turn. A read whose rows fail there
+// keeps no texels; the run's end takes its texture out of the cache.
 //
 // Threads: a read is opened on the change run's thread and its rows read
 // there or on the reads' thread; the queue is the run's. Locks: the queue's

@@ -72,7 +72,7 @@ void CTolvekMaterialWrapper::Print(const CQFTString& text) const {
 
 bool CTolvekMaterialWrapper::Update(const CUlMpxContent& content) {
   if (m_pRootComponent == nullptr) return false;
-  if (content.RenderCRC() == m_uRenderCRC) return true;
+  if (IsTranslated(content)) return true;
   m_sName = content.InstanceName().c_str();
   if (content.TypeId() != m_typeId) {
     if (content.TypeId() != TolvekPalvioAdvancedMaterialType()) {
@@ -90,6 +90,21 @@ bool CTolvekMaterialWrapper::Update(const CUlMpxContent& content) {
   return visited;
 }
 
+bool CTolvekMaterialWrapper::TranslateAgain(const CUlMpxContent& content) {
+  MarkForTranslation();
+  return Update(content);
+}
+
+void CTolvekMaterialWrapper::MarkForTranslation() {
+  m_bTranslateAgain = true;
+  for (int i = 0; i < m_aChildren.Count(); ++i)
+    if (m_aChildren[i] != nullptr) m_aChildren[i]->MarkForTranslation();
+}
+
+bool CTolvekMaterialWrapper::IsTranslated(const CUlMpxContent& content) const {
+  return !m_bTranslateAgain && content.RenderCRC() == m_uRenderCRC;
+}
+
 bool CTolvekMaterialWrapper::VisitSurface(const CUlMpxContent& content) {
   if (m_pSurfaceShader == nullptr) return false;
   m_pCurrentContent = &content;
@@ -105,6 +120,7 @@ bool CTolvekMaterialWrapper::CompleteUpdate(const CUlMpxContent& content) {
   if (CTolvekRootComponent* root = AsRoot(m_pRootComponent)) root->SetSurfaceShader(m_pSurfaceShader);
   Orvex::Entities::MaterialEffect::Update();
   m_uRenderCRC = content.RenderCRC();
+  m_bTranslateAgain = false;
   return true;
 }
 

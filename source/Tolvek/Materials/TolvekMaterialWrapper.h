@@ -47,10 +47,14 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   // Builds the shader tree and initialises the SDK material.
   virtual bool Create(const CUlMpxContent& content) = 0;
   // Brings an existing material in step with its content; an equal render
-  // CRC changes nothing. The CRCs are stored once the components and ray
-  // probes succeeded, also when one input of the visit failed (the result
-  // is then false).
+  // CRC changes nothing (unless TranslateAgain asks). The CRCs are stored
+  // once the components and ray probes succeeded, also when one input of
+  // the visit failed (the result is then false).
   virtual bool Update(const CUlMpxContent& content);
+  // Update that translates the content again although its render CRC is
+  // the one translated, and has the child materials translate theirs again:
+  // a bitmap the translation was given turned out unreadable after all.
+  bool TranslateAgain(const CUlMpxContent& content);
   virtual bool UpdateRayProbes();
   virtual void UpdateAtmosphere();
   virtual bool UpdateView() { return true; }
@@ -128,6 +132,9 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   // surface, the SDK material's update and the render CRC. False (storing
   // nothing) when the root or the probes fail.
   bool CompleteUpdate(const CUlMpxContent& content);
+  // Whether Update has nothing to do: the content's render CRC is the one
+  // translated and no new translation was asked for.
+  bool IsTranslated(const CUlMpxContent& content) const;
   // Empties every element of a shader-valued input, giving back what it
   // held (a channel with its blend; a library default goes with the
   // emptied element).
@@ -176,6 +183,8 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
   uint32_t m_uRenderCRC = 0;
 
  private:
+  // The next Update translates again whatever the CRC (TranslateAgain).
+  void MarkForTranslation();
   bool Connect(ITolvekMaterialComponent* component, const CUlMpxContent& content,
                Orvex::Effects::IParameter* parameter);
   // Sets the probe and its switch of one direction on the surface shader.
@@ -185,4 +194,5 @@ class CTolvekMaterialWrapper : public Orvex::Entities::MaterialEffect {
 
   ITolvekSceneServer* m_pSceneServer;
   const CUlMpxContent* m_pCurrentContent = nullptr;
+  bool m_bTranslateAgain = false;
 };

@@ -99,7 +99,7 @@ void CTolvekSimulatedMaterial::PrepareSurface() { BindVertexColors(TolvekOlderRe
 
 bool CTolvekSimulatedMaterial::Update(const CUlMpxContent& content) {
   if (m_pRootComponent == nullptr) return false;
-  if (content.RenderCRC() == GetCRC()) return true;
+  if (IsTranslated(content)) return true;
   m_sName = content.InstanceName().c_str();
   WarnIfNative(content);
   m_hostMaterial.Default();

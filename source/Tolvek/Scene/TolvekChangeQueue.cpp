@@ -336,31 +336,37 @@ void CTolvekChangeQueue::ApplyChanges(bool apply) {
     // compile is done compiles its root, links and uploads as the next one
     // comes to wait (its native code starts meanwhile), the scope's end the
     // rest, before the collections and the frame.
-    // The bitmaps' texels are read on another thread meanwhile; the images
-    // are given to their textures after the compile run, before the frame.
-    ContentManager::TextureReadScope textureReads(ContentManager::GetInstance());
-    Orvex::Effects::CompileRunScope compiles(CompileRunOf(m_pSceneServer), true);
-    ApplyDocumentSettings();
-    ApplyPelkDocumentData();
-    ApplyRenderSettings();
-    ApplyView();
-    ApplyPelkViewData();
-    ApplyDynamicObjectTransforms();
-    ApplyDynamicLights();
-    ApplyEnvironment();
-    ApplyDomeLights();
-    ApplySun();
-    ApplyLights();
-    ApplyMaterials();
-    ApplyMeshes();
-    ApplyMeshInstances();
-    ApplyGroundPlaneChanges();
-    // A mesh whose instances were queued and taken back before this
-    // application (a block added and deleted, or hidden, while the view was
-    // locked) was made without any: nothing would ever collect it.
-    if (m_bInstancesTakenBack)
-      if (CTolvekWorldStorage* storage = m_pSceneServer ? m_pSceneServer->GetWorldStorage() : nullptr)
-        storage->CollectNewPrimitivesLeftWithoutInstances();
+    {
+      // The bitmaps' texels are read on another thread meanwhile; the images
+      // are given to their textures after the compile run, before the frame.
+      ContentManager::TextureReadScope textureReads(ContentManager::GetInstance());
+      Orvex::Effects::CompileRunScope compiles(CompileRunOf(m_pSceneServer), true);
+      ApplyDocumentSettings();
+      ApplyPelkDocumentData();
+      ApplyRenderSettings();
+      ApplyView();
+      ApplyPelkViewData();
+      ApplyDynamicObjectTransforms();
+      ApplyDynamicLights();
+      ApplyEnvironment();
+      ApplyDomeLights();
+      ApplySun();
+      ApplyLights();
+      ApplyMaterials();
+      ApplyMeshes();
+      ApplyMeshInstances();
+      ApplyGroundPlaneChanges();
+      // A mesh whose instances were queued and taken back before this
+      // application (a block added and deleted, or hidden, while the view was
+      // locked) was made without any: nothing would ever collect it.
+      if (m_bInstancesTakenBack)
+        if (CTolvekWorldStorage* storage = m_pSceneServer ? m_pSceneServer->GetWorldStorage() : nullptr)
+          storage->CollectNewPrimitivesLeftWithoutInstances();
+    }
+    // A bitmap whose rows failed on the reads' thread left its users
+    // without an image: they translate again and fall back as at a failed
+    // request, or show the file when it reads now.
+    ContentManager::GetInstance().AskAgainAfterLateReadFailures([this] { TranslateRunAgain(); });
   }
   Clear();
   if (apply) {

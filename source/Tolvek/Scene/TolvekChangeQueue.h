@@ -166,6 +166,10 @@ class CTolvekChangeQueue : public ILockable {
   void ApplyMeshes();
   void ApplyMeshInstances();
   void ApplyGroundPlaneChanges();
+  // Translates again the run's materials (those of the queue's cache that
+  // the content manager holds) and the run's environment: what asks for
+  // the bitmaps the run read.
+  void TranslateRunAgain();
 
   void Clear();
   void DropInstancesOfObject(const UUID& object);

@@ -290,3 +290,14 @@ void CTolvekChangeQueue::ApplyGroundPlaneChanges() {
   }
   m_pSceneServer->UpdateGroundPlane(*m_pGroundPlane);
 }
+
+void CTolvekChangeQueue::TranslateRunAgain() {
+  CTolvekScopedLock lock(*this);
+  ContentManager& content = ContentManager::GetInstance();
+  m_mapMaterialCache.ForEach([&](uint32_t, CUlMpxContent* cached) {
+    // Cached under the content's own CRC (a classic material's basic
+    // material is queued under the classic material's).
+    if (CTolvekMaterialWrapper* material = content.FindMaterial(cached->RenderCRC())) material->TranslateAgain(*cached);
+  });
+  if (m_pEnvironmentSettings) m_pSceneServer->UpdateEnvironment(m_pEnvironmentSettings.get());
+}

@@ -344,27 +344,46 @@ TEST_F(BitmapCache, InAChangeRunABitmapThatCannotBeOpenedFailsItsRequest) {
   }
 }
 
-// Rows that fail on the reads' thread leave the texture without an image
-// (the request was answered already) and with the error line; the next
-// request reads it again.
-TEST_F(BitmapCache, RowsThatFailInAChangeRunAreReadAgainWhenNextAskedFor) {
+// Rows that fail on the reads' thread, after the request was answered: the
+// run's end reports the failure and takes the texture out of the cache; its
+// holder keeps it until it gives it back, and the next collection destroys
+// it. Asked for again, as the run's users are, the bitmap gives what a read
+// at once gives: nothing, without a second warning, or, once the rows read,
+// a new texture with the image.
+TEST_F(BitmapCache, RowsThatFailInAChangeRunLeaveNothingCachedAndAreAskedForAgain) {
   m_control.failFromV = 0.5;
   auto content = Texture(4, 2, true);
   const uint32_t key = ContentManager::TextureKey(*content);
-  Orvex::IQVTexImage2D* texture = nullptr;
+  Orvex::IQVTexImage2D* held = nullptr;
+  ClearLines();
   {
     ContentManager::TextureReadScope run(Manager());
-    texture = Manager().GetBitmapTexture(content.get());
-    ASSERT_NE(texture, nullptr);
+    held = Manager().GetBitmapTexture(content.get());
+    ASSERT_NE(held, nullptr);
   }
+  EXPECT_EQ(Manager().GetTextureCount(key), -1);
+  std::vector<Orvex::IQVTexImage2D*> askedAgain;
+  Manager().AskAgainAfterLateReadFailures([&] { askedAgain.push_back(Manager().GetBitmapTexture(content.get())); });
+  EXPECT_EQ(askedAgain, std::vector<Orvex::IQVTexImage2D*>{nullptr});
+  EXPECT_EQ(Manager().GetTextureCount(key), -1);
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
   EXPECT_EQ(Warnings(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+  Manager().AskAgainAfterLateReadFailures([&] { askedAgain.push_back(nullptr); });
+  EXPECT_EQ(askedAgain.size(), 1u) << "asked again once";
+
+  _QVtexture* handle = held->GetQVTexture();
+  ClearLines();
+  Manager().ReleaseBitmapTexture(held);
+  EXPECT_EQ(Warnings(), std::vector<std::string>{}) << "the holder's reference was counted";
+  Manager().CollectGarbage(false);
+  TextureReadback gone;
+  EXPECT_FALSE(ReadTexture(*Session(), handle, gone));
+
   m_control.failFromV = 2.0;
-  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
-  EXPECT_EQ(Manager().GetTextureCount(key), 2);
+  Orvex::IQVTexImage2D* texture = Manager().GetBitmapTexture(content.get());
+  ASSERT_NE(texture, nullptr);
   ExpectImage(texture->GetQVTexture(), 4, 2, 0.25f);
-  // Read now: a further request takes the cached image.
-  EXPECT_EQ(Manager().GetBitmapTexture(content.get()), texture);
-  EXPECT_EQ(m_control.evaluators, 2);
+  EXPECT_EQ(Manager().GetTextureCount(key), 1);
 }
 
 // A tracker's frame asked for twice in one change run: the second frame is

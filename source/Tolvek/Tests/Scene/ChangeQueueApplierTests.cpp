@@ -1,9 +1,11 @@
 // What the change queue's appliers do to the scene: mesh primitives with
 // their placeholders and replacements, new instances with their ray-class
 // masks, materials and source names, material changes (also when a material
-// cannot be made), and dynamic transforms.
+// cannot be made), a material whose bitmap's rows fail in the run, and
+// dynamic transforms.
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,12 +17,14 @@
 #include <ulvane/MpxContent.h>
 
 #include "DocumentSceneFixture.h"
+#include "HalfReadableTexture.h"
 #include "InstanceValues.h"
 #include "Materials/ContentManager.h"
 #include "Materials/TolvekMaterialFactory.h"
 #include "Materials/TolvekMaterialWrapper.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
+#include "ShaderTree.h"
 #include "Utilities/QFTUuid.h"
 
 namespace {
@@ -241,6 +245,45 @@ TEST_F(Appliers, AnInstanceWhoseMaterialCannotBeMadeGetsTheDefaultMaterialOrIsLe
 }
 
 // --- materials ----------------------------------------------------------------
+
+// The run reads its bitmaps' rows on another thread, after the material
+// took the texture. Rows that fail there leave nothing cached: the material
+// translates again in the same run and its channel shows the channel's
+// colour, as with a bitmap that cannot be opened; the failure is one
+// warning, no error. Once the file reads, the next edit shows it.
+TEST_F(Appliers, AMaterialWhoseBitmapRowsFailInTheRunShowsTheChannelColour) {
+  std::atomic<bool> rowsFail{true};
+  CUlMpxBasicMaterial content;
+  content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(0.2f, 0.6f, 0.4f)));
+  auto* bitmap = new HalfReadableTexture(rowsFail);
+  bitmap->SetChildSlotName(L"bitmap-texture");
+  ASSERT_TRUE(content.AddChild(bitmap));
+  content.SetExtraRequirementParameter(L"bitmap-texture", L"texture-on", CUlMpxVariant(true), 2);
+  content.SetExtraRequirementParameter(L"bitmap-texture", L"texture-amount", CUlMpxVariant(100.0), 2);
+  ContentManager& manager = ContentManager::GetInstance();
+  const uint64_t cachedBefore = manager.GetCachedTextureCount();
+  ClearLines();
+  CTolvekMaterialWrapper* material = MaterialOf(AddSquare(Direct(), Queue().CacheMaterial(content)));
+  ASSERT_NE(material, nullptr);
+  ShaderTree tree = DumpShaderTree(material->GetSurfaceShader());
+  EXPECT_EQ(tree.at("m_rBRDFBase.m_rColor"), "TextureConstantColor4");
+  EXPECT_EQ(tree.at("m_rBRDFBase.m_rColor.m_vColor"), "(0.2, 0.6, 0.4, 1)");
+  EXPECT_EQ(manager.GetCachedTextureCount(), cachedBefore);
+  const std::vector<std::string> warnings = Lines(Orvex::IConsole::kWarning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Content Manager::GetBitmapTexture: Failed to read texture\n"),
+            1);
+  EXPECT_EQ(Lines(Orvex::IConsole::kError), std::vector<std::string>{});
+
+  rowsFail = false;
+  content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(0.3f, 0.6f, 0.4f)));
+  Queue().SetMaterialChange(Direct(), Queue().CacheMaterial(content));
+  Scene().ApplyChanges();
+  material = MaterialOf(Storage().FindPrimitiveInstance(Direct()));
+  ASSERT_NE(material, nullptr);
+  tree = DumpShaderTree(material->GetSurfaceShader());
+  EXPECT_NE(tree.at("m_rBRDFBase.m_rColor"), "TextureConstantColor4");
+  EXPECT_EQ(manager.GetCachedTextureCount(), cachedBefore + 1);
+}
 
 TEST_F(Appliers, AMaterialChangeReassignsAndGivesTheOldMaterialBackAfterwards) {
   const uint32_t red = CacheBasic(255, 0, 0);

@@ -1,6 +1,7 @@
 // The document scene's view, environment and bounds: environment snapshots
 // update the wrapper in place or replace it (never leaving the scene
-// without one), the wallpaper is gathered again only for another image, the
+// without one), a picture whose rows fail in the run falls back to the
+// background colour, the wallpaper is gathered again only for another image, the
 // older renderer's view data reaches the lens, and growing bounds queue
 // what follows them without asking for a restart under the queue's lock.
 
@@ -19,6 +20,7 @@
 #include <vispund/Vispund.h>
 
 #include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
+#include "HalfReadableTexture.h"
 #include "SceneFromDocumentFixture.h"
 #include "ShaderTree.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
@@ -178,6 +180,31 @@ TEST_F(SceneEnvironment, AWrapperThatCannotBeMadeLeavesTheOldOneRendering) {
   EnvironmentChanged();
   EXPECT_EQ(Scene().Environment(), basic);
   EXPECT_EQ(BackgroundColour(), "(0, 1, 0)");
+}
+
+// The environment's picture is read on another thread after the run's
+// environment took its texture. Rows that fail there have the run translate
+// the environment again: it shows the background colour, as for a picture
+// that cannot be opened, with the failure one warning and no error.
+TEST_F(SceneEnvironment, APictureWhoseRowsFailInTheRunShowsTheBackgroundColour) {
+  std::atomic<bool> rowsFail{true};
+  SetBackground(3, KV_Color(0, 255, 0));
+  StartScene();
+  Apply();
+  auto environment = std::make_unique<CUlMpxEnvironment>(uuidBasicEnvironmentType, L"environment");
+  auto* picture = new HalfReadableTexture(rowsFail);
+  picture->SetChildSlotName(L"background");
+  ASSERT_TRUE(environment->AddChild(picture));
+  CUlMpxContent* attached = doc->AttachContent(std::move(environment));
+  ASSERT_NE(attached, nullptr);
+  doc->SetCurrentContentInstanceId(L"environment", attached->InstanceId());
+  console.Clear();
+  EnvironmentChanged();
+  EXPECT_EQ(BackgroundColour(), "(0, 1, 0)");
+  const std::vector<std::string> warnings = console.Lines(Orvex::IConsole::kWarning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Content Manager::GetBitmapTexture: Failed to read texture\n"),
+            1);
+  EXPECT_EQ(console.Lines(Orvex::IConsole::kError), std::vector<std::string>{});
 }
 
 TEST_F(SceneEnvironment, AWallpaperBackgroundIsGatheredAgainOnlyForAnotherImage) {

@@ -6,7 +6,8 @@
 // channel's colour and a missing bump bitmap no bump. A missing file is the
 // user's, not the program's fault: it is reported as a warning, never as an
 // error (which the console raises as an assertion report). A file that
-// appears later is read by the next edit and shown.
+// appears later is read by the next edit and shown. A picture whose rows
+// fail on the reads' thread shows the same as one that cannot be opened.
 
 #include <Orvex/IAssertHandler.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <ulvane/UlvaneImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "../../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
+#include "../../Scene/HalfReadableTexture.h"
 #include "../../Textures/TestImages.h"
 #include "RenderHarness.h"
 
@@ -93,13 +96,17 @@ class MissingImageRender : public RenderTest, public ::testing::WithParamInterfa
   // The environment: a basic environment whose own background colour is
   // yellow, its "background" an HDR picture of the file.
   void BuildEnvironment(const std::string& file) {
+    std::unique_ptr<CUlMpxContent> picture(UlMpxContentFactories().NewContentFromTypeName(L"hdr-texture"));
+    ASSERT_NE(picture, nullptr);
+    picture->SetParameter(L"filename", CUlMpxVariant(KV_Widen(file).c_str()));
+    BuildEnvironmentAround(std::move(picture));
+  }
+  // The same environment around the picture given.
+  void BuildEnvironmentAround(std::unique_ptr<CUlMpxContent> picture) {
     std::unique_ptr<CUlMpxContent> environment(UlMpxContentFactories().NewContentFromTypeName(L"basic-environment"));
     ASSERT_NE(environment, nullptr);
     environment->SetParameter(L"background-color", CUlMpxVariant(CUlMpxColor(0.9f, 0.9f, 0.1f)));
     environment->SetParameter(L"background-projection", CUlMpxVariant(L"equirect"));
-    std::unique_ptr<CUlMpxContent> picture(UlMpxContentFactories().NewContentFromTypeName(L"hdr-texture"));
-    ASSERT_NE(picture, nullptr);
-    picture->SetParameter(L"filename", CUlMpxVariant(KV_Widen(file).c_str()));
     picture->SetParameter(L"input-projection", CUlMpxVariant(L"equirect"));
     picture->SetChildSlotName(L"background");
     environment->AddChild(picture.release());
@@ -292,6 +299,34 @@ const MissingImageCase kMissingImages[] = {
      &MissingImageRender::ExpectCubesAlike, &MissingImageRender::RecolourCubes,
      &MissingImageRender::ExpectBumpOnLeftCube},
 };
+
+// A picture whose image opens but whose rows fail on the reads' thread,
+// after the run's environment took the texture: the view shows the
+// background colour, also in the mirror ball, as for a picture that cannot
+// be opened, without an error; once the rows read, the next edit shows it.
+class LateRowsRender : public MissingImageRender {};
+
+TEST_F(LateRowsRender, APictureWhoseRowsFailShowsTheBackgroundUntilTheyRead) {
+  std::atomic<bool> rowsFail{true};
+  BuildEnvironmentAround(std::make_unique<HalfReadableTexture>(rowsFail));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(OpenView(KV_3dPoint(0, -12, 0), KV_3dPoint(0, 0, 0)), nullptr);
+  RenderedImage image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  ExpectBackgroundAndMirrored(image);
+  const std::vector<std::string> warnings = m_console.Lines(Orvex::IConsole::kWarning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), kReadFailure), 1);
+  EXPECT_EQ(m_console.Lines(Orvex::IConsole::kError), std::vector<std::string>{});
+  EXPECT_EQ(m_assertions.Messages(), std::vector<std::string>{});
+
+  rowsFail = false;
+  TouchEnvironmentPicture();
+  view->Redraw(0);
+  image = RenderImage();
+  ASSERT_FALSE(image.IsEmpty());
+  const Rgb magenta{255, 0, 255};
+  EXPECT_TRUE(image.At(0, 0).IsNear(magenta, kNoise)) << image.At(0, 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Missing, MissingImageRender, ::testing::ValuesIn(kMissingImages),
                          [](const ::testing::TestParamInfo<MissingImageCase>& info) {
