@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -248,41 +249,58 @@ TEST_F(Appliers, AnInstanceWhoseMaterialCannotBeMadeGetsTheDefaultMaterialOrIsLe
 
 // The run reads its bitmaps' rows on another thread, after the material
 // took the texture. Rows that fail there leave nothing cached: the material
-// translates again in the same run and its channel shows the channel's
-// colour, as with a bitmap that cannot be opened; the failure is one
-// warning, no error. Once the file reads, the next edit shows it.
-TEST_F(Appliers, AMaterialWhoseBitmapRowsFailInTheRunShowsTheChannelColour) {
-  std::atomic<bool> rowsFail{true};
-  CUlMpxBasicMaterial content;
-  content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(0.2f, 0.6f, 0.4f)));
-  auto* bitmap = new HalfReadableTexture(rowsFail);
-  bitmap->SetChildSlotName(L"bitmap-texture");
-  ASSERT_TRUE(content.AddChild(bitmap));
-  content.SetExtraRequirementParameter(L"bitmap-texture", L"texture-on", CUlMpxVariant(true), 2);
-  content.SetExtraRequirementParameter(L"bitmap-texture", L"texture-amount", CUlMpxVariant(100.0), 2);
+// translates again in the same run and falls back as with a bitmap that
+// cannot be opened (a colour channel to its colour, a bump to none); the
+// failure is one warning, no error. Once the file reads, the next edit
+// shows it.
+TEST_F(Appliers, AMaterialWhoseBitmapRowsFailInTheRunFallsBack) {
+  const struct {
+    const wchar_t* slot;
+    const char* input;
+    const char* fallBack;
+    const char* fallBackColour;  // null: none to check
+  } cases[] = {{L"bitmap-texture", "m_rBRDFBase.m_rColor", "TextureConstantColor4", "(0.2, 0.6, 0.4, 1)"},
+               {L"bump-texture", "m_rBump", "TextureBlack", nullptr}};
   ContentManager& manager = ContentManager::GetInstance();
-  const uint64_t cachedBefore = manager.GetCachedTextureCount();
-  ClearLines();
-  CTolvekMaterialWrapper* material = MaterialOf(AddSquare(Direct(), Queue().CacheMaterial(content)));
-  ASSERT_NE(material, nullptr);
-  ShaderTree tree = DumpShaderTree(material->GetSurfaceShader());
-  EXPECT_EQ(tree.at("m_rBRDFBase.m_rColor"), "TextureConstantColor4");
-  EXPECT_EQ(tree.at("m_rBRDFBase.m_rColor.m_vColor"), "(0.2, 0.6, 0.4, 1)");
-  EXPECT_EQ(manager.GetCachedTextureCount(), cachedBefore);
-  const std::vector<std::string> warnings = Lines(Orvex::IConsole::kWarning);
-  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Content Manager::GetBitmapTexture: Failed to read texture\n"),
-            1);
-  EXPECT_EQ(Lines(Orvex::IConsole::kError), std::vector<std::string>{});
+  const UUID objects[] = {kObject, kBlock};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.input);
+    const CTolvekInstancePath path = PathOf({objects[k]}, 0);
+    std::atomic<bool> rowsFail{true};
+    CUlMpxBasicMaterial content;
+    content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(0.2f, 0.6f, 0.4f)));
+    auto* bitmap = new HalfReadableTexture(rowsFail);
+    bitmap->SetChildSlotName(c.slot);
+    ASSERT_TRUE(content.AddChild(bitmap));
+    content.SetExtraRequirementParameter(c.slot, L"texture-on", CUlMpxVariant(true), 2);
+    content.SetExtraRequirementParameter(c.slot, L"texture-amount", CUlMpxVariant(100.0), 2);
+    const uint64_t cachedBefore = manager.GetCachedTextureCount();
+    ClearLines();
+    CTolvekMaterialWrapper* material = MaterialOf(AddSquare(path, Queue().CacheMaterial(content)));
+    ASSERT_NE(material, nullptr);
+    ShaderTree tree = DumpShaderTree(material->GetSurfaceShader());
+    EXPECT_EQ(tree.at(c.input), c.fallBack);
+    if (c.fallBackColour) {
+      EXPECT_EQ(tree.at(std::string(c.input) + ".m_vColor"), c.fallBackColour);
+    }
+    EXPECT_FALSE(material->HasBump());
+    EXPECT_EQ(manager.GetCachedTextureCount(), cachedBefore);
+    const std::vector<std::string> warnings = Lines(Orvex::IConsole::kWarning);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Content Manager::GetBitmapTexture: Failed to read texture\n"),
+              1);
+    EXPECT_EQ(Lines(Orvex::IConsole::kError), std::vector<std::string>{});
 
-  rowsFail = false;
-  content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(0.3f, 0.6f, 0.4f)));
-  Queue().SetMaterialChange(Direct(), Queue().CacheMaterial(content));
-  Scene().ApplyChanges();
-  material = MaterialOf(Storage().FindPrimitiveInstance(Direct()));
-  ASSERT_NE(material, nullptr);
-  tree = DumpShaderTree(material->GetSurfaceShader());
-  EXPECT_NE(tree.at("m_rBRDFBase.m_rColor"), "TextureConstantColor4");
-  EXPECT_EQ(manager.GetCachedTextureCount(), cachedBefore + 1);
+    rowsFail = false;
+    content.SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(0.3f, 0.6f, 0.4f)));
+    Queue().SetMaterialChange(path, Queue().CacheMaterial(content));
+    Scene().ApplyChanges();
+    material = MaterialOf(Storage().FindPrimitiveInstance(path));
+    ASSERT_NE(material, nullptr);
+    tree = DumpShaderTree(material->GetSurfaceShader());
+    EXPECT_NE(tree.at(c.input), c.fallBack);
+    EXPECT_EQ(manager.GetCachedTextureCount(), cachedBefore + 1);
+  }
 }
 
 TEST_F(Appliers, AMaterialChangeReassignsAndGivesTheOldMaterialBackAfterwards) {
