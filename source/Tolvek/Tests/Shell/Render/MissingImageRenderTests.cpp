@@ -304,10 +304,14 @@ const MissingImageCase kMissingImages[] = {
 // after the run's environment took the texture: the view shows the
 // background colour, also in the mirror ball, as for a picture that cannot
 // be opened, without an error; once the rows read, the next edit shows it.
-class LateRowsRender : public MissingImageRender {};
+class LateRowsRender : public MissingImageRender {
+ protected:
+  // A member: the document's copies of the picture refer to it until the
+  // view and the document are gone.
+  std::atomic<bool> rowsFail{true};
+};
 
 TEST_F(LateRowsRender, APictureWhoseRowsFailShowsTheBackgroundUntilTheyRead) {
-  std::atomic<bool> rowsFail{true};
   BuildEnvironmentAround(std::make_unique<HalfReadableTexture>(rowsFail));
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(OpenView(KV_3dPoint(0, -12, 0), KV_3dPoint(0, 0, 0)), nullptr);
