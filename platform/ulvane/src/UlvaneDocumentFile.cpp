@@ -848,7 +848,11 @@ void WriteAttributes(std::ostringstream& out, const CUlvaneObject& o) {
 
 // The lines of a mesh up to its "end".
 void WriteMeshLines(std::ostringstream& out, const KV_Mesh& m) {
-  for (const KV_3fPoint& v : m.m_V) {
+  // In double precision where the mesh has it: a mesh moved in the document
+  // keeps its vertices in double precision, and what is derived from them
+  // (the diagonal a quad is split along) must come out the same after an open.
+  for (int i = 0; i < m.VertexCount(); ++i) {
+    const KV_3dPoint v = m.Vertex(i);
     out << ' ';
     WritePoint(out, "v", v.x, v.y, v.z);
     out << '\n';

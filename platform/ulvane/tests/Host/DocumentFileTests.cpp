@@ -135,6 +135,41 @@ TEST_F(DocumentFileTest, NamesThatAreNotUtf8ReadAsReplacementCharactersAndSurviv
   }
 }
 
+// A moved mesh holds its vertices in double precision; what a renderer
+// derives from them (the diagonal a quad is split along, where both are
+// equal but for rounding) must come out the same after save and open.
+TEST_F(DocumentFileTest, AMovedMeshKeepsItsDoublePrecisionVerticesThroughSaveAndOpen) {
+  // With normals and texture coordinates, so that it reads back as it is.
+  KV_Mesh cube = CubeMesh(0, 0, 0, 1);
+  ASSERT_TRUE(cube.ComputeVertexNormals());
+  for (int i = 0; i < cube.VertexCount(); ++i) cube.m_T.Append({0.0f, 0.0f});
+  CUlvaneDoc doc;
+  CUlvaneObject* box = doc.AddMeshObject(cube);
+  ASSERT_NE(box, nullptr);
+  const KV_UUID id = box->Id();
+  ASSERT_EQ(doc.TransformObjects({box}, KV_Xform::Translation(KV_3dVector(0.1, 0.2, 0.3))), 1);
+  const KV_Mesh& moved = CUlvaneMeshObject::Cast(doc.LookupObject(id))->Mesh();
+  ASSERT_TRUE(moved.HasDoublePrecisionVertices());
+  // The move leaves doubles that single precision does not hold.
+  bool finerThanFloat = false;
+  for (int i = 0; i < moved.VertexCount(); ++i)
+    finerThanFloat = finerThanFloat || moved.Vertex(i).x != double(float(moved.Vertex(i).x));
+  ASSERT_TRUE(finerThanFloat);
+
+  const std::string text = UlvaneWriteDocumentText(doc, UlvaneDocumentViews());
+  std::string error;
+  CUlvaneDoc opened;
+  UlvaneDocumentViews views;
+  ASSERT_TRUE(UlvaneReadDocumentText(text, opened, views, error)) << error;
+  const CUlvaneMeshObject* read = CUlvaneMeshObject::Cast(opened.LookupObject(id));
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->Mesh().VertexCount(), moved.VertexCount());
+  for (int i = 0; i < moved.VertexCount(); ++i) {
+    const KV_3dPoint a = moved.Vertex(i), b = read->Mesh().Vertex(i);
+    EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;
+  }
+}
+
 TEST_F(DocumentFileTest, SaveAndOpenKeepObjectsViewsAndPlugInData) {
   CUlvaneDoc* doc = UlvaneApp().NewDocument();
   KV_Material m;
