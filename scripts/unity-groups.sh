@@ -19,8 +19,9 @@
 #   bash scripts/unity-groups.sh [BATCH]
 #
 # BATCH (default 8) is the ORVEX_UNITY_BATCH the batches are checked with.
-# The script configures the test preset with it in a private temporary
-# folder (removed at exit) and runs ORVEX_JOBS compiles at a time.
+# The script installs the packages the build needs when they are missing
+# (scripts/setup.sh), configures the test preset with it in a private
+# temporary folder (removed at exit) and runs ORVEX_JOBS compiles at a time.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 orvex_answer_help "$@"
@@ -28,6 +29,8 @@ cd "$ORVEX_ROOT"
 (($# <= 1)) || orvex_refuse "takes one batch size"
 batch="${1:-8}"
 [[ "$batch" =~ ^[1-9][0-9]*$ ]] || orvex_refuse "the batch size must be a whole number of at least 1, not '$batch'"
+
+bash scripts/setup.sh
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
