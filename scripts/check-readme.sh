@@ -4,15 +4,16 @@
 # runs the README's test command, docs/README.md indexes every page, the
 # lists the docs keep by hand name what they follow (the rendered document
 # checks in docs/TolvekRenderHarness.md, the plug-in's test folders and the
-# shell's test topics in docs/TolvekLayers.md, the stand-ins' folders in
-# docs/Glossary.md), and every script under scripts/ answers --help and an
-# unknown option with its usage and exit status 2 before it installs or
-# builds anything (run with stand-ins of the installing and building
-# programs that note each call and fail). With --run it also runs the quick
-# commands the README names (those of the SDK example, the build-time
-# report when a test build exists); the long ones (the main job, the tests,
-# the benchmark, fuzzing, the soak, the sanitizer and timing runs) are only
-# checked, not run. Not part of CI.
+# shell's test topics in docs/TolvekLayers.md, the fuzz harnesses in
+# docs/Fuzzing.md, the stand-ins' folders in docs/Glossary.md), and every
+# script under scripts/ answers --help and an unknown option with its usage
+# and exit status 2 before it installs or builds anything (run with
+# stand-ins of the installing and building programs that note each call
+# and fail). With --run it also runs the quick commands the README names
+# (those of the SDK example, the build-time report when a test build
+# exists); the long ones (the main job, the tests, the benchmark, fuzzing,
+# the soak, the sanitizer and timing runs) are only checked, not run. Not
+# part of CI.
 #
 #   bash scripts/check-readme.sh [--run]
 #
@@ -92,23 +93,27 @@ for page in sorted(os.listdir("docs")):
     if page.endswith(".md") and page != "README.md" and "(%s)" % page not in index:
         failures.append("docs/README.md does not index docs/" + page)
 
-# Lists the docs keep by hand name every file or folder they follow: the
-# rendered document checks, the plug-in's test folders and the shell's test
-# topics, the stand-ins the glossary names.
-def entries(folder, files):
-    return sorted(n for n in os.listdir(folder)
-                  if (files(n) if files else os.path.isdir(os.path.join(folder, n))))
+# Lists the docs keep by hand name every file, folder or target they
+# follow: the rendered document checks, the plug-in's test folders and the
+# shell's test topics, the fuzz harnesses, the stand-ins the glossary names.
+def entries(folder, files=None):
+    return lambda: sorted(n for n in os.listdir(folder)
+                          if (files(n) if files else os.path.isdir(os.path.join(folder, n))))
+def fuzzers():
+    return re.findall(r"^orvex_add_fuzzer\((\w+)", open("fuzz/CMakeLists.txt", encoding="utf-8").read(), re.M)
 hand_lists = [
-    ("docs/TolvekRenderHarness.md", "source/Tolvek/Tests/Shell/Render", lambda n: n.endswith("Tests.cpp")),
-    ("docs/TolvekLayers.md", "source/Tolvek/Tests", None),
-    ("docs/TolvekLayers.md", "source/Tolvek/Tests/Shell", None),
-    ("docs/Glossary.md", "platform", None),
+    ("docs/TolvekRenderHarness.md", "source/Tolvek/Tests/Shell/Render/",
+     entries("source/Tolvek/Tests/Shell/Render", lambda n: n.endswith("Tests.cpp"))),
+    ("docs/TolvekLayers.md", "source/Tolvek/Tests/", entries("source/Tolvek/Tests")),
+    ("docs/TolvekLayers.md", "source/Tolvek/Tests/Shell/", entries("source/Tolvek/Tests/Shell")),
+    ("docs/Fuzzing.md", "the harness of fuzz/CMakeLists.txt ", fuzzers),
+    ("docs/Glossary.md", "platform/", entries("platform")),
 ]
-for page, folder, files in hand_lists:
+for page, where, names in hand_lists:
     listed = open(page, encoding="utf-8").read()
-    for name in entries(folder, files):
+    for name in names():
         if not re.search(r"(?<![A-Za-z0-9_])%s(?![A-Za-z0-9_])" % re.escape(name), listed):
-            failures.append("%s does not name %s/%s" % (page, folder, name))
+            failures.append("%s does not name %s%s" % (page, where, name))
 
 # CI runs the README's test command.
 ci = open(".ci/run", encoding="utf-8").read()
