@@ -6,7 +6,8 @@
 # time went (scripts/build-time.sh).
 #
 #   bash scripts/time-tests.sh [--cores N] [--cold] [--fresh] [--slowest K]
-#                              [--report FILE] [-- ctest arguments...]
+#                              [--report FILE] [--tests-only]
+#                              [-- ctest arguments...]
 #
 #   --cores N    cores 0 .. N-1 (taskset) and ORVEX_JOBS=N; default 2, 0 all
 #   --cold       an empty compiler cache of its own (a temporary folder);
