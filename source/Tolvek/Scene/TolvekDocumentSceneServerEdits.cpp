@@ -209,15 +209,22 @@ void CTolvekDocumentSceneServer::OnContentChanged(const CUlMpxContent& content, 
 
 void CTolvekDocumentSceneServer::RefreshLightDomesOf(const KV_UUID& texture) {
   // The render thread's change run makes and deletes the domes under the
-  // queue's lock: the domes are looked at under it too.
-  CTolvekScopedLock lock(m_changeQueue);
-  std::vector<CTolvekLightWrapper*> domes;
-  ContentManager::GetInstance().GetLightDomes(domes);
+  // queue's lock: the domes are looked at under it too. Their objects are
+  // queued after it is left: the outermost run's restart waits for the
+  // render thread's loop, whose pass may be waiting for that lock.
+  std::vector<KV_UUID> objects;
+  {
+    CTolvekScopedLock lock(m_changeQueue);
+    std::vector<CTolvekLightWrapper*> domes;
+    ContentManager::GetInstance().GetLightDomes(domes);
+    for (CTolvekLightWrapper* wrapper : domes) {
+      const auto* dome = dynamic_cast<const CTolvekPalvioLightDome*>(wrapper);
+      if (dome && dome->GetSourceTextureUuid() == texture) objects.push_back(dome->LightId());
+    }
+  }
   Orvex::IMgrConsole* console = GetSession() ? GetSession()->GetConsole() : nullptr;
-  for (CTolvekLightWrapper* wrapper : domes) {
-    const auto* dome = dynamic_cast<const CTolvekPalvioLightDome*>(wrapper);
-    if (!dome || dome->GetSourceTextureUuid() != texture) continue;
-    const CUlvaneObject* object = m_pDocument->LookupObject(dome->LightId());
+  for (const KV_UUID& id : objects) {
+    const CUlvaneObject* object = m_pDocument->LookupObject(id);
     if (CUlvaneInstanceObject::Cast(object) && TolvekBlockKindOf(*object) == TolvekBlockKind::kLightDome)
       OnLightDomeObjectChanged(*object);
     else if (CUlvaneInstanceObject::Cast(object) && console)

@@ -1,8 +1,11 @@
 #include "SceneFromDocumentFixture.h"
 
 #include <ulvane/MpxContent.h>
+#include <ulvane/MpxContentFactories.h>
+#include <ulvane/MpxTexture.h>
 
 #include "Materials/TolvekMaterialWrapper.h"
+#include "Scene/TolvekPelkLightDomeData.h"
 
 uint32_t SceneFromDocumentTest::MaterialCRC(CTolvekMeshPrimitiveInstance* instance) {
   auto* material = instance ? dynamic_cast<CTolvekMaterialWrapper*>(instance->GetMaterial(0)) : nullptr;
@@ -34,4 +37,23 @@ CUlvaneLight* SceneFromDocumentTest::AddLamp(const KV_3dPoint& at) {
   lamp.m_light_id = KV_CreateUuid();
   lamp.m_location = at;
   return doc->AddLight(lamp);
+}
+
+CUlMpxTexture* SceneFromDocumentTest::AttachSmallTexture() {
+  std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromType(uuidSingleColorTextureType));
+  content->SetInstanceId(KV_CreateUuid());
+  content->SetParameter(L"pixel-width", CUlMpxVariant(8));
+  content->SetParameter(L"pixel-height", CUlMpxVariant(4));
+  return CUlMpxTexture::Cast(doc->AttachContent(std::move(content)));
+}
+
+CTolvekPalvioLightDome* SceneFromDocumentTest::DomeShowing(const KV_UUID& id, const CUlMpxTexture& texture) {
+  CTolvekPelkLightDomeData data;
+  data.m_uuidDome = id;
+  data.Value(CTolvekPelkLightDomeData::kTextureInstance).SetValue(texture.InstanceId());
+  std::unique_ptr<CUlMpxContent> copy(texture.MakeCopy());
+  data.SetTexture(std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(copy.release())));
+  data.Value(CTolvekPelkLightDomeData::kOn).SetValue(true);
+  CTolvekScopedLock lock(*scene->GetLock());
+  return ContentManager::GetInstance().GetLightDome(TolvekUuid(id), data);
 }

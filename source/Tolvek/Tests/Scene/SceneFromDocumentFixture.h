@@ -29,6 +29,7 @@
 #include "Scene/TolvekDocumentSceneServer.h"
 #include "Scene/TolvekMeshPrimitive.h"
 #include "Scene/TolvekMeshServer.h"
+#include "Scene/TolvekPalvioLightDome.h"
 #include "Scene/TolvekRenderer.h"
 #include "Scene/TolvekWorldStorage.h"
 #include "TranslationSession.h"
@@ -210,6 +211,12 @@ class SceneFromDocumentTest : public ::testing::Test {
   // refuses it).
   CUlvaneLight* AddLamp(const KV_3dPoint& at);
   static std::unique_ptr<CUlvaneObject> Box(const KV_3dPoint& at);
+  // A single-colour texture of 8 x 4 pixels with an id of its own, attached
+  // to the document (null when the document refuses it).
+  CUlMpxTexture* AttachSmallTexture();
+  // The light cache's dome of the id, made or refreshed from settings that
+  // show the texture, under the scene's lock as a change run does.
+  CTolvekPalvioLightDome* DomeShowing(const KV_UUID& id, const CUlMpxTexture& texture);
 
   CUlvaneDoc* doc = nullptr;
   std::unique_ptr<CTolvekDocumentSceneServer> scene;

@@ -19,10 +19,8 @@
 
 #include "../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 #include "SceneFromDocumentFixture.h"
-#include "Materials/ContentManager.h"
 #include "Scene/TolvekObjectAttributes.h"
 #include "Scene/TolvekPalvioLightDome.h"
-#include "Scene/TolvekPelkLightDomeData.h"
 #include "Base/TolvekMpxEntryPoints.h"
 #include "Base/TolvekPlugInInfo.h"
 
@@ -404,11 +402,7 @@ TEST_F(SceneFromDocumentObjects, ALightDomeObjectLightsTheSceneOnlyWhileTheOlder
 }
 
 TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatShowIt) {
-  std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromType(uuidSingleColorTextureType));
-  content->SetInstanceId(KV_CreateUuid());
-  content->SetParameter(L"pixel-width", CUlMpxVariant(8));
-  content->SetParameter(L"pixel-height", CUlMpxVariant(4));
-  CUlMpxTexture* texture = CUlMpxTexture::Cast(doc->AttachContent(std::move(content)));
+  CUlMpxTexture* texture = AttachSmallTexture();
   ASSERT_NE(texture, nullptr);
   const int definition = doc->AddInstanceDefinition(L"palvio$lightdome", {});
   CUlvaneInstanceObject* object = doc->AddInstanceObject(definition, KV_Xform::Identity());
@@ -421,22 +415,10 @@ TEST_F(SceneFromDocumentObjects, AnEditedTextureQueuesTheLightDomeObjectsThatSho
 
   // Domes that show the texture: the object's own, one under another
   // block instance's uuid and one under a plain object's.
-  ContentManager& cache = ContentManager::GetInstance();
-  auto showTexture = [&](const KV_UUID& id) {
-    CTolvekPelkLightDomeData data;
-    data.m_uuidDome = id;
-    data.Value(CTolvekPelkLightDomeData::kTextureInstance).SetValue(texture->InstanceId());
-    std::unique_ptr<CUlMpxContent> copy(texture->MakeCopy());
-    data.SetTexture(std::unique_ptr<CUlMpxTexture>(CUlMpxTexture::Cast(copy.release())));
-    data.Value(CTolvekPelkLightDomeData::kOn).SetValue(true);
-    // The change run refreshes its domes under the queue's lock.
-    CTolvekScopedLock lock(*scene->GetLock());
-    return cache.GetLightDome(TolvekUuid(id), data);
-  };
-  CTolvekPalvioLightDome* own = showTexture(object->Id());
+  CTolvekPalvioLightDome* own = DomeShowing(object->Id(), *texture);
   ASSERT_NE(own, nullptr);
-  ASSERT_NE(showTexture(chair->Id()), nullptr);
-  ASSERT_NE(showTexture(box->Id()), nullptr);
+  ASSERT_NE(DomeShowing(chair->Id(), *texture), nullptr);
+  ASSERT_NE(DomeShowing(box->Id(), *texture), nullptr);
   ASSERT_EQ(own->GetSourceTextureUuid(), texture->InstanceId());
 
   ConsoleLines console;

@@ -5,8 +5,11 @@
 // dome's sky is read by one thread at a time.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,7 +316,9 @@ TEST_F(SceneFromDocumentThreads, RunsOnTwoThreadsDoNotMix) {
 // dome's own sky thread) and samples it, as its passes do. The UI thread's
 // edit asks every dome for its texture: the answer does not wait for a
 // read, and a read is joined, and the sampler made of it, by one thread at
-// a time (the thread sanitizer watches the rest).
+// a time (the thread sanitizer watches the rest); and a texture edit that
+// queues a light-dome object restarts the renderer without holding the
+// queue's lock.
 TEST_F(SceneFromDocumentThreads, ADomesTextureEditedOnTheUIThreadWhilePassesSampleItsSky) {
   std::unique_ptr<CUlMpxContent> content(UlMpxContentFactories().NewContentFromType(uuid2DCheckerTextureType));
   content->SetParameter(L"pixel-width", CUlMpxVariant(8));
@@ -367,6 +372,69 @@ TEST_F(SceneFromDocumentThreads, ADomesTextureEditedOnTheUIThreadWhilePassesSamp
   EXPECT_NE(dome->ImageCRC(), 0u);
   CTolvekScopedLock lock(*scene->GetLock());
   cache.ReleaseLight(domeId);
+}
+
+// A texture edit on the UI thread queues the light-dome object whose dome
+// shows the texture; the run's restart waits for the render thread's loop,
+// whose pass meanwhile waits for the queue's lock. The restart stands in
+// for that loop: it lets a pass take the lock and waits for it, and gives
+// up after a bounded wait, so an edit that restarts while it holds the lock
+// fails here instead of hanging.
+TEST_F(SceneFromDocumentThreads, ADomeObjectsTextureEditRestartsWhileAPassWaitsForTheQueue) {
+  CUlMpxTexture* texture = AttachSmallTexture();
+  ASSERT_NE(texture, nullptr);
+  CUlvaneInstanceObject* object =
+      doc->AddInstanceObject(doc->AddInstanceDefinition(L"palvio$lightdome", {}), KV_Xform::Identity());
+  ASSERT_NE(object, nullptr);
+  OlderRendererCurrent older;
+  ASSERT_TRUE(older.IsCurrent());
+  Start();
+  Apply();
+
+  // The object's dome shows the texture.
+  CTolvekPalvioLightDome* dome = DomeShowing(object->Id(), *texture);
+  ASSERT_NE(dome, nullptr);
+  ASSERT_EQ(dome->GetSourceTextureUuid(), texture->InstanceId());
+
+  std::mutex m;
+  std::condition_variable changed;
+  bool restarting = false, passed = false;
+  std::thread pass([&] {
+    {
+      std::unique_lock<std::mutex> wait(m);
+      changed.wait(wait, [&] { return restarting; });
+    }
+    CTolvekScopedLock lock(*scene->GetLock());
+    std::lock_guard<std::mutex> done(m);
+    passed = true;
+    changed.notify_all();
+  });
+  int restarts = 0;
+  bool passedDuringTheRestart = false;
+  renderer->onRestart = [&] {
+    if (++restarts > 1) return;
+    std::unique_lock<std::mutex> wait(m);
+    restarting = true;
+    changed.notify_all();
+    passedDuringTheRestart = changed.wait_for(wait, std::chrono::seconds(30), [&] { return passed; });
+  };
+  renderer->Forget();
+  scene->OnContentChanged(*texture, 0);
+  {
+    // Ends the pass whether or not the edit restarted.
+    std::lock_guard<std::mutex> start(m);
+    restarting = true;
+    changed.notify_all();
+  }
+  pass.join();
+  renderer->onRestart = nullptr;
+
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(passedDuringTheRestart) << "the edit restarted the renderer while it held the queue's lock";
+  // The object's dome is queued from the object's settings again.
+  Apply();
+  EXPECT_EQ(CachedLight(Id(object)), dome);
+  EXPECT_NE(dome->GetSourceTextureUuid(), texture->InstanceId());
 }
 
 }  // namespace
