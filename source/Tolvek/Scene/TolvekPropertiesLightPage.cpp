@@ -20,8 +20,6 @@ namespace {
 
 using Page = CTolvekPropertiesLightPage;
 constexpr const wchar_t* kVaries = L"varies";
-// What a field may take: the sliders' range (and the scripted form's).
-constexpr int kPercentMinimum = 0, kPercentMaximum = 100;
 
 bool IsEditable(const CUlvaneLight& light) { return !light.IsReference() && !light.IsDeleted() && !light.IsLocked(); }
 
@@ -444,10 +442,17 @@ CUlvaneDoc* CTolvekPropertiesLightPage::ShownDocument() const {
 bool CTolvekPropertiesLightPage::NumberToWrite(int control, int& number) {
   const CTolvekPageIntegerEdit* edit = EditOf(control);
   if (!edit) return true;  // a button: no number
-  // An empty ("varies") field changes nothing; an unreadable or
-  // out-of-range number neither, and the field shows the lights again.
+  // An empty ("varies") field changes nothing; an unreadable or unsound
+  // number neither, and the field shows the lights again. A field with a
+  // slider takes its slider's range (a shadow intensity or a hot spot is a
+  // share of 0..100 percent, the softness has no meaning beyond its
+  // slider); the intensity, which has none, takes any number from 0 up: a
+  // light may shine brighter than 100 percent, and a light at 1.5 shows 150.
   if (edit->Text().find_first_not_of(L' ') == std::wstring::npos) return false;
-  if (edit->GetNumber(number) && number >= kPercentMinimum && number <= kPercentMaximum) return true;
+  const CTolvekPageSlider* slider = SliderOf(control + 1);
+  const int minimum = slider ? slider->minimum : 0;
+  const int maximum = slider ? slider->maximum : INT_MAX;
+  if (edit->GetNumber(number) && number >= minimum && number <= maximum) return true;
   UpdatePage();
   return false;
 }

@@ -355,17 +355,20 @@ TEST_F(LightPageTest, AnEmptyOrUnreadableFieldChangesNothing) {
   EXPECT_EQ(doc->UndoRecordCount(), records);
 }
 
-// A typed number is taken within the sliders' range, 0..100, and refused
-// outside it: nothing reaches a light and the field shows the lights again.
-TEST_F(LightPageTest, TypedNumbersOutsideTheSlidersRangeAreRefused) {
+// A typed number is refused only where it is unsound: a field with a
+// slider takes its slider's range, 0..100; the intensity any number from 0
+// up (a light brighter than 100 percent is sound, and shows as typed).
+// Refused, nothing reaches a light and the field shows the lights again.
+TEST_F(LightPageTest, TypedNumbersAreRefusedOnlyWhereUnsound) {
   const struct {
     int control;
     const wchar_t* typed;
     bool taken;
   } cases[] = {
-      {Page::kIntensityEdit, L"-5", false},       {Page::kIntensityEdit, L"101", false},
-      {Page::kIntensityEdit, L"100", true},       {Page::kShadowIntensityEdit, L"-1", false},
-      {Page::kShadowIntensityEdit, L"0", true},   {Page::kHardnessEdit, L"150", false},
+      {Page::kIntensityEdit, L"-5", false},       {Page::kIntensityEdit, L"101", true},
+      {Page::kIntensityEdit, L"250", true},       {Page::kIntensityEdit, L"100", true},
+      {Page::kShadowIntensityEdit, L"-1", false}, {Page::kShadowIntensityEdit, L"0", true},
+      {Page::kShadowIntensityEdit, L"101", false}, {Page::kHardnessEdit, L"150", false},
       {Page::kSoftnessEdit, L"101", false},       {Page::kSoftnessEdit, L"-20", false},
       {Page::kSoftnessEdit, L"100", true},
   };
@@ -387,11 +390,16 @@ TEST_F(LightPageTest, TypedNumbersOutsideTheSlidersRangeAreRefused) {
                                                        [](double value) { return value != 0.5; }));
     EXPECT_EQ(written, c.taken ? 1 : 0) << c.typed;
     EXPECT_EQ(doc->UndoRecordCount(), records + (c.taken ? 1 : 0)) << c.typed;
+    // Taken, the lights have the number and the field shows it back.
+    EXPECT_EQ(page.EditOf(c.control)->Text(), c.taken ? c.typed : L"50") << c.typed;
     if (!c.taken) {
       EXPECT_TRUE(watcher.modified.empty()) << c.typed;
-      EXPECT_EQ(page.EditOf(c.control)->Text(), L"50") << c.typed;
     }
   }
+  // 250 percent is a light at 2.5.
+  page.m_editIntensity.SetText(L"250");
+  page.OnEditLostFocus(Page::kIntensityEdit);
+  EXPECT_DOUBLE_EQ(LightAt(light).m_intensity, 2.5);
 }
 
 // A slider move (a drag's steps, then its end) writes the lights at each
