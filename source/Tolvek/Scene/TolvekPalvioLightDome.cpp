@@ -134,6 +134,9 @@ bool CTolvekPalvioLightDome::SkySampler::WarpSamples(int numSequences, int fillL
   // the sampler meanwhile.
   std::lock_guard<std::mutex> lock(m_dome.m_skyLock);
   m_dome.AwaitSkyLocked();
+  // A sampler that could not be made holds no tables: the dome gives no
+  // light (the samples stay zero) until a refresh makes one.
+  if (m_dome.m_sampler.GetLookupImage() == nullptr) return false;
   return m_dome.m_sampler.WarpSamples(numSequences, fillLength, samples, directions, colours);
 }
 
@@ -406,13 +409,17 @@ void CTolvekPalvioLightDome::AwaitSkyLocked() const {
   std::unique_ptr<SkyRead> read = std::move(m_pSkyRead);
   if (read->thread.joinable()) read->thread.join();
   if (read->read && read->samplerMade) return;
-  // A sampler left half made is made again of the constant colour.
-  PrintWarning(read->read ? "Palvio Lightdome: the sampler of the dome texture could not be made; the dome lights with "
-                            "its colour\n"
-                          : "Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
+  // A sampler left half made is made again of the constant colour; when
+  // even that cannot be had, the dome gives no light.
   m_uImageCRC = 0;
   SetSourceTextureUuid(KV_UUID());
-  RebuildConstantSampler(read->fallback);
+  if (RebuildConstantSampler(read->fallback) == Rebuild::kFailed)
+    PrintError("Palvio Lightdome: no sampler of the dome texture or of its colour could be made; the dome gives no "
+               "light\n");
+  else
+    PrintWarning(read->read ? "Palvio Lightdome: the sampler of the dome texture could not be made; the dome lights "
+                              "with its colour\n"
+                            : "Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
 }
 
 CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(const Color3f& colour) const {
@@ -420,21 +427,32 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildConstantSampler(c
   constexpr size_t kTexels = static_cast<size_t>(kConstantImageSide) * kConstantImageSide;
   // Each texel written once, with the colour.
   TolvekRawTexels<Color3f> image(TolvekNewTexels<Color3f>(kTexels, TolvekFreeTexels()));
-  if (!image) return Rebuild::kFailed;
-  std::uninitialized_fill_n(image.get(), kTexels, colour);
-  if (!InitSampler(image.get(), kConstantImageSide, kConstantImageSide)) return Rebuild::kFailed;
+  if (image) std::uninitialized_fill_n(image.get(), kTexels, colour);
   m_uImageCRC = 0;
+  // Without an image the sampler is emptied too: nothing samples the one
+  // it held as if it were the colour's, and the next refresh tries again.
+  if (!InitSampler(image.get(), kConstantImageSide, kConstantImageSide)) {
+    m_imageColor = Color3f(-1.0f, -1.0f, -1.0f);
+    return Rebuild::kFailed;
+  }
   m_imageColor = colour;
   return Rebuild::kRebuilt;
 }
 
 bool CTolvekPalvioLightDome::InitSampler(const Color3f* image, int width, int height) const {
   if (!m_sampler.Shutdown()) return false;
+  if (image == nullptr) return false;
   m_sampler.SetCoordinateSystem(ImportanceSamplerSphere::kZUp);
   // The lookup grid is 0.6 of the image each way, at least one cell.
   const int lookupWidth = std::max(1, static_cast<int>(std::trunc(width * kLookupShare)));
   const int lookupHeight = std::max(1, static_cast<int>(std::trunc(height * kLookupShare)));
-  return m_sampler.Init(width, height, image, false, lookupWidth, lookupHeight, ImportanceSamplerSphere::kEqualAngle);
+  try {
+    return m_sampler.Init(width, height, image, false, lookupWidth, lookupHeight, ImportanceSamplerSphere::kEqualAngle);
+  } catch (const std::bad_alloc&) {
+    // The tables' memory could not be had: no sampler, none half made.
+    m_sampler.Shutdown();
+    return false;
+  }
 }
 
 TolvekRawTexels<Color3f> CTolvekPalvioLightDome::ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator,

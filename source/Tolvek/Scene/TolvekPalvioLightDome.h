@@ -13,7 +13,9 @@
 // sampler's first use (the integrator's samples before a pass, or the
 // accessors below) waits for it. A read that fails, runs out of memory or
 // gives an image no sampler can be made of lights the dome with its
-// constant colour then, with the warning a read at once printed.
+// constant colour then, with the warning a read at once printed. A dome
+// whose colour's sampler cannot be made either (its memory runs out) gives
+// no light until a refresh makes one.
 //
 // Threads: built, refreshed and released by the thread that applies the
 // scene's changes; the sampler is used by the render thread's passes; the
@@ -87,6 +89,13 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   void AcquireIntegratorsFor(Orvex::Effects::IShader* geometry) override;
   bool IsOwnedShader(const Orvex::Effects::IShader* shader) const override;
   bool IsIntegratorShader(const Orvex::Effects::IShader* shader) const override;
+  // Makes the sampler of an image (width x height colours): false, with
+  // the sampler emptied, without an image or when the sampler's tables
+  // cannot be had. Called on the sky's thread for a texture's image, so an
+  // override must be safe there; a dome whose sampler cannot be made lights
+  // with its colour, or, when not even that sampler can be made, gives no
+  // light (an error) and fails a refresh that sees it.
+  virtual bool InitSampler(const Orvex::Color3f* image, int width, int height) const;
 
  private:
   enum class Rebuild { kUnchanged, kRebuilt, kFailed };
@@ -113,7 +122,6 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   Rebuild RebuildSampler(const CTolvekPelkLightDomeData& data);
   // The constant colour's image, unless the sampler holds it already.
   Rebuild RebuildConstantSampler(const Orvex::Color3f& colour) const;
-  bool InitSampler(const Orvex::Color3f* image, int width, int height) const;
   Orvex::Render::IIntegrator* Integrator();
   bool SetIntegratorInput(Orvex::Effects::IParameter* parameter);
   bool SetShadowInput(Orvex::Effects::IParameter* parameter);

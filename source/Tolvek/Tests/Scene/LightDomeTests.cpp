@@ -18,6 +18,7 @@
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Render/IIntegrator.h>
 
+#include "../../../../Libraries/Render/Tests/Support/AssertMessages.h"
 #include "Base/TolvekUuid.h"
 #include "LightFixture.h"
 #include "Materials/ContentManager.h"
@@ -294,6 +295,70 @@ TEST_F(LightDomeTest, MemoryThatRunsOutOnTheSkysThreadIsAFailedRead) {
   EXPECT_EQ(dome->ImageCRC(), 0u);
   EXPECT_TRUE(KV_UuidIsNil(dome->GetSourceTextureUuid()));
   EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
+}
+
+// A dome whose sampler's tables cannot be had while `failing` is set, as
+// when their memory runs out: the sampler is emptied and not made.
+class DomeWithoutSamplerMemory : public CTolvekPalvioLightDome {
+ public:
+  using CTolvekPalvioLightDome::CTolvekPalvioLightDome;
+  // The sky's read, which calls back here, ends before this class goes.
+  ~DomeWithoutSamplerMemory() override { ImageCRC(); }
+  std::atomic<bool> failing{false};
+
+ protected:
+  bool InitSampler(const Color3f* image, int width, int height) const override {
+    return CTolvekPalvioLightDome::InitSampler(failing ? nullptr : image, width, height);
+  }
+};
+
+// A sampler that cannot be made: a texture's lights the dome with its
+// colour; when not even the colour's can be made (in a refresh, or after
+// the sky's read), the dome gives no light: its samples are asked for
+// without an assertion, a refresh that sees it fails, and the next refresh
+// that can make the sampler lights the dome again, also with the colour it
+// had before.
+TEST_F(LightDomeTest, ADomeWhoseSamplerCannotBeMadeGivesNoLightUntilItCanBe) {
+  CTolvekPelkLightDomeData data = DomeData();
+  DomeWithoutSamplerMemory dome(&Server());
+  ASSERT_TRUE(dome.Create(data));
+  ExpectUniformSky(dome, Color3f(1, 1, 1));
+  ASSERT_NE(dome.DomeIntegrator(), nullptr);
+  ASSERT_NE(Session()->GetMgrIntegrators()->GetSamplingSequence2D(), nullptr);
+  // The samples of the pass that follows (the dome's integrator is due to
+  // be filled): none may assert.
+  auto expectSamplesWithoutAssertion = [&](const char* when) {
+    AssertMessages assertions;
+    Session()->GetMgrIntegrators()->Update(1, 1, 1);
+    EXPECT_EQ(assertions.texts, std::vector<std::string>{}) << when;
+  };
+
+  // In a refresh: the refresh fails.
+  dome.failing = true;
+  SetColour(data, 1.0f, 0.0f, 0.0f, 1.0f);
+  EXPECT_FALSE(dome.Refresh(data));
+  EXPECT_EQ(dome.Sampler().GetLookupImage(), nullptr);
+  expectSamplesWithoutAssertion("the colour's sampler in a refresh");
+  dome.failing = false;
+  SetColour(data, 1.0f, 1.0f, 1.0f, 1.0f);
+  ASSERT_TRUE(dome.Refresh(data));
+  ExpectUniformSky(dome, Color3f(1, 1, 1));
+
+  // After the sky's read: the refresh has returned; an error says so.
+  ClearLines();
+  dome.failing = true;
+  GiveTexture(data, CUlMpxColor(0.25f, 0.5f, 1.0f));
+  SetColour(data, 0.5f, 0.5f, 0.5f, 1.0f);
+  EXPECT_TRUE(dome.Refresh(data));
+  EXPECT_EQ(dome.ImageCRC(), 0u);
+  EXPECT_EQ(dome.Sampler().GetLookupImage(), nullptr);
+  EXPECT_TRUE(Contains(Errors(), "no sampler of the dome texture or of its colour could be made")) << Errors().size();
+  EXPECT_FALSE(Contains(Warnings(), "the dome lights with its colour"));
+  expectSamplesWithoutAssertion("the colour's sampler after the sky's read");
+  dome.failing = false;
+  ASSERT_TRUE(dome.Refresh(data));
+  ExpectUniformSky(dome, Color3f(0.25f, 0.5f, 1.0f));
+  EXPECT_NE(dome.ImageCRC(), 0u);
 }
 
 // The sky's image is read on another thread while the change run goes on:
