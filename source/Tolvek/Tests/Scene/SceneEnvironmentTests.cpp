@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "HalfReadableTexture.h"
 #include "SceneFromDocumentFixture.h"
 #include "ShaderTree.h"
+#include "TestImages.h"
 #include "Textures/TolvekEnvironmentWrapper.h"
 #include "Textures/TolvekPalvioGIEnvironment.h"
 
@@ -205,6 +207,52 @@ TEST_F(SceneEnvironment, APictureWhoseRowsFailInTheRunShowsTheBackgroundColour) 
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Content Manager::GetBitmapTexture: Failed to read texture\n"),
             1);
   EXPECT_EQ(console.Lines(Orvex::IConsole::kError), std::vector<std::string>{});
+}
+
+// The display mode's wallpaper fill of a bitmap that cannot be read (a
+// file that is not there, or one cut short), applied in a change run,
+// leaves the view background as it was: the mode's gradient stays; after a
+// wallpaper that read, the camera sees the document's own background.
+TEST_F(SceneEnvironment, AWallpaperFillOfAnUnreadableBitmapInARunLeavesTheViewBackgroundAsItWas) {
+  const std::string missing = TestImageFolder::Get().WriteBmp("gone-in-a-run.bmp", RampImage(4, 2));
+  ASSERT_FALSE(missing.empty());
+  std::filesystem::remove(missing);
+  const std::string cut = TestImageFolder::Get().WriteCutShortBmp("cut-short-in-a-run.bmp");
+  const std::string readable = TestImageFolder::Get().WriteBmp("wallpaper-in-a-run.bmp", RampImage(4, 2));
+  ASSERT_FALSE(cut.empty() || readable.empty());
+  SetBackground(0, KV_Color(0, 0, 255));
+  CDisplayPipelineAttributes attributes;
+  attributes.m_BackgroundMode = CDisplayPipelineAttributes::bg_gradient_2;
+  StartScene(&attributes);
+  Apply();
+  auto shown = [&] { return DumpShaderTree(scene->GetEnvironmentTexture()).at(""); };
+  ASSERT_EQ(shown(), "TextureGradient");
+
+  const struct {
+    const char* name;
+    std::string file;
+    const char* shown;
+  } steps[] = {
+      {"a file that is not there after a gradient", missing, "TextureGradient"},
+      {"a file cut short after a gradient", cut, "TextureGradient"},
+      {"a file that reads", readable, "TextureMpxAdjustment"},
+      {"a file cut short after a wallpaper", cut, "TextureConstantColor"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    attributes.m_BackgroundMode = CDisplayPipelineAttributes::bg_bitmap;
+    attributes.m_BackgroundBitmap = KV_wString(KV_Widen(step.file).c_str());
+    console.Clear();
+    scene->OnDisplayAttributesChanged(&attributes);
+    Apply();
+    EXPECT_EQ(shown(), step.shown);
+    const bool read = step.file == readable;
+    const std::vector<std::string> warnings = console.Lines(Orvex::IConsole::kWarning);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& line) { return line.find("failed to initialize") != std::string::npos; }),
+              read ? 0 : 1);
+  }
+  EXPECT_EQ(BackgroundColour(), "(0, 0, 1)");
 }
 
 TEST_F(SceneEnvironment, AWallpaperBackgroundIsGatheredAgainOnlyForAnotherImage) {

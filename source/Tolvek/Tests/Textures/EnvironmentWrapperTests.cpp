@@ -4,8 +4,10 @@
 // background for camera rays, the atmosphere inputs and the factory's
 // choice of class.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +30,11 @@ class EnvironmentWrapper : public EnvironmentTest {
   // The display mode's wallpaper fill over a small screen-projected bitmap,
   // as GatherEnvironmentSettings makes it.
   static CTolvekEnvironmentSettings WallpaperFill() {
+    return WallpaperFillOf(TestImageFolder::Get().WriteBmp("wallpaper.bmp", RampImage(4, 2)));
+  }
+  static CTolvekEnvironmentSettings WallpaperFillOf(const std::string& path) {
     CTolvekEnvironmentSettings settings = Settings(0);
     settings.m_iBackgroundFillMode = 5;
-    const std::string path = TestImageFolder::Get().WriteBmp("wallpaper.bmp", RampImage(4, 2));
     const CUlMpxSimulatedTexture screen(KV_Widen(path).c_str(), CUlMpxTexture::screen);
     std::unique_ptr<CUlMpxTexture> bitmap(UlMpxNewBasicTexture(screen));
     bitmap->SetParameter(L"pixel-width", CUlMpxVariant(4));
@@ -183,6 +187,43 @@ TEST_F(EnvironmentWrapper, LeavingAGradientOrWallpaperFillGivesBackItsShaders) {
   ASSERT_TRUE(wrapper->Update(none));
   EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), "TextureConstantColor");
   EXPECT_EQ(CountLive(*Session()).shaders, withGradient.shaders - 1);
+}
+
+// The wallpaper fill of a bitmap that cannot be read (a file that is not
+// there, or one cut short) leaves the view background as it was: a
+// gradient stays, and where there was none (no fill, or a wallpaper that
+// read) the camera sees the environment's own background. A warning names
+// the texture.
+TEST_F(EnvironmentWrapper, AWallpaperFillOfAnUnreadableBitmapLeavesTheViewBackgroundAsItWas) {
+  CTolvekEnvironmentSettings gradient = Settings(0);
+  gradient.m_iBackgroundFillMode = 3;
+  const std::string missing = TestImageFolder::Get().WriteBmp("gone.bmp", RampImage(4, 2));
+  ASSERT_FALSE(missing.empty());
+  std::filesystem::remove(missing);
+  const std::string cut = TestImageFolder::Get().WriteCutShortBmp("cut-short.bmp");
+  ASSERT_FALSE(cut.empty());
+  const struct {
+    const char* name;
+    CTolvekEnvironmentSettings before;
+    std::string file;
+    const char* shown;
+  } cases[] = {
+      {"no fill, then a file that is not there", Settings(0), missing, "TextureConstantColor"},
+      {"a gradient, then a file that is not there", gradient, missing, "TextureGradient"},
+      {"a gradient, then a file cut short", gradient, cut, "TextureGradient"},
+      {"a wallpaper, then a file cut short", WallpaperFill(), cut, "TextureConstantColor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto wrapper = Make(c.before);
+    ClearLines();
+    wrapper->Update(WallpaperFillOf(c.file));
+    EXPECT_EQ(Surface(*wrapper).at("m_rEnvironmentTexture"), c.shown);
+    const std::vector<std::string> warnings = Warnings();
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& line) { return line.find("failed to initialize") != std::string::npos; }),
+              1);
+  }
 }
 
 // A renderer of a tile of a larger image (a capture) with its viewport and

@@ -27,6 +27,14 @@ class TestImageFolder {
     const std::string path = m_path + "/" + name;
     return !m_path.empty() && UlvaneSaveBmp(path, image).empty() ? path : std::string();
   }
+  // A BMP file cut short after its first bytes: a file of the name that no
+  // decoder reads.
+  std::string WriteCutShortBmp(const std::string& name) {
+    const std::string path = WriteBmp(name, CUlvaneImage(4, 4));
+    std::error_code error;
+    if (!path.empty()) std::filesystem::resize_file(path, 30, error);
+    return error ? std::string() : path;
+  }
   // The same as a Radiance RGBE file.
   std::string WriteHdr(const std::string& name, const CUlvaneImage& image) {
     const std::string path = m_path + "/" + name;
