@@ -167,8 +167,10 @@ class CTolvekChangeQueue : public ILockable {
   void ApplyMeshInstances();
   void ApplyGroundPlaneChanges();
   // Translates again the run's materials (those of the queue's cache that
-  // the content manager holds) and the run's environment: what asks for
-  // the bitmaps the run read.
+  // the content manager holds) and the environment with what shows its
+  // background (from the run's settings when it has them): what asks for
+  // the bitmaps the run read. Light domes hold no shared bitmap: a dome's
+  // own read that fails lights it with its colour.
   void TranslateRunAgain();
 
   void Clear();

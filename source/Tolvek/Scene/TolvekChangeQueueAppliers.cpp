@@ -299,5 +299,12 @@ void CTolvekChangeQueue::TranslateRunAgain() {
     // material is queued under the classic material's).
     if (CTolvekMaterialWrapper* material = content.FindMaterial(cached->RenderCRC())) material->TranslateAgain(*cached);
   });
-  if (m_pEnvironmentSettings) m_pSceneServer->UpdateEnvironment(m_pEnvironmentSettings.get());
+  // The environment, whether its settings came in this run or the older
+  // renderer's document data (its override textures) did, or the run read
+  // a texture of it otherwise (a view of other lighting), asks again for
+  // every texture it shows, and what shows its background takes it again.
+  if (m_pEnvironmentSettings)
+    m_pSceneServer->UpdateEnvironment(m_pEnvironmentSettings.get());
+  else
+    m_pSceneServer->RefreshBackground();
 }

@@ -125,6 +125,10 @@ class CTolvekDocumentSceneServer : public CTolvekSceneServer,
   bool HasViewChanged() override;
   void UpdateMaterialsView() override;
   bool UpdateEnvironment(CTolvekEnvironmentSettings* settings) override;
+  // The environment asks for its textures again (the older renderer's
+  // override textures among them), and the materials and the ground plane
+  // that show its background take it again.
+  void RefreshBackground();
   bool UpdateGroundPlane(const CTolvekGroundPlaneRecord& record) override;
   // The ground plane made by the first record; null before it and after a
   // failed update.

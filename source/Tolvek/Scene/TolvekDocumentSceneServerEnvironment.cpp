@@ -113,6 +113,12 @@ bool CTolvekDocumentSceneServer::UpdateEnvironment(CTolvekEnvironmentSettings* s
   return true;
 }
 
+void CTolvekDocumentSceneServer::RefreshBackground() {
+  if (m_pEnvironment) m_pEnvironment->UpdateTextures();
+  ContentManager::GetInstance().UpdateMaterialsBackground();
+  if (m_pGroundPlaneObject) m_pGroundPlaneObject->RefreshMaterial();
+}
+
 void CTolvekDocumentSceneServer::UpdateAtmosphere() {
   ContentManager::GetInstance().UpdateMaterialsAtmosphere();
   if (m_pEnvironment) m_pEnvironment->UpdateAtmosphere();

@@ -193,11 +193,7 @@ void CTolvekDocumentSceneServer::OnPelkDocumentDataChanged(const CTolvekPelkDocu
     *held = data;
     ContentManager& content = ContentManager::GetInstance();
     if (changes.lights) content.UpdateLights();
-    if (changes.background && m_pEnvironment) {
-      m_pEnvironment->UpdateTextures();
-      content.UpdateMaterialsBackground();
-      if (m_pGroundPlaneObject) m_pGroundPlaneObject->RefreshMaterial();
-    }
+    if (changes.background && m_pEnvironment) RefreshBackground();
     if (changes.rayProbes) {
       content.UpdateMaterialsRayProbes();
       if (m_pGroundPlaneObject) m_pGroundPlaneObject->RefreshMaterial();

@@ -1,9 +1,12 @@
 // The document scene's view, environment and bounds: environment snapshots
 // update the wrapper in place or replace it (never leaving the scene
-// without one), a picture whose rows fail in the run falls back to the
-// background colour, the wallpaper is gathered again only for another image, the
-// older renderer's view data reaches the lens, and growing bounds queue
-// what follows them without asking for a restart under the queue's lock.
+// without one), a picture (also an override texture of the older
+// renderer's settings) whose rows fail in the run falls back to the
+// background colour, the wallpaper fill of a bitmap that cannot be read
+// leaves the view background as it was, the wallpaper is gathered again
+// only for another image, the older renderer's view data reaches the lens,
+// and growing bounds queue what follows them without asking for a restart
+// under the queue's lock.
 
 #include <algorithm>
 #include <atomic>
@@ -253,6 +256,83 @@ TEST_F(SceneEnvironment, AWallpaperFillOfAnUnreadableBitmapInARunLeavesTheViewBa
               read ? 0 : 1);
   }
   EXPECT_EQ(BackgroundColour(), "(0, 0, 1)");
+}
+
+// The older renderer's settings name a planar background or a reflection
+// map whose rows fail in the run that applies them: the environment asks
+// for the texture again, as the run's materials do, and shows what it
+// showed before (its own background and reflections), not an empty
+// texture; once the rows read, the next application shows the image.
+TEST_F(SceneEnvironment, AnOverrideTextureWhoseRowsFailInTheRunLeavesTheEnvironmentsOwn) {
+  using Row = CTolvekPelkDocumentData::Row;
+  std::atomic<bool> rowsFail{true};
+  // A picture of its own size for each override: no image of one is cached
+  // for the other.
+  auto attachPicture = [&](int width) {
+    auto* picture = new HalfReadableTexture(rowsFail);
+    picture->SetInstanceId(KV_CreateUuid());
+    picture->SetParameter(L"pixel-width", CUlMpxVariant(width));
+    picture->SetParameter(L"pixel-height", CUlMpxVariant(8));
+    return doc->AttachContent(std::unique_ptr<CUlMpxContent>(picture));
+  };
+  SetBackground(0, KV_Color(0, 255, 0));
+  StartScene();
+  Apply();
+  const struct {
+    const char* name;
+    Row on, amount, texture;
+    const char* input;
+    int width;
+  } overrides[] = {
+      {"planar background", Row::kPlanarBackgroundOn, Row::kPlanarBackgroundAmount, Row::kPlanarBackground,
+       "m_rEnvironmentTexture", 8},
+      {"reflection map", Row::kReflectionMapOn, Row::kReflectionMapAmount, Row::kReflectionMap, "m_rReflectionTexture",
+       16},
+  };
+  for (const auto& o : overrides) {
+    SCOPED_TRACE(o.name);
+    rowsFail = true;
+    const CUlMpxContent* attached = attachPicture(o.width);
+    ASSERT_NE(attached, nullptr);
+    auto shown = [&] {
+      const ShaderTree surface = DumpShaderTree(Scene().Environment()->GetSurfaceShader());
+      std::string text;
+      for (const auto& [path, value] : surface)
+        if (path.rfind(o.input, 0) == 0) text += path + " = " + value + "\n";
+      return text;
+    };
+    const std::string own = shown();
+    // Settings that show the texture alone.
+    CTolvekPelkDocumentData data = *scene->LockPelkDocumentData();
+    scene->UnlockPelkDocumentData();
+    data.Value(o.on).SetValue(true);
+    data.Value(o.amount).SetValue(1.0f);
+    data.Value(o.texture).SetValue(attached->InstanceId());
+    data.RefreshTextures();
+    auto applySettings = [&] {
+      {
+        CTolvekScopedLock lock(*scene->GetLock());
+        scene->GetChangeQueue().SetPelkDocumentData(data);
+      }
+      Apply();
+    };
+    console.Clear();
+    applySettings();
+    EXPECT_EQ(shown(), own);
+    const std::vector<std::string> warnings = console.Lines(Orvex::IConsole::kWarning);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Content Manager::GetBitmapTexture: Failed to read texture\n"),
+              1);
+
+    // The rows read now: the texture shows.
+    rowsFail = false;
+    data.Value(o.amount).SetValue(0.999f);
+    applySettings();
+    EXPECT_NE(shown(), own);
+    // Off again for the next override.
+    data.Value(o.on).SetValue(false);
+    applySettings();
+    EXPECT_EQ(shown(), own);
+  }
 }
 
 TEST_F(SceneEnvironment, AWallpaperBackgroundIsGatheredAgainOnlyForAnotherImage) {
