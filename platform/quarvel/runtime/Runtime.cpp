@@ -1,8 +1,10 @@
 #include "Runtime.h"
 
+#include "CompileAnswer.h"
 #include "ProgramCodes.h"
 #include "compiler/LinkedProgram.h"
 #include "frame/Snapshot.h"
+#include "frame/TestFaults.h"
 #include "frame/Workers.h"
 #include "jit/JitEngine.h"
 #include "trace/Frame.h"
@@ -16,13 +18,14 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <new>
 #include <set>
 
 namespace quarvel {
 
 namespace {
 
-enum class Event { NoNativeCode, LoopCut, NonFinite };
+enum class Event { NoNativeCode, LoopCut, NonFinite, OutOfMemory };
 
 // A compile job on the pool that a frame waits for while it watches its stop flag.
 struct CompileJob {
@@ -152,18 +155,12 @@ void CompileOnPool(const std::shared_ptr<ContextState>& state, std::weak_ptr<con
   trace::Pool::Instance().Submit([state, weak = std::move(weak), first, done] {
     const std::shared_ptr<const compiler::LinkedProgram> linked = weak.lock();
     if (!linked) return done(nullptr, std::string());
-    try {
+    CompileAnswering(done, [&](const auto& answer) {
       std::string why;
       jit::JitEngine* engine = EngineOf(*state, why);
-      if (engine == nullptr) return done(nullptr, std::move(why));
-      engine->CompileThen(linked, done, first);
-    } catch (...) {
-      // Out of memory, in the engine or in done itself: the compile has
-      // failed, and whoever waits for it hears so (a frame renders without
-      // the code and says why). Should done throw again, the pool counts
-      // the job as failed and goes on.
-      done(nullptr, "out of memory while making the native code");
-    }
+      if (engine == nullptr) return answer(nullptr, std::move(why));
+      engine->CompileThen(linked, answer, first);
+    });
   }, GroupOf(*state, first));
 }
 
@@ -303,8 +300,8 @@ std::shared_ptr<Runtime::ContextState> Runtime::State(uint32_t contextId) {
   return state;
 }
 
-void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
-  if (!snapshot.HasWork()) return;
+bool Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
+  if (!snapshot.HasWork()) return true;
   // The team's threads wake while the frame is prepared (the world, the
   // programs' states: well under a millisecond when nothing changed), so
   // that they start with the team instead of one wake-up after another.
@@ -339,7 +336,7 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       // A program without native code renders nothing.
       if (!frameError.empty())
         diagnose(Event::NoNativeCode, label + " could not be compiled to native code: " + frameError);
-      return;
+      return true;
     }
     // Native code of the other primitives' ray and prefix programs, and the scene their geometry makes.
     trace::RaySetup rays;
@@ -355,7 +352,7 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       if (FrameCode::IsRayProgram(primitive)) {
         std::string error;
         rayCode = frameCode.Get(primitive, control, error);
-        if (control.StopRequested()) return;
+        if (control.StopRequested()) return true;
         if (!rayCode && !error.empty() && state->FirstReport(primitive.programId, Event::NoNativeCode))
           control.Diagnose(primitive.programId,
                            ProgramLabel(primitive) + " could not be compiled to native code: " + error);
@@ -383,9 +380,10 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       state->counters.geometriesShared = state->scene.Geometries().Shared();
       state->counters.geometryBuildsCutShort = state->scene.Geometries().CutShort();
     }
-    if (!sceneReady && control.StopRequested()) return;
+    if (!sceneReady && control.StopRequested()) return true;
     rays.world = &state->scene.GetWorld();
 
+    if (TakeFrameExhaustion()) throw std::bad_alloc();
     const trace::FrameOutcome outcome = trace::RunFrameProgram(snapshot, *code, control, TeamSize(snapshot), rays);
     const bool ranQuickCode =
         code->quick || std::any_of(rays.codeByLocal.begin(), rays.codeByLocal.end(),
@@ -412,8 +410,16 @@ void Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       diagnose(Event::NonFinite, label + ": " + std::to_string(outcome.counts.nonFiniteDropped) +
                                      " non-finite values given to accumulate were dropped");
   } catch (...) {
-    // Out of memory while preparing: the frame renders what it has.
+    // Out of memory: the frame rendered nothing or only part of the pass,
+    // so it fails, and its program's diagnosis says why (once).
+    try {
+      diagnose(Event::OutOfMemory, label + ": the frame ran out of memory and was not rendered");
+    } catch (...) {
+      // No memory for the message either: the frame's error alone tells.
+    }
+    return false;
   }
+  return true;
 }
 
 bool Runtime::CompileProgram(uint32_t contextId, uint32_t programId,

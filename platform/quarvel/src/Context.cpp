@@ -2,6 +2,7 @@
 #include "Context.h"
 #include "cache/UnitCache.h"
 #include "frame/RuntimeLoader.h"
+#include "frame/TestFaults.h"
 #include "frame/Workers.h"
 
 #include <algorithm>
@@ -53,6 +54,8 @@ void SetError(QVenum code) {
   if (t_pendingError == QV_NO_ERROR) t_pendingError = code;
 }
 
+QVenum PendingError() { return t_pendingError; }
+
 std::shared_ptr<Context> FindContext(QVcontext handle) {
   std::lock_guard<std::mutex> lock(g_registryMutex);
   auto it = Registry().find(FromHandle(handle));
@@ -89,6 +92,8 @@ bool TakeFrameFailure(std::string& message) {
   message = settings.frameFailure;
   return true;
 }
+
+bool TakeFrameExhaustion() { return TakeFlag(&TestSettings::exhaustNextFrame); }
 
 Api::Api() {
   if (t_current && !t_current->destroyed) {

@@ -123,6 +123,8 @@ void PrepareWaitingPrograms(Context& ctx, IRuntime& runtime);
 
 // Records code as the calling thread's pending error unless one is pending.
 void SetError(QVenum code);
+// The calling thread's pending error, left pending.
+QVenum PendingError();
 
 std::shared_ptr<Context> FindContext(QVcontext handle);
 
@@ -139,6 +141,7 @@ struct TestSettings {
   bool failNextLink = false;
   std::string linkLog;
   int failingFrames = 0;
+  bool exhaustNextFrame = false;  // the renderer's next frame runs out of memory
   std::string frameFailure;
   bool versionSet = false;
   std::string version;

@@ -106,8 +106,7 @@ QVenum RunOnRuntime(Context& context, const Snapshot& snapshot, FrameControl& co
     std::lock_guard<std::recursive_mutex> lock(context.mutex);
     PrepareWaitingPrograms(context, *runtime);
   }
-  runtime->RenderFrame(snapshot, control);
-  return QV_NO_ERROR;
+  return runtime->RenderFrame(snapshot, control) ? QV_NO_ERROR : QV_OUT_OF_MEMORY;
 }
 
 // One frame: waits for its turn, renders, waits out the test-set minimum

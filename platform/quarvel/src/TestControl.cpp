@@ -37,6 +37,7 @@ void QuarvelTestReset(void) {
   settings.compileLog.clear();
   settings.linkLog.clear();
   settings.failingFrames = 0;
+  settings.exhaustNextFrame = false;
   settings.frameFailure.clear();
   settings.versionSet = false;
   settings.version.clear();
@@ -106,6 +107,11 @@ void QuarvelTestFailFrames(int count, const char* message) {
   std::lock_guard<std::mutex> lock(Settings().mutex);
   Settings().failingFrames = std::max(count, 0);
   Settings().frameFailure = message ? message : "";
+}
+
+void QuarvelTestExhaustNextFrame(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().exhaustNextFrame = true;
 }
 
 void QuarvelTestRaiseDiagnostic(QVcontext handle, QVenum code, QVuint object, const char* message) {

@@ -59,7 +59,8 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_OUT_OF_MEMORY 0x0505
 #define QV_FRAME_STOPPED 0x0580 /* 1408: the frame was ended by QuarvelStopContext */
 /* Error callback only: an event while a frame ran (a loop cut, values dropped,
- * a program without native code, the renderer missing); the object is the
+ * a program without native code, a frame out of memory, which also leaves
+ * QV_OUT_OF_MEMORY pending, the renderer missing); the object is the
  * program's id, or 0. Reported once per program and kind. */
 #define QV_RUNTIME_DIAGNOSTIC 0x0581
 
@@ -100,6 +101,11 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_STAT_RAYS_PER_SECOND 0x1030C
 #define QV_INFO 0x1030E
 #define QV_MAX_FILTER_SIZE 0x10315
+/* The calling thread's pending error, left pending (0 for none): a call that
+ * must tell its own failure from one an earlier call left. */
+#define QV_PENDING_ERROR 0x10316
+/* Bytes of the store of the buffer bound to QV_ARRAY_BUFFER (0 for none). */
+#define QV_ARRAY_BUFFER_SIZE 0x10317
 #define QV_DIFFERENTIALS_DISABLED 0x10400
 
 /* Binding queries */

@@ -35,6 +35,9 @@ void QuarvelTestFailNextLink(const char* log);
    run does: each sends the message to the error callback, qvGetError gives
    QV_INVALID_OPERATION. A count of 0 ends the failures. */
 void QuarvelTestFailFrames(int count, const char* message);
+/* The next frame of any context that the renderer runs runs out of memory
+   after its code is made and before it renders anything. */
+void QuarvelTestExhaustNextFrame(void);
 /* Sends an asynchronous diagnostic through the context's error callback. */
 void QuarvelTestRaiseDiagnostic(QVcontext context, QVenum code, QVuint object, const char* message);
 

@@ -15,8 +15,9 @@ struct LinkedProgram;
 }
 struct Snapshot;
 
-// Raised whenever a type shared by both libraries changes its layout.
-inline constexpr int kRuntimeAbiVersion = 5;
+// Raised whenever a type shared by both libraries changes its layout or an
+// operation its meaning.
+inline constexpr int kRuntimeAbiVersion = 6;
 inline constexpr const char* kRuntimeFactorySymbol = "QuarvelRuntimeCreate";
 
 // What the runtime measured in one frame; the object model adds the wall time.
@@ -77,8 +78,10 @@ class FrameControl {
 class IRuntime {
  public:
   // Renders one frame of the snapshot; returns after every worker has left
-  // the frame, so nothing writes an attachment after it returns.
-  virtual void RenderFrame(const Snapshot& snapshot, FrameControl& control) = 0;
+  // the frame, so nothing writes an attachment after it returns. False when
+  // memory ran out: what the frame rendered, if anything, is no pass (the
+  // program's diagnosis says why).
+  virtual bool RenderFrame(const Snapshot& snapshot, FrameControl& control) = 0;
   // Makes native code for the program of the context now; false with the
   // reason in log.
   virtual bool CompileProgram(uint32_t contextId, uint32_t programId,

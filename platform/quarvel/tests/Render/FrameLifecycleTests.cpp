@@ -240,6 +240,34 @@ TEST_F(RenderTest, AContextThatPreparesProgramsCompilesAtLinkAndFramesRenderTheL
   EXPECT_TRUE(diagnostics_.Entries().empty());
 }
 
+// A frame that runs out of memory is no pass: it leaves QV_OUT_OF_MEMORY for
+// its caller, what it rendered is not counted, and its program's diagnosis
+// says why, once however many frames run out. The next frame renders.
+TEST_F(RenderTest, AFrameThatRunsOutOfMemoryFailsAndSaysSo) {
+  UseFrameProgram("void main() { accumulate(0, vec3(1.0, 2.0, 3.0)); }\n", "Filler");
+  AttachMemory(1, 1);
+  qvViewport(0, 0, 1, 1);
+  for (int frame = 0; frame < 2; ++frame) {
+    QuarvelTestExhaustNextFrame();
+    qvRenderFrame();
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_OUT_OF_MEMORY)) << frame;
+  }
+  EXPECT_EQ(memory_, (std::vector<float>{0, 0, 0, 0}));
+  QVint rendered = -1;
+  qvGetIntegerv(QV_STAT_FRAMES_RENDERED, &rendered);
+  EXPECT_EQ(rendered, 0);
+  const std::vector<Diagnostic> told = diagnostics_.Entries();
+  ASSERT_EQ(told.size(), 1u) << diagnostics_.Text();
+  EXPECT_EQ(told[0].code, static_cast<QVenum>(QV_RUNTIME_DIAGNOSTIC));
+  EXPECT_NE(told[0].message.find("'Filler'"), std::string::npos) << told[0].message;
+  EXPECT_NE(told[0].message.find("out of memory"), std::string::npos) << told[0].message;
+
+  qvRenderFrame();
+  EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
+  EXPECT_EQ(memory_, (std::vector<float>{1, 2, 3, 1}));
+  EXPECT_EQ(diagnostics_.Entries().size(), 1u);
+}
+
 // A context made with QV_CONTEXT_QUICK_FIRST_CODE renders its first frame
 // with quick code, has the full code made on the pool with no frame asking,
 // and its next frame starts with the full code, which renders what the

@@ -1,0 +1,11 @@
+// Faults the test-control header (quarvel_test.h) asks of the renderer; the
+// renderer library reads them here, the settings stay in this library.
+// Threads: any thread; the settings are under their own mutex.
+#pragma once
+
+namespace quarvel {
+
+// Whether the frame about to render is to run out of memory (counting it).
+bool TakeFrameExhaustion();
+
+}  // namespace quarvel
