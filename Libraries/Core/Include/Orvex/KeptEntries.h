@@ -14,7 +14,9 @@
 // Every size read from a file is checked against the file's own size before
 // it is used; a truncated, damaged or foreign entry (another key under the
 // same name) is refused, removed and never answered, and one that cannot be
-// removed is remembered, so that it is not read again. When the entries
+// removed is remembered, so that it is not read again. A file that cannot
+// be opened or read for a reason of the process's own (too many open files,
+// an I/O error) is only a miss: it stays for the next read. When the entries
 // together pass the size limit, the least recently used go first (a hit
 // refreshes an entry's time). A write that fails (a full disk, a read-only
 // folder) costs only its entry; the first one is told on stderr, once.
@@ -40,7 +42,8 @@ class KeptEntries {
   static std::shared_ptr<KeptEntries> Open(const std::string& folder, uint64_t sizeLimit, std::string* why = nullptr);
 
   // The value kept under the key, or nothing. A file that is not a sound
-  // entry of exactly this key is removed and counted as refused.
+  // entry of exactly this key is removed and counted as refused; one that
+  // cannot be read now is a miss and stays.
   std::optional<std::string> Load(std::string_view key);
   // Writes the entry (replacing one of the key), then removes the least
   // recently used entries while the folder holds more than the size limit.
@@ -68,7 +71,12 @@ class KeptEntries {
 
  private:
   KeptEntries(std::string folder, uint64_t sizeLimit) : _sFolder(std::move(folder)), _uSizeLimit(sizeLimit) {}
-  std::optional<std::string> _Read(const std::string& path, std::string_view key) const;
+  // What reading an entry file gave: the value; nothing for a reason of the
+  // process's own (the file could not be opened or read now: too many open
+  // files, an I/O error), the entry left for a later read; or a file that
+  // is not a sound entry of the key (refused).
+  enum class Read { kValue, kUnread, kRefused };
+  Read _Read(const std::string& path, std::string_view key, std::string& value) const;
   // Counts a failed write and tells the first on stderr (takes _mutex).
   void _StoreFailed(int error);
   void _SweepLeftovers() const;

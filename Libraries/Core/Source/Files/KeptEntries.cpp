@@ -135,23 +135,27 @@ std::string KeptEntries::PathOf(std::string_view key) const {
   return _sFolder + "/" + name + kSuffix;
 }
 
-std::optional<std::string> KeptEntries::_Read(const std::string& path, std::string_view key) const {
+KeptEntries::Read KeptEntries::_Read(const std::string& path, std::string_view key, std::string& contents) const {
   // Not blocking: a named pipe planted under an entry's name must not hold
   // the caller; it is refused below without a read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  // A link in the entry's place is the entry's fault; any other failure is the process's.
+  if (fd < 0) return errno == ELOOP ? Read::kRefused : Read::kUnread;
   struct stat info {};
-  const bool sized = ::fstat(fd, &info) == 0 && TrustedEntry(info) &&
-                     static_cast<uint64_t>(info.st_size) >= sizeof(Header) + key.size() &&
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return Read::kUnread;
+  }
+  const bool sized = TrustedEntry(info) && static_cast<uint64_t>(info.st_size) >= sizeof(Header) + key.size() &&
                      static_cast<uint64_t>(info.st_size) <= sizeof(Header) + key.size() + _uSizeLimit;
-  std::string contents;
   bool read = false;
   if (sized) {
     contents.resize(static_cast<size_t>(info.st_size));
     read = Transfer(fd, contents.data(), contents.size(), false);
   }
   ::close(fd);
-  if (!read) return std::nullopt;
+  if (!sized) return Read::kRefused;
+  if (!read) return Read::kUnread;
   Header header{};
   std::memcpy(&header, contents.data(), sizeof header);
   const std::string_view rest = std::string_view(contents).substr(sizeof header);
@@ -159,10 +163,10 @@ std::optional<std::string> KeptEntries::_Read(const std::string& path, std::stri
   if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.keyBytes != key.size() ||
       header.valueBytes != rest.size() - key.size() || rest.substr(0, key.size()) != key ||
       Hash(rest) != header.checksum)
-    return std::nullopt;
+    return Read::kRefused;
   // The value moved to the front of the bytes read: no second copy.
   contents.erase(0, sizeof header + key.size());
-  return contents;
+  return Read::kValue;
 }
 
 std::optional<std::string> KeptEntries::Load(std::string_view key) {
@@ -177,18 +181,21 @@ std::optional<std::string> KeptEntries::Load(std::string_view key) {
     ++_counters.misses;
     return std::nullopt;
   }
-  std::optional<std::string> value = _Read(path, key);
+  std::string value;
+  const Read read = _Read(path, key, value);
   std::lock_guard<std::mutex> lock(_mutex);  // the counters and the refused paths
-  if (!value) {
-    // One that stays (a read-only folder) is not read again in this process.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) _refusedPaths.insert(path);
-    ++_counters.refused;
+  if (read != Read::kValue) {
+    if (read == Read::kRefused) {
+      // One that stays (a read-only folder) is not read again in this process.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) _refusedPaths.insert(path);
+      ++_counters.refused;
+    }
     ++_counters.misses;
     return std::nullopt;
   }
   ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // now: recently used
   ++_counters.hits;
-  return value;
+  return std::optional<std::string>(std::move(value));
 }
 
 void KeptEntries::Store(std::string_view key, std::string_view value) {

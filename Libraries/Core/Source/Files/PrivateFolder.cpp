@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace Orvex {
 
@@ -24,6 +25,27 @@ bool EnsurePrivateFolder(const std::string& path, std::string* why) {
     reason = "group or others may use it (mode 0700 wanted)";
   if (reason != nullptr && why != nullptr) *why = reason;
   return reason == nullptr;
+}
+
+bool EnsurePrivateFolders(const std::string& root, const std::string& path, std::string* why) {
+  if (root.empty() || path.compare(0, root.size(), root) != 0 ||
+      (path.size() > root.size() && path[root.size()] != '/')) {
+    if (why != nullptr) *why = "it is not inside the folder " + root;
+    return false;
+  }
+  for (size_t slash = root.find('/', 1); slash != std::string::npos; slash = root.find('/', slash + 1))
+    mkdir(root.substr(0, slash).c_str(), 0700);
+  for (size_t end = root.size();;) {
+    const std::string folder = path.substr(0, end);
+    std::string reason;
+    if (!EnsurePrivateFolder(folder, &reason)) {
+      if (why != nullptr) *why = end >= path.size() ? reason : "the folder " + folder + " that holds it: " + reason;
+      return false;
+    }
+    if (end >= path.size()) return true;
+    end = path.find('/', end + 1);
+    if (end == std::string::npos) end = path.size();
+  }
 }
 
 }  // namespace Orvex

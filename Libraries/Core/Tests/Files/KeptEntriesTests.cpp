@@ -14,6 +14,7 @@
 
 #include <Orvex/KeptEntries.h>
 
+#include "Support/OpenFilesExhausted.h"
 #include "Support/TempFolder.h"
 
 using namespace Orvex;
@@ -208,6 +209,30 @@ TEST(KeptEntries, ADamagedTruncatedOrForeignEntryIsRefusedRemovedAndReplaced) {
     EXPECT_EQ(kept->Load("the key"), "the value again") << c.name;
     EXPECT_EQ(kept->Load("other key"), "another value") << c.name;
   }
+}
+
+// An entry that cannot be read for a reason of the process's own (here: no
+// file may be opened) is a miss: it stays, is not counted as refused, and
+// is read once files can be opened again.
+TEST(KeptEntries, AnEntryThatCannotBeOpenedNowIsAMissAndStays) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  std::shared_ptr<KeptEntries> kept = KeptEntries::Open(temp.Join("kept"), kLimit);
+  ASSERT_NE(kept, nullptr);
+  kept->Store("the key", "the value");
+  std::optional<std::string> whileExhausted;
+  bool exhausted = false;
+  {
+    OpenFilesExhausted noFiles;
+    exhausted = noFiles.Ok();
+    whileExhausted = kept->Load("the key");
+  }
+  ASSERT_TRUE(exhausted);
+  EXPECT_EQ(whileExhausted, std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(kept->PathOf("the key")));
+  EXPECT_EQ(kept->GetCounters().refused, 0u);
+  EXPECT_EQ(kept->GetCounters().misses, 1u);
+  EXPECT_EQ(kept->Load("the key"), "the value");
 }
 
 // The hash names the entries and checks them: a flipped bit anywhere (in

@@ -446,3 +446,43 @@ TEST(GraphTexts, TheFolderFollowsTheSwitches) {
         << (c.own ? c.own : "-") << " " << (c.code ? c.code : "-") << " " << (c.xdg ? c.xdg : "-");
   }
 }
+
+// The texts are kept only when their folder and every folder above it up to
+// the cache root (quarvel under XDG_CACHE_HOME, or the code cache's folder)
+// are the user's own and closed to others: a folder another user may write
+// into is refused with everything under it, and nothing is made there.
+TEST(GraphTexts, AFolderOthersMayWriteRefusesTheTextsUnderIt) {
+  struct Case {
+    const char* what;
+    bool codeSetting;  // QUARVEL_CODE_CACHE names root/quarvel/native-code; otherwise XDG_CACHE_HOME names root
+    const char* open;  // the folder under root made with mode 0777; null: none
+    bool used;
+  };
+  const Case cases[] = {
+      {"every folder private", false, nullptr, true},
+      {"the native code's folder open", false, "quarvel/native-code", false},
+      {"the cache root open", false, "quarvel", false},
+      {"the code cache's own folder open", true, "quarvel/native-code", false},
+      {"the code cache's folder private", true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    std::string pattern = testing::TempDir() + "graph-text-root-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "quarvel" / "native-code");
+    std::filesystem::permissions(root / "quarvel", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(root / "quarvel" / "native-code", std::filesystem::perms::owner_all);
+    if (c.open != nullptr) std::filesystem::permissions(root / c.open, std::filesystem::perms::all);
+    const std::string code = (root / "quarvel" / "native-code").string();
+    ScopedEnvironment own("ORVEX_GRAPH_TEXTS", nullptr),
+        codeCache("QUARVEL_CODE_CACHE", c.codeSetting ? code.c_str() : nullptr), xdg("XDG_CACHE_HOME", root.c_str());
+    testing::internal::CaptureStderr();
+    const std::shared_ptr<KeptEntries> texts = GraphTexts::OpenFromEnvironment();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(texts != nullptr, c.used) << c.what;
+    EXPECT_EQ(std::filesystem::exists(root / "quarvel" / "native-code" / "graph-texts"), c.used) << c.what;
+    EXPECT_EQ(told.empty(), c.used) << c.what << ": " << told;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+}

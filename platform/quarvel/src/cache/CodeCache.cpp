@@ -78,60 +78,94 @@ bool MakeFolders(const std::string& folder) {
   }
 }
 
+// Why the folder may not hold a cache; null when it is a real directory of
+// this user that neither group nor others may read or write.
+const char* NotPrivate(const std::string& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "it is not a folder";
+  if (info.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((info.st_mode & 0077) != 0) return "group or others may use it (mode 0700 wanted)";
+  return nullptr;
+}
+
+// The native code's folder and the root of the caches it is in.
+struct Place {
+  std::string root;
+  std::string folder;
+};
+
+std::optional<Place> PlaceFromEnvironment() {
+  if (const char* setting = std::getenv("QUARVEL_CODE_CACHE"); setting != nullptr && *setting != '\0') {
+    if (std::string_view(setting) == "off" || setting[0] != '/') return std::nullopt;
+    return Place{setting, setting};
+  }
+  std::string root;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+    root = std::string(xdg) + "/quarvel";
+  else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    root = std::string(home) + "/.cache/quarvel";
+  else
+    return std::nullopt;
+  return Place{root, root + "/native-code"};
+}
+
 }  // namespace
 
 std::optional<std::string> CodeCache::FolderFromEnvironment() {
-  if (const char* setting = std::getenv("QUARVEL_CODE_CACHE"); setting != nullptr && *setting != '\0') {
-    if (std::string_view(setting) == "off" || setting[0] != '/') return std::nullopt;
-    return std::string(setting);
-  }
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
-    return std::string(xdg) + "/quarvel/native-code";
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-    return std::string(home) + "/.cache/quarvel/native-code";
-  return std::nullopt;
+  const std::optional<Place> place = PlaceFromEnvironment();
+  if (!place) return std::nullopt;
+  return place->folder;
 }
 
 std::shared_ptr<CodeCache> CodeCache::FromEnvironment() {
-  static const std::shared_ptr<CodeCache> cache = []() -> std::shared_ptr<CodeCache> {
-    const std::optional<std::string> folder = FolderFromEnvironment();
-    return folder ? OpenOrSay(*folder, kDefaultSizeLimit) : nullptr;
-  }();
+  static const std::shared_ptr<CodeCache> cache = OpenFromEnvironment(std::string(), kDefaultSizeLimit);
   return cache;
 }
 
-std::shared_ptr<CodeCache> CodeCache::OpenOrSay(const std::string& folder, uint64_t sizeLimit) {
+std::shared_ptr<CodeCache> CodeCache::OpenFromEnvironment(const std::string& below, uint64_t sizeLimit) {
+  const std::optional<Place> place = PlaceFromEnvironment();
+  if (!place) return nullptr;
+  return OpenOrSay(below.empty() ? place->folder : place->folder + "/" + below, sizeLimit, place->root);
+}
+
+std::shared_ptr<CodeCache> CodeCache::OpenOrSay(const std::string& folder, uint64_t sizeLimit,
+                                                const std::string& root) {
   std::string error;
-  std::shared_ptr<CodeCache> cache = Open(folder, sizeLimit, &error);
+  std::shared_ptr<CodeCache> cache = Open(folder, sizeLimit, &error, root);
   // The folder's name is outside text: printed as a string, never as a format.
   if (!cache) std::fprintf(stderr, "quarvel: %s; compiling without it\n", error.c_str());
   return cache;
 }
 
-std::shared_ptr<CodeCache> CodeCache::Open(const std::string& folder, uint64_t sizeLimit, std::string* error) {
+std::shared_ptr<CodeCache> CodeCache::Open(const std::string& folder, uint64_t sizeLimit, std::string* error,
+                                           const std::string& root) {
   if (folder.empty() || folder[0] != '/') {
     *error = "the code cache folder must be an absolute path";
     return nullptr;
   }
   const std::string refused = "the code cache folder " + folder + " is not used: ";
-  if (!MakeFolders(folder)) {
-    *error = refused + "it cannot be made (" + std::strerror(errno) + ")";
+  const std::string& top = root.empty() ? folder : root;
+  if (folder.compare(0, top.size(), top) != 0 || (folder.size() > top.size() && folder[top.size()] != '/')) {
+    *error = refused + "it is not inside its cache root " + top;
     return nullptr;
   }
-  // Whoever may put a file into the folder decides what code this process
-  // runs, so a folder open to others is refused as it is, never repaired:
-  // what they put there meanwhile would stay.
-  struct stat info {};
-  const char* why = nullptr;
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    why = "it is not a folder";
-  else if (info.st_uid != ::geteuid())
-    why = "it belongs to another user";
-  else if ((info.st_mode & 0077) != 0)
-    why = "group or others may use it (mode 0700 wanted)";
-  if (why != nullptr) {
-    *error = refused + why;
-    return nullptr;
+  // Whoever may put a file into the folder, or replace it or a folder above
+  // it up to the cache root, decides what code this process runs, so a
+  // folder open to others is refused as it is, never repaired (what they put
+  // there meanwhile would stay), and nothing is made below it.
+  for (size_t end = top.size();;) {
+    const std::string part = folder.substr(0, end);
+    if (!MakeFolders(part)) {
+      *error = refused + "it cannot be made (" + std::strerror(errno) + ")";
+      return nullptr;
+    }
+    if (const char* why = NotPrivate(part)) {
+      *error = refused + (end >= folder.size() ? why : "the folder " + part + " that holds it: " + why);
+      return nullptr;
+    }
+    if (end >= folder.size()) break;
+    end = folder.find('/', end + 1);
+    if (end == std::string::npos) end = folder.size();
   }
   std::shared_ptr<CodeCache> cache(new CodeCache(folder, sizeLimit));
   cache->SweepLeftovers();
@@ -158,37 +192,45 @@ std::string CodeCache::PathOf(std::string_view key) const {
   return folder_ + "/" + name + kEntrySuffix;
 }
 
-std::optional<CodeCache::Entry> CodeCache::ReadEntry(const std::string& path, std::optional<std::string_view> key) const {
+CodeCache::Read CodeCache::ReadEntry(const std::string& path, std::optional<std::string_view> key,
+                                     Entry& entry) const {
   // Not blocking: a named pipe planted under an entry's name must not hold
   // the caller; it is refused below without a read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  // A link in the entry's place is the entry's fault; any other failure is the process's.
+  if (fd < 0) return errno == ELOOP ? Read::kRefused : Read::kUnread;
   // Everything read from the file is checked before it is used.
   std::vector<char> contents;
   struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return Read::kUnread;
+  }
   const uint64_t keyBytes = key ? key->size() : 0;
-  bool sound = ::fstat(fd, &info) == 0 && UntrustedEntry(info) == nullptr &&
-               info.st_size >= static_cast<off_t>(sizeof(Header)) &&
-               static_cast<uint64_t>(info.st_size) - sizeof(Header) >= keyBytes &&
-               static_cast<uint64_t>(info.st_size) <= sizeLimit_ + keyBytes + sizeof(Header);
-  if (sound) {
+  const bool sized = UntrustedEntry(info) == nullptr && info.st_size >= static_cast<off_t>(sizeof(Header)) &&
+                     static_cast<uint64_t>(info.st_size) - sizeof(Header) >= keyBytes &&
+                     static_cast<uint64_t>(info.st_size) <= sizeLimit_ + keyBytes + sizeof(Header);
+  bool read = false;
+  if (sized) {
     contents.resize(static_cast<size_t>(info.st_size));
-    sound = ReadAll(fd, contents.data(), contents.size());
+    read = ReadAll(fd, contents.data(), contents.size());
   }
   ::close(fd);
-  if (!sound) return std::nullopt;
+  if (!sized) return Read::kRefused;
+  if (!read) return Read::kUnread;
   Header header{};
   std::memcpy(&header, contents.data(), sizeof header);
   const uint64_t rest = contents.size() - sizeof header;
   if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.keyBytes > rest ||
       header.objectBytes != rest - header.keyBytes || header.objectBytes == 0)
-    return std::nullopt;
+    return Read::kRefused;
   const std::string_view stored(contents.data() + sizeof header, header.keyBytes);
   // Another key under this name (a foreign entry) is refused like a damaged one.
-  if (key ? stored != *key : PathOf(stored) != path) return std::nullopt;
+  if (key ? stored != *key : PathOf(stored) != path) return Read::kRefused;
   const std::string_view code(contents.data() + sizeof header + header.keyBytes, header.objectBytes);
-  if (compiler::HashText(code) != header.objectChecksum) return std::nullopt;
-  return Entry{std::string(stored), std::vector<char>(code.begin(), code.end())};
+  if (compiler::HashText(code) != header.objectChecksum) return Read::kRefused;
+  entry = Entry{std::string(stored), std::vector<char>(code.begin(), code.end())};
+  return Read::kEntry;
 }
 
 std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
@@ -198,15 +240,17 @@ std::optional<std::vector<char>> CodeCache::Load(std::string_view key) {
     if (Refused(path)) return std::nullopt;
   }
   if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
-  std::optional<Entry> entry = ReadEntry(path, key);
+  Entry entry;
+  const Read read = ReadEntry(path, key, entry);
+  if (read == Read::kUnread) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);  // the counters and the refused paths
-  if (!entry) {
+  if (read == Read::kRefused) {
     Refuse(path);
     return std::nullopt;
   }
   ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // now: recently used
   ++counters_.hits;
-  return std::move(entry->object);
+  return std::move(entry.object);
 }
 
 bool CodeCache::Has(std::string_view key) const {
@@ -248,14 +292,16 @@ std::vector<CodeCache::Entry> CodeCache::Recent(uint64_t budgetBytes) {
       std::lock_guard<std::mutex> lock(mutex_);  // the refused paths
       if (Refused(item.path)) continue;
     }
-    std::optional<Entry> entry = ReadEntry(item.path, std::nullopt);
+    Entry entry;
+    const Read read = ReadEntry(item.path, std::nullopt, entry);
+    if (read == Read::kUnread) continue;
     std::lock_guard<std::mutex> lock(mutex_);  // the counters and the refused paths
-    if (!entry) {
+    if (read == Read::kRefused) {
       Refuse(item.path);
       continue;
     }
     total += item.bytes;
-    entries.push_back(std::move(*entry));
+    entries.push_back(std::move(entry));
   }
   return entries;
 }

@@ -4,11 +4,15 @@
 // version, target, CPU and features, compile options, and the build of the
 // runtime and compiler libraries) and the object code with its checksum.
 // A truncated, corrupt or foreign file (another key under the same name) is
-// refused, never loaded, and removed so the next compile replaces it.
+// refused, never loaded, and removed so the next compile replaces it. A file
+// that cannot be opened or read for a reason of the process's own (too many
+// open files, an I/O error) is only a miss: it stays for the next read.
 //
-// What is trusted: the folder only when it is a real directory (not a link)
-// of this user that neither group nor others may read or write; it is made
-// with mode 0700, and one that is not so is refused, never repaired. An entry
+// What is trusted: the folder only when it and every folder above it up to
+// the cache root (the folder QUARVEL_CODE_CACHE names, or quarvel under the
+// cache home) are real directories (not links) of this user that neither
+// group nor others may read or write; they are made with mode 0700, and one
+// that is not so is refused, never repaired, with every cache under it. An entry
 // file only when it is a regular file of this user that neither group nor
 // others may write; any other is refused unread. A key whose entry was
 // refused but could not be removed (a read-only folder) is remembered for
@@ -49,13 +53,23 @@ class CodeCache {
   // The process's cache of the folder the environment names, made on the
   // first call; null when switched off or when the folder cannot be used.
   static std::shared_ptr<CodeCache> FromEnvironment();
+  // A cache the environment names, opened now: the folder below (empty: the
+  // native code's own) inside the native code's folder; null when switched
+  // off or when the folder cannot be used (told on stderr, as OpenOrSay),
+  // the cache root and the folders under it down to this one included.
+  static std::shared_ptr<CodeCache> OpenFromEnvironment(const std::string& below, uint64_t sizeLimit);
 
   // A cache in the folder (made with its missing parents, mode 0700); null
-  // with a reason when it cannot be made or is not private to the user.
-  static std::shared_ptr<CodeCache> Open(const std::string& folder, uint64_t sizeLimit, std::string* error);
+  // with a reason when it cannot be made or is not private to the user, or
+  // when a folder above it up to root (the cache root it is inside; empty:
+  // the folder itself) is not: whoever may write into one of them may
+  // replace the folder.
+  static std::shared_ptr<CodeCache> Open(const std::string& folder, uint64_t sizeLimit, std::string* error,
+                                         const std::string& root = std::string());
   // As Open, but a folder that cannot be used is told on stderr, one line
   // naming the folder and the reason: the process compiles without it.
-  static std::shared_ptr<CodeCache> OpenOrSay(const std::string& folder, uint64_t sizeLimit);
+  static std::shared_ptr<CodeCache> OpenOrSay(const std::string& folder, uint64_t sizeLimit,
+                                              const std::string& root = std::string());
 
   // The object code stored for the key, or nothing. A file that is not a
   // sound entry of exactly this key is removed and counted as refused.
@@ -106,9 +120,13 @@ class CodeCache {
   std::vector<Listed> List() const;
   // Whether a was used later than b (ties broken by path).
   static bool Later(const struct timespec& a, const struct timespec& b, const std::string& pathA, const std::string& pathB);
-  // The sound entry in the file: of exactly the key when one is given,
-  // otherwise of the key the file's name belongs to.
-  std::optional<Entry> ReadEntry(const std::string& path, std::optional<std::string_view> key) const;
+  // What reading an entry file gave: the sound entry, of exactly the key when
+  // one is given, otherwise of the key the file's name belongs to; nothing
+  // for a reason of the process's own (the file could not be opened or read
+  // now: too many open files, an I/O error), the entry left for a later
+  // read; or a file that is not a sound entry (refused).
+  enum class Read { kEntry, kUnread, kRefused };
+  Read ReadEntry(const std::string& path, std::optional<std::string_view> key, Entry& entry) const;
   // Counts an unsound entry and removes it, remembering its path when it
   // cannot be removed (mutex_ held).
   void Refuse(const std::string& path);

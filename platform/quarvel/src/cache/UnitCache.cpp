@@ -19,11 +19,6 @@ constexpr const char* kFirstSource =
     "uniform float u;\nfloat f(float x) { return -abs(x) + sin(1.0) * 2.0; }\n"
     "void main() { float y = f(u); if (y > 0.0) { y = 1.0 / y; } }\n";
 
-std::shared_ptr<CodeCache> OpenFolder() {
-  const std::optional<std::string> folder = CodeCache::FolderFromEnvironment();
-  return folder ? CodeCache::OpenOrSay(*folder + "/sources", UnitCache::kFolderSizeLimit) : nullptr;
-}
-
 }  // namespace
 
 std::string UnitKey(const std::vector<std::string>& strings, compiler::ShaderKind kind) {
@@ -62,7 +57,7 @@ bool ParseUnitKey(const std::string& key, std::vector<std::string>& strings, com
 UnitCache& UnitCache::Instance() {
   static UnitCache& cache = []() -> UnitCache& {
     compiler::CompileUnit({kFirstSource}, compiler::ShaderKind::Ray);
-    static UnitCache made(OpenFolder());
+    static UnitCache made(CodeCache::OpenFromEnvironment("sources", kFolderSizeLimit));
     return made;
   }();
   return cache;

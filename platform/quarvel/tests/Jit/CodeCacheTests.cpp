@@ -2,6 +2,8 @@
 // the size limit, the private folder, and engines that take their code from
 // it. Every test works in a folder of its own, never in the user's cache.
 #include "JitFixture.h"
+// The SDK tests' helper: plain POSIX, no library of the SDK.
+#include "../../../../Libraries/Core/Tests/Support/OpenFilesExhausted.h"
 #include "cache/CodeCache.h"
 #include "cache/UnitCache.h"
 #include "compiler/CodeKey.h"
@@ -278,6 +280,35 @@ TEST_F(CodeCacheTest, AnEntryFileNotTheUsersOwnRegularFileIsRefusedUnread) {
   }
 }
 
+// An entry that cannot be read for a reason of the process's own (here: no
+// file may be opened) is a miss: it stays, is not counted as refused, and
+// loads once files can be opened again; Recent passes it over the same way.
+TEST_F(CodeCacheTest, AnEntryThatCannotBeOpenedNowIsAMissAndStays) {
+  auto cache = Open();
+  ASSERT_TRUE(cache);
+  const std::string key = "the program's key";
+  cache->Store(key, "object code");
+  bool exhausted = false;
+  std::optional<std::vector<char>> loaded;
+  std::vector<CodeCache::Entry> recent;
+  {
+    OpenFilesExhausted noFiles;
+    exhausted = noFiles.Ok();
+    loaded = cache->Load(key);
+    recent = cache->Recent(1 << 20);
+  }
+  ASSERT_TRUE(exhausted);
+  EXPECT_FALSE(loaded);
+  EXPECT_TRUE(recent.empty());
+  EXPECT_EQ(cache->GetCounters().refused, 0u);
+  EXPECT_TRUE(fs::exists(cache->PathOf(key)));
+  EXPECT_TRUE(cache->Has(key));
+  const std::optional<std::vector<char>> again = cache->Load(key);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::string(again->begin(), again->end()), "object code");
+  EXPECT_EQ(cache->Recent(1 << 20).size(), 1u);
+}
+
 // A write that fails (here: the folder gone) costs its entry; the first is
 // told on stderr with the folder and the error, the later ones only counted.
 TEST_F(CodeCacheTest, AFailedWriteIsToldOnceAndTheCacheGoesOn) {
@@ -346,6 +377,57 @@ TEST_F(CodeCacheTest, TheEnvironmentNamesTheFolderOrSwitchesTheCacheOff) {
   }
   set("QUARVEL_CODE_CACHE", setting ? setting->c_str() : nullptr);
   set("XDG_CACHE_HOME", xdg ? xdg->c_str() : nullptr);
+}
+
+// A cache is used only when its folder and every folder above it up to the
+// cache root (quarvel under XDG_CACHE_HOME, or the folder QUARVEL_CODE_CACHE
+// names) are the user's own and closed to others: the sources kept inside
+// the native code's folder are refused with it, and nothing is made there.
+TEST_F(CodeCacheTest, ACacheInsideAFolderOthersMayWriteIsRefusedWithIt) {
+  struct Case {
+    const char* what;
+    bool codeSetting;  // QUARVEL_CODE_CACHE names root/quarvel/native-code; otherwise XDG_CACHE_HOME names root
+    const char* open;  // the folder under root made with mode 0777; null: none
+    bool used;
+  };
+  const Case cases[] = {
+      {"every folder private", false, nullptr, true},
+      {"the native code's folder open", false, "quarvel/native-code", false},
+      {"the cache root open", false, "quarvel", false},
+      {"the code cache's own folder open", true, "quarvel/native-code", false},
+      {"the code cache's folder private", true, nullptr, true},
+  };
+  auto keep = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  auto set = [](const char* name, const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  const std::optional<std::string> setting = keep("QUARVEL_CODE_CACHE"), xdg = keep("XDG_CACHE_HOME");
+  for (const Case& c : cases) {
+    const fs::path base = root / std::to_string(&c - cases);
+    const fs::path code = base / "quarvel" / "native-code";
+    fs::create_directories(code);
+    fs::permissions(base / "quarvel", fs::perms::owner_all);
+    fs::permissions(code, fs::perms::owner_all);
+    if (c.open != nullptr) fs::permissions(base / c.open, fs::perms::all);
+    set("QUARVEL_CODE_CACHE", c.codeSetting ? std::optional<std::string>(code.string()) : std::nullopt);
+    set("XDG_CACHE_HOME", base.string());
+    ::testing::internal::CaptureStderr();
+    const std::shared_ptr<CodeCache> native = CodeCache::OpenFromEnvironment("", CodeCache::kDefaultSizeLimit);
+    const std::shared_ptr<CodeCache> sources = CodeCache::OpenFromEnvironment("sources", 1 << 20);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(native != nullptr, c.used) << c.what;
+    EXPECT_EQ(sources != nullptr, c.used) << c.what;
+    EXPECT_EQ(fs::exists(code / "sources"), c.used) << c.what;
+    EXPECT_EQ(told.empty(), c.used) << c.what << ": " << told;
+  }
+  set("QUARVEL_CODE_CACHE", setting);
+  set("XDG_CACHE_HOME", xdg);
 }
 
 // Engines with the cache: a program compiled by one is loaded by the next.

@@ -9,7 +9,11 @@
 // their folder; otherwise QUARVEL_CODE_CACHE=off switches them off with the
 // native code, an absolute path there puts them in its "graph-texts", and
 // without either they go to quarvel/native-code/graph-texts under
-// $XDG_CACHE_HOME (when absolute) or ~/.cache.
+// $XDG_CACHE_HOME (when absolute) or ~/.cache. They are kept only when every
+// folder from the cache root down to their own is private to the user: the
+// root is the folder ORVEX_GRAPH_TEXTS or QUARVEL_CODE_CACHE names, or
+// quarvel under the cache home, so texts inside a native-code folder that
+// others may write are refused with it.
 
 #include <memory>
 #include <optional>
@@ -26,6 +30,9 @@ class GraphTexts {
 
   // The folder the environment names; none when switched off.
   static std::optional<std::string> FolderFromEnvironment();
+  // The texts in the environment's folder, opened now; null, with a line on
+  // stderr naming the folder and the reason, when the folder cannot be used.
+  static std::shared_ptr<KeptEntries> OpenFromEnvironment();
   // The process's texts: the environment's folder, opened at the first
   // call; null when switched off or when the folder cannot be used.
   static std::shared_ptr<KeptEntries> Get();
