@@ -52,6 +52,12 @@ bool Query(Context& ctx, QVenum pname, std::vector<double>& values) {
       return true;
     }
     case QV_CLIENT_STORAGE: one(ctx.clientStorage ? 1 : 0); return true;
+    case QV_PENDING_ERROR: one(PendingError()); return true;
+    case QV_ARRAY_BUFFER_SIZE: {
+      const Buffer* buffer = ctx.FindBuffer(ctx.boundArrayBuffer);
+      one(buffer != nullptr ? static_cast<double>(buffer->Bytes().size()) : 0);
+      return true;
+    }
     default: break;
   }
   // Statistics of the last frame.

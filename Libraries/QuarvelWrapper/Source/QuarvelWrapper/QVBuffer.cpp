@@ -32,20 +32,37 @@ _QVbuffer* MapPixelPack(IQVBuffer* buffer, QVBufferMapping::Access access, void*
   return saved;
 }
 
-// A failed call is answered by the caller's false: its pending error is
-// taken, so that the thread's next checked call does not report it as its own.
-bool TakeError() {
-  qvGetError();
-  return false;
-}
+// The API keeps a thread's first error until it is read. One that an
+// earlier call left pending belongs to its owner's error check: a buffer's
+// call neither takes it nor fails for it. Made before the buffer's calls,
+// this tells their own errors from it.
+class OwnErrors {
+ public:
+  OwnErrors() { qvGetIntegerv(QV_PENDING_ERROR, &m_earlier); }
 
-// Gives the bound array buffer a new store of size bytes (from data, or
-// zero); false, with the old store left, when the API refuses it.
-bool StoreData(size_t size, const void* data, IQVBuffer::Usage usage) {
-  qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), data,
-               static_cast<QVenum>(QVBuffer::UsageToQVEnum(usage)));
-  return qvGetError() == 0;
-}
+  // A failed call is answered by the caller's false: its own error is taken,
+  // so that the thread's next checked call does not report it as its own.
+  bool Fail() const {
+    if (m_earlier == 0) qvGetError();
+    return false;
+  }
+
+  // Gives the bound array buffer a new store of size bytes (from data, or
+  // zero); false, with the old store left and its error taken, when the API
+  // refuses it. Behind an earlier error the store's own is not recorded, so
+  // the store's size tells whether it was made.
+  bool Store(size_t size, const void* data, IQVBuffer::Usage usage) const {
+    qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), data,
+                 static_cast<QVenum>(QVBuffer::UsageToQVEnum(usage)));
+    if (m_earlier == 0) return qvGetError() == 0;
+    QVint64 stored = -1;
+    qvGetLongv(QV_ARRAY_BUFFER_SIZE, &stored);
+    return stored == static_cast<QVint64>(size);
+  }
+
+ private:
+  QVint m_earlier = 0;
+};
 
 void UnmapPixelPack(_QVbuffer* saved) {
   qvUnmapBuffer(QV_PIXEL_PACK_BUFFER);
@@ -73,7 +90,7 @@ bool QVBuffer::Init(Usage usage, size_t size) {
   bool stored;
   {
     ArrayBufferBinding binding(m_buffer);
-    stored = StoreData(size, nullptr, usage);
+    stored = OwnErrors().Store(size, nullptr, usage);
   }
   if (!stored) {
     qvDeleteBuffers(1, &m_buffer);
@@ -86,6 +103,7 @@ bool QVBuffer::Init(Usage usage, size_t size) {
 
 bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
   if (m_context == nullptr || size == 0 || m_buffer == nullptr) return false;
+  const OwnErrors errors;
   ArrayBufferBinding binding(m_buffer);
   const size_t kept = keep ? std::min(size, m_size) : 0;
   // Only the kept bytes are set aside and written back: the new store is
@@ -95,7 +113,7 @@ bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
   std::unique_ptr<unsigned char[]> saved;
   if (kept != 0) {
     const void* old = qvMapBuffer(QV_ARRAY_BUFFER, QV_READ_ONLY);
-    if (old == nullptr) return TakeError();
+    if (old == nullptr) return errors.Fail();
     saved.reset(new (std::nothrow) unsigned char[kept]);
     if (saved) std::memcpy(saved.get(), old, kept);
     qvUnmapBuffer(QV_ARRAY_BUFFER);
@@ -103,17 +121,17 @@ bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
   }
   // A store no larger than what is kept is made from the saved bytes at once.
   if (kept == size) {
-    if (!StoreData(size, saved.get(), usage)) return false;
+    if (!errors.Store(size, saved.get(), usage)) return false;
     m_size = size;
     return true;
   }
-  if (!StoreData(size, nullptr, usage)) return false;
+  if (!errors.Store(size, nullptr, usage)) return false;
   if (kept != 0) {
     void* store = qvMapBuffer(QV_ARRAY_BUFFER, QV_WRITE_ONLY);
     if (store == nullptr) {
       // The buffer grew, so the saved bytes are the whole old store.
-      TakeError();
-      StoreData(m_size, saved.get(), usage);
+      errors.Fail();
+      errors.Store(m_size, saved.get(), usage);
       return false;
     }
     std::memcpy(store, saved.get(), kept);

@@ -127,6 +127,57 @@ TEST_F(QVBufferTest, AFailedResizeLeavesSizeAndBytes) {
   }
 }
 
+// An error an earlier call left pending belongs to its owner's check: a
+// store neither fails for it nor takes it. A growing resize that keeps its
+// bytes, a first store and a failing store, each with the error pending.
+TEST_F(QVBufferTest, AnErrorLeftPendingBeforeIsNeitherTakenNorTheStoresOwn) {
+  struct Case {
+    const char* name;
+    bool init;  // Init of a new buffer of 'to' bytes; otherwise a 16-byte buffer's Resize
+    size_t to;
+    bool keep;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"GrowingKeeping", false, 32, true, true},
+      {"Shrinking", false, 8, true, true},
+      {"NotKeeping", false, 32, false, true},
+      {"Init", true, 16, false, true},
+      {"TooLargeKeeping", false, kTooLarge, true, false},
+      {"InitTooLarge", true, kTooLarge, false, false},
+  };
+  for (const Case& c : cases) {
+    IQVBuffer* buffer = nullptr;
+    std::vector<unsigned char> before;
+    if (c.init) {
+      buffer = m_context->CreateBuffer();
+      m_buffers.push_back(buffer);
+    } else {
+      buffer = Made(16);
+      Fill(buffer);
+      before = Contents(buffer);
+    }
+    qvBindBuffer(0, nullptr);  // an unknown target: an error for the owner's check
+    const bool done = c.init ? buffer->Init(IQVBuffer::kUsage_StaticDraw, c.to)
+                             : buffer->Resize(IQVBuffer::kUsage_StaticDraw, c.to, c.keep);
+    EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_INVALID_ENUM)) << c.name << ": the owner's error stays";
+    EXPECT_EQ(done, c.succeeds) << c.name;
+    if (!c.succeeds) {
+      EXPECT_EQ(buffer->GetSize(), before.size()) << c.name;
+      if (!c.init) {
+        EXPECT_EQ(Contents(buffer), before) << c.name;
+      }
+      continue;
+    }
+    ASSERT_NE(buffer->GetQVBuffer(), nullptr) << c.name;
+    EXPECT_EQ(buffer->GetSize(), c.to) << c.name;
+    const std::vector<unsigned char> after = Contents(buffer);
+    ASSERT_EQ(after.size(), c.to) << c.name;
+    const size_t kept = c.keep ? std::min(c.to, before.size()) : 0;
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + kept, before.begin())) << c.name;
+  }
+}
+
 TEST_F(QVBufferTest, NestedMappingsRestoreThePixelPackBinding) {
   IQVBuffer* outer = Made(8);
   IQVBuffer* inner = Made(8);
