@@ -36,9 +36,6 @@ class ITolvekSceneServer {
   // objects; false fails the scene's creation.
   virtual bool Init() = 0;
   virtual void Shutdown() = 0;
-  // The document the scene shows, whose model units its lengths are in;
-  // null for a scene of no document.
-  virtual CUlvaneDoc* GetDocument() const { return nullptr; }
   // The scene's copy of the host view.
   virtual KV_3dmView* GetView() = 0;
   virtual CTolvekPelkViewData* LockPelkViewData() = 0;
@@ -60,11 +57,16 @@ class ITolvekSceneServer {
   virtual Orvex::Effects::IShader* GetLightManager() = 0;
   virtual Orvex::Render::IIntegrator* GetGIIntegrator() = 0;
   virtual Orvex::Effects::IShader* Atmosphere() = 0;
+  virtual bool CreateLights() = 0;
+  virtual bool AddAllObjects() = 0;
+
+  // Added after the published operations, which keep their slots.
+  // The document the scene shows, whose model units its lengths are in;
+  // null for a scene of no document.
+  virtual CUlvaneDoc* GetDocument() const { return nullptr; }
   // The transform the view's renderer places the display mode's background
   // with; false without a renderer or without such a transform.
   virtual bool GetCaptureTransform(KV_Xform& xform) = 0;
-  virtual bool CreateLights() = 0;
-  virtual bool AddAllObjects() = 0;
 };
 
 // A length the older renderer stores with units, in the model units of the

@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <Orvex/Effects/IAccess.h>
+#include <Orvex/Effects/ILocalParameter.h>
 #include <Orvex/Effects/IMember.h>
 #include <Orvex/Effects/IParameter.h>
+#include <Orvex/Effects/IPrototypeMember.h>
+#include <Orvex/Effects/IPrototypeParameter.h>
+#include <Orvex/Effects/IReferenceParameter.h>
+#include <Orvex/Effects/IStorage.h>
+#include <Orvex/Effects/IValue.h>
+#include <Orvex/Effects/ValueBuffer.h>
 
 #include "../../../Core/Tests/Support/VirtualSlot.h"
 
@@ -103,6 +110,137 @@ TEST(InterfaceSlotTests, MemberKeepsItsPublishedOrder) {
                   Listed("SetLength", &IMember::SetLength),
                   Listed("IsResizable", &IMember::IsResizable),
                   Listed("AddCodeKey", &IMember::AddCodeKey),
+              }),
+              IsEmpty());
+}
+
+#define LOCAL_SET(T, P)                                                                                        \
+  Listed("Set(" #T "*, count)", static_cast<bool (ILocalParameter::*)(const T*, int)>(&ILocalParameter::Set)), \
+  Listed("Set(" #T ", index)", static_cast<bool (ILocalParameter::*)(const T&, int)>(&ILocalParameter::Set)),  \
+  Listed("Set(" #T ")", static_cast<bool (ILocalParameter::*)(const T&)>(&ILocalParameter::Set)),
+#define LOCAL_GET(T, P)                                                                                  \
+  Listed("Get(" #T ", index)", static_cast<bool (ILocalParameter::*)(T&, int)>(&ILocalParameter::Get)), \
+  Listed("Get(" #T ")", static_cast<bool (ILocalParameter::*)(T&)>(&ILocalParameter::Get)),
+
+// Every value of a local parameter is passed by constant reference.
+TEST(InterfaceSlotTests, LocalParameterKeepsItsPublishedOrder) {
+  EXPECT_THAT(
+      MisplacedOperations({
+          Destructor(),
+          Listed("AddListenerDelete", &ILocalParameter::AddListenerDelete),
+          Listed("RemoveListenerDelete", &ILocalParameter::RemoveListenerDelete),
+          Listed("GetReferenceParameter", &ILocalParameter::GetReferenceParameter),
+          Listed("GetQVPrimitive", &ILocalParameter::GetQVPrimitive),
+          Listed("Set(text)", static_cast<bool (ILocalParameter::*)(const std::string&)>(&ILocalParameter::Set)),
+          Listed("Set(IShader**, count)",
+                 static_cast<bool (ILocalParameter::*)(IShader**, int)>(&ILocalParameter::Set)),
+          Listed("Set(IShader*, index)", static_cast<bool (ILocalParameter::*)(IShader*, int)>(&ILocalParameter::Set)),
+          Listed("Set(IShader*)", static_cast<bool (ILocalParameter::*)(IShader*)>(&ILocalParameter::Set)),
+          PUBLISHED_VALUE_TYPES(LOCAL_SET)
+          Listed("Get(text)", static_cast<bool (ILocalParameter::*)(std::string&)>(&ILocalParameter::Get)),
+          Listed("Get(IShader*, index)", static_cast<bool (ILocalParameter::*)(IShader*&, int)>(&ILocalParameter::Get)),
+          Listed("Get(IShader*)", static_cast<bool (ILocalParameter::*)(IShader*&)>(&ILocalParameter::Get)),
+          PUBLISHED_VALUE_TYPES(LOCAL_GET)
+      }),
+      IsEmpty());
+}
+
+#define STORAGE_SET(T, P)                                                                              \
+  Listed("Set(" #T "*, count)", static_cast<bool (IStorage::*)(const T*, int)>(&IStorage::Set)),       \
+  Listed("Set(" #T ", index)", static_cast<bool (IStorage::*)(const T&, int)>(&IStorage::Set)),
+#define STORAGE_GET(T, P) Listed("Get(" #T ", index)", static_cast<bool (IStorage::*)(T&, int)>(&IStorage::Get)),
+
+TEST(InterfaceSlotTests, StorageKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("SetLength", &IStorage::SetLength),
+                  Listed("GetLength", &IStorage::GetLength),
+                  Listed("Apply", &IStorage::Apply),
+                  Listed("AddListenerChangeValue", &IStorage::AddListenerChangeValue),
+                  Listed("RemoveListenerChangeValue", &IStorage::RemoveListenerChangeValue),
+                  Listed("AddListenerChangeLength", &IStorage::AddListenerChangeLength),
+                  Listed("RemoveListenerChangeLength", &IStorage::RemoveListenerChangeLength),
+                  Listed("GetValue", &IStorage::GetValue),
+                  Listed("Set(IShader**, count)", static_cast<bool (IStorage::*)(IShader**, int)>(&IStorage::Set)),
+                  Listed("Set(IShader*, index)", static_cast<bool (IStorage::*)(IShader*, int)>(&IStorage::Set)),
+                  PUBLISHED_VALUE_TYPES(STORAGE_SET)
+                  Listed("Get(IShader*, index)", static_cast<bool (IStorage::*)(IShader*&, int)>(&IStorage::Get)),
+                  PUBLISHED_VALUE_TYPES(STORAGE_GET)
+              }),
+              IsEmpty());
+}
+
+// A value buffer adds its buffer after the operations of a value.
+TEST(InterfaceSlotTests, ValueAndValueBufferKeepTheirPublishedOrder) {
+  using Text = bool (IValue::*)(std::string&, int) const;
+  using TextFirst = bool (IValue::*)(std::string&) const;
+  const std::vector<ListedOperation> value = {
+      Destructor(),
+      Listed("GetTypeSpecifier", &IValue::GetTypeSpecifier),
+      Listed("GetTypeName", &IValue::GetTypeName),
+      Listed("GetLength", &IValue::GetLength),
+      Listed("SetLength", &IValue::SetLength),
+      Listed("IsResizable", &IValue::IsResizable),
+      Listed("GetValueAsString(index)", static_cast<Text>(&IValue::GetValueAsString)),
+      Listed("GetValueAsString()", static_cast<TextFirst>(&IValue::GetValueAsString)),
+  };
+  EXPECT_THAT(MisplacedOperations(value), IsEmpty());
+  std::vector<ListedOperation> buffer = value;
+  buffer.push_back(Listed("GetBuffer", &IValueBuffer::GetBuffer));
+  EXPECT_THAT(MisplacedOperations(buffer), IsEmpty());
+}
+
+TEST(InterfaceSlotTests, ReferenceParameterKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("AddListenerChangeValue", &IReferenceParameter::AddListenerChangeValue),
+                  Listed("RemoveListenerChangeValue", &IReferenceParameter::RemoveListenerChangeValue),
+                  Listed("AddListenerChangeStructure", &IReferenceParameter::AddListenerChangeStructure),
+                  Listed("RemoveListenerChangeStructure", &IReferenceParameter::RemoveListenerChangeStructure),
+                  Listed("IsComplete", &IReferenceParameter::IsComplete),
+                  Listed("Apply", &IReferenceParameter::Apply),
+                  Listed("AcquireLocal", &IReferenceParameter::AcquireLocal),
+                  Listed("ReleaseLocal", &IReferenceParameter::ReleaseLocal),
+                  Listed("GetParameter", &IReferenceParameter::GetParameter),
+                  Listed("GetGraph", &IReferenceParameter::GetGraph),
+              }),
+              IsEmpty());
+}
+
+// The description of a parameter and of a member in a class have the same
+// operations in the same order.
+TEST(InterfaceSlotTests, PrototypeParameterAndMemberKeepTheirPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("GetType", &IPrototypeParameter::GetType),
+                  Listed("GetName", &IPrototypeParameter::GetName),
+                  Listed("GetNameMangled", &IPrototypeParameter::GetNameMangled),
+                  Listed("CreateParameter", &IPrototypeParameter::CreateParameter),
+                  Listed("CreateReference", &IPrototypeParameter::CreateReference),
+                  Listed("DestroyReference", &IPrototypeParameter::DestroyReference),
+              }),
+              IsEmpty());
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("GetType", &IPrototypeMember::GetType),
+                  Listed("GetName", &IPrototypeMember::GetName),
+                  Listed("GetNameMangled", &IPrototypeMember::GetNameMangled),
+                  Listed("CreateMember", &IPrototypeMember::CreateMember),
+                  Listed("CreateReference", &IPrototypeMember::CreateReference),
+                  Listed("DestroyReference", &IPrototypeMember::DestroyReference),
+              }),
+              IsEmpty());
+}
+
+TEST(InterfaceSlotTests, ReferenceMemberKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("AddListenerChangeLength", &IReferenceMember::AddListenerChangeLength),
+                  Listed("RemoveListenerChangeLength", &IReferenceMember::RemoveListenerChangeLength),
+                  Listed("IsComplete", &IReferenceMember::IsComplete),
+                  Listed("Apply", &IReferenceMember::Apply),
+                  Listed("GetMember", &IReferenceMember::GetMember),
+                  Listed("GetGraph", &IReferenceMember::GetGraph),
               }),
               IsEmpty());
 }

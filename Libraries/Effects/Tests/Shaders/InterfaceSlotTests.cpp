@@ -7,6 +7,7 @@
 
 #include <Orvex/Effects/IPrototypeShader.h>
 #include <Orvex/Effects/IShader.h>
+#include <Orvex/Effects/IShaderWrapper.h>
 
 #include "../../../Core/Tests/Support/VirtualSlot.h"
 
@@ -125,6 +126,13 @@ TEST(InterfaceSlotTests, ClassKeepsItsPublishedOrder) {
           Listed("AddCodeKey", &IPrototypeShader::AddCodeKey),
       }),
       IsEmpty());
+}
+
+// A wrapper shader adds its two operations after every operation of a shader.
+TEST(InterfaceSlotTests, ShaderWrapperAddsItsOperationsAfterTheShaders) {
+  const std::ptrdiff_t last = VirtualSlot(&IShader::AddCodeKey);
+  EXPECT_EQ(VirtualSlot(&IShaderWrapper::GetWrappedShader), last + 1);
+  EXPECT_EQ(VirtualSlot(&IShaderWrapper::_OnDeleteWrappedShader), last + 2);
 }
 
 }  // namespace

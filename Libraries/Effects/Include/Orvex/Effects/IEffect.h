@@ -36,10 +36,6 @@ class IEffect {
   virtual bool RemoveListenerDelete(Listener& listener) = 0;
   virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
   virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
-  // Told when a pending upload is taken back because its record goes; the
-  // action's delegate names the upload.
-  virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
-  virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
   virtual bool AddListenerChangeStructure(Listener& listener) = 0;
   virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
 
@@ -81,12 +77,18 @@ class IEffect {
   // (CompileRun.h) an uncompiled graph's compile is only started: true, and
   // the run's close updates the effect again.
   virtual bool Update(Result* result) = 0;
-  // Whether the effect waits in a compile run with its graph's compile
-  // started and done, so that the Update finishing it would not wait.
-  virtual bool IsStartedCompileDone() const { return false; }
 
   virtual IQVProgram* GetQVProgram() = 0;
   virtual IMgrEffects* GetMgrEffects() const = 0;
+
+  // Added after the published operations, which keep their slots.
+  // Told when a pending upload is taken back because its record goes; the
+  // action's delegate names the upload.
+  virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
+  // Whether the effect waits in a compile run with its graph's compile
+  // started and done, so that the Update finishing it would not wait.
+  virtual bool IsStartedCompileDone() const { return false; }
 };
 
 // One pending parameter upload of an effect.

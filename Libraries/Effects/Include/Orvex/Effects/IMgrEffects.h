@@ -56,10 +56,6 @@ class IMgrEffects {
   // call answered true.
   virtual bool VisitRayAttributes(DelegateTypeName& visitor) = 0;
   virtual bool VisitVariablesGlobal(DelegateTypeName& visitor) = 0;
-  // The libraries' names and texts as one short text (GraphTextKey): any
-  // change of a library's text gives another. Empty when the manager cannot
-  // tell, and graphs then keep no texts.
-  virtual std::string GetLibrariesFingerprint() { return std::string(); }
   virtual bool VisitEffectsSurface(DelegateEffect& visitor) = 0;
   virtual bool VisitEffectsRenderer(DelegateEffect& visitor) = 0;
   virtual bool VisitEffectsPrefix(DelegateEffect& visitor) = 0;
@@ -114,6 +110,12 @@ class IMgrEffects {
   virtual IMgrConsole* GetConsole() const = 0;
   virtual IQuarvelContext* GetQuarvelContext() const = 0;
   virtual Profiler* GetProfiler() const = 0;
+
+  // Added after the published operations, which keep their slots.
+  // The libraries' names and texts as one short text (GraphTextKey): any
+  // change of a library's text gives another. Empty when the manager cannot
+  // tell, and graphs then keep no texts.
+  virtual std::string GetLibrariesFingerprint() { return std::string(); }
   // The run in which effects' compiles wait to be finished together
   // (CompileRun.h); null where the manager keeps none.
   virtual CompileRun* GetCompileRun() { return nullptr; }

@@ -27,12 +27,14 @@ class IReferenceGraph {
   virtual bool Apply(IQVPrimitive* primitive, IQVProgram* program, Result* result) = 0;
   virtual bool AddListenerChangeValue(ListenerChangeValue& listener) = 0;
   virtual bool RemoveListenerChangeValue(ListenerChangeValue& listener) = 0;
-  // Told when an upload the graph handed out is taken back (its record goes).
-  virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
-  virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
   virtual bool AddListenerChangeStructure(Listener& listener) = 0;
   virtual bool RemoveListenerChangeStructure(Listener& listener) = 0;
   virtual IGraph* GetGraph() = 0;
+
+  // Added after the published operations, which keep their slots.
+  // Told when an upload the graph handed out is taken back (its record goes).
+  virtual bool AddListenerWithdrawValue(ListenerChangeValue& listener) = 0;
+  virtual bool RemoveListenerWithdrawValue(ListenerChangeValue& listener) = 0;
 };
 
 }  // namespace Effects

@@ -39,14 +39,6 @@ class IAdaptiveFrameSampler {
   // Updates the records after a rendered pass; answers the sample count of
   // the next pass.
   virtual int SetPassResult(int pass, IFrameBuffer* frameBuffer) = 0;
-  // Called before the pass renders: a sampler whose test of the pass reads
-  // only what the passes before left may start it here, beside the pass, and
-  // SetPassResult(pass) then takes its result. None by default.
-  virtual void StartPassTest(int pass, IFrameBuffer* frameBuffer) { (void)pass, (void)frameBuffer; }
-  // Called when the pass StartPassTest was called for did not render: returns
-  // once a test started for it has finished (what it reads may change once
-  // this returns); a retry of the same pass takes its result.
-  virtual void WaitPassTest() {}
   virtual void AcquireLock() = 0;
   virtual void ReleaseLock() = 0;
   virtual IQVTexImage2D* GetControlTexture() = 0;
@@ -56,6 +48,16 @@ class IAdaptiveFrameSampler {
   virtual void SetDisplayChan(int channel) = 0;
   // Serves the chosen diagnostic channel as an image.
   virtual IDisplayDataServer* GetDisplayDataServer() = 0;
+
+  // Added after the published operations, which keep their slots.
+  // Called before the pass renders: a sampler whose test of the pass reads
+  // only what the passes before left may start it here, beside the pass, and
+  // SetPassResult(pass) then takes its result. None by default.
+  virtual void StartPassTest(int pass, IFrameBuffer* frameBuffer) { (void)pass, (void)frameBuffer; }
+  // Called when the pass StartPassTest was called for did not render: returns
+  // once a test started for it has finished (what it reads may change once
+  // this returns); a retry of the same pass takes its result.
+  virtual void WaitPassTest() {}
 };
 
 }  // namespace Orvex::Render

@@ -35,6 +35,10 @@ class IImgOpWorkDispatch {
   // Runs Execute(i, count) of units[i] for every i below count and returns
   // when all have finished. More units than threads: false, nothing runs.
   virtual bool Dispatch(IImgOpWorkUnit** units, int count) = 0;
+  virtual int GetNumThreads() = 0;
+  virtual int GetNumPackages() = 0;
+
+  // Added after the published operations, which keep their slots.
   // The same, and the calling thread runs caller->Execute(count, count + 1)
   // while the workers wake and run theirs: for units that share their work
   // through a counter, where the caller starts on it at once instead of
@@ -49,8 +53,6 @@ class IImgOpWorkDispatch {
   // Returns once the units of the last detached dispatch have all finished
   // (at once when none runs).
   virtual void WaitDetached() = 0;
-  virtual int GetNumThreads() = 0;
-  virtual int GetNumPackages() = 0;
 
  protected:
   ~IImgOpWorkDispatch() {}
