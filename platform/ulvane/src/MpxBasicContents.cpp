@@ -61,30 +61,105 @@ void CUlMpxBasicMaterial::SimulateMaterial(KV_Material& out, bool forDataOnly) c
   }
 }
 
+namespace {
+// The classic material's colours and values as the basic material's
+// parameters.
+struct ColourParameter {
+  const wchar_t* name;
+  KV_Color (*get)(const KV_Material&);
+};
+const ColourParameter kColours[] = {{L"diffuse", [](const KV_Material& m) { return m.Diffuse(); }},
+                                    {L"reflectivity-color", [](const KV_Material& m) { return m.m_reflection; }},
+                                    {L"emission", [](const KV_Material& m) { return m.Emission(); }},
+                                    {L"specular", [](const KV_Material& m) { return m.Specular(); }},
+                                    {L"transparency-color", [](const KV_Material& m) { return m.m_transparent; }}};
+struct ValueParameter {
+  const wchar_t* name;
+  double (*get)(const KV_Material&);
+};
+const ValueParameter kValues[] = {{L"shine", [](const KV_Material& m) { return m.Shine() / KV_Material::MaxShine; }},
+                                  {L"transparency", [](const KV_Material& m) { return m.Transparency(); }},
+                                  {L"reflectivity", [](const KV_Material& m) { return m.Reflectivity(); }},
+                                  {L"ior", [](const KV_Material& m) { return m.m_index_of_refraction; }}};
+
+const KV_Texture* TextureOf(const KV_Material& m, KV_Texture::Type type) {
+  const int index = m.FindTexture(type);
+  return index < 0 ? nullptr : &m.m_textures[index];
+}
+
+// What of a classic texture a basic material's slot shows.
+bool SameInSlot(const KV_Texture* a, const KV_Texture* b) {
+  if (!a || !b) return a == b;
+  return a->m_image_file_name == b->m_image_file_name && a->m_bOn == b->m_bOn &&
+         a->m_blend_constant_A == b->m_blend_constant_A;
+}
+}  // namespace
+
+void UlMpxCarryMaterialEdit(CUlMpxMaterial& c, const KV_Material* before, const KV_Material& m) {
+  if (!before || before->m_material_name != m.m_material_name)
+    c.SetInstanceName(m.m_material_name);
+  for (const ColourParameter& p : kColours)
+    if (!before || !(p.get(*before) == p.get(m))) c.SetParameter(p.name, CUlMpxColor(p.get(m)));
+  for (const ValueParameter& p : kValues)
+    if (!before || p.get(*before) != p.get(m)) c.SetParameter(p.name, p.get(m));
+  if (!before || before->m_bDisableLighting != m.m_bDisableLighting) c.SetParameter(L"disable-lighting", m.m_bDisableLighting);
+  for (const TextureSlot& s : kSlots) {
+    const KV_Texture* k = TextureOf(m, s.type);
+    if (before ? SameInSlot(TextureOf(*before, s.type), k) : !k) continue;
+    if (!k) {
+      c.DeleteChild(s.slot);
+      continue;
+    }
+    CUlMpxTexture* t = CUlMpxTexture::Cast(c.FindChild(s.slot));
+    if (t && t->HasParameter(L"filename")) {
+      t->SetParameter(L"filename", CUlMpxVariant(k->m_image_file_name.Array()));
+    } else {
+      c.DeleteChild(s.slot);
+      t = UlMpxNewBasicTexture(k->m_image_file_name.Array());
+      t->SetChildSlotName(s.slot);
+      c.AddChild(t);
+    }
+    c.SetExtraRequirementParameter(s.slot, L"texture-on", k->m_bOn, 2);
+    c.SetExtraRequirementParameter(s.slot, L"texture-amount", k->m_blend_constant_A * 100.0, 2);
+  }
+}
+
 CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& m) {
   auto* c = new CUlMpxBasicMaterial();
-  c->SetInstanceName(m.m_material_name);
-  c->SetParameter(L"diffuse", CUlMpxColor(m.Diffuse()));
-  c->SetParameter(L"reflectivity-color", CUlMpxColor(m.m_reflection));
-  c->SetParameter(L"shine", m.Shine() / KV_Material::MaxShine);
-  c->SetParameter(L"transparency", m.Transparency());
-  c->SetParameter(L"reflectivity", m.Reflectivity());
-  c->SetParameter(L"ior", m.m_index_of_refraction);
-  c->SetParameter(L"emission", CUlMpxColor(m.Emission()));
-  c->SetParameter(L"specular", CUlMpxColor(m.Specular()));
-  c->SetParameter(L"transparency-color", CUlMpxColor(m.m_transparent));
-  c->SetParameter(L"disable-lighting", m.m_bDisableLighting);
-  for (const TextureSlot& s : kSlots) {
-    const int index = m.FindTexture(s.type);
-    if (index < 0) continue;
-    const KV_Texture& k = m.m_textures[index];
-    CUlMpxTexture* t = UlMpxNewBasicTexture(k.m_image_file_name.Array());
-    t->SetChildSlotName(s.slot);
-    c->AddChild(t);
-    c->SetExtraRequirementParameter(s.slot, L"texture-on", k.m_bOn, 2);
-    c->SetExtraRequirementParameter(s.slot, L"texture-amount", k.m_blend_constant_A * 100.0, 2);
-  }
+  UlMpxCarryMaterialEdit(*c, nullptr, m);
   return c;
+}
+
+void UlMpxFollowBasicMaterial(KV_Material& classic, const CUlMpxMaterial& basic) {
+  KV_Material seen;
+  basic.SimulateMaterial(seen);
+  classic.SetDiffuse(seen.Diffuse());
+  classic.SetSpecular(seen.Specular());
+  classic.SetEmission(seen.Emission());
+  classic.SetShine(seen.Shine());
+  classic.SetTransparency(seen.Transparency());
+  classic.SetReflectivity(seen.Reflectivity());
+  classic.m_index_of_refraction = seen.m_index_of_refraction;
+  classic.m_reflection = seen.m_reflection;
+  classic.m_transparent = seen.m_transparent;
+  classic.m_bDisableLighting = seen.m_bDisableLighting;
+  for (const TextureSlot& s : kSlots) {
+    const int mine = classic.FindTexture(s.type), shown = seen.FindTexture(s.type);
+    if (shown < 0) {
+      if (mine >= 0) classic.m_textures.Remove(mine);
+      continue;
+    }
+    if (mine < 0) {
+      classic.m_textures.Append(seen.m_textures[shown]);
+      continue;
+    }
+    KV_Texture& k = classic.m_textures[mine];
+    const KV_Texture& t = seen.m_textures[shown];
+    k.m_image_file_name = t.m_image_file_name;
+    k.m_bOn = t.m_bOn;
+    k.m_blend_constant_A = t.m_blend_constant_A;
+    k.m_uvw = t.m_uvw;
+  }
 }
 
 void CUlMpxEnvironment::SimulateEnvironment(Simulation& out) const {

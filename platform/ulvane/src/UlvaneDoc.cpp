@@ -261,14 +261,47 @@ int CUlvaneDoc::AddMaterial(const KV_Material& material) {
 bool CUlvaneDoc::ModifyMaterial(int index, const KV_Material& material) {
   if (!Material(index)) return false;
   const KV_Material old = m_materials[static_cast<size_t>(index)];
-  KV_Material& m = m_materials[static_cast<size_t>(index)];
-  m = material;
-  m.m_material_index = index;
-  m.m_material_id = old.m_material_id;
-  Changed();
-  Record([this, index, old, material](bool undo) { ModifyMaterial(index, undo ? old : material); });
-  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.MaterialTableEvent(CUlvaneEventWatcher::table_modified, *this, index, &old); });
+  KV_Material fresh = material;
+  fresh.m_material_index = index;
+  fresh.m_material_id = old.m_material_id;
+  // The edit carries onto the basic material that renders the classic one
+  // (a content it keeps; a new link is an edit of its own). The content's
+  // values before and after go into the undo step beside the entries.
+  std::shared_ptr<const CUlMpxContent> before, after;
+  const auto* basic = CUlMpxMaterial::Cast(FindContent(old.m_rdk_material_instance_id));
+  if (basic && basic->TypeId() == uuidBasicMaterialType && fresh.m_rdk_material_instance_id == old.m_rdk_material_instance_id) {
+    before.reset(basic->MakeCopy());
+    std::unique_ptr<CUlMpxContent> carried(basic->MakeCopy());
+    if (before && carried) {
+      UlMpxCarryMaterialEdit(*CUlMpxMaterial::Cast(carried.get()), &old, fresh);
+      after = std::move(carried);
+    }
+  }
+  Record([this, index, old, fresh, before, after](bool undo) { PutMaterial(index, undo ? old : fresh, undo ? before : after); });
+  PutMaterial(index, fresh, after);
   return true;
+}
+
+void CUlvaneDoc::PutMaterial(int index, const KV_Material& material, const std::shared_ptr<const CUlMpxContent>& contentValues) {
+  const KV_Material old = m_materials[static_cast<size_t>(index)];
+  m_materials[static_cast<size_t>(index)] = material;
+  CUlMpxContent* content = contentValues ? FindContent(contentValues->InstanceId()) : nullptr;
+  if (content) content->TakeValuesOf(*contentValues);
+  Changed();
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.MaterialTableEvent(CUlvaneEventWatcher::table_modified, *this, index, &old); });
+  if (content) UlMpxNotifySinks([&](CUlMpxEventSinkBase& s) { s.OnContentModified(*content, 0); });
+}
+
+void CUlvaneDoc::FollowContent(const CUlMpxContent& content) {
+  const CUlMpxMaterial* basic = CUlMpxMaterial::Cast(&content);
+  if (!basic || basic->TypeId() != uuidBasicMaterialType || basic->Parent()) return;
+  for (int i = 0; i < MaterialCount(); ++i) {
+    const KV_Material& m = m_materials[static_cast<size_t>(i)];
+    if (m.m_rdk_material_instance_id != basic->InstanceId()) continue;
+    KV_Material fresh = m;
+    UlMpxFollowBasicMaterial(fresh, *basic);
+    if (fresh.DataCRC(0) != m.DataCRC(0)) PutMaterial(i, fresh, nullptr);
+  }
 }
 
 int CUlvaneDoc::AddTextureMapping(const KV_TextureMapping& mapping) {

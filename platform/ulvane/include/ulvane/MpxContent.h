@@ -105,8 +105,15 @@ class CUlMpxContent : public CUlMpxObject {
   // Document that holds the top-level content; null while unattached.
   CUlvaneDoc* Document() const;
   void SetDocument(CUlvaneDoc* doc) { m_doc = doc; }
-  // Tells the document's render-kit sinks that the content changed.
+  // Tells the document's render-kit sinks that the content changed; the
+  // document's classic materials that it renders take its values first.
   void Changed(int changeContext = 0);
+  // Takes the values of a copy of this content (MakeCopy): parameters,
+  // extra requirements, name and the class's own state. A child of the same
+  // slot, id and type takes its copy's values and stays the same object;
+  // other children go and the copy's others come as copies. Undo puts a
+  // content back so. Nothing is told.
+  void TakeValuesOf(const CUlMpxContent& copy);
 
  protected:
   // Takes over the state of another content of the same kind (parameters,
@@ -181,6 +188,19 @@ extern const KV_UUID uuidRenderKitPlugIn;
 // A basic material whose parameters and texture children come from a
 // classic material.
 CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& material);
+// A classic material and the basic material that renders it are one
+// material. An edit of the classic one (from `before` to `after`) carries
+// onto the basic material each value and texture slot it changed (every
+// one when `before` is null); what the edit left alone keeps the content's
+// own value, so a content that carries more than a classic material can say
+// (a procedural texture, finer colours) keeps it. A changed picture file
+// goes into the slot's image texture, or into a new bitmap texture when the
+// slot holds none.
+void UlMpxCarryMaterialEdit(CUlMpxMaterial& basic, const KV_Material* before, const KV_Material& after);
+// The other way: the classic material takes the basic material's colours,
+// values and its four texture kinds (file, on, amount, mapping); its name,
+// ids, ambient colour, library and the textures' other settings stay.
+void UlMpxFollowBasicMaterial(KV_Material& classic, const CUlMpxMaterial& basic);
 // A basic environment ("background-color").
 CUlMpxEnvironment* UlMpxNewBasicEnvironment(const CUlMpxColor& background);
 

@@ -163,9 +163,18 @@ class CUlvaneDoc {
   // layer (0) and layers that hold live objects are not deleted.
   bool DeleteLayer(int index);
 
-  // Materials; index -1 is the default material.
+  // Materials; index -1 is the default material. A classic material whose
+  // render-kit content is a basic material is one material with it: an edit
+  // of the classic material carries onto the content what it changed
+  // (UlMpxCarryMaterialEdit) and an edit of the content shows in the classic
+  // material (FollowContent); undo and redo of a classic edit put back both.
   int AddMaterial(const KV_Material& material);
   bool ModifyMaterial(int index, const KV_Material& material);
+  // The classic materials that a basic material renders take its values
+  // (called by CUlMpxContent::Changed); a classic material that changes so
+  // is reported as modified, outside the undo records (the content's own
+  // edits are not recorded either).
+  void FollowContent(const CUlMpxContent& content);
   const KV_Material* Material(int index) const;
   int MaterialCount() const { return static_cast<int>(m_materials.size()); }
   int FindMaterial(const wchar_t* name) const;
@@ -265,6 +274,10 @@ class CUlvaneDoc {
     std::vector<UndoStep> steps;
   };
   void Record(std::function<void(bool undo)> step);
+  // Sets a material's entry and, given a copy of its basic material's
+  // values, the content's values; then tells the watchers and the render
+  // kit's sinks.
+  void PutMaterial(int index, const KV_Material& material, const std::shared_ptr<const CUlMpxContent>& contentValues);
   void Changed();
   void RunRecord(UndoRecord& record, bool undo);
   std::unique_ptr<CUlvaneObject>* Slot(const CUlvaneObject* object);

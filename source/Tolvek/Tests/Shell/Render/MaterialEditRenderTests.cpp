@@ -5,10 +5,15 @@
 // the linear workflow a cube showing a bitmap of one colour renders like a
 // cube of a plain material of that colour, decoded; a cube whose texture is
 // baked (it has two mapping channels) renders like the bitmap and follows
-// the texture's edits.
+// the texture's edits. A classic material of a document read from its text
+// renders through the basic material the host made from it, and its edits
+// (colour, bitmap file) show, as do their undo and redo and the document
+// saved and opened again.
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,8 +23,10 @@
 #include <ulvane/KvTextureMapping.h>
 #include <ulvane/MpxContent.h>
 #include <ulvane/MpxTexture.h>
+#include <ulvane/UlvaneDocumentFile.h>
 #include <ulvane/UlvaneImage.h>
 
+#include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../Textures/TestImages.h"
 #include "Base/TolvekLinearWorkflow.h"
 #include "Base/TolvekTextureBaking.h"
@@ -45,7 +52,68 @@ class MaterialEditRender : public RenderTest {
       content.AddChild(texture);
     });
   }
+
+  // Reads a document of one box painted with the classic material "Paint"
+  // of the settings, lit by a directional light, renders it (red), makes
+  // `edit` of the material in an undo record (blue), undoes and redoes it,
+  // and saves the document and opens it again: each image shows the
+  // colour it should and none of the other.
+  void ExpectClassicEditShows(const std::string& paint, const std::function<void(KV_Material&)>& edit) {
+    std::ostringstream text;
+    text << "ulvane-document 1\n"
+         << "material \"Paint\" " << paint << "\n"
+         << "light \"Sun\" style directional location 0 0 0 direction -0.5 0.6 -0.6 color 255 255 255 intensity 1\n"
+         << "mesh \"Box\" material 0\n";
+    for (int i = 0; i < 8; ++i)
+      text << "  v " << (i & 1 ? 2 : -2) << ' ' << (i & 2 ? 2 : -2) << ' ' << (i & 4 ? 2 : -2) << '\n';
+    text << "  f 0 2 3 1\n  f 4 5 7 6\n  f 0 1 5 4\n  f 1 3 7 5\n  f 3 2 6 7\n  f 2 0 4 6\nend\n";
+    UlvaneDocumentViews views;
+    std::string error;
+    ASSERT_TRUE(UlvaneReadDocumentText(text.str(), *doc, views, error)) << error;
+    const KV_3dPoint from(7, -9, 6), to(0, 0, 0);
+    ASSERT_NE(OpenView(from, to), nullptr);
+    const auto expectShown = [&](bool (*shown)(const Rgb&), bool (*gone)(const Rgb&), const char* when) {
+      const RenderedImage image = RenderImage();
+      ASSERT_FALSE(image.IsEmpty()) << when;
+      EXPECT_GT(image.Count(shown), 100) << when;
+      EXPECT_EQ(image.Count(gone), 0) << when;
+    };
+    expectShown(Reddish, Bluish, "as read");
+
+    KV_Material blue = *doc->Material(0);
+    edit(blue);
+    const unsigned int record = doc->BeginUndoRecord(L"Paint it blue");
+    ASSERT_TRUE(doc->ModifyMaterial(0, blue));
+    ASSERT_TRUE(doc->EndUndoRecord(record));
+    view->Redraw(0);
+    expectShown(Bluish, Reddish, "edited");
+    ASSERT_TRUE(doc->Undo());
+    expectShown(Reddish, Bluish, "undone");
+    ASSERT_TRUE(doc->Redo());
+    expectShown(Bluish, Reddish, "redone");
+
+    TempFolder folder;
+    ASSERT_TRUE(SaveAndReopen((folder.Path() / "painted.uvd").string()));
+    ASSERT_NE(OpenView(from, to), nullptr);
+    expectShown(Bluish, Reddish, "saved and opened again");
+  }
 };
+
+TEST_F(MaterialEditRender, AClassicMaterialOfADocumentReadFromItsTextShowsItsNewColour) {
+  ExpectClassicEditShows("diffuse 220 20 20 shine 0", [](KV_Material& m) { m.SetDiffuse(KV_Color(20, 20, 220)); });
+}
+
+TEST_F(MaterialEditRender, AClassicMaterialOfADocumentReadFromItsTextShowsItsNewBitmap) {
+  const std::string red = TestImageFolder::Get().WriteBmp("classic-red.bmp", PlainImage(2, 2, 0.9f, 0.1f, 0.1f));
+  const std::string blue = TestImageFolder::Get().WriteBmp("classic-blue.bmp", PlainImage(2, 2, 0.1f, 0.1f, 0.9f));
+  ASSERT_FALSE(red.empty());
+  ASSERT_FALSE(blue.empty());
+  ExpectClassicEditShows("diffuse 255 255 255 shine 0 texture bitmap \"" + red + "\"", [&](KV_Material& m) {
+    const int texture = m.FindTexture(KV_Texture::bitmap_texture);
+    ASSERT_GE(texture, 0);
+    m.m_textures[texture].m_image_file_name = KV_wString(KV_Widen(blue).c_str());
+  });
+}
 
 TEST_F(MaterialEditRender, ASpheresNewMaterialColourShowsInTheNextImage) {
   const int glow = AddEmissiveMaterial(L"Glow", 1, 0, 0);

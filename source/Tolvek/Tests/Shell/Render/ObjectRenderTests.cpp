@@ -190,14 +190,7 @@ TEST_F(ObjectRender, ABlocksMemberKeepsItsColourAndPlaceWhenTheDocumentIsSavedAn
   ASSERT_EQ(placesBefore.size(), 1u);
 
   TempFolder folder;
-  const std::string path = (folder.Path() / "post.uvd").string();
-  std::string error;
-  ASSERT_TRUE(UlvaneApp().SaveDocument(*doc, path, error)) << error;
-  ASSERT_TRUE(UlvaneApp().CloseDocument(doc));
-  view = nullptr;
-  doc = UlvaneApp().OpenDocument(path, error);
-  ASSERT_NE(doc, nullptr) << error;
-  for (CUlvaneView* saved : UlvaneApp().ViewsOf(doc)) UlvaneApp().CloseView(saved);
+  ASSERT_TRUE(SaveAndReopen((folder.Path() / "post.uvd").string()));
   ASSERT_NE(OpenView(from, to), nullptr);
   const RenderedImage after = RenderImage();
   ASSERT_FALSE(after.IsEmpty());

@@ -267,6 +267,23 @@ int RenderTest::CountAround(const RenderedImage& image, const KV_3dPoint& centre
   return n;
 }
 
+bool RenderTest::SaveAndReopen(const std::string& path) {
+  std::string error;
+  if (!UlvaneApp().SaveDocument(*doc, path, error)) {
+    ADD_FAILURE() << "cannot save " << path << ": " << error;
+    return false;
+  }
+  EXPECT_TRUE(UlvaneApp().CloseDocument(doc));
+  view = nullptr;
+  doc = UlvaneApp().OpenDocument(path, error);
+  if (!doc) {
+    ADD_FAILURE() << "cannot open " << path << ": " << error;
+    return false;
+  }
+  for (CUlvaneView* saved : UlvaneApp().ViewsOf(doc)) UlvaneApp().CloseView(saved);
+  return true;
+}
+
 void RenderTest::SetSolidBackground(const KV_Color& colour) {
   KV_3dmRenderSettings settings = doc->Properties().RenderSettings();
   settings.m_background_style = 0;

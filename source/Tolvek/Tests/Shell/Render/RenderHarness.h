@@ -123,6 +123,10 @@ class RenderTest : public ::testing::Test {
   int CountAround(const RenderedImage& image, const KV_3dPoint& centre, double radius,
                   bool (*accept)(const Rgb&)) const;
 
+  // Saves the document into the file through the host, closes it and opens
+  // the file again as `doc`, its saved views closed (`view` is null until
+  // OpenView); false with a failed check when a step fails.
+  bool SaveAndReopen(const std::string& path);
   // Sets the document's background to a solid colour through the host's
   // document properties (a new document's is grey).
   void SetSolidBackground(const KV_Color& colour);
