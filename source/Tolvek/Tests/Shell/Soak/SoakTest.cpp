@@ -27,6 +27,13 @@
 // lives one round. Every failure names the seed and the step and the
 // command line that replays them (the edits depend on the seed alone).
 //
+// The check against the reopened document cannot see an edit that reaches
+// neither view, so the round's last edit is made on a settled view and its
+// picture compared with the checkpoint's: the run reports, for each kind,
+// how many of those edits changed the picture. A second test makes each
+// kind of edit once and checks that the picture changes where the edited
+// thing shows (or, for an edit that shows nothing, that it holds).
+//
 // The noise bound: the images are the mean of the same passes over the same
 // samples, so a fresh render of the same scene differs only where the
 // renderer's own work differs (float sums in another order, a pass split
@@ -47,8 +54,11 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -84,6 +94,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "Shell/TolvekOnlineRenderer.h"
 #include "Shell/TolvekOnlineRendererPipeline.h"
 #include "Shell/TolvekPlugIn.h"
+#include "Shell/TolvekRenderSettingsCRC.h"
 #include "Shell/TolvekWorkState.h"
 #include "SoakOptions.h"
 #include "Textures/TolvekNoiseTables.h"
@@ -186,15 +197,17 @@ struct Difference {
   int largest = 0;        // the largest channel difference
   double mean = 0;        // over all channels
 };
+int LargestChannelDifference(const Rgb& p, const Rgb& q) {
+  return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+}
 Difference Compare(const RenderedImage& a, const RenderedImage& b) {
   Difference d;
   long sum = 0;
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x) {
       const Rgb p = a.At(x, y), q = b.At(x, y);
-      const int dr = std::abs(p.r - q.r), dg = std::abs(p.g - q.g), db = std::abs(p.b - q.b);
-      const int m = std::max({dr, dg, db});
-      sum += dr + dg + db;
+      const int m = LargestChannelDifference(p, q);
+      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
       d.largest = std::max(d.largest, m);
       d.changedPixels += m > kPixelTolerance ? 1 : 0;
     }
@@ -202,6 +215,39 @@ Difference Compare(const RenderedImage& a, const RenderedImage& b) {
   d.mean = channels > 0 ? double(sum) / channels : 0;
   return d;
 }
+
+// Columns and rows of a part of a picture, both ends included.
+struct Box {
+  int x0, y0, x1, y1;
+};
+constexpr Box kWholePicture{0, 0, 1 << 20, 1 << 20};
+
+// An edit changed a settled picture where a channel of a pixel differs by
+// more than this from the settled picture before it: two settled pictures
+// of one scene differ by at most 2 (docs/Soak.md), and an edit may change
+// little (a light among the sun, the sky and the dome).
+constexpr int kChangeTolerance = 2;
+
+// The largest channel difference of the box's pixels; above 255 when the
+// pictures differ in size.
+int LargestDifference(const RenderedImage& a, const RenderedImage& b, const Box& box = kWholePicture) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 256;
+  int largest = 0;
+  for (int y = std::max(0, box.y0); y <= std::min(a.Height() - 1, box.y1); ++y)
+    for (int x = std::max(0, box.x0); x <= std::min(a.Width() - 1, box.x1); ++x)
+      largest = std::max(largest, LargestChannelDifference(a.At(x, y), b.At(x, y)));
+  return largest;
+}
+bool PictureChanged(const RenderedImage& a, const RenderedImage& b, const Box& box = kWholePicture) {
+  return LargestDifference(a, b, box) > kChangeTolerance;
+}
+
+// The seed of the edits that show each kind once: its choices (objects,
+// materials, values) are the same in every run, and each shows (many
+// seeds pick an edit that may show nothing with nothing for the scene to
+// hold either: a light that is off moved, the sky's colour behind its
+// picture, a block's material that its members do not take).
+constexpr uint64_t kEachKindSeed = 3;
 
 void WritePpm(const std::string& path, const RenderedImage& image) {
   std::ofstream out(path, std::ios::binary);
@@ -309,12 +355,104 @@ class SoakTest : public RenderTest {
 
   bool RunScript(const std::wstring& script) { return UlvaneApp().RunScript(script.c_str()); }
 
+  // Opens the example as the soak edits it: the bricks' second picture
+  // written, the older renderer the engine, the first view at the soak's
+  // size and passes.
+  void OpenShowroom() {
+    // A second picture for the bricks material's texture: stripes.
+    CUlvaneImage stripes(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) stripes.SetPixel(x, y, y % 4 < 2 ? 0.9f : 0.1f, 0.5f, x % 4 < 2 ? 0.2f : 0.8f);
+    m_stripes = (m_folder.Path() / "stripes.bmp").string();
+    ASSERT_EQ(UlvaneSaveBmp(m_stripes, stripes), "");
+    UlvaneSetTextureSearchPath({ULVANE_EXAMPLE_TEXTURES_DIR});
+
+    LoadOlderRenderer(true);
+    UlvaneApp().CloseDocument(doc);
+    TolvekPlugIn()->SetPassCount(-1);
+    ASSERT_TRUE(Open(std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd"));
+    // The example asks for 64 passes; the soak's images take few.
+    CTolvekDocument().SetMaxNumPasses(m_options.passes);
+    ASSERT_TRUE(view->SetSize(m_options.width, m_options.height));
+    m_initialObjects = int(Objects().size());
+    RaytracedDisplayMode();  // restored at the end
+  }
+
+  // The render CRC of each document material's content, by the material's
+  // name.
+  std::map<std::string, uint32_t> MaterialContentCRCs() const {
+    std::map<std::string, uint32_t> crcs;
+    for (int i = 0; i < doc->MaterialCount(); ++i)
+      if (const CUlMpxContent* content = doc->FindContent(doc->Material(i)->m_rdk_material_instance_id))
+        crcs[KV_Narrow(doc->Material(i)->m_material_name.Array())] = content->RenderCRC();
+    return crcs;
+  }
+
+  // For an edit that shows nothing in the picture (a colour under a
+  // texture that covers it, a background colour behind the environment):
+  // whether the scene holds the change. The edited material's content
+  // changed and the scene renders with a material made from it as it now
+  // is; the plug-in holds the document's render settings as they now are.
+  bool SceneHolds(Kind kind, const std::map<std::string, uint32_t>& contentsBefore) const {
+    if (kind == kMaterialColour || kind == kTextureFile) {
+      const auto before = contentsBefore.find(m_detail);
+      const std::map<std::string, uint32_t> now = MaterialContentCRCs();
+      const auto after = now.find(m_detail);
+      if (before == contentsBefore.end() || after == now.end() || before->second == after->second) return false;
+      CTolvekDocumentSceneServer* scene = Scene();
+      if (!scene) return false;
+      CTolvekScopedLock lock(scene->GetChangeQueue());
+      return ContentManager::GetInstance().GetMaterialCount(after->second) > 0;
+    }
+    if (kind == kEnvironment && m_detail.rfind("background", 0) == 0)
+      return TolvekPlugIn()->RenderSettingsCRC() == TolvekRenderSettingsCRC(doc->Properties().RenderSettings());
+    return false;
+  }
+
+  // One edit of the kind as one undo record, as a command's edits are
+  // (undo and redo make none).
+  bool ApplyRecorded(Kind kind) {
+    const bool recorded = kind != kUndo && kind != kRedo;
+    const unsigned int record = recorded ? doc->BeginUndoRecord(L"Soak edit") : 0;
+    const bool applied = Apply(kind);
+    if (recorded) doc->EndUndoRecord(record);
+    return applied;
+  }
+
+  // Where the last edit's thing shows in a picture of the size: the edited
+  // object's box before and after the edit (with the objects the edit
+  // added), the boxes of the objects that show the edited material, or else
+  // (a light, a shadow, the sky) the whole picture.
+  Box WhereShown(Kind kind, size_t objectsBefore, int width, int height) const {
+    KV_BoundingBox world;
+    if (m_edited && kind != kShadows) {  // a shadow falls beyond its object
+      world.Union(m_edited->BoundingBox());
+      const auto& all = doc->AllObjects();
+      for (size_t i = objectsBefore; i < all.size(); ++i) world.Union(all[i]->BoundingBox());
+    } else if (kind == kMaterialColour || kind == kTextureFile) {
+      for (CUlvaneObject* o : Objects())
+        if (KV_Narrow(doc->ObjectMaterial(*o).m_material_name.Array()) == m_detail) world.Union(o->BoundingBox());
+    }
+    if (!world.IsValid()) return kWholePicture;
+    Box box{width, height, -1, -1};
+    for (int corner = 0; corner < 8; ++corner) {
+      const KV_3dPoint p(corner & 1 ? world.m_max.x : world.m_min.x, corner & 2 ? world.m_max.y : world.m_min.y,
+                         corner & 4 ? world.m_max.z : world.m_min.z);
+      double x = 0, y = 0;
+      if (!Project(p, x, y)) return kWholePicture;
+      box.x0 = std::min(box.x0, int(std::floor(x))), box.x1 = std::max(box.x1, int(std::ceil(x)));
+      box.y0 = std::min(box.y0, int(std::floor(y))), box.y1 = std::max(box.y1, int(std::ceil(y)));
+    }
+    return box;
+  }
+
   // One edit of the kind; false when the document has nothing to edit so.
   bool Apply(Kind kind) {
     const std::vector<CUlvaneObject*> objects = Objects();
     CUlvaneObject* object = objects.empty() ? nullptr : objects[Pick(int(objects.size()))];
     const bool onObject = kind <= kLayer || kind == kSwapMaterial;
     m_detail = object && onObject ? KV_Narrow(object->Attributes().m_name.Array()) : std::string();
+    m_edited = onObject ? object : nullptr;
     switch (kind) {
       case kMove: {
         if (!object) return false;
@@ -357,6 +495,7 @@ class SoakTest : public RenderTest {
         }
         CUlvaneLayer layer = *doc->Layer(1);
         m_detail = layer.m_visible ? "layer Props hidden" : "layer Props shown";
+        m_edited = nullptr;
         layer.m_visible = !layer.m_visible;
         return doc->ModifyLayer(1, layer);
       }
@@ -385,9 +524,11 @@ class SoakTest : public RenderTest {
         a.m_material_index = index;
         a.m_material_source = index < 0 ? CUlvaneObjectAttributes::material_from_layer
                                         : CUlvaneObjectAttributes::material_from_object;
+        m_detail += index < 0 ? " to the layer's" : " to " + KV_Narrow(doc->Material(index)->m_material_name.Array());
         return doc->ModifyObjectAttributes(object, a);
       }
       case kTextureFile: {
+        m_detail = "Bricks";
         const int index = doc->FindMaterial(L"Bricks");
         if (index < 0) return false;
         KV_Material material = *doc->Material(index);
@@ -696,6 +837,7 @@ class SoakTest : public RenderTest {
     const std::vector<std::string> soakedInstances = Instances();
     const std::vector<std::string> soakedMaterials = ContentManager::GetInstance().DescribeMaterials();
     ASSERT_FALSE(soaked.IsEmpty());
+    m_soaked = soaked;
     CheckConsole();
     ASSERT_TRUE(Reopen()) << Where();
     const RenderedImage fresh = Settle();
@@ -763,6 +905,8 @@ class SoakTest : public RenderTest {
                 m_options.seed, m_step, Now() - m_start, m_checkpoints, m_passes);
     std::printf("TolvekSoak: edits applied (skipped):");
     for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d (%d)", kKindNames[k], m_applied[k], m_skipped[k]);
+    std::printf("\nTolvekSoak: edits that changed the picture (of those measured, a round's last):");
+    for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d (%d)", kKindNames[k], m_changedPicture[k], m_measured[k]);
     std::printf("\nTolvekSoak: live objects at the last checkpoint: %s\n", Describe(m_lastCounts).c_str());
     std::printf("TolvekSoak: heap in use %.1f MiB at the first checkpoint, %.1f MiB at the last, at most %.1f MiB; "
                 "peak resident %.1f MiB\n",
@@ -780,9 +924,16 @@ class SoakTest : public RenderTest {
   TempFolder m_folder;
   std::string m_stripes;
   std::string m_detail;  // what the last edit changed, for the step's line
+  CUlvaneObject* m_edited = nullptr;  // the object the last edit changed, if it changed one
+  RenderedImage m_soaked;             // the soaked view's image at the last checkpoint
   int m_step = 0, m_roundNumber = 0, m_checkpoints = 0, m_passes = 0;
   int m_initialObjects = 0;
   int m_applied[kNumKinds] = {}, m_skipped[kNumKinds] = {};
+  // The last edit of each round is measured: the settled picture before it
+  // against the checkpoint's soaked picture after it.
+  int m_measured[kNumKinds] = {}, m_changedPicture[kNumKinds] = {};
+  Kind m_measuredKind = kMove;
+  RenderedImage m_measuredBefore;  // empty while the round has none
   int m_weights[kNumKinds] = {};
   Difference m_noise;
   LiveCounts m_lastCounts;
@@ -796,23 +947,8 @@ TEST_F(SoakTest, EditsWhileRendering) {
               m_options.seed, m_options.steps, m_options.seconds, m_options.round, m_options.passes, m_options.width,
               m_options.height);
   ASSERT_TRUE(ChooseKinds()) << "--kinds names no known kind of edit: " << m_options.kinds;
-  // A second picture for the bricks material's texture: stripes.
-  CUlvaneImage stripes(8, 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) stripes.SetPixel(x, y, y % 4 < 2 ? 0.9f : 0.1f, 0.5f, x % 4 < 2 ? 0.2f : 0.8f);
-  m_stripes = (m_folder.Path() / "stripes.bmp").string();
-  ASSERT_EQ(UlvaneSaveBmp(m_stripes, stripes), "");
-  UlvaneSetTextureSearchPath({ULVANE_EXAMPLE_TEXTURES_DIR});
-
-  LoadOlderRenderer(true);
-  UlvaneApp().CloseDocument(doc);
-  TolvekPlugIn()->SetPassCount(-1);
-  ASSERT_TRUE(Open(std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd"));
-  // The example asks for 64 passes; the soak's images take few.
-  CTolvekDocument().SetMaxNumPasses(m_options.passes);
-  ASSERT_TRUE(view->SetSize(m_options.width, m_options.height));
-  m_initialObjects = int(Objects().size());
-  RaytracedDisplayMode();  // restored at the end
+  OpenShowroom();
+  if (HasFatalFailure()) return;
 
   // Calibration: the unedited document against itself afresh.
   if (m_options.calibrate) Checkpoint(true);
@@ -822,15 +958,16 @@ TEST_F(SoakTest, EditsWhileRendering) {
     for (int i = 0; i < m_options.round; ++i) {
       if (m_options.steps > 0 && m_step >= m_options.steps) break;
       ++m_step;
+      // The round's last edit lands on a settled view, whose picture the
+      // checkpoint's then shows the edit against.
+      const bool measured = i + 1 == m_options.round || (m_options.steps > 0 && m_step == m_options.steps);
+      const RenderedImage before = measured ? Settle() : RenderedImage();
       const Kind kind = PickKind();
-      // Each edit is one undo record, as a command's edits are.
-      const bool recorded = kind != kUndo && kind != kRedo;
-      const unsigned int record = recorded ? doc->BeginUndoRecord(L"Soak edit") : 0;
-      const bool applied = Apply(kind);
-      if (recorded) doc->EndUndoRecord(record);
+      const bool applied = ApplyRecorded(kind);
       (applied ? m_applied : m_skipped)[kind]++;
       std::printf("TolvekSoak: step %d at %.1f s: %s %s%s\n", m_step, Now() - m_start, kKindNames[kind],
                   m_detail.c_str(), applied ? "" : " (nothing to edit)");
+      if (measured && applied) m_measuredKind = kind, m_measuredBefore = before;
       view->Redraw(0);
       const int passes[] = {0, 0, 1, 1, 2, 3};
       LetPassesRun(passes[Pick(6)]);
@@ -841,10 +978,92 @@ TEST_F(SoakTest, EditsWhileRendering) {
     // the fresh document, so every fault the run finds is listed.
     Checkpoint(false);
     if (HasFatalFailure()) return Report();
+    if (!m_measuredBefore.IsEmpty()) {
+      const int largest = LargestDifference(m_measuredBefore, m_soaked);
+      m_measured[m_measuredKind]++;
+      if (largest > kChangeTolerance) m_changedPicture[m_measuredKind]++;
+      std::printf("TolvekSoak: the round's last edit (%s) changed the picture by at most %d in a channel\n",
+                  kKindNames[m_measuredKind], std::min(largest, 255));
+      m_measuredBefore = RenderedImage();
+    }
     if (m_options.steps > 0 && m_step >= m_options.steps) break;
     if (end > 0 && Now() >= end) break;
   }
   Report();
+}
+
+// Each kind of edit once on the opened example, from a settled picture to
+// a settled picture (a seed of its own, so the objects, materials and
+// values chosen are the same in every run): the picture changes where the
+// edited thing shows (the edited object's box on the screen before and
+// after, the boxes of the objects that show the edited material, or the
+// whole picture for lights, sun, dome, ground plane, environment and the
+// lighting scheme); undo and redo, right after an edit that shows, bring
+// back the pictures before and after it; and the edits that show nothing
+// hold: after a resize the picture has the view's size, the render
+// control's state is the one asked for, a capture writes its file.
+TEST_F(SoakTest, EachKindOfEditShowsWhereTheEditedThingShows) {
+  m_rng.seed(kEachKindSeed);
+  OpenShowroom();
+  if (HasFatalFailure()) return;
+  // What hides, removes or relights things comes after the edits that
+  // show on them.
+  const Kind order[] = {kMove,          kCopy,          kShadows,     kMaterialColour, kTextureFile, kSwapMaterial,
+                        kTextureMapping, kLightSwitch,  kLightMove,   kSun,            kLightDome,   kGroundPlane,
+                        kEnvironment,    kLightingScheme, kVisibility, kUndo,          kRedo,        kLayer,
+                        kDelete,         kResize,        kRenderControl, kCapture};
+  static_assert(std::size(order) == kNumKinds, "every kind once");
+  RenderedImage beforeShown, afterShown;  // around the edit that undo and redo take back
+  for (const Kind kind : order) {
+    SCOPED_TRACE(kKindNames[kind]);
+    const RenderedImage before = Settle();
+    ASSERT_FALSE(before.IsEmpty());
+    const size_t objectsBefore = doc->AllObjects().size();
+    const std::map<std::string, uint32_t> contentsBefore = MaterialContentCRCs();
+    ASSERT_TRUE(ApplyRecorded(kind));
+    std::printf("TolvekSoak: %s %s\n", kKindNames[kind], m_detail.c_str());
+    CTolvekOnlineRendererPipeline* pipeline = Pipeline();
+    if (kind == kRenderControl) {
+      ASSERT_NE(pipeline, nullptr);
+      const bool pause = m_detail.find("_Render _No") != std::string::npos;
+      const bool resume = m_detail.find("_Render _Yes") != std::string::npos;
+      const bool lock = m_detail.find("_Locked _Yes") != std::string::npos;
+      if (pause || resume) EXPECT_EQ(pipeline->IsPaused(), pause) << m_detail;
+      else EXPECT_EQ(pipeline->IsLocked(), lock) << m_detail;
+    }
+    view->Redraw(0);
+    const RenderedImage after = Settle();
+    ASSERT_FALSE(after.IsEmpty());
+    switch (kind) {
+      case kResize:
+        EXPECT_EQ(after.Width(), view->Width());
+        EXPECT_EQ(after.Height(), view->Height());
+        break;
+      case kRenderControl: break;
+      case kCapture: {
+        std::error_code error;
+        EXPECT_GT(std::filesystem::file_size(m_folder.Path() / "capture.png", error), 0u) << error.message();
+        break;
+      }
+      case kUndo:
+        EXPECT_TRUE(PictureChanged(before, after));
+        EXPECT_FALSE(PictureChanged(beforeShown, after)) << "undo does not bring back the picture before the edit";
+        break;
+      case kRedo:
+        EXPECT_TRUE(PictureChanged(before, after));
+        EXPECT_FALSE(PictureChanged(afterShown, after)) << "redo does not bring back the edited picture";
+        break;
+      default: {
+        const Box box = WhereShown(kind, objectsBefore, after.Width(), after.Height());
+        if (!PictureChanged(before, after, box) && SceneHolds(kind, contentsBefore)) break;
+        EXPECT_TRUE(PictureChanged(before, after, box))
+            << "nothing changed in columns " << box.x0 << " to " << box.x1 << ", rows " << box.y0 << " to " << box.y1
+            << " (largest channel difference " << LargestDifference(before, after, box) << ")";
+        break;
+      }
+    }
+    if (kind == kVisibility) beforeShown = before, afterShown = after;
+  }
 }
 
 }  // namespace
