@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "ThreadName.h"
+#include "ImgOpWorkers.h"
 
 namespace Orvex::Render {
 
@@ -76,19 +76,16 @@ bool ImgOpWorkDispatch::InitWith(bool threaded, const ProcessorInfo* processors)
   const int threadCount = std::max(1, m_coreCount - 1);
   m_records.reset(new (std::nothrow) ThreadRecord[threadCount]);
   if (!m_records) return false;
+  for (int i = 0; i < threadCount; ++i) m_records[i].index = i;
+  // Borrowed from the process's parked workers (started when too few are
+  // parked); a refused thread leaves none of them lent.
+  m_workers = ImgOpWorkers::Get().Lend(threadCount, [this](int i) { WorkerLoop(&m_records[i]); });
+  if (m_workers.empty()) {
+    Shutdown();
+    return false;
+  }
   m_threadCount = threadCount;
   m_threaded = true;
-  m_threads.reserve(threadCount);
-  for (int i = 0; i < threadCount; ++i) {
-    m_records[i].index = i;
-    try {
-      m_threads.emplace_back(&ImgOpWorkDispatch::WorkerLoop, this, &m_records[i]);
-    } catch (...) {
-      Shutdown();
-      return false;
-    }
-    NameThreadForDebuggers(m_threads.back(), "Orvex::ImgOpThread");
-  }
   return true;
 }
 
@@ -215,18 +212,22 @@ void ImgOpWorkDispatch::WaitDetached() {
 void ImgOpWorkDispatch::StopThreads() {
   m_poolLock.Acquire();
   WaitIdleLocked();
-  // Every thread takes one index and finds the stop.
+  // Every worker takes one index, finds the stop and goes back to the
+  // parked workers.
   m_stop.store(true, std::memory_order_relaxed);
-  m_remaining.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
-  m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_release);
+  m_remaining.store(static_cast<int>(m_workers.size()), std::memory_order_relaxed);
+  m_pending.store(static_cast<int>(m_workers.size()), std::memory_order_release);
   m_workPosted.WakeAll();
   m_poolLock.Release();
-  for (std::thread& thread : m_threads) thread.join();
-  m_threads.clear();
+  for (std::future<void>& worker : m_workers) worker.wait();
+  std::vector<std::future<void>> workers = std::move(m_workers);
+  m_workers.clear();
+  // A unit that threw on a worker reaches the pool's owner here.
+  for (std::future<void>& worker : workers) worker.get();
 }
 
 void ImgOpWorkDispatch::Shutdown() {
-  if (!m_threads.empty()) StopThreads();
+  if (!m_workers.empty()) StopThreads();
   m_records.reset();
   m_threaded = false;
 }

@@ -9,6 +9,7 @@
 #include <Orvex/IMgrConsole.h>
 #include <Orvex/IQuarvelContext.h>
 #include <Orvex/Result.h>
+#include <Orvex/ThreadName.h>
 #include <Orvex/Effects/IMgrEffects.h>
 #include <Orvex/Effects/IPrototypeShader.h>
 #include <Orvex/Effects/PrintResult.h>
@@ -56,7 +57,10 @@ void MgrIntegrators::StartReadingAhead() {
   std::lock_guard<std::mutex> lock(m_readMutex);
   if (m_startedRead.valid()) return;
   try {
-    m_startedRead = std::async(std::launch::async, &MgrIntegrators::ReadSequencesFile);
+    m_startedRead = std::async(std::launch::async, [] {
+      NameThisThread("Orvex::Sequences");
+      return ReadSequencesFile();
+    });
   } catch (...) {  // no thread to spare: InitReadingAhead reads
   }
 }

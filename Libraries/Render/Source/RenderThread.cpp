@@ -4,9 +4,8 @@
 
 #include <Orvex/IMgrQuarvel.h>
 #include <Orvex/MutexLock.h>
+#include <Orvex/ThreadName.h>
 #include <Orvex/WaitTime.h>
-
-#include "ThreadName.h"
 
 namespace Orvex::Render {
 
@@ -24,11 +23,12 @@ bool RenderThread::Start() {
     m_command = kWait;
   }
   try {
-    m_thread = std::thread([this] { Run(); });
+    // Named before it runs anything: a thread it starts shows its name
+    // until it names itself.
+    m_thread = StartNamedThread(m_name, [this] { Run(); });
   } catch (const std::system_error&) {
     return false;
   }
-  NameThreadForDebuggers(m_thread, m_name.c_str());
   return true;
 }
 

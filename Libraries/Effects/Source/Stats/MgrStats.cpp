@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <Orvex/ThreadName.h>
 #include <Orvex/Effects/IPCWrapper.h>
 
 namespace {
@@ -153,7 +154,7 @@ void MgrStats::StartServer(int firstPort, int lastPort, const std::string& addre
   _iLastPort = lastPort;
   _sAddress = address;
   _bStop.store(false);
-  _hServerThread = std::thread([this] { ServerLoop(); });
+  _hServerThread = Orvex::StartNamedThread("Orvex::Stats", [this] { ServerLoop(); });
 }
 
 int MgrStats::GetServerPort() {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <Orvex/ThreadName.h>
+
 #include "ShaderSourceDump.h"
 
 namespace Orvex {
@@ -66,7 +68,7 @@ class CompilePool {
     // A thread more while the queue holds more than the idle ones will take.
     if (m_queue.size() > static_cast<size_t>(m_idle) && static_cast<int>(m_threads.size()) < m_limit) {
       try {
-        m_threads.emplace_back(&CompilePool::Work, this);
+        m_threads.push_back(StartNamedThread("Orvex::Compile", [this] { Work(); }));
       } catch (const std::system_error&) {
         if (m_threads.empty()) {
           m_queue.pop_back();

@@ -7,8 +7,14 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "../../../Core/Tests/Threading/ProcessThreads.h"
+#include "../../Source/ImgOpWorkers.h"
 
 using namespace Orvex;
 using namespace Orvex::Render;
@@ -74,6 +80,13 @@ ProcessorInfo Cores(int cores) {
   info.processorPackageCount = 1;
   info.processorCoreCount = cores;
   return info;
+}
+
+// The system ids of the pool's workers, by the name the system keeps.
+std::set<pid_t> WorkerThreads() {
+  std::set<pid_t> ids;
+  for (const auto& [id, name] : ProcessThreadsNamed("Orvex::ImgOpThr")) ids.insert(id);
+  return ids;
 }
 
 }  // namespace
@@ -442,5 +455,112 @@ TEST(ImgOpWorkDispatch, BandsCoverTheRangeOnceWithTheLastOnTheCaller) {
       EXPECT_EQ(offCaller.load(), c.bandsOffCaller) << c.name;
       EXPECT_EQ(lastOffCaller.load(), 0) << c.name << ": the last band runs on the caller";
     }
+  }
+}
+
+// The pool's workers, kept for the process: a loan runs each job once on a
+// worker of its own and hands the worker back; what a job throws reaches
+// the lender; a pool made again after its last holder let go takes up the
+// same threads, named as the pool's, and its shutdown returns only once
+// its work has ended.
+TEST(ImgOpWorkers, AReusedWorkerRunsEachJobOnce) {
+  ImgOpWorkers& workers = ImgOpWorkers::Get();
+  std::set<std::thread::id> ranOn;
+  std::mutex ranOnLock;
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::atomic<int>> runs(3);
+    std::vector<std::future<void>> done = workers.Lend(3, [&](int i) {
+      runs[static_cast<size_t>(i)].fetch_add(1);
+      std::lock_guard<std::mutex> lock(ranOnLock);
+      ranOn.insert(std::this_thread::get_id());
+    });
+    ASSERT_EQ(done.size(), 3u);
+    for (std::future<void>& job : done) job.get();
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << "job " << i << " of round " << round;
+  }
+  EXPECT_FALSE(ranOn.count(std::this_thread::get_id())) << "a job ran on the lender";
+  // Twenty loans of three: no thread beyond those started for the first.
+  EXPECT_LE(ranOn.size(), static_cast<size_t>(workers.GetThreadCount()));
+  const int started = workers.GetThreadCount();
+  for (std::future<void>& job : workers.Lend(3, [](int) {})) job.get();
+  EXPECT_EQ(workers.GetThreadCount(), started);
+}
+
+TEST(ImgOpWorkers, AFailureInOneJobReachesItsLender) {
+  ImgOpWorkers& workers = ImgOpWorkers::Get();
+  std::atomic<int> others{0};
+  std::vector<std::future<void>> done = workers.Lend(3, [&](int i) {
+    if (i == 1) throw std::runtime_error("job 1 failed");
+    others.fetch_add(1);
+  });
+  ASSERT_EQ(done.size(), 3u);
+  done[0].get();
+  EXPECT_THROW(
+      {
+        try {
+          done[1].get();
+        } catch (const std::runtime_error& failure) {
+          EXPECT_STREQ(failure.what(), "job 1 failed");
+          throw;
+        }
+      },
+      std::runtime_error);
+  done[2].get();
+  EXPECT_EQ(others.load(), 2);
+  // The worker whose job failed is parked again: the next loan needs no
+  // thread more.
+  const int started = workers.GetThreadCount();
+  std::atomic<int> runs{0};
+  for (std::future<void>& job : workers.Lend(3, [&](int) { runs.fetch_add(1); })) job.get();
+  EXPECT_EQ(runs.load(), 3);
+  EXPECT_EQ(workers.GetThreadCount(), started);
+}
+
+// The pool is made again whenever its last holder lets go and another takes
+// it: the new pool's workers are the same threads, named as the pool's.
+TEST(ImgOpWorkers, APoolMadeAgainTakesUpTheSameThreads) {
+  unsetenv("ORVEX_THREADED_DISPLAY");
+  IImgOpWorkDispatch* first = AcquireImgOpWorkDispatch();
+  ASSERT_NE(first, nullptr);
+  const int threads = first->GetNumThreads();
+  const std::set<pid_t> before = WorkerThreads();
+  EXPECT_GE(before.size(), static_cast<size_t>(threads > 1 ? threads : 0));
+  ASSERT_EQ(ReleaseImgOpWorkDispatch(), 0);
+  for (int round = 0; round < 5; ++round) {
+    IImgOpWorkDispatch* again = AcquireImgOpWorkDispatch();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetNumThreads(), threads);
+    EXPECT_EQ(WorkerThreads(), before) << "round " << round;
+    ASSERT_EQ(ReleaseImgOpWorkDispatch(), 0);
+  }
+}
+
+// Shutdown with a detached dispatch still running: it returns once every
+// unit has finished and its workers are parked for the next pool.
+TEST(ImgOpWorkers, ShutdownWaitsForTheWorkToEnd) {
+  struct SlowUnit : IImgOpWorkUnit {
+    std::atomic<int> runs{0};
+    std::atomic<bool> finished{false};
+    void Execute(int, int) override {
+      runs.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      finished = true;
+    }
+  };
+  for (int round = 0; round < 5; ++round) {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(4);
+    ASSERT_TRUE(pool.InitWith(true, &info));
+    SlowUnit units[3];
+    IImgOpWorkUnit* pointers[3] = {&units[0], &units[1], &units[2]};
+    ASSERT_TRUE(pool.DispatchDetached(pointers, 3));
+    pool.Shutdown();
+    for (const SlowUnit& unit : units) {
+      EXPECT_EQ(unit.runs.load(), 1) << "round " << round;
+      EXPECT_TRUE(unit.finished.load()) << "round " << round;
+    }
+    const int started = ImgOpWorkers::Get().GetThreadCount();
+    ASSERT_TRUE(pool.InitWith(true, &info));
+    EXPECT_EQ(ImgOpWorkers::Get().GetThreadCount(), started) << "round " << round;
   }
 }

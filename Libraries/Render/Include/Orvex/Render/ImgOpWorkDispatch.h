@@ -2,14 +2,16 @@
 // The image-operation pool: per-pixel work cut into units, one per worker
 // thread, run in parallel on one process-wide set of threads. The pool lives
 // from the first AcquireImgOpWorkDispatch to the matching last
-// ReleaseImgOpWorkDispatch. ORVEX_THREADED_DISPLAY=0 switches the threads
-// off; the same work then runs on the calling thread.
+// ReleaseImgOpWorkDispatch. Its worker threads outlive it: a pool borrows
+// them when it starts and hands them back, parked, when it shuts down, so
+// the pool made again for the next holder starts none. ORVEX_THREADED_DISPLAY=0
+// switches the threads off; the same work then runs on the calling thread.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <Orvex/ConditionVariable.h>
@@ -63,12 +65,14 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   ImgOpWorkDispatch();
   ~ImgOpWorkDispatch();
 
-  // Reads ORVEX_THREADED_DISPLAY and the processor layout, then starts
-  // cores - 1 worker threads (at least one).
+  // Reads ORVEX_THREADED_DISPLAY and the processor layout, then borrows
+  // cores - 1 worker threads (at least one), starting those not parked.
   bool Init() override;
   // The same with the switch and the processor layout given by the caller.
   // Without a layout (null) the pool runs unthreaded.
   bool InitWith(bool threaded, const ProcessorInfo* processors);
+  // Stops the workers and returns once each has left this pool (they go
+  // back to the parked ones); what a unit threw on a worker is thrown here.
   void Shutdown() override;
   bool Dispatch(IImgOpWorkUnit** units, int count) override;
   bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) override;
@@ -106,7 +110,9 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   int m_threadCount = 1;
   int m_coreCount = 1;
   int m_packageCount = 1;
-  std::vector<std::thread> m_threads;
+  // The workers borrowed from the process's parked ones, each ready once
+  // it has left this pool.
+  std::vector<std::future<void>> m_workers;
   std::unique_ptr<ThreadRecord[]> m_records;
   MutexWaitable m_dispatchMutex;
 
