@@ -196,4 +196,18 @@ TEST(InterfaceSlotTests, CameraInstanceKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+// One instantiation per kind, each with the same slots.
+TEST(InterfaceSlotTests, EntityIteratorKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("Visit", &IEntityIterator<IPrimitiveInstance>::Visit),
+              }),
+              IsEmpty());
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("Visit", &IEntityIterator<IMeshPrimitive>::Visit),
+              }),
+              IsEmpty());
+}
+
 }  // namespace

@@ -51,4 +51,12 @@ TEST(InterfaceSlotTests, ImageOperationPoolKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+TEST(InterfaceSlotTests, ImageOperationUnitKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("Execute", &IImgOpWorkUnit::Execute),
+              }),
+              IsEmpty());
+}
+
 }  // namespace
