@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <Orvex/ThreadName.h>
+
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -29,3 +31,12 @@ int TolvekBackgroundRowThreads() {
 #endif
 }
 
+
+void TolvekNameRowThread() {
+#ifdef _OPENMP
+  thread_local bool named = false;
+  if (named || omp_get_thread_num() == 0) return;
+  named = true;
+  Orvex::NameThisThread("Tolvek::Rows");
+#endif
+}

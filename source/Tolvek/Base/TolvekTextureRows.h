@@ -40,6 +40,10 @@ std::mutex& TolvekBackgroundRowsLock();
 int TolvekBackgroundRowThreads();
 // Every processor OpenMP may use; 1 without OpenMP.
 int TolvekAllRowThreads();
+// Called by each thread of a rows' team: the team's threads other than the
+// reader's own are named "Tolvek::Rows" (once each; a team is kept for its
+// reader's thread and taken up again by its next read).
+void TolvekNameRowThread();
 
 // Texels whose construction would write them (a colour's channels start at
 // zero) are held in raw memory, given back with free: the rows' threads
@@ -94,17 +98,21 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
   std::atomic<bool> failed{false};
   const int w = width, h = height;
   Texel* buffer = texels.get();
-#pragma omp parallel for schedule(static) num_threads(threads)
-  for (int row = 0; row < h; ++row) {
-    const double v = (row + 0.5) / h;
-    Texel* out = buffer + static_cast<size_t>(h - 1 - row) * stride;
-    for (int column = 0; column < w; ++column) {
-      CUlMpxColor colour;
-      if (!evaluator.GetColor(KV_3dPoint((column + 0.5) / w, v, 0), zero, zero, colour)) {
-        failed = true;
-        break;
+#pragma omp parallel num_threads(threads)
+  {
+    TolvekNameRowThread();
+#pragma omp for schedule(static)
+    for (int row = 0; row < h; ++row) {
+      const double v = (row + 0.5) / h;
+      Texel* out = buffer + static_cast<size_t>(h - 1 - row) * stride;
+      for (int column = 0; column < w; ++column) {
+        CUlMpxColor colour;
+        if (!evaluator.GetColor(KV_3dPoint((column + 0.5) / w, v, 0), zero, zero, colour)) {
+          failed = true;
+          break;
+        }
+        convert(colour, out + static_cast<size_t>(column) * kChannels);
       }
-      convert(colour, out + static_cast<size_t>(column) * kChannels);
     }
   }
   if (!failed) return TolvekTextureRowsResult::kRead;

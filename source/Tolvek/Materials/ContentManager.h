@@ -103,7 +103,8 @@ class ContentManager : public ITolvekBitmapTextures {
 
   // Between BeginTextureReads and FinishTextureReads (a change run), a
   // bitmap texture made for the first time gets its texture at once and its
-  // texels are read on one other thread, in the order asked; Finish waits
+  // texels are read on the plug-in's background reads' thread
+  // (Base/TolvekBackgroundReads.h), in the order asked; Finish waits
   // for the reads and gives each texture its image, so the run's materials
   // compile while the images are read. The image is opened (its evaluator
   // made and tried) when the texture is asked for, so a bitmap that cannot

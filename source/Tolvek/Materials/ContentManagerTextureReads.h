@@ -1,25 +1,26 @@
 #pragma once
 // The content manager's bitmap reads (Materials/ContentManager.h,
-// BeginTextureReads): one read's evaluator and result, and the thread that
-// reads the bitmaps of a change run in turn. A read whose rows fail there
-// keeps no texels; the run's end takes its texture out of the cache.
+// BeginTextureReads): one read's evaluator and result, and the reads of a
+// change run, read in turn on the plug-in's background reads' thread
+// (Base/TolvekBackgroundReads.h). A read whose rows fail there keeps no
+// texels; the run's end takes its texture out of the cache.
 //
 // Threads: a read is opened on the change run's thread and its rows read
 // there or on the reads' thread; the queue is the run's. Locks: the queue's
 // mutex is a leaf.
 
-#include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include <ulvane/MpxTexture.h>
 
 #include <Orvex/IQVTexImage2D.h>
 
+#include "Base/TolvekBackgroundReads.h"
 #include "Base/TolvekColorConversions.h"
 #include "Base/TolvekTextureRows.h"
 #include "Materials/ContentManager.h"
@@ -80,8 +81,8 @@ struct ContentManager::BitmapRead {
   }
 };
 
-// One thread reads the queued bitmaps in turn; Close waits until it has
-// read them all.
+// The run's reads, each posted to the background reads' thread, which
+// reads them in turn; Close waits until it has read them all.
 struct ContentManager::TextureReads {
   struct Pending {
     // Null once the texture got a newer image at once (Forget).
@@ -94,16 +95,12 @@ struct ContentManager::TextureReads {
   // Takes the read; false, the read left with the caller, when no thread
   // can be had (the caller reads at once).
   bool Queue(std::unique_ptr<Pending>& pending) {
+    BitmapRead* read = &pending->read;
+    std::future<void> done = TolvekBackgroundReads::Get().Post([read] { read->Run(TolvekRowThreads::kBackground); });
+    if (!done.valid()) return false;
     std::lock_guard<std::mutex> lock(mutex);
-    if (!thread.joinable()) {
-      try {
-        thread = std::thread([this] { Run(); });
-      } catch (...) {
-        return false;
-      }
-    }
     queued.push_back(std::move(pending));
-    wake.notify_all();
+    reads.push_back(std::move(done));
     return true;
   }
 
@@ -114,34 +111,21 @@ struct ContentManager::TextureReads {
       if (pending->texture == texture) pending->texture = nullptr;
   }
 
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      wake.wait(lock, [this] { return next < queued.size() || closing; });
-      if (next == queued.size()) return;
-      Pending* pending = queued[next++].get();
-      lock.unlock();
-      pending->read.Run(TolvekRowThreads::kBackground);
-      lock.lock();
-    }
-  }
-
+  // Waits for every read queued; what one threw is thrown here, once all
+  // have ended.
   void Close() {
+    std::vector<std::future<void>> ended;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      closing = true;
-      wake.notify_all();
+      ended = std::move(reads);
+      reads.clear();
     }
-    if (thread.joinable()) thread.join();
+    for (std::future<void>& read : ended) read.wait();
+    for (std::future<void>& read : ended) read.get();
   }
 
-  // The queue is filled on the run's thread while the reads' thread takes
-  // from it.
+  // The queue is filled on the run's thread; Forget marks its entries.
   std::mutex mutex;
-  std::condition_variable wake;
   std::vector<std::unique_ptr<Pending>> queued;
-  size_t next = 0;
-  bool closing = false;
-  std::thread thread;
+  std::vector<std::future<void>> reads;
 };
-

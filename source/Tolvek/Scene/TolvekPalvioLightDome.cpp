@@ -5,8 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
+#include <future>
 
 #include <ulvane/MpxTexture.h>
 #include <ulvane/MpxVariant.h>
@@ -18,6 +17,7 @@
 #include <Orvex/Render/IMgrIntegrators.h>
 
 #include "Base/ITolvekSceneServer.h"
+#include "Base/TolvekBackgroundReads.h"
 #include "Base/TolvekColorConversions.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekPelkDocumentData.h"
@@ -64,10 +64,10 @@ std::unique_ptr<CUlMpxTexture> UprightCopy(const CUlMpxTexture& texture) {
 
 }  // namespace
 
-// A texture's image read on a thread of its own, and the dome's sampler
-// made of it there: nothing reads the sampler until AwaitSky has joined the
-// thread (under the sky lock), and the thread touches nothing else of the
-// dome. The evaluator is
+// A texture's image read on the background reads' thread, and the dome's
+// sampler made of it there: nothing reads the sampler until AwaitSky has
+// waited for the read (under the sky lock), and the read touches nothing
+// else of the dome. The evaluator is
 // made there too (it decodes the image file), from a changer only the read
 // holds.
 struct CTolvekPalvioLightDome::SkyRead {
@@ -79,7 +79,8 @@ struct CTolvekPalvioLightDome::SkyRead {
   bool samplerMade = false;
   // The dome's colour, for the sky when the read fails.
   Color3f fallback;
-  std::thread thread;
+  // Ready once the read has run on the background reads' thread.
+  std::future<void> done;
 
   // Memory that cannot be had (the host's decode, the image, the sampler's
   // tables) fails the read: the dome lights with its colour then.
@@ -382,11 +383,8 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
       m_uImageCRC = crc;
       m_imageColor = Color3f(-1, -1, -1);
       SkyRead* reading = read.get();
-      try {
-        read->thread = std::thread([reading] { reading->Run(TolvekRowThreads::kBackground); });
-      } catch (const std::system_error&) {
-        read->Run(TolvekRowThreads::kAll);  // no thread to be had: read at once
-      }
+      read->done = TolvekBackgroundReads::Get().Post([reading] { reading->Run(TolvekRowThreads::kBackground); });
+      if (!read->done.valid()) read->Run(TolvekRowThreads::kAll);  // no thread to be had: read at once
       m_pSkyRead = std::move(read);
       return Rebuild::kRebuilt;
     }
@@ -407,7 +405,7 @@ void CTolvekPalvioLightDome::AwaitSky() const {
 void CTolvekPalvioLightDome::AwaitSkyLocked() const {
   if (!m_pSkyRead) return;
   std::unique_ptr<SkyRead> read = std::move(m_pSkyRead);
-  if (read->thread.joinable()) read->thread.join();
+  if (read->done.valid()) read->done.get();
   if (read->read && read->samplerMade) return;
   // A sampler left half made is made again of the constant colour; when
   // even that cannot be had, the dome gives no light.

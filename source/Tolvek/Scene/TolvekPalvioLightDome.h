@@ -8,8 +8,9 @@
 // nothing). The image is read again only when the texture renders
 // differently or the constant colour changes.
 //
-// A texture's image is read, and the sampler made of it, on a thread of its
-// own while the change run goes on (the materials compile meanwhile); the
+// A texture's image is read, and the sampler made of it, on the plug-in's
+// background reads' thread (Base/TolvekBackgroundReads.h) while the change
+// run goes on (the materials compile meanwhile); the
 // sampler's first use (the integrator's samples before a pass, or the
 // accessors below) waits for it. A read that fails, runs out of memory or
 // gives an image no sampler can be made of lights the dome with its
@@ -76,8 +77,8 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // to 1..4096 and written back), rows in parallel, the texture's top row
   // first; colours get the linear-workflow conversion when `hdr` is set.
   // Null when an evaluation fails or the image cannot be had. A read on
-  // the sky's own thread takes its turn with the other background reads
-  // (Base/TolvekTextureRows.h).
+  // the background reads' thread takes its turn with the other background
+  // reads (Base/TolvekTextureRows.h).
   static TolvekRawTexels<Orvex::Color3f> ReadTextureImage(bool hdr, const CUlMpxTextureEvaluator& evaluator, SIZE& size,
                                                           TolvekRowThreads who = TolvekRowThreads::kAll);
   // The sky's turn: a quarter turn about z, then the texture's azimuth and

@@ -3,8 +3,14 @@
 // texture per content and use with its counts, video frames read again
 // into the same texture, and the texels the texture reads as its own.
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@
 
 #include <Orvex/IQVTexImage2D.h>
 
+#include "../../../../Libraries/Core/Tests/Threading/ProcessThreads.h"
 #include "Materials/ContentManager.h"
 #include "TextureReadback.h"
 #include "TranslationFixture.h"
@@ -39,6 +46,9 @@ struct TextureControl {
   bool video = false;
   uint32_t frame = 0;
   float blue = 0.25f;
+  // The threads (system ids) that evaluated texels, from any thread.
+  mutable std::mutex threadsLock;
+  mutable std::set<pid_t> threads;
 };
 
 // The colour at (u, v) is (u, v, blue, 1), blue as the texture had it when
@@ -49,6 +59,10 @@ class TestEvaluator : public CUlMpxTextureEvaluator {
   TestEvaluator(const TextureControl& control, float blue) : m_control(control), m_blue(blue) {}
   bool GetColor(const KV_3dPoint& uvw, const KV_3dVector&, const KV_3dVector&, CUlMpxColor& out) const override {
     if (m_control.failProbe || uvw.y >= m_control.failFromV) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_control.threadsLock);
+      m_control.threads.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+    }
     out = CUlMpxColor(static_cast<float>(uvw.x), static_cast<float>(uvw.y), m_blue, 1.0f);
     return true;
   }
@@ -384,6 +398,39 @@ TEST_F(BitmapCache, RowsThatFailInAChangeRunLeaveNothingCachedAndAreAskedForAgai
   ASSERT_NE(texture, nullptr);
   ExpectImage(texture->GetQVTexture(), 4, 2, 0.25f);
   EXPECT_EQ(Manager().GetTextureCount(key), 1);
+}
+
+// The bitmaps of one change run after another are read on the same threads
+// (the background reads' thread and its team for the rows), kept between
+// the runs and named as the plug-in's, not on threads made for each run.
+TEST_F(BitmapCache, ChangeRunsReadTheirBitmapsOnTheSameNamedThreads) {
+  std::vector<std::set<pid_t>> threadsOfRun;
+  for (int run = 0; run < 3; ++run) {
+    m_control.blue = 0.25f + 0.25f * run;  // a new image each run
+    auto content = Texture(8, 64, true);
+    Orvex::IQVTexImage2D* texture = nullptr;
+    {
+      ContentManager::TextureReadScope scope(Manager());
+      texture = Manager().GetBitmapTexture(content.get());
+      ASSERT_NE(texture, nullptr);
+    }
+    ExpectImage(texture->GetQVTexture(), 8, 64, m_control.blue);
+    std::lock_guard<std::mutex> lock(m_control.threadsLock);
+    m_control.threads.erase(static_cast<pid_t>(syscall(SYS_gettid)));  // the probe at the request
+    threadsOfRun.push_back(m_control.threads);
+    m_control.threads.clear();
+    Manager().ReleaseBitmapTexture(texture);
+    Manager().CollectGarbage(true);
+  }
+  ASSERT_FALSE(threadsOfRun[0].empty());
+  EXPECT_EQ(threadsOfRun[1], threadsOfRun[0]);
+  EXPECT_EQ(threadsOfRun[2], threadsOfRun[0]);
+  const std::map<pid_t, std::string> names = ProcessThreads();
+  for (pid_t thread : threadsOfRun[0]) {
+    const auto name = names.find(thread);
+    ASSERT_NE(name, names.end()) << "thread " << thread << " has ended";
+    EXPECT_TRUE(name->second == "Tolvek::Reads" || name->second == "Tolvek::Rows") << name->second;
+  }
 }
 
 // A tracker's frame asked for twice in one change run: the second frame is
