@@ -49,6 +49,6 @@ status=0
     TSAN_OPTIONS="suppressions=$ORVEX_ROOT/scripts/tsan.supp second_deadlock_stack=1 history_size=4" \
     "../../../tests/TolvekSoak" --seed "$seed" --seconds "$seconds" --round 20 --calibrate \
     --gtest_filter=SoakTest.EditsWhileRendering "$@") >"$log" 2>&1 || status=$?
-grep -E "^TolvekSoak: (seed|edits|live|heap|checkpoint)|Failure|replay|WARNING: ThreadSanitizer" "$log" || true
+grep -E "^TolvekSoak: (seed|edits|live|heap|resident|checkpoint)|Failure|replay|WARNING: ThreadSanitizer" "$log" || true
 echo "soak: exit status $status; the whole output is in $log"
 exit "$status"

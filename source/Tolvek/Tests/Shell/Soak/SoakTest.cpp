@@ -21,7 +21,10 @@
 //   same document settled, so the edits hold nothing the document does not
 //   need; and the heap with the fresh view settled stays within
 //   kHeapGrowthBound of the first checkpoint's, so nothing piles up over
-//   the run in what both share (the process's caches).
+//   the run in what both share (the process's caches); and the process's
+//   resident size with the fresh view settled stays within
+//   kResidentGrowthBound of the first checkpoint's, so memory the heap gave
+//   back is given back to the system too, and not kept by the allocator.
 //
 // The reopened document is the next round's document, so the undo history
 // lives one round. Every failure names the seed and the step and the
@@ -110,6 +113,11 @@ constexpr double kMeanTolerance = 1.0;
 // document's own share varies with the edits (the lighting scheme's
 // environment alone reads a texture of some 21 MiB).
 constexpr double kHeapGrowthBound = 64.0 * 1024 * 1024;
+// Resident growth allowed over the run, past the first checkpoint: the
+// heap's own growth bound, and as much again for the heap's free memory
+// the allocator keeps resident between its chunks in use (freed chunks it
+// cannot give back while a live one lies above them).
+constexpr double kResidentGrowthBound = 2 * kHeapGrowthBound;
 // The heap the soaked view may hold beyond the fresh view of the same
 // document: one round's undo history and the compiles of full code still
 // under way. About 1.6 times the largest excess the runs with the holders
@@ -129,14 +137,19 @@ size_t HeapInUse() {
 #endif
 }
 
-// The process's peak resident size in KiB (VmHWM), 0 when unknown.
-long PeakRssKb() {
+// A line "<field>: <n> kB" of /proc/self/status in KiB, 0 when unknown.
+long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
   return 0;
 }
+
+// The process's resident size now (VmRSS) and at its highest (VmHWM).
+double ResidentBytes() { return StatusKb("VmRSS") * 1024.0; }
+double PeakResidentBytes() { return StatusKb("VmHWM") * 1024.0; }
 
 // Error lines of the SDK's console, from any thread.
 class ErrorRecorder : public Orvex::IConsole {
@@ -897,6 +910,21 @@ class SoakTest : public RenderTest {
     m_peakHeap = std::max(m_peakHeap, heap);
     EXPECT_LE(double(heap), double(m_firstHeap) + kHeapGrowthBound)
         << "the heap grew from " << m_firstHeap << " to " << heap << " bytes " << Where();
+
+    const double resident = ResidentBytes();
+    std::printf("TolvekSoak: resident %.1f MiB, heap %.1f MiB (fresh view settled); peak resident %.1f MiB\n",
+                resident / 1048576.0, heap / 1048576.0, PeakResidentBytes() / 1048576.0);
+    if (m_firstResident == 0) m_firstResident = resident;
+    m_lastResident = resident;
+    m_peakCheckedResident = std::max(m_peakCheckedResident, resident);
+#ifndef SOAK_SANITIZER_HEAP
+    // (A sanitizer's allocator keeps freed memory in quarantine, and its
+    // shadow grows with every address used: its resident size does not
+    // follow the heap.)
+    EXPECT_LE(resident, m_firstResident + kResidentGrowthBound)
+        << "the resident size grew from " << m_firstResident << " to " << resident << " bytes (heap " << heap
+        << " bytes) " << Where();
+#endif
     std::fflush(stdout);
   }
 
@@ -910,7 +938,12 @@ class SoakTest : public RenderTest {
     std::printf("\nTolvekSoak: live objects at the last checkpoint: %s\n", Describe(m_lastCounts).c_str());
     std::printf("TolvekSoak: heap in use %.1f MiB at the first checkpoint, %.1f MiB at the last, at most %.1f MiB; "
                 "peak resident %.1f MiB\n",
-                m_firstHeap / 1048576.0, m_lastHeap / 1048576.0, m_peakHeap / 1048576.0, PeakRssKb() / 1024.0);
+                m_firstHeap / 1048576.0, m_lastHeap / 1048576.0, m_peakHeap / 1048576.0,
+                PeakResidentBytes() / 1048576.0);
+    std::printf("TolvekSoak: resident %.1f MiB at the first checkpoint, %.1f MiB at the last, at most %.1f MiB "
+                "(allowed %.1f)\n",
+                m_firstResident / 1048576.0, m_lastResident / 1048576.0, m_peakCheckedResident / 1048576.0,
+                (m_firstResident + kResidentGrowthBound) / 1048576.0);
     std::fflush(stdout);
   }
 
@@ -938,6 +971,8 @@ class SoakTest : public RenderTest {
   Difference m_noise;
   LiveCounts m_lastCounts;
   size_t m_firstHeap = 0, m_lastHeap = 0, m_peakHeap = 0;
+  // With the fresh view settled, in bytes.
+  double m_firstResident = 0, m_lastResident = 0, m_peakCheckedResident = 0;
   double m_calibrationHeapDifference = 0;  // the soaked view's heap over the fresh one's, unedited
   double m_start = Now();
 };
