@@ -18,6 +18,7 @@
 #include "Base/ITolvekPlugIn.h"
 #include "Base/ITolvekSceneServer.h"
 #include "Base/TolvekDocument.h"
+#include "Base/TolvekFreeMemory.h"
 #include "Base/TolvekGeometryConversions.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekShaders.h"
@@ -465,6 +466,10 @@ void CTolvekRenderer::OnPreRenderFrame() {
 // take that stop for a failed pass.
 void CTolvekRenderer::OnPostRenderFrame() {
   m_bEndedShort = m_nStopsUnderway == 0 && m_nLastPass < GetMaxPasses() - 1;
+  // The picture is finished and the renderer idle until the next edit: the
+  // memory the frame's threads freed goes back to the system (before the
+  // frame counts as ended, so a caller waiting for that finds it given).
+  if (m_nLastPass >= GetMaxPasses() - 1) TolvekGiveBackFreeMemory();
   m_bFrameRunning = false;
 }
 

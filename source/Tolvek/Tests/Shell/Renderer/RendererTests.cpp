@@ -20,6 +20,7 @@
 
 #include "../../Base/TrackerEnvironment.h"
 #include "Base/TolvekDocument.h"
+#include "Base/TolvekFreeMemory.h"
 #include "RendererFixture.h"
 #include "Scene/TolvekCamera.h"
 #include "Shell/TolvekPlugIn.h"
@@ -270,6 +271,42 @@ TEST_F(RendererTest, UpdateAndRestartCallsTheManagerOnlyForACompletedFrameOrWhen
   ASSERT_TRUE(framesDone(3));
   EXPECT_EQ(frames.started, 3);
   Manager().UnRegisterNotifyCallback(&frames);
+}
+
+// A frame that reaches its last pass leaves the renderer idle: the heap's
+// free memory goes back to the system then, once a frame. A frame stopped
+// before its last pass gives nothing back (another frame follows).
+TEST_F(RendererTest, AFinishedFrameGivesTheFreeMemoryBackOnce) {
+  std::atomic<int> given{0};
+  TolvekSetFreeMemoryGiverForTests([&] { ++given; });
+  SetMaxPasses(3);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  FrameCounter frames;
+  ASSERT_TRUE(Manager().RegisterNotifyCallback(&frames));
+  ASSERT_TRUE(r.RenderFrame());
+  EXPECT_TRUE(WaitFor([&] { return frames.ended == 1 && ControlState() == State::kRenderState_Done; }));
+  EXPECT_TRUE(r.IsCompleted());
+  EXPECT_EQ(given.load(), 1);
+  Manager().UnRegisterNotifyCallback(&frames);
+  TolvekSetFreeMemoryGiverForTests(nullptr);
+}
+
+TEST_F(RendererTest, AFrameStoppedBeforeItsLastPassGivesNothingBack) {
+  std::atomic<int> given{0};
+  TolvekSetFreeMemoryGiverForTests([&] { ++given; });
+  SetMaxPasses(256);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  // Paused, the frame waits before its next pass, far from its last one.
+  r.SetPaused(true);
+  ASSERT_TRUE(r.RenderFrame());
+  EXPECT_TRUE(WaitFor([&] { return r.IsFrameRunning(); }));
+  EXPECT_TRUE(r.Abort());
+  EXPECT_FALSE(r.IsFrameRunning());
+  EXPECT_FALSE(r.IsCompleted());
+  EXPECT_EQ(given.load(), 0);
+  TolvekSetFreeMemoryGiverForTests(nullptr);
 }
 
 TEST_F(RendererTest, RestartRequestsOnTheRenderThreadAreTakenByTheNextPass) {
