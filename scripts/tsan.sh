@@ -25,8 +25,8 @@ jobs="${TSAN_JOBS:-3}"
 # and printing the shader code they share on several threads, the asset
 # manager and the sample sequences read ahead on another thread, and the
 # plug-in's renderer and pipeline, scene and
-# change queue, bitmaps read on another thread during a change run, and
-# event watchers.
+# change queue, bitmaps read on another thread during a change run, the
+# background reads' thread and the rows' teams, and event watchers.
 suites=(
   OrvexCoreThreadingTests
   OrvexCoreBaseTests
@@ -46,6 +46,7 @@ suites=(
   OrvexEffectsPassesTests
   OrvexEffectsEffectsTests
   OrvexQuarvelWrapperShadersTests
+  TolvekBaseTests
   TolvekRendererTests
   TolvekSceneTests
   TolvekTexturesTests
