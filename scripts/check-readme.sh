@@ -129,6 +129,131 @@ for failure in failures:
 sys.exit(1 if failures else 0)
 EOF
 
+# The names the pages quote still name something: every identifier and
+# every repository path in a code span of README.md or docs/ is looked up in
+# the tracked files outside the pages (names as whole words of their text,
+# paths among the files and folders or in their text), so that a page naming
+# a removed function or file fails here instead of waiting for a reader.
+python3 - "$work/known-outside" <<'EOF' || status=1
+import os, re, subprocess, sys
+
+# Words the pages may quote that name nothing in this tree: other programs
+# and the system's settings, files a run writes, a name a page makes up as
+# an example.
+OUTSIDE = {
+    "cmp", "GLIBC_TUNABLES", "ours-api.png", "ours-sdk.png", "reference.png",
+    "out.png", "tint_k6_k8",
+}
+
+tracked = subprocess.run(["git", "ls-files", "-z"], capture_output=True, text=True,
+                         check=True).stdout.split("\0")
+pages = ["README.md"] + sorted("docs/" + n for n in os.listdir("docs") if n.endswith(".md"))
+sources = [f for f in tracked if f and not f.endswith(".md") and not f.startswith("fuzz/corpus/")]
+
+# The text of the tree: its words, and its paths with and without extension.
+words, texts = set(), []
+for f in sources:
+    try:
+        with open(f, "rb") as handle:
+            data = handle.read()
+    except OSError:
+        continue
+    if b"\0" in data[:8192]:
+        continue
+    text = data.decode("utf-8", "replace")
+    texts.append(text)
+    words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text))
+text_all = "\n".join(texts)
+ordered = sorted(words)
+reversed_words = sorted(w[::-1] for w in words)
+paths = set()
+for f in tracked:
+    parts = f.split("/")
+    for first in range(len(parts)):
+        for last in range(first + 1, len(parts) + 1):
+            paths.add("/".join(parts[first:last]))
+    paths.add(os.path.splitext(f)[0])
+    paths.update("/".join(parts[first:])[:-len(os.path.splitext(f)[1]) or None]
+                 for first in range(len(parts)))
+# Test programs are named by their folder: <prefix><Folder>Tests.
+test_folders = {p.split("/")[-1] for p in paths
+                if re.search(r"(^|/)(Tests|tests)(/Shell)?/[^/.]+$", p)}
+
+def starts(prefix):
+    import bisect
+    at = bisect.bisect_left(ordered, prefix)
+    return at < len(ordered) and ordered[at].startswith(prefix)
+
+def ends(suffix):
+    import bisect
+    at = bisect.bisect_left(reversed_words, suffix[::-1])
+    return at < len(reversed_words) and reversed_words[at].startswith(suffix[::-1])
+
+def name_known(name, before, after):
+    if name in OUTSIDE or name in words:
+        return True
+    # name*, name..., name<placeholder> and a name ending in _ are prefixes.
+    if (after in ("*", "...", "\1") or name.endswith("_")) and starts(name):
+        return True
+    if before in ("*", "...", "\1") and ends(name):
+        return True
+    if name.endswith("Tests"):
+        stem = name[:-len("Tests")]
+        for folder in test_folders:
+            if stem.endswith(folder) and (stem == folder or stem[:-len(folder)] in words):
+                return True
+    return False
+
+def path_known(path):
+    path = path.rstrip("/")
+    return path in paths or path in OUTSIDE or path in text_all
+
+code_like = re.compile(r"_|[a-z0-9][A-Z]|^[A-Z]")
+failures = []
+names = 0
+for page in pages:
+    text = open(page, encoding="utf-8").read()
+    text = re.sub(r"^\s*```.*?^\s*```", "", text, flags=re.S | re.M)
+    for span in re.findall(r"`([^`\n]+)`", text):
+        # Placeholders (<name>, {a,b}) stand for something else.
+        plain = re.sub(r"<[^<>]*>|\{[^{}]*\}", "\1", span)
+        single = len(span.split()) == 1
+        for word in plain.split():
+            # Of an assignment (NAME=value), the name.
+            word = word.strip(",;:()\"'").split("=")[0]
+            library = re.match(r"lib(\w+)\.so$", word)
+            if library:
+                word = library.group(1)
+            elif ("/" in word or re.search(r"\w\.(h|cpp|c|py|sh|cmake|txt|json|y|ulp|in|png|dat)$", word)) \
+                    and re.match(r"[A-Za-z0-9_.][A-Za-z0-9_./+\1*-]*$", word):
+                if re.match(r"(build/|~|\.\.|https?:)", word) or re.search(r"[\1*]", word):
+                    continue
+                names += 1
+                if not path_known(word):
+                    failures.append("%s names a path the tree does not have: %s" % (page, word))
+                continue
+            for m in re.finditer(r"(?:\.\.\.|[-*\1=.:]?)([A-Za-z_][A-Za-z0-9_]*)", word):
+                name = m.group(1)
+                before = m.group(0)[:-len(name)]
+                after = word[m.end():m.end() + 3]
+                after = "..." if after == "..." else after[:1]
+                if before in ("-", "=") or name.isdigit():
+                    continue
+                if before == "." and not single:
+                    continue
+                if not single and not (code_like.search(name) and (re.search(r"[a-z0-9][A-Z]|_", name) or after in ("(", ":"))):
+                    continue
+                if single and not code_like.search(name) and after != "(":
+                    continue
+                names += 1
+                if not name_known(name, before, after):
+                    failures.append("%s names what the tree does not have: %s (in `%s`)" % (page, name, span))
+print("check-readme: %d names and paths of %d pages looked up" % (names, len(pages)))
+for failure in sorted(set(failures)):
+    print("check-readme: " + failure)
+sys.exit(1 if failures else 0)
+EOF
+
 mkdir "$work/stand-ins"
 for program in apt-get sudo dpkg-query cmake ctest ninja make git taskset; do
   cat >"$work/stand-ins/$program" <<EOF
