@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks README.md against the checkout: every link and every repository
 # path it names exists, every script it names is there and parses, .ci/run
-# runs the README's test command, docs/README.md indexes every page, the
-# lists the docs keep by hand name what they follow (the rendered document
+# runs the README's test command, every identifier and repository path in a
+# code span of README.md or docs/ names something in the tracked files
+# outside the pages (a short list of words it may skip is in the script),
+# docs/README.md indexes every page, the lists the docs keep by hand name
+# what they follow (the rendered document
 # checks in docs/TolvekRenderHarness.md, the plug-in's test folders and the
 # shell's test topics in docs/TolvekLayers.md, the fuzz harnesses in
 # docs/Fuzzing.md, the stand-ins' folders in docs/Glossary.md), and every
