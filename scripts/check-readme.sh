@@ -137,8 +137,8 @@ EOF
 # the tracked files outside the pages (names as whole words of their text,
 # paths among the files and folders or in their text), so that a page naming
 # a removed function or file fails here instead of waiting for a reader.
-python3 - "$work/known-outside" <<'EOF' || status=1
-import os, re, subprocess, sys
+python3 - <<'EOF' || status=1
+import bisect, os, re, subprocess, sys
 
 # Words the pages may quote that name nothing in this tree: other programs
 # and the system's settings, files a run writes, a name a page makes up as
@@ -147,15 +147,19 @@ OUTSIDE = {
     "cmp", "GLIBC_TUNABLES", "ours-api.png", "ours-sdk.png", "reference.png",
     "out.png", "tint_k6_k8",
 }
+# Stands for a placeholder (<name>, {a,b}) in a span.
+PLACEHOLDER = "\1"
 
-tracked = subprocess.run(["git", "ls-files", "-z"], capture_output=True, text=True,
-                         check=True).stdout.split("\0")
+tracked = [f for f in subprocess.run(["git", "ls-files", "-z"], capture_output=True, text=True,
+                                     check=True).stdout.split("\0") if f]
 pages = ["README.md"] + sorted("docs/" + n for n in os.listdir("docs") if n.endswith(".md"))
-sources = [f for f in tracked if f and not f.endswith(".md") and not f.startswith("fuzz/corpus/")]
 
-# The text of the tree: its words, and its paths with and without extension.
+# The tree's text (the pages, the stand-ins' READMEs and the fuzz inputs
+# left out) and its words.
 words, texts = set(), []
-for f in sources:
+for f in tracked:
+    if f.endswith(".md") or f.startswith("fuzz/corpus/"):
+        continue
     try:
         with open(f, "rb") as handle:
             data = handle.read()
@@ -168,37 +172,33 @@ for f in sources:
     words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text))
 text_all = "\n".join(texts)
 ordered = sorted(words)
-reversed_words = sorted(w[::-1] for w in words)
+backwards = sorted(w[::-1] for w in words)
+
+# A path names a file or folder by any run of its components, with or
+# without the file's extension (`Shell/Render/RenderHarness.h`,
+# `src/cache/CodeCache`).
 paths = set()
 for f in tracked:
-    parts = f.split("/")
-    for first in range(len(parts)):
-        for last in range(first + 1, len(parts) + 1):
-            paths.add("/".join(parts[first:last]))
-    paths.add(os.path.splitext(f)[0])
-    paths.update("/".join(parts[first:])[:-len(os.path.splitext(f)[1]) or None]
-                 for first in range(len(parts)))
+    for name in (f, os.path.splitext(f)[0]):
+        parts = name.split("/")
+        for first in range(len(parts)):
+            for last in range(first + 1, len(parts) + 1):
+                paths.add("/".join(parts[first:last]))
 # Test programs are named by their folder: <prefix><Folder>Tests.
-test_folders = {p.split("/")[-1] for p in paths
-                if re.search(r"(^|/)(Tests|tests)(/Shell)?/[^/.]+$", p)}
+test_folders = {p.split("/")[-1] for p in paths if re.search(r"(^|/)(Tests|tests)(/Shell)?/[^/.]+$", p)}
 
-def starts(prefix):
-    import bisect
-    at = bisect.bisect_left(ordered, prefix)
-    return at < len(ordered) and ordered[at].startswith(prefix)
-
-def ends(suffix):
-    import bisect
-    at = bisect.bisect_left(reversed_words, suffix[::-1])
-    return at < len(reversed_words) and reversed_words[at].startswith(suffix[::-1])
+def starts(prefix, sorted_words):
+    at = bisect.bisect_left(sorted_words, prefix)
+    return at < len(sorted_words) and sorted_words[at].startswith(prefix)
 
 def name_known(name, before, after):
     if name in OUTSIDE or name in words:
         return True
-    # name*, name..., name<placeholder> and a name ending in _ are prefixes.
-    if (after in ("*", "...", "\1") or name.endswith("_")) and starts(name):
+    # name*, name..., name<placeholder> and a name ending in _ are prefixes;
+    # *name, ...name and <placeholder>name are ends.
+    if (after in ("*", "...", PLACEHOLDER) or name.endswith("_")) and starts(name, ordered):
         return True
-    if before in ("*", "...", "\1") and ends(name):
+    if before in ("*", "...", PLACEHOLDER) and starts(name[::-1], backwards):
         return True
     if name.endswith("Tests"):
         stem = name[:-len("Tests")]
@@ -211,27 +211,36 @@ def path_known(path):
     path = path.rstrip("/")
     return path in paths or path in OUTSIDE or path in text_all
 
-code_like = re.compile(r"_|[a-z0-9][A-Z]|^[A-Z]")
+# Which words of a span are names: in a span of one word, one with a
+# capital or an underscore, or called; in a longer span (a command, an
+# expression, a sentence of code) only what no English word looks like:
+# camelCase, an underscore, or a call or a scope after it.
+def is_name(name, after, single):
+    if single:
+        return re.search(r"_|[A-Z]", name) is not None or after == "("
+    return re.search(r"_|[a-z0-9][A-Z]", name) is not None or (re.match(r"[A-Z_]", name) and after in ("(", ":"))
+
 failures = []
-names = 0
+looked_up = 0
 for page in pages:
     text = open(page, encoding="utf-8").read()
     text = re.sub(r"^\s*```.*?^\s*```", "", text, flags=re.S | re.M)
     for span in re.findall(r"`([^`\n]+)`", text):
-        # Placeholders (<name>, {a,b}) stand for something else.
-        plain = re.sub(r"<[^<>]*>|\{[^{}]*\}", "\1", span)
+        plain = re.sub(r"<[^<>]*>|\{[^{}]*\}", PLACEHOLDER, span)
         single = len(span.split()) == 1
         for word in plain.split():
-            # Of an assignment (NAME=value), the name.
+            # Of an assignment (NAME=value), the name; of libX.so, the target X.
             word = word.strip(",;:()\"'").split("=")[0]
             library = re.match(r"lib(\w+)\.so$", word)
             if library:
                 word = library.group(1)
             elif ("/" in word or re.search(r"\w\.(h|cpp|c|py|sh|cmake|txt|json|y|ulp|in|png|dat)$", word)) \
-                    and re.match(r"[A-Za-z0-9_.][A-Za-z0-9_./+\1*-]*$", word):
+                    and re.match(r"[A-Za-z0-9_.][A-Za-z0-9_./+*\1-]*$", word):
+                # What a run writes (build/, the user's folders) and
+                # patterns are not in the tree.
                 if re.match(r"(build/|~|\.\.|https?:)", word) or re.search(r"[\1*]", word):
                     continue
-                names += 1
+                looked_up += 1
                 if not path_known(word):
                     failures.append("%s names a path the tree does not have: %s" % (page, word))
                 continue
@@ -240,18 +249,14 @@ for page in pages:
                 before = m.group(0)[:-len(name)]
                 after = word[m.end():m.end() + 3]
                 after = "..." if after == "..." else after[:1]
-                if before in ("-", "=") or name.isdigit():
+                # Options (--name) and, in longer spans, what follows a dot
+                # (an extension, a member of an example object) are skipped.
+                if before == "-" or (before == "." and not single) or not is_name(name, after, single):
                     continue
-                if before == "." and not single:
-                    continue
-                if not single and not (code_like.search(name) and (re.search(r"[a-z0-9][A-Z]|_", name) or after in ("(", ":"))):
-                    continue
-                if single and not code_like.search(name) and after != "(":
-                    continue
-                names += 1
+                looked_up += 1
                 if not name_known(name, before, after):
                     failures.append("%s names what the tree does not have: %s (in `%s`)" % (page, name, span))
-print("check-readme: %d names and paths of %d pages looked up" % (names, len(pages)))
+print("check-readme: %d names and paths of %d pages looked up" % (looked_up, len(pages)))
 for failure in sorted(set(failures)):
     print("check-readme: " + failure)
 sys.exit(1 if failures else 0)
