@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <new>
 #include <set>
 
@@ -25,7 +26,7 @@ namespace quarvel {
 
 namespace {
 
-enum class Event { NoNativeCode, LoopCut, NonFinite, OutOfMemory };
+enum class Event { NoNativeCode, LoopCut, NonFinite, OutOfMemory, Failed };
 
 // A compile job on the pool that a frame waits for while it watches its stop flag.
 struct CompileJob {
@@ -35,6 +36,18 @@ struct CompileJob {
   std::shared_ptr<const jit::CompiledProgram> code;
   std::string error;
 };
+
+// A frame that failed: its program's diagnosis says why (once; with no
+// memory for the message either, the frame's error alone tells), and the
+// frame ends as out of memory or as failed.
+template <class Diagnose, class Message>
+FrameEnd Failed(Diagnose& diagnose, Event event, Message message) {
+  try {
+    diagnose(event, message());
+  } catch (...) {
+  }
+  return event == Event::OutOfMemory ? FrameEnd::kOutOfMemory : FrameEnd::kFailed;
+}
 
 std::string ProgramLabel(const PrimitiveSnapshot& primitive) {
   return "program '" + (primitive.programName.empty() ? std::to_string(primitive.programId) : primitive.programName) +
@@ -300,8 +313,8 @@ std::shared_ptr<Runtime::ContextState> Runtime::State(uint32_t contextId) {
   return state;
 }
 
-bool Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
-  if (!snapshot.HasWork()) return true;
+FrameEnd Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
+  if (!snapshot.HasWork()) return FrameEnd::kRendered;
   // The team's threads wake while the frame is prepared (the world, the
   // programs' states: well under a millisecond when nothing changed), so
   // that they start with the team instead of one wake-up after another.
@@ -336,7 +349,7 @@ bool Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       // A program without native code renders nothing.
       if (!frameError.empty())
         diagnose(Event::NoNativeCode, label + " could not be compiled to native code: " + frameError);
-      return true;
+      return FrameEnd::kRendered;
     }
     // Native code of the other primitives' ray and prefix programs, and the scene their geometry makes.
     trace::RaySetup rays;
@@ -352,7 +365,7 @@ bool Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       if (FrameCode::IsRayProgram(primitive)) {
         std::string error;
         rayCode = frameCode.Get(primitive, control, error);
-        if (control.StopRequested()) return true;
+        if (control.StopRequested()) return FrameEnd::kRendered;
         if (!rayCode && !error.empty() && state->FirstReport(primitive.programId, Event::NoNativeCode))
           control.Diagnose(primitive.programId,
                            ProgramLabel(primitive) + " could not be compiled to native code: " + error);
@@ -380,7 +393,7 @@ bool Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
       state->counters.geometriesShared = state->scene.Geometries().Shared();
       state->counters.geometryBuildsCutShort = state->scene.Geometries().CutShort();
     }
-    if (!sceneReady && control.StopRequested()) return true;
+    if (!sceneReady && control.StopRequested()) return FrameEnd::kRendered;
     rays.world = &state->scene.GetWorld();
 
     if (TakeFrameExhaustion()) throw std::bad_alloc();
@@ -409,17 +422,17 @@ bool Runtime::RenderFrame(const Snapshot& snapshot, FrameControl& control) {
     if (outcome.counts.nonFiniteDropped > 0)
       diagnose(Event::NonFinite, label + ": " + std::to_string(outcome.counts.nonFiniteDropped) +
                                      " non-finite values given to accumulate were dropped");
+  } catch (const std::bad_alloc&) {
+    // The frame rendered nothing or only part of the pass (its team has
+    // left it), so it fails, and its program's diagnosis says why (once).
+    return Failed(diagnose, Event::OutOfMemory, [&] { return label + ": the frame ran out of memory and was not rendered"; });
+  } catch (const std::exception& failure) {
+    return Failed(diagnose, Event::Failed,
+                  [&] { return label + ": the frame failed (" + failure.what() + ") and was not rendered"; });
   } catch (...) {
-    // Out of memory: the frame rendered nothing or only part of the pass,
-    // so it fails, and its program's diagnosis says why (once).
-    try {
-      diagnose(Event::OutOfMemory, label + ": the frame ran out of memory and was not rendered");
-    } catch (...) {
-      // No memory for the message either: the frame's error alone tells.
-    }
-    return false;
+    return Failed(diagnose, Event::Failed, [&] { return label + ": the frame failed and was not rendered"; });
   }
-  return true;
+  return FrameEnd::kRendered;
 }
 
 bool Runtime::CompileProgram(uint32_t contextId, uint32_t programId,

@@ -14,7 +14,7 @@ class Runtime final : public IRuntime {
  public:
   static Runtime& Instance();
 
-  bool RenderFrame(const Snapshot& snapshot, FrameControl& control) override;
+  FrameEnd RenderFrame(const Snapshot& snapshot, FrameControl& control) override;
   bool CompileProgram(uint32_t contextId, uint32_t programId, std::shared_ptr<const compiler::LinkedProgram> program,
                       std::string& log) override;
   void PrepareProgram(uint32_t contextId, uint32_t programId,

@@ -95,6 +95,17 @@ bool TakeFrameFailure(std::string& message) {
 
 bool TakeFrameExhaustion() { return TakeFlag(&TestSettings::exhaustNextFrame); }
 
+FrameMemberFault TakeFrameMemberFault() {
+  TestSettings& settings = Settings();
+  std::lock_guard<std::mutex> lock(settings.mutex);
+  FrameMemberFault fault;
+  if (settings.throwingMember == QUARVEL_TEST_CALLER_MEMBER) fault.where = FrameMemberFault::Where::kCaller;
+  if (settings.throwingMember == QUARVEL_TEST_POOL_MEMBER) fault.where = FrameMemberFault::Where::kPoolMember;
+  fault.outOfMemory = settings.memberOutOfMemory;
+  settings.throwingMember = 0;
+  return fault;
+}
+
 Api::Api() {
   if (t_current && !t_current->destroyed) {
     ctx_ = t_current;

@@ -142,6 +142,8 @@ struct TestSettings {
   std::string linkLog;
   int failingFrames = 0;
   bool exhaustNextFrame = false;  // the renderer's next frame runs out of memory
+  int throwingMember = 0;         // the next frame's member that throws (quarvel_test.h; 0: none)
+  bool memberOutOfMemory = false;  // and whether it runs out of memory
   std::string frameFailure;
   bool versionSet = false;
   std::string version;

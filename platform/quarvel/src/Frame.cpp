@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <quarvel/quarvel_streams.h>
 
@@ -106,7 +107,12 @@ QVenum RunOnRuntime(Context& context, const Snapshot& snapshot, FrameControl& co
     std::lock_guard<std::recursive_mutex> lock(context.mutex);
     PrepareWaitingPrograms(context, *runtime);
   }
-  return runtime->RenderFrame(snapshot, control) ? QV_NO_ERROR : QV_OUT_OF_MEMORY;
+  switch (runtime->RenderFrame(snapshot, control)) {
+    case FrameEnd::kRendered: return QV_NO_ERROR;
+    case FrameEnd::kOutOfMemory: return QV_OUT_OF_MEMORY;
+    case FrameEnd::kFailed: break;
+  }
+  return QV_INVALID_OPERATION;
 }
 
 // One frame: waits for its turn, renders, waits out the test-set minimum
@@ -137,8 +143,10 @@ QVenum RenderOneFrame(const std::shared_ptr<Context>& context, bool& ranWork) {
         snapshot = TakeSnapshot(*context, frameNumber);
       }
       error = RunOnRuntime(*context, snapshot, control);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       error = QV_OUT_OF_MEMORY;
+    } catch (...) {
+      error = QV_INVALID_OPERATION;  // as a frame whose work cannot be run
     }
   }
   std::unique_lock<std::mutex> lock(frame.mutex);

@@ -38,6 +38,8 @@ void QuarvelTestReset(void) {
   settings.linkLog.clear();
   settings.failingFrames = 0;
   settings.exhaustNextFrame = false;
+  settings.throwingMember = 0;
+  settings.memberOutOfMemory = false;
   settings.frameFailure.clear();
   settings.versionSet = false;
   settings.version.clear();
@@ -112,6 +114,13 @@ void QuarvelTestFailFrames(int count, const char* message) {
 void QuarvelTestExhaustNextFrame(void) {
   std::lock_guard<std::mutex> lock(Settings().mutex);
   Settings().exhaustNextFrame = true;
+}
+
+void QuarvelTestThrowInNextFrame(QVint member, QVboolean outOfMemory) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  const bool known = member == QUARVEL_TEST_CALLER_MEMBER || member == QUARVEL_TEST_POOL_MEMBER;
+  Settings().throwingMember = known ? member : 0;
+  Settings().memberOutOfMemory = outOfMemory == QV_TRUE;
 }
 
 void QuarvelTestRaiseDiagnostic(QVcontext handle, QVenum code, QVuint object, const char* message) {

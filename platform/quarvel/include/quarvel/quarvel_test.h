@@ -38,6 +38,16 @@ void QuarvelTestFailFrames(int count, const char* message);
 /* The next frame of any context that the renderer runs runs out of memory
    after its code is made and before it renders anything. */
 void QuarvelTestExhaustNextFrame(void);
+/* The next frame of any context that the renderer runs has one member of its
+   team throw as it starts its tiles: the member on the thread that renders
+   the frame (QUARVEL_TEST_CALLER_MEMBER), or one on a pool thread
+   (QUARVEL_TEST_POOL_MEMBER: the calling thread's member waits up to ten
+   seconds for one to start; a team of one meets no fault). It throws
+   std::bad_alloc when outOfMemory is QV_TRUE, another exception otherwise.
+   Any other member value ends the request. */
+#define QUARVEL_TEST_CALLER_MEMBER 1
+#define QUARVEL_TEST_POOL_MEMBER 2
+void QuarvelTestThrowInNextFrame(QVint member, QVboolean outOfMemory);
 /* Sends an asynchronous diagnostic through the context's error callback. */
 void QuarvelTestRaiseDiagnostic(QVcontext context, QVenum code, QVuint object, const char* message);
 

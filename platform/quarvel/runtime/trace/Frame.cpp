@@ -1,6 +1,7 @@
 #include "trace/Frame.h"
 
 #include "compiler/LinkedProgram.h"
+#include "frame/TestFaults.h"
 #include "trace/Film.h"
 #include "trace/FloatMode.h"
 #include "trace/Pool.h"
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
 
 namespace quarvel::trace {
 namespace {
@@ -267,6 +271,34 @@ void PrepareFrameProgram(const Snapshot& snapshot, const RaySetup& raySetup, Fra
   raySetup.states->Keep(0, key, std::move(state));
 }
 
+// The fault the test control asked of this frame's team: the member it
+// names throws as it starts, once. The calling thread's member waits for a
+// pool member to start, so that one meets a pool member's fault.
+class MemberFault {
+ public:
+  MemberFault(const FrameMemberFault& fault, int members)
+      : fault_(fault), pending_(fault.where != FrameMemberFault::Where::kNone) {
+    if (fault.where == FrameMemberFault::Where::kPoolMember && members < 2) pending_ = false;
+  }
+  void Meet(int member) {
+    if (!pending_.load(std::memory_order_acquire)) return;
+    const bool onPool = fault_.where == FrameMemberFault::Where::kPoolMember;
+    if (member == 0 && onPool) {
+      for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           pending_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+      return;
+    }
+    if ((member != 0) != onPool || !pending_.exchange(false)) return;
+    if (fault_.outOfMemory) throw std::bad_alloc();
+    throw std::runtime_error("a team member failed at the test control's request");
+  }
+
+ private:
+  const FrameMemberFault fault_;
+  std::atomic<bool> pending_;
+};
+
 }  // namespace
 
 PixelRegion FrameRegion(const Snapshot& snapshot) {
@@ -318,15 +350,19 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
   const std::vector<int32_t>& order = tileOrder.Begin(region.x0, region.y0, columns, rows);
   std::vector<float>& tileSeconds = tileOrder.Times();
   std::atomic<bool> cutShort{false};
+  // A member that failed fails the frame: the others take no tile more.
+  std::atomic<bool> teamFailed{false};
+  MemberFault fault(TakeFrameMemberFault(), members);
 
-  Pool::Instance().RunTeam(members, [&](int) {
+  const auto member = [&](int index) {
+    fault.Meet(index);
     const DenormalsAsZero floatMode;  // every member, the calling thread too (restored at its end)
     Invoker invoker(program, control, &rayFrame);
     TileFilm film;
     invoker.worker.SetFilm(&film);
     invoker.worker.MakeMarkRoom();
     for (;;) {
-      if (control.StopRequested()) break;
+      if (control.StopRequested() || teamFailed.load(std::memory_order_relaxed)) break;
       const int64_t taken = nextTile.fetch_add(1);
       if (taken >= tiles) break;
       const int64_t tile = order[static_cast<size_t>(taken)];
@@ -366,6 +402,15 @@ FrameOutcome RunFrameProgram(const Snapshot& snapshot, const jit::CompiledProgra
     invoker.CountRays();
     std::lock_guard<std::mutex> lock(countsMutex);
     outcome.counts += invoker.worker.counts;
+  };
+  // RunTeam throws a member's failure once every member has left.
+  Pool::Instance().RunTeam(members, [&](int index) {
+    try {
+      member(index);
+    } catch (...) {
+      teamFailed.store(true, std::memory_order_relaxed);
+      throw;
+    }
   });
   tileOrder.Finish(!cutShort);
   return outcome;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,10 +20,19 @@ using Clock = std::chrono::steady_clock;
 struct Team {
   std::mutex mutex;
   std::condition_variable done;
-  bool closed = false;  // member 0 returned: members not started yet are skipped
+  // Member 0 returned, or a member failed: members not started yet are skipped.
+  bool closed = false;
   // Members running now: raised under the mutex (so that none starts once
   // closed), lowered without it, the last one's notify under it.
   std::atomic<int> running{0};
+  std::exception_ptr failure;  // the first member's exception (under the mutex)
+
+  // Keeps the first failure and closes the team to the members not started.
+  void Fail(std::exception_ptr thrown) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::move(thrown);
+    closed = true;
+  }
 };
 
 // A pause for a thread that waits by looking again. It gives its processor
@@ -217,25 +227,37 @@ int Pool::Unfinished(const std::shared_ptr<Group>& group) const {
 
 void Pool::RunTeam(int members, const std::function<void(int)>& member) {
   auto team = std::make_shared<Team>();
-  std::vector<State::Queued> added;
-  for (int i = 1; i < members; ++i)
-    added.push_back({[this, team, i, &member] {
-                       {
+  // Whatever fails, the team is closed and every member that started has
+  // left before RunTeam returns or throws: members reach member, the
+  // caller's function, and the frame's locals it reads.
+  try {
+    std::vector<State::Queued> added;
+    for (int i = 1; i < members; ++i)
+      added.push_back({[this, team, i, &member] {
+                         {
+                           std::lock_guard<std::mutex> lock(team->mutex);
+                           if (team->closed) return;  // the team finished without this member: member may be gone
+                           team->running.fetch_add(1, std::memory_order_relaxed);
+                         }
+                         try {
+                           member(i);
+                         } catch (...) {
+                           team->Fail(std::current_exception());
+                         }
+                         // Frames run back to back: the thread looks for the
+                         // next team's job before it parks (see kTeamLinger).
+                         state_->LookUntil(Clock::now() + kTeamLinger);
+                         if (team->running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
                          std::lock_guard<std::mutex> lock(team->mutex);
-                         if (team->closed) return;  // the team finished without this member: member may be gone
-                         team->running.fetch_add(1, std::memory_order_relaxed);
-                       }
-                       member(i);
-                       // Frames run back to back: the thread looks for the
-                       // next team's job before it parks (see kTeamLinger).
-                       state_->LookUntil(Clock::now() + kTeamLinger);
-                       if (team->running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-                       std::lock_guard<std::mutex> lock(team->mutex);
-                       team->done.notify_all();
-                     },
-                     nullptr});
-  if (!added.empty()) state_->Queue(std::move(added));
-  member(0);
+                         team->done.notify_all();
+                       },
+                       nullptr});
+    // Jobs queued before a failure here find the team closed.
+    if (!added.empty()) state_->Queue(std::move(added));
+    member(0);
+  } catch (...) {
+    team->Fail(std::current_exception());
+  }
   {
     std::lock_guard<std::mutex> lock(team->mutex);
     team->closed = true;
@@ -245,6 +267,7 @@ void Pool::RunTeam(int members, const std::function<void(int)>& member) {
     Pause();
   std::unique_lock<std::mutex> lock(team->mutex);
   team->done.wait(lock, [&] { return team->running.load(std::memory_order_acquire) == 0; });
+  if (team->failure) std::rethrow_exception(team->failure);
 }
 
 }  // namespace quarvel::trace

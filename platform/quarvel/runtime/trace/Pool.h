@@ -28,7 +28,10 @@ class Pool {
   // had not started by then never run. So the team's work must be shared
   // through a counter, not owned by a member index. Member 0 looks for the
   // others' end for up to kTeamEndSpin before it sleeps: the last of them
-  // usually ends sooner than a sleeping thread is woken.
+  // usually ends sooner than a sleeping thread is woken. A member that
+  // throws, on the calling thread or on a pool thread, closes the team
+  // (members not started never run); once every member that started has
+  // returned, RunTeam throws the first failure. The pool threads go on.
   void RunTeam(int members, const std::function<void(int)>& member);
 
   // Wakes the parked threads and keeps them looking for jobs, without

@@ -17,7 +17,7 @@ struct Snapshot;
 
 // Raised whenever a type shared by both libraries changes its layout or an
 // operation its meaning.
-inline constexpr int kRuntimeAbiVersion = 6;
+inline constexpr int kRuntimeAbiVersion = 7;
 inline constexpr const char* kRuntimeFactorySymbol = "QuarvelRuntimeCreate";
 
 // What the runtime measured in one frame; the object model adds the wall time.
@@ -75,13 +75,20 @@ class FrameControl {
   std::atomic<bool> stop_{false};
 };
 
+// How a frame ended. A frame that failed rendered nothing or only part of
+// its pass: what it wrote, if anything, is no pass.
+enum class FrameEnd {
+  kRendered,     // ran to its end, or stopped, or had nothing to run
+  kOutOfMemory,  // memory ran out while it was prepared or rendered
+  kFailed,       // another failure while it was prepared or rendered
+};
+
 class IRuntime {
  public:
   // Renders one frame of the snapshot; returns after every worker has left
-  // the frame, so nothing writes an attachment after it returns. False when
-  // memory ran out: what the frame rendered, if anything, is no pass (the
-  // program's diagnosis says why).
-  virtual bool RenderFrame(const Snapshot& snapshot, FrameControl& control) = 0;
+  // the frame, so nothing writes an attachment after it returns, whether it
+  // rendered or failed (the program's diagnosis then says why).
+  virtual FrameEnd RenderFrame(const Snapshot& snapshot, FrameControl& control) = 0;
   // Makes native code for the program of the context now; false with the
   // reason in log.
   virtual bool CompileProgram(uint32_t contextId, uint32_t programId,

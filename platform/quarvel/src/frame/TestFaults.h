@@ -8,4 +8,13 @@ namespace quarvel {
 // Whether the frame about to render is to run out of memory (counting it).
 bool TakeFrameExhaustion();
 
+// The member of its team that the frame about to render is to have throw
+// as it starts (taking it).
+struct FrameMemberFault {
+  enum class Where { kNone, kCaller, kPoolMember };
+  Where where = Where::kNone;
+  bool outOfMemory = false;  // std::bad_alloc, else another exception
+};
+FrameMemberFault TakeFrameMemberFault();
+
 }  // namespace quarvel

@@ -3,6 +3,8 @@
 // without the threads woken ahead, and jobs queued once they park again.
 #include "trace/Pool.h"
 
+#include "Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -233,6 +235,89 @@ INSTANTIATE_TEST_SUITE_P(Teams, PoolTeamTest,
                                            TeamCase{"EveryThread", 0, false}, TeamCase{"PairWokenAhead", 2, true},
                                            TeamCase{"EveryThreadWokenAhead", 0, true}),
                          [](const ::testing::TestParamInfo<TeamCase>& info) { return info.param.name; });
+
+// A member that throws fails its team: on the calling thread or on a pool
+// thread, RunTeam throws that failure, once, and only after every member
+// that started has returned (the one left running still reads the caller's
+// locals); members not started never run. The pool then runs teams as before.
+TEST(PoolTeamFailureTest, AFailingMemberFailsTheTeamAfterEveryMemberHasLeft) {
+  struct Case {
+    const char* name;
+    bool callerThrows;  // member 0 throws, member 1 is still running
+    bool memberThrows;  // member 1 throws
+    bool outOfMemory;   // the first to throw throws std::bad_alloc
+  };
+  const Case cases[] = {
+      {"CallerOutOfMemory", true, false, true},
+      {"CallerOtherFailure", true, false, false},
+      {"PoolMemberOutOfMemory", false, true, true},
+      {"PoolMemberOtherFailure", false, true, false},
+      {"Both", true, true, false},
+  };
+  Pool& pool = Pool::Instance();
+  ASSERT_GE(pool.ThreadCount(), 1);
+  const int members = pool.ThreadCount() + 1;
+  for (const Case& c : cases) {
+    Watchdog watchdog(std::chrono::seconds(60), c.name);
+    std::atomic<bool> memberOneStarted{false}, callerThrew{false};
+    std::atomic<int> running{0}, ran{0};
+    bool badAlloc = false, other = false;
+    int thrown = 0;
+    try {
+      pool.RunTeam(members, [&](int member) {
+        running.fetch_add(1);
+        ran.fetch_add(1);
+        if (member == 0) {
+          // Member 1 has started (the pool's threads are idle here).
+          for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+               !memberOneStarted && std::chrono::steady_clock::now() < until;)
+            std::this_thread::yield();
+          if (c.callerThrows) {
+            running.fetch_sub(1);
+            callerThrew = true;
+            if (c.outOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("member 0 failed");
+          }
+        } else if (member == 1) {
+          memberOneStarted = true;
+          if (c.callerThrows) {
+            // Still at work when member 0 throws, and a while after.
+            while (!callerThrew) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+          if (c.memberThrows) {
+            running.fetch_sub(1);
+            if (c.outOfMemory && !c.callerThrows) throw std::bad_alloc();
+            throw std::runtime_error("member 1 failed");
+          }
+        }
+        running.fetch_sub(1);
+      });
+    } catch (const std::bad_alloc&) {
+      badAlloc = true;
+      ++thrown;
+    } catch (const std::runtime_error&) {
+      other = true;
+      ++thrown;
+    }
+    EXPECT_EQ(thrown, 1) << c.name;
+    EXPECT_EQ(badAlloc, c.outOfMemory) << c.name;
+    EXPECT_EQ(other, !c.outOfMemory) << c.name;
+    EXPECT_TRUE(memberOneStarted.load()) << c.name;
+    EXPECT_EQ(running.load(), 0) << c.name << ": a member still ran when the team failed";
+    EXPECT_LE(ran.load(), members) << c.name;
+
+    // The pool's threads all take part in the next team.
+    std::atomic<int> arrived{0};
+    pool.RunTeam(members, [&](int) {
+      arrived.fetch_add(1);
+      for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+           arrived.load() < members && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    });
+    EXPECT_EQ(arrived.load(), members) << c.name;
+  }
+}
 
 // Threads left looking for jobs, woken ahead by Ready or lingering after
 // they ran a team's members, look for a while and then park again: a job

@@ -1,6 +1,7 @@
 // Frames with a frame program through the API: their turn, stops, the
 // context going away, native code made once.
 #include "RenderFixture.h"
+#include "Watchdog.h"
 
 #include <unistd.h>
 
@@ -266,6 +267,63 @@ TEST_F(RenderTest, AFrameThatRunsOutOfMemoryFailsAndSaysSo) {
   EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR));
   EXPECT_EQ(memory_, (std::vector<float>{1, 2, 3, 1}));
   EXPECT_EQ(diagnostics_.Entries().size(), 1u);
+}
+
+// A member of the frame's team that throws, on the thread that renders the
+// frame or on a pool thread, fails the frame once every member has left it:
+// QV_OUT_OF_MEMORY when it ran out of memory, QV_INVALID_OPERATION (as a
+// frame whose work cannot be run) for any other failure. The frame is not
+// counted as rendered, its program's diagnosis says why, and the next frame
+// renders the whole picture.
+TEST_F(RenderTest, AFrameWhoseTeamMemberThrowsFailsOnceTheTeamHasLeft) {
+  struct Case {
+    const char* name;
+    QVint member;
+    bool outOfMemory;
+    QVenum error;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"CallerOutOfMemory", QUARVEL_TEST_CALLER_MEMBER, true, QV_OUT_OF_MEMORY, "ran out of memory"},
+      {"CallerOtherFailure", QUARVEL_TEST_CALLER_MEMBER, false, QV_INVALID_OPERATION, "the frame failed"},
+      {"PoolMemberOutOfMemory", QUARVEL_TEST_POOL_MEMBER, true, QV_OUT_OF_MEMORY, "ran out of memory"},
+      {"PoolMemberOtherFailure", QUARVEL_TEST_POOL_MEMBER, false, QV_INVALID_OPERATION, "the frame failed"},
+  };
+  constexpr int kSide = 40;  // nine tiles
+  AttachMemory(kSide, kSide);
+  qvViewport(0, 0, kSide, kSide);
+  QVint renderedBefore = 0;
+  for (const Case& c : cases) {
+    // A program of its own: each is diagnosed once per kind of failure.
+    UseFrameProgram("void main() { accumulate(0, vec3(1.0, 2.0, 3.0)); }\n", c.name);
+    qvClear(QV_COLOR_BUFFER_BIT);
+    const size_t toldBefore = diagnostics_.Entries().size();
+    {
+      Watchdog watchdog(std::chrono::seconds(120), c.name);
+      QuarvelTestThrowInNextFrame(c.member, c.outOfMemory ? QV_TRUE : QV_FALSE);
+      qvRenderFrame();
+      EXPECT_EQ(qvGetError(), c.error) << c.name;
+    }
+    QVint rendered = -1;
+    qvGetIntegerv(QV_STAT_FRAMES_RENDERED, &rendered);
+    EXPECT_EQ(rendered, renderedBefore) << c.name;
+    const std::vector<Diagnostic> told = diagnostics_.Entries();
+    ASSERT_EQ(told.size(), toldBefore + 1) << c.name << "\n" << diagnostics_.Text();
+    EXPECT_EQ(told.back().code, static_cast<QVenum>(QV_RUNTIME_DIAGNOSTIC)) << c.name;
+    EXPECT_NE(told.back().message.find(std::string("'") + c.name + "'"), std::string::npos) << told.back().message;
+    EXPECT_NE(told.back().message.find(c.says), std::string::npos) << told.back().message;
+
+    {
+      Watchdog watchdog(std::chrono::seconds(120), c.name);
+      qvClear(QV_COLOR_BUFFER_BIT);
+      qvRenderFrame();
+      EXPECT_EQ(qvGetError(), static_cast<QVenum>(QV_NO_ERROR)) << c.name;
+    }
+    const float pixel[4] = {1, 2, 3, 1};
+    for (size_t i = 0; i < memory_.size(); ++i) ASSERT_EQ(memory_[i], pixel[i % 4]) << c.name << " channel " << i;
+    qvGetIntegerv(QV_STAT_FRAMES_RENDERED, &renderedBefore);
+    EXPECT_EQ(renderedBefore, rendered + 1) << c.name;
+  }
 }
 
 // A context made with QV_CONTEXT_QUICK_FIRST_CODE renders its first frame
