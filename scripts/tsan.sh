@@ -26,7 +26,8 @@ jobs="${TSAN_JOBS:-3}"
 # manager and the sample sequences read ahead on another thread, and the
 # plug-in's renderer and pipeline, scene and
 # change queue, bitmaps read on another thread during a change run, the
-# background reads' thread and the rows' teams, and event watchers.
+# background reads' thread and the rows' teams, the free memory's give-back
+# thread, and event watchers.
 suites=(
   OrvexCoreThreadingTests
   OrvexCoreBaseTests

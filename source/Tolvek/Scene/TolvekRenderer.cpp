@@ -323,6 +323,8 @@ bool CTolvekRenderer::Abort() {
 }
 
 bool CTolvekRenderer::UpdateAndRestart(bool force) {
+  // An edit: the give-back waits until it has rendered.
+  TolvekNoteRendererAtWork();
   if (IsLocked()) return true;
   if (IsPaused()) SetPaused(false);
   if (IsRenderThread()) {
@@ -451,6 +453,7 @@ uint64_t CTolvekRenderer::GetSize() const {
 }
 
 void CTolvekRenderer::OnPreRenderFrame() {
+  TolvekNoteRendererAtWork();
   m_renderThread = std::this_thread::get_id();
   m_bEndedShort = false;
   m_nLastPass = -1;
@@ -467,13 +470,16 @@ void CTolvekRenderer::OnPreRenderFrame() {
 void CTolvekRenderer::OnPostRenderFrame() {
   m_bEndedShort = m_nStopsUnderway == 0 && m_nLastPass < GetMaxPasses() - 1;
   // The picture is finished and the renderer idle until the next edit: the
-  // memory the frame's threads freed goes back to the system (before the
-  // frame counts as ended, so a caller waiting for that finds it given).
-  if (m_nLastPass >= GetMaxPasses() - 1) TolvekGiveBackFreeMemory();
+  // memory the frame's threads freed goes back to the system, on the
+  // give-back's own thread once the renderers have gone quiet (here, under
+  // the render control's loop lock, a trim would keep the next edit
+  // waiting).
+  if (m_nLastPass >= GetMaxPasses() - 1) TolvekGiveBackFreeMemoryWhenIdle();
   m_bFrameRunning = false;
 }
 
 bool CTolvekRenderer::OnPreRenderPass() {
+  TolvekNoteRendererAtWork();
   m_renderThread = std::this_thread::get_id();
   while (IsPaused()) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseSleepMs));
 

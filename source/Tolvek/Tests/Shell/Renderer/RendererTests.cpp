@@ -18,6 +18,7 @@
 #include <Orvex/Render/ToneMapExposure.h>
 #include <ulvane/UlvaneDib.h>
 
+#include "../../Base/HeldGiveBack.h"
 #include "../../Base/TrackerEnvironment.h"
 #include "Base/TolvekDocument.h"
 #include "Base/TolvekFreeMemory.h"
@@ -38,6 +39,22 @@ class FrameCounter : public Orvex::Render::IRendererControlNotifyCallback {
   void OnPostRenderPass(int, double, double) override {}
   std::atomic<int> started{0};
   std::atomic<int> ended{0};
+};
+
+// Registered with the render manager for the scope, whatever ends it.
+class RegisteredCallback {
+ public:
+  RegisteredCallback(Orvex::Render::MgrRender& manager, Orvex::Render::IRendererControlNotifyCallback& callback)
+      : m_manager(manager), m_callback(callback) {
+    EXPECT_TRUE(m_manager.RegisterNotifyCallback(&m_callback));
+  }
+  ~RegisteredCallback() { m_manager.UnRegisterNotifyCallback(&m_callback); }
+  RegisteredCallback(const RegisteredCallback&) = delete;
+  RegisteredCallback& operator=(const RegisteredCallback&) = delete;
+
+ private:
+  Orvex::Render::MgrRender& m_manager;
+  Orvex::Render::IRendererControlNotifyCallback& m_callback;
 };
 
 float FloatParameter(Orvex::Effects::IShader* shader, const char* name) {
@@ -278,23 +295,22 @@ TEST_F(RendererTest, UpdateAndRestartCallsTheManagerOnlyForACompletedFrameOrWhen
 // before its last pass gives nothing back (another frame follows).
 TEST_F(RendererTest, AFinishedFrameGivesTheFreeMemoryBackOnce) {
   std::atomic<int> given{0};
-  TolvekSetFreeMemoryGiverForTests([&] { ++given; });
+  TolvekFreeMemoryGiverForTests giver([&] { ++given; });
   SetMaxPasses(3);
   CTolvekOnlineRenderer& r = Make(64, 48);
   ASSERT_TRUE(r.Open());
   FrameCounter frames;
-  ASSERT_TRUE(Manager().RegisterNotifyCallback(&frames));
+  RegisteredCallback registered(Manager(), frames);
   ASSERT_TRUE(r.RenderFrame());
   EXPECT_TRUE(WaitFor([&] { return frames.ended == 1 && ControlState() == State::kRenderState_Done; }));
   EXPECT_TRUE(r.IsCompleted());
+  EXPECT_TRUE(TolvekWaitForFreeMemoryGiven(std::chrono::minutes(1)));
   EXPECT_EQ(given.load(), 1);
-  Manager().UnRegisterNotifyCallback(&frames);
-  TolvekSetFreeMemoryGiverForTests(nullptr);
 }
 
 TEST_F(RendererTest, AFrameStoppedBeforeItsLastPassGivesNothingBack) {
   std::atomic<int> given{0};
-  TolvekSetFreeMemoryGiverForTests([&] { ++given; });
+  TolvekFreeMemoryGiverForTests giver([&] { ++given; });
   SetMaxPasses(256);
   CTolvekOnlineRenderer& r = Make(64, 48);
   ASSERT_TRUE(r.Open());
@@ -305,8 +321,42 @@ TEST_F(RendererTest, AFrameStoppedBeforeItsLastPassGivesNothingBack) {
   EXPECT_TRUE(r.Abort());
   EXPECT_FALSE(r.IsFrameRunning());
   EXPECT_FALSE(r.IsCompleted());
+  EXPECT_FALSE(TolvekIsFreeMemoryGiveBackPending());
   EXPECT_EQ(given.load(), 0);
-  TolvekSetFreeMemoryGiverForTests(nullptr);
+}
+
+// The give-back runs off the render loop: an edit that comes right after a
+// picture finished, while the give-back of that picture is under way (here
+// one that returns only once let go), restarts the renderer at once, and
+// its picture is finished with the give-back still held. The memory goes
+// back again after that picture's last pass.
+TEST_F(RendererTest, AnEditRightAfterAPictureDoesNotWaitForTheGiveBack) {
+  HeldGiveBack held;
+  TolvekFreeMemoryGiverForTests giver([&] { held.Enter(); });
+  LetGoAtScopeEnd letGo{held};  // before the guard restores the giver
+  SetMaxPasses(3);
+  CTolvekOnlineRenderer& r = Make(64, 48);
+  ASSERT_TRUE(r.Open());
+  FrameCounter frames;
+  RegisteredCallback registered(Manager(), frames);
+  ASSERT_TRUE(r.RenderFrame());
+  ASSERT_TRUE(WaitFor([&] { return held.entered == 1; }));
+
+  std::future<bool> edit = std::async(std::launch::async, [&] { return r.UpdateAndRestart(false); });
+  const bool returned = edit.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the edit waited for the give-back";
+  if (!returned) held.LetGo();
+  EXPECT_TRUE(edit.get());
+  ASSERT_TRUE(returned);
+  EXPECT_TRUE(WaitFor([&] { return frames.ended == 2 && ControlState() == State::kRenderState_Done; }));
+  EXPECT_TRUE(r.IsCompleted());
+  EXPECT_EQ(held.returned, 0) << "the second picture finished while the first give-back was held";
+  EXPECT_TRUE(TolvekIsFreeMemoryGiveBackPending());
+
+  held.LetGo();
+  EXPECT_TRUE(TolvekWaitForFreeMemoryGiven(std::chrono::minutes(1)));
+  EXPECT_EQ(held.entered, 2) << "one give-back for each picture, the second after its last pass";
+  EXPECT_EQ(held.returned, 2);
 }
 
 TEST_F(RendererTest, RestartRequestsOnTheRenderThreadAreTakenByTheNextPass) {

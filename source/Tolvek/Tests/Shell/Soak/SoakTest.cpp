@@ -86,6 +86,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "Base/TolvekDocument.h"
+#include "Base/TolvekFreeMemory.h"
 #include "Base/TolvekPalvio.h"
 #include "Base/TolvekUuid.h"
 #include "Materials/ContentManager.h"
@@ -911,6 +912,10 @@ class SoakTest : public RenderTest {
     EXPECT_LE(double(heap), double(m_firstHeap) + kHeapGrowthBound)
         << "the heap grew from " << m_firstHeap << " to " << heap << " bytes " << Where();
 
+    // The resident size of the idle process: once the renderers went quiet,
+    // the free memory of the pictures that finished went back.
+    EXPECT_TRUE(TolvekWaitForFreeMemoryGiven(std::chrono::minutes(1)))
+        << "the free memory was not given back with the view settled " << Where();
     const double resident = ResidentBytes();
     std::printf("TolvekSoak: resident %.1f MiB, heap %.1f MiB (fresh view settled); peak resident %.1f MiB\n",
                 resident / 1048576.0, heap / 1048576.0, PeakResidentBytes() / 1048576.0);
