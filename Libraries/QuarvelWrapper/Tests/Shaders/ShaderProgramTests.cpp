@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <fstream>
 #include <sstream>
@@ -468,6 +469,24 @@ TEST_F(QVShaderTest, StartsAndFinishesOutOfTurn) {
   m_context->DestroyShader(shader);
 }
 
+namespace {
+
+// The process-wide hook before each started compile, set for a scope and
+// taken away at its end whatever ends it (a failed assertion returns from
+// the test), so that no later compile runs a hook holding the scope's
+// locals.
+class BeforeStartedCompileHook {
+ public:
+  explicit BeforeStartedCompileHook(std::function<void()> hook) {
+    QVShader::SetBeforeStartedCompileForTesting(std::move(hook));
+  }
+  ~BeforeStartedCompileHook() { QVShader::SetBeforeStartedCompileForTesting(nullptr); }
+  BeforeStartedCompileHook(const BeforeStartedCompileHook&) = delete;
+  BeforeStartedCompileHook& operator=(const BeforeStartedCompileHook&) = delete;
+};
+
+}  // namespace
+
 // The calls that use the API shader wait for a compile StartString began,
 // as the interface promises, and leave its answer to FinishString: a
 // program attaches (and links) the compiled shader. The compile is held
@@ -485,7 +504,8 @@ TEST_F(QVShaderTest, CallsOnTheAPIShaderWaitForAStartedCompile) {
     std::mutex mutex;
     std::condition_variable changed;
     bool called = false;
-    QVShader::SetBeforeStartedCompileForTesting([&] {
+    std::optional<BeforeStartedCompileHook> hook;
+    hook.emplace([&] {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return called; });
     });
@@ -493,7 +513,7 @@ TEST_F(QVShaderTest, CallsOnTheAPIShaderWaitForAStartedCompile) {
     IQVProgram* program = m_context->CreateProgram();
     std::string text = kRaySource;
     ASSERT_TRUE(shader->StartString(text, nullptr));
-    QVShader::SetBeforeStartedCompileForTesting(nullptr);
+    hook.reset();
     c.call(shader, program);
     const bool doneAtReturn = shader->IsStartedDone();
     {
