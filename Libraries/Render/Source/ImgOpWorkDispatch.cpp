@@ -6,8 +6,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ImgOpWorkers.h"
@@ -35,6 +38,25 @@ void LookFor(std::chrono::microseconds time, Done done) {
     }
     if (std::chrono::steady_clock::now() >= until) return;
   }
+}
+
+// Runs one index of a dispatch; the first failure of the dispatch is kept in
+// failure, and the index counts as done all the same.
+void RunUnit(IImgOpWorkUnit* unit, int index, int count, std::exception_ptr& failure) {
+  try {
+    unit->Execute(index, count);
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+}
+
+// Runs every unit of a dispatch on the calling thread, then throws the first
+// failure.
+void RunHere(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) {
+  std::exception_ptr failure;
+  for (int i = 0; i < count; ++i) RunUnit(units[i], i, count, failure);
+  if (caller != nullptr) RunUnit(caller, count, count + 1, failure);
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The pool and its count are taken and dropped from the display's, the
@@ -121,7 +143,12 @@ void ImgOpWorkDispatch::WorkerLoop(ThreadRecord* /*record*/) {
     const int count = m_records[index].count;
     const bool detached = m_detached.load(std::memory_order_relaxed);
 
-    if (unit != nullptr) unit->Execute(index, count);
+    // A unit that throws fails its dispatch, not the worker: the failure is
+    // kept for the dispatch's caller (before its index counts as done, so
+    // that the caller finds it), and the worker stays the pool's.
+    std::exception_ptr failure;
+    if (unit != nullptr) RunUnit(unit, index, count, failure);
+    if (failure) KeepFailure(std::move(failure), detached);
 
     // Only the last index to finish wakes the dispatcher: each earlier
     // wake-up would only have it find work left and sleep again. It takes
@@ -143,8 +170,7 @@ bool ImgOpWorkDispatch::Dispatch(IImgOpWorkUnit** units, int count) { return Dis
 
 bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) {
   if (!m_threaded || count <= 1) {
-    for (int i = 0; i < count; ++i) units[i]->Execute(i, count);
-    if (caller != nullptr) caller->Execute(count, count + 1);
+    RunHere(units, count, caller);
     return true;
   }
   if (count > m_threadCount) return false;
@@ -152,9 +178,17 @@ bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOp
   m_dispatchMutex.Acquire(kWaitInfinite);
   m_poolLock.Acquire();
   WaitIdleLocked();
+  if (std::exception_ptr earlier = TakeDetachedFailureLocked()) {
+    m_poolLock.Release();
+    m_dispatchMutex.Release();
+    std::rethrow_exception(earlier);
+  }
   PostLocked(units, count, false);
   m_poolLock.Release();
-  if (caller != nullptr) caller->Execute(count, count + 1);
+  // The caller's own failure waits for the workers: their units may read
+  // what the caller's unit shares with them.
+  std::exception_ptr failure;
+  if (caller != nullptr) RunUnit(caller, count, count + 1, failure);
   LookFor(kDispatcherLookAhead, [&] { return m_remaining.load(std::memory_order_relaxed) == 0; });
   m_poolLock.Acquire();
   while (m_remaining.load(std::memory_order_acquire) > 0) m_workDone.Sleep(kWaitInfinite);
@@ -162,8 +196,11 @@ bool ImgOpWorkDispatch::DispatchJoined(IImgOpWorkUnit** units, int count, IImgOp
     m_records[i].unit = nullptr;
     m_records[i].count = 0;
   }
+  std::exception_ptr workers = std::exchange(m_failure, nullptr);
   m_poolLock.Release();
   m_dispatchMutex.Release();
+  if (failure) std::rethrow_exception(failure);
+  if (workers) std::rethrow_exception(workers);
   return true;
 }
 
@@ -183,9 +220,25 @@ void ImgOpWorkDispatch::WaitIdleLocked() {
   while (m_remaining.load(std::memory_order_acquire) > 0) m_workDone.Sleep(kWaitInfinite);
 }
 
+void ImgOpWorkDispatch::KeepFailure(std::exception_ptr failure, bool detached) {
+  m_poolLock.Acquire();
+  if (!detached) {
+    if (!m_failure) m_failure = std::move(failure);
+  } else if (!m_detachedFailure) {
+    m_detachedFailure = std::move(failure);
+    m_detachedFailureBy = m_detachedBy;
+  }
+  m_poolLock.Release();
+}
+
+std::exception_ptr ImgOpWorkDispatch::TakeDetachedFailureLocked() {
+  if (!m_detachedFailure || m_detachedFailureBy != std::this_thread::get_id()) return nullptr;
+  return std::exchange(m_detachedFailure, nullptr);
+}
+
 bool ImgOpWorkDispatch::DispatchDetached(IImgOpWorkUnit** units, int count) {
   if (!m_threaded) {
-    for (int i = 0; i < count; ++i) units[i]->Execute(i, count);
+    RunHere(units, count, nullptr);
     return true;
   }
   if (count > m_threadCount) return false;
@@ -193,6 +246,12 @@ bool ImgOpWorkDispatch::DispatchDetached(IImgOpWorkUnit** units, int count) {
   m_dispatchMutex.Acquire(kWaitInfinite);
   m_poolLock.Acquire();
   WaitIdleLocked();
+  if (std::exception_ptr earlier = TakeDetachedFailureLocked()) {
+    m_poolLock.Release();
+    m_dispatchMutex.Release();
+    std::rethrow_exception(earlier);
+  }
+  m_detachedBy = std::this_thread::get_id();
   PostLocked(units, count, true);
   m_poolLock.Release();
   m_dispatchMutex.Release();
@@ -206,7 +265,9 @@ void ImgOpWorkDispatch::WaitDetached() {
   // next dispatch is posted only after them.
   while (m_detached.load(std::memory_order_relaxed) && m_remaining.load(std::memory_order_acquire) > 0)
     m_workDone.Sleep(kWaitInfinite);
+  std::exception_ptr failure = TakeDetachedFailureLocked();
   m_poolLock.Release();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ImgOpWorkDispatch::StopThreads() {
@@ -220,10 +281,13 @@ void ImgOpWorkDispatch::StopThreads() {
   m_workPosted.WakeAll();
   m_poolLock.Release();
   for (std::future<void>& worker : m_workers) worker.wait();
-  std::vector<std::future<void>> workers = std::move(m_workers);
   m_workers.clear();
-  // A unit that threw on a worker reaches the pool's owner here.
-  for (std::future<void>& worker : workers) worker.get();
+  // A detached dispatch's failure that its caller never waited for goes
+  // with the pool: the destructor shuts it down, and throws nothing.
+  m_poolLock.Acquire();
+  m_failure = nullptr;
+  m_detachedFailure = nullptr;
+  m_poolLock.Release();
 }
 
 void ImgOpWorkDispatch::Shutdown() {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -92,29 +93,54 @@ ImgOpWorkers::~ImgOpWorkers() {
 }
 
 std::vector<std::future<void>> ImgOpWorkers::Lend(int count, const std::function<void(int)>& job) {
+  count = std::max(0, count);
   std::lock_guard<std::mutex> lock(m_state->mutex);
   if (m_state->closing) return {};
-  while (m_state->parked.size() < static_cast<size_t>(std::max(0, count))) {
-    auto worker = std::make_shared<Worker>();
-    try {
-      worker->thread = StartNamedThread("Orvex::ImgOpThread", [state = m_state, worker] { WorkerMain(*state, *worker); });
-    } catch (const std::system_error&) {
-      return {};
+  State& state = *m_state;
+  try {
+    // Room first: a thread once started is always kept, and every worker
+    // finds room to park again (WorkerMain parks without allocating).
+    const size_t missing = static_cast<size_t>(count) - std::min(state.parked.size(), static_cast<size_t>(count));
+    state.workers.reserve(state.workers.size() + missing);
+    state.parked.reserve(state.workers.size() + missing);
+    while (state.parked.size() < static_cast<size_t>(count)) {
+      auto worker = std::make_shared<Worker>();
+      worker->thread = StartNamedThread("Orvex::ImgOpThread", [shared = m_state, worker] { WorkerMain(*shared, *worker); });
+      state.workers.push_back(worker);
+      state.parked.push_back(worker.get());
     }
-    m_state->workers.push_back(worker);
-    m_state->parked.push_back(worker.get());
+    // Every job and promise is made before the first worker is handed one:
+    // a loan lends all its workers or none.
+    std::vector<std::function<void()>> jobs;
+    std::vector<std::promise<void>> promises;
+    std::vector<std::future<void>> done;
+    jobs.reserve(static_cast<size_t>(count));
+    promises.reserve(static_cast<size_t>(count));
+    done.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      jobs.emplace_back([job, i] { job(i); });
+      promises.emplace_back();
+      done.push_back(promises.back().get_future());
+    }
+    for (int i = 0; i < count; ++i) {
+      Worker* worker = state.parked.back();
+      state.parked.pop_back();
+      worker->job = std::move(jobs[static_cast<size_t>(i)]);
+      worker->done = std::move(promises[static_cast<size_t>(i)]);
+      worker->lent = true;
+      worker->woken.notify_one();
+    }
+    return done;
+  } catch (const std::system_error&) {
+    return {};
+  } catch (const std::bad_alloc&) {
+    return {};
   }
-  std::vector<std::future<void>> done;
-  for (int i = 0; i < count; ++i) {
-    Worker* worker = m_state->parked.back();
-    m_state->parked.pop_back();
-    worker->job = [job, i] { job(i); };
-    worker->done = std::promise<void>();
-    done.push_back(worker->done.get_future());
-    worker->lent = true;
-    worker->woken.notify_one();
-  }
-  return done;
+}
+
+int ImgOpWorkers::GetParkedCount() {
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  return static_cast<int>(m_state->parked.size());
 }
 
 int ImgOpWorkers::GetThreadCount() {

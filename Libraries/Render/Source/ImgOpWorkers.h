@@ -28,12 +28,15 @@ class ImgOpWorkers {
   // Runs job(i) for every i below count, each on a worker of its own,
   // starting threads while fewer are parked, and returns at once. Each
   // future is ready once its job has returned (and holds what it threw);
-  // the worker is parked again by then. Empty, nothing run, when the
-  // system refuses a thread (those started stay parked).
+  // the worker is parked again by then. Empty, no worker lent and nothing
+  // run, when the system refuses a thread or memory runs out (threads
+  // started stay parked).
   std::vector<std::future<void>> Lend(int count, const std::function<void(int)>& job);
 
   // The threads started so far, parked or lent.
   int GetThreadCount();
+  // The threads parked now (the others are lent).
+  int GetParkedCount();
 
   struct State;
 

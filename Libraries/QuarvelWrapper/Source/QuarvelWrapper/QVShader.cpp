@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <functional>
 #include <thread>
@@ -52,7 +53,8 @@ class CompilePool {
     for (std::thread& thread : m_threads) thread.join();
   }
   // The compile of the shader with the context current; throws
-  // std::system_error when no thread runs and none can be started.
+  // std::system_error or std::bad_alloc when no thread runs and none can be
+  // started, or when memory runs out before the compile is queued.
   std::future<void> Submit(QVcontext context, _QVshader* shader) {
     std::packaged_task<void()> task([context, shader, before = gBeforeStartedCompile] {
       if (before) before();
@@ -68,8 +70,12 @@ class CompilePool {
     // A thread more while the queue holds more than the idle ones will take.
     if (m_queue.size() > static_cast<size_t>(m_idle) && static_cast<int>(m_threads.size()) < m_limit) {
       try {
+        // The room before the thread: a thread started is always kept
+        // (dropped, still joinable, it would end the process).
+        m_threads.reserve(static_cast<size_t>(m_limit));
         m_threads.push_back(StartNamedThread("Orvex::Compile", [this] { Work(); }));
-      } catch (const std::system_error&) {
+      } catch (...) {
+        // Refused, or no memory: the threads running take it.
         if (m_threads.empty()) {
           m_queue.pop_back();
           throw;
@@ -227,6 +233,8 @@ bool QVShader::StartString(const std::string& source, Result* result) {
       return true;
     } catch (const std::system_error&) {
       // No thread to be had: compiled here, answered by FinishString.
+    } catch (const std::bad_alloc&) {
+      // Nor the memory to queue it: the same.
     }
   }
   std::promise<void> done;

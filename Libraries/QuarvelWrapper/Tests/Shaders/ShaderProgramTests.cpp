@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <fstream>
@@ -24,6 +27,7 @@
 #include <Orvex/QVShader.h>
 
 #include "Support/WrapperFixture.h"
+#include "../../../Core/Tests/Support/AllocationFaults.h"
 #include "../../Source/QuarvelWrapper/ShaderSourceDump.h"
 
 using namespace Orvex;
@@ -598,6 +602,45 @@ TEST(QVShaderExit, AProcessEndsCleanlyWithAStartedCompileInFlight) {
     setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
   else
     unsetenv("ASAN_OPTIONS");
+}
+
+// A fresh process (whose compile threads are not started yet) starts one
+// compile while memory runs out at allocation `before` of the start: the
+// start queues the compile (starting a thread) or compiles on the caller,
+// or throws std::bad_alloc, and never ends the process (as a thread
+// started whose handle finds no room would). The next compile then
+// compiles. With lastAllocation, the start must have met no failure: the
+// allocations before it were all tried.
+[[noreturn]] void StartACompileWhileMemoryRunsOut(long before, bool lastAllocation) {
+  alarm(240);  // a start that hangs ends the child, and the case fails
+  auto* consoles = new MgrConsole();
+  IQuarvelContext* context = GetMgrQuarvel()->CreateContext(consoles, true, true, nullptr);
+  if (context == nullptr || !GetMgrQuarvel()->SetActiveContext(context)) std::_Exit(2);
+  IQVShader* shader = context->CreateShader(IQVShader::kType_Ray);
+  IQVShader* next = context->CreateShader(IQVShader::kType_Ray);
+  if (shader == nullptr || next == nullptr) std::_Exit(3);
+  const std::string text = kRaySource;
+  bool started = false, met = false;
+  {
+    FailAllocation fault(before);
+    try {
+      started = shader->StartString(text, nullptr);
+    } catch (const std::bad_alloc&) {
+    }
+    met = fault.Met();
+  }
+  if (started) shader->FinishString(nullptr);  // a compile that met the failure may have failed
+  if (lastAllocation && met) std::_Exit(4);
+  if (!next->StartString(text, nullptr) || !next->FinishString(nullptr)) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(QVShaderThreads, AStartThatRunsOutOfMemoryNeverEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case a fresh process
+  constexpr long kAllocations = 24;                 // a start makes fewer
+  for (long before = 0; before <= kAllocations; ++before)
+    EXPECT_EXIT(StartACompileWhileMemoryRunsOut(before, before == kAllocations), ::testing::ExitedWithCode(0), "")
+        << "allocation " << before;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <Orvex/Render/RendererControlMultiPass.h>
 
 #include "ControlFakes.h"
+#include "../Support/FinishesWithin.h"
 
 namespace Orvex::Render::Testing {
 
@@ -45,15 +46,7 @@ class ErrorRecorder : public IConsole {
 // Runs work on a thread of its own and answers whether it ended within the
 // patience. A call that never ends leaves the process: a hang is a failure.
 inline bool FinishesInTime(std::function<void()> work) {
-  std::packaged_task<void()> task(std::move(work));
-  std::future<void> done = task.get_future();
-  std::thread runner(std::move(task));
-  if (done.wait_for(std::chrono::milliseconds(kPatienceMs)) != std::future_status::ready) {
-    std::fprintf(stderr, "the call did not end in time\n");
-    std::_Exit(EXIT_FAILURE);
-  }
-  runner.join();
-  return true;
+  return FinishesWithin(std::chrono::milliseconds(kPatienceMs), std::move(work));
 }
 
 class RendererControlTest : public ::testing::Test {

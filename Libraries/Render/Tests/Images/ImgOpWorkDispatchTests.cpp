@@ -6,15 +6,20 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "../../../Core/Tests/Support/AllocationFaults.h"
 #include "../../../Core/Tests/Threading/ProcessThreads.h"
 #include "../../Source/ImgOpWorkers.h"
+#include "Support/FinishesWithin.h"
 
 using namespace Orvex;
 using namespace Orvex::Render;
@@ -563,4 +568,244 @@ TEST(ImgOpWorkers, ShutdownWaitsForTheWorkToEnd) {
     ASSERT_TRUE(pool.InitWith(true, &info));
     EXPECT_EQ(ImgOpWorkers::Get().GetThreadCount(), started) << "round " << round;
   }
+}
+
+namespace {
+
+// Counts its runs; throws on the indices it is told to, after a while, so
+// that the other indices are still at work.
+struct FailingUnit : IImgOpWorkUnit {
+  std::atomic<int>* runs = nullptr;
+  std::atomic<int>* finished = nullptr;
+  bool throws = false;
+  bool outOfMemory = false;
+  void Execute(int first, int) override {
+    runs[first].fetch_add(1);
+    if (throws) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (outOfMemory) throw std::bad_alloc();
+      throw std::runtime_error("unit " + std::to_string(first) + " failed");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    finished->fetch_add(1);
+  }
+};
+
+enum class How { kDispatch, kJoined, kDetachedThenWait, kDetachedThenDispatch };
+
+}  // namespace
+
+// A unit that throws fails its dispatch, once, and nothing more: every
+// other index still runs once and has finished when the failure reaches
+// the dispatcher (from the dispatch, from the detached dispatch's wait, or
+// from the next dispatch of the thread that posted it, which then runs
+// nothing), and the pool keeps its workers and dispatches as before. A
+// hang fails the test (bounded wait).
+TEST(ImgOpWorkDispatch, AUnitThatThrowsFailsItsDispatchOnceAndLeavesThePoolWhole) {
+  struct Case {
+    const char* name;
+    bool threaded;
+    How how;
+    std::vector<int> throwing;  // indices that throw; 4 is the caller's own in a joined dispatch
+    bool outOfMemory;
+  };
+  const Case cases[] = {
+      {"OneWorkerUnit", true, How::kDispatch, {1}, false},
+      {"EveryWorkerUnit", true, How::kDispatch, {0, 1, 2, 3}, true},
+      {"JoinedWorkerUnit", true, How::kJoined, {2}, true},
+      {"JoinedCallersUnit", true, How::kJoined, {4}, false},
+      {"JoinedBoth", true, How::kJoined, {0, 4}, false},
+      {"DetachedThenWait", true, How::kDetachedThenWait, {3}, false},
+      {"DetachedThenDispatch", true, How::kDetachedThenDispatch, {1}, true},
+      {"Unthreaded", false, How::kDispatch, {0}, false},
+      {"UnthreadedJoined", false, How::kJoined, {4}, true},
+  };
+  constexpr int kUnits = 4;
+  for (const Case& c : cases) {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(kUnits + 1);
+    ASSERT_TRUE(pool.InitWith(c.threaded, &info)) << c.name;
+    const std::set<pid_t> workersBefore = WorkerThreads();
+    const int threadsBefore = ImgOpWorkers::Get().GetThreadCount();
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::atomic<int>> runs(kUnits + 1);
+      std::atomic<int> finished{0};
+      std::vector<FailingUnit> units(kUnits + 1);
+      std::vector<IImgOpWorkUnit*> pointers;
+      for (int i = 0; i <= kUnits; ++i) {
+        FailingUnit& unit = units[static_cast<size_t>(i)];
+        unit.runs = runs.data();
+        unit.finished = &finished;
+        unit.throws = std::find(c.throwing.begin(), c.throwing.end(), i) != c.throwing.end();
+        unit.outOfMemory = c.outOfMemory;
+        if (i < kUnits) pointers.push_back(&unit);
+      }
+      const int ran = c.how == How::kJoined ? kUnits + 1 : kUnits;
+      int thrown = 0, badAlloc = 0, failedWhileRunning = 0, nextRuns = 0, laterRuns = 0;
+      std::atomic<int> otherThrew{0}, otherReturnedEarly{0};
+      auto failed = [&](auto&& call) {
+        try {
+          call();
+        } catch (const std::bad_alloc&) {
+          ++badAlloc;
+          ++thrown;
+        } catch (const std::runtime_error&) {
+          ++thrown;
+        }
+        // Every other index has finished by the time the failure comes.
+        if (thrown > 0 && finished.load() != ran - static_cast<int>(c.throwing.size())) ++failedWhileRunning;
+      };
+      ASSERT_TRUE(FinishesWithin(std::chrono::seconds(60), [&] {
+        switch (c.how) {
+          case How::kDispatch: failed([&] { pool.Dispatch(pointers.data(), kUnits); }); break;
+          case How::kJoined: failed([&] { pool.DispatchJoined(pointers.data(), kUnits, &units.back()); }); break;
+          case How::kDetachedThenWait:
+            failed([&] { pool.DispatchDetached(pointers.data(), kUnits); });
+            // Another thread's wait waits, and leaves the failure to this one.
+            std::thread([&] {
+              try {
+                pool.WaitDetached();
+              } catch (...) {
+                ++otherThrew;
+              }
+              if (finished.load() != kUnits - static_cast<int>(c.throwing.size())) ++otherReturnedEarly;
+            }).join();
+            failed([&] { pool.WaitDetached(); });
+            failed([&] { pool.WaitDetached(); });  // taken: nothing more
+            break;
+          case How::kDetachedThenDispatch: {
+            failed([&] { pool.DispatchDetached(pointers.data(), kUnits); });
+            std::atomic<int> next[2] = {0, 0};
+            std::atomic<int> wrongCount{0}, offCaller{0};
+            CountingUnit counting = Counting(next, &wrongCount, &offCaller, 2);
+            IImgOpWorkUnit* two[2] = {&counting, &counting};
+            failed([&] { pool.Dispatch(two, 2); });  // throws the detached failure, runs nothing
+            nextRuns = next[0].load() + next[1].load();
+            failed([&] { pool.WaitDetached(); });
+            failed([&] { pool.Dispatch(two, 2); });
+            laterRuns = next[0].load() + next[1].load() - nextRuns;
+            break;
+          }
+        }
+      })) << c.name;
+      EXPECT_EQ(otherThrew, 0) << c.name;
+      EXPECT_EQ(otherReturnedEarly, 0) << c.name;
+      EXPECT_EQ(thrown, 1) << c.name << " round " << round;
+      EXPECT_EQ(badAlloc, c.outOfMemory ? thrown : 0) << c.name;
+      EXPECT_EQ(failedWhileRunning, 0) << c.name << ": the failure came before the other indices finished";
+      EXPECT_EQ(nextRuns, 0) << c.name << ": the dispatch that threw an earlier failure ran its units";
+      EXPECT_EQ(laterRuns, c.how == How::kDetachedThenDispatch ? 2 : 0) << c.name;
+      for (int i = 0; i < ran; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << c.name << " index " << i;
+      EXPECT_EQ(finished.load(), ran - static_cast<int>(c.throwing.size())) << c.name;
+
+      // The pool dispatches as before, on the same workers.
+      DispatchResult after;
+      ASSERT_TRUE(FinishesWithin(std::chrono::seconds(60), [&] { after = RunDispatch(pool, kUnits, kUnits + 1, true); }))
+          << c.name;
+      EXPECT_TRUE(after.ok) << c.name;
+      EXPECT_EQ(after.runs, std::vector<int>(kUnits + 1, 1)) << c.name;
+      EXPECT_EQ(after.offCaller, c.threaded ? kUnits : 0) << c.name;
+      EXPECT_EQ(pool.GetNumThreads(), c.threaded ? kUnits : 1) << c.name;
+    }
+    EXPECT_EQ(ImgOpWorkers::Get().GetThreadCount(), threadsBefore) << c.name;
+    EXPECT_EQ(WorkerThreads(), workersBefore) << c.name;
+    // Shut down, every worker is parked again, none lost or lent twice.
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(60), [&] { pool.Shutdown(); })) << c.name;
+    EXPECT_EQ(ImgOpWorkers::Get().GetParkedCount(), ImgOpWorkers::Get().GetThreadCount()) << c.name;
+  }
+}
+
+// A detached dispatch that failed and that its caller never waited for:
+// the pool's shutdown and destruction throw nothing, and leave every worker
+// parked.
+TEST(ImgOpWorkDispatch, AFailureNoWaitTookGoesWithThePool) {
+  std::vector<std::atomic<int>> runs(3);
+  std::atomic<int> finished{0};
+  std::vector<FailingUnit> units(3);
+  IImgOpWorkUnit* pointers[3];
+  for (int i = 0; i < 3; ++i) {
+    units[static_cast<size_t>(i)].runs = runs.data();
+    units[static_cast<size_t>(i)].finished = &finished;
+    units[static_cast<size_t>(i)].throws = i == 1;
+    pointers[i] = &units[static_cast<size_t>(i)];
+  }
+  ASSERT_TRUE(FinishesWithin(std::chrono::seconds(60), [&] {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(4);
+    if (!pool.InitWith(true, &info)) return;
+    EXPECT_TRUE(pool.DispatchDetached(pointers, 3));
+    EXPECT_NO_THROW(pool.Shutdown());
+  }));
+  EXPECT_EQ(finished.load(), 2);
+  EXPECT_EQ(ImgOpWorkers::Get().GetParkedCount(), ImgOpWorkers::Get().GetThreadCount());
+}
+
+// Memory that runs out at any allocation of a loan: the loan lends every
+// worker or none (no job runs for a loan that answered empty, and every
+// thread is parked), a pool made then runs threaded or unthreaded and
+// dispatches every index, and the threads started stay for the next loan.
+TEST(ImgOpWorkers, ALoanThatRunsOutOfMemoryLendsNoWorker) {
+  ImgOpWorkers& workers = ImgOpWorkers::Get();
+  int failedLoans = 0;
+  bool whole = false;
+  for (long before = 0; before < 500 && !whole; ++before) {
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool open = false;
+    std::atomic<int> ran{0};
+    const std::function<void(int)> job = [&](int) {
+      ran.fetch_add(1);
+      std::unique_lock<std::mutex> lock(gateLock);
+      gateChanged.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+    };
+    std::vector<std::future<void>> done;
+    bool met = false, threw = false;
+    {
+      FailAllocation fault(before);
+      try {
+        done = workers.Lend(6, job);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      met = fault.Met();
+    }
+    if (done.empty()) {
+      ++failedLoans;
+      EXPECT_TRUE(met) << "allocation " << before;
+      EXPECT_EQ(workers.GetParkedCount(), workers.GetThreadCount()) << "allocation " << before << ": a worker is lent";
+      EXPECT_EQ(ran.load(), 0) << "allocation " << before;
+    } else {
+      EXPECT_EQ(done.size(), 6u);
+      whole = !met;
+    }
+    EXPECT_FALSE(threw) << "allocation " << before;
+    {
+      std::lock_guard<std::mutex> lock(gateLock);
+      open = true;
+    }
+    gateChanged.notify_all();
+    for (std::future<void>& job : done) job.get();
+  }
+  EXPECT_TRUE(whole) << "every loan met a failing allocation";
+  EXPECT_GT(failedLoans, 0);
+
+  // A pool made while memory runs out: threaded or not, it dispatches.
+  bool threaded = false;
+  for (long before = 0; before < 500 && !threaded; ++before) {
+    ImgOpWorkDispatch pool;
+    ProcessorInfo info = Cores(4);
+    bool made = false;
+    {
+      FailAllocation fault(before);
+      made = pool.InitWith(true, &info);
+    }
+    threaded = made;
+    EXPECT_EQ(pool.IsThreaded(), made) << "allocation " << before;
+    DispatchResult r;
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(60), [&] { r = RunDispatch(pool, 2, 3, true); }));
+    EXPECT_EQ(r.runs, (std::vector<int>{1, 1, 1})) << "allocation " << before;
+    pool.Shutdown();
+    EXPECT_EQ(workers.GetParkedCount(), workers.GetThreadCount()) << "allocation " << before;
+  }
+  EXPECT_TRUE(threaded);
 }

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <Orvex/ConditionVariable.h>
@@ -36,6 +38,9 @@ class IImgOpWorkDispatch {
   virtual void Shutdown() = 0;
   // Runs Execute(i, count) of units[i] for every i below count and returns
   // when all have finished. More units than threads: false, nothing runs.
+  // A unit that throws ends its own index only: once every index has
+  // finished, the dispatch throws the first failure (once; the others are
+  // dropped), and the pool dispatches again as before.
   virtual bool Dispatch(IImgOpWorkUnit** units, int count) = 0;
   virtual int GetNumThreads() = 0;
   virtual int GetNumPackages() = 0;
@@ -44,16 +49,21 @@ class IImgOpWorkDispatch {
   // The same, and the calling thread runs caller->Execute(count, count + 1)
   // while the workers wake and run theirs: for units that share their work
   // through a counter, where the caller starts on it at once instead of
-  // only waiting. More units than threads: false, nothing runs.
+  // only waiting. More units than threads: false, nothing runs. Failures
+  // as Dispatch's; the caller's own comes first.
   virtual bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) = 0;
   // Starts Execute(i, count) of units[i] for every i below count on the
   // workers and returns at once: for work that runs beside the caller's
   // own. WaitDetached returns once they have all finished, and any later
   // dispatch starts only then. Unthreaded they run here before it returns.
-  // More units than threads: false, nothing runs.
+  // More units than threads: false, nothing runs. The first failure of its
+  // units reaches the thread that posted it, once: from its next
+  // WaitDetached, or from its next dispatch when it posts one first (which
+  // then runs nothing); another thread's wait only waits.
   virtual bool DispatchDetached(IImgOpWorkUnit** units, int count) = 0;
   // Returns once the units of the last detached dispatch have all finished
-  // (at once when none runs).
+  // (at once when none runs); throws the failure of a detached dispatch the
+  // calling thread posted (see DispatchDetached).
   virtual void WaitDetached() = 0;
 
  protected:
@@ -72,7 +82,8 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   // Without a layout (null) the pool runs unthreaded.
   bool InitWith(bool threaded, const ProcessorInfo* processors);
   // Stops the workers and returns once each has left this pool (they go
-  // back to the parked ones); what a unit threw on a worker is thrown here.
+  // back to the parked ones). Throws nothing: a detached dispatch's failure
+  // that no wait took goes with it.
   void Shutdown() override;
   bool Dispatch(IImgOpWorkUnit** units, int count) override;
   bool DispatchJoined(IImgOpWorkUnit** units, int count, IImgOpWorkUnit* caller) override;
@@ -97,6 +108,11 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   // With the pool's lock held: waits until no unit of an earlier dispatch
   // (a detached one) is left.
   void WaitIdleLocked();
+  // A worker's unit threw: kept for its dispatch's caller (the first only).
+  void KeepFailure(std::exception_ptr failure, bool detached);
+  // With the pool's lock held: the failure of a detached dispatch that the
+  // calling thread posted and has not taken yet (null when none).
+  std::exception_ptr TakeDetachedFailureLocked();
 
   // A pass's display steps dispatch one after another, microseconds apart:
   // a worker that finished a unit looks for the next dispatch this long
@@ -126,6 +142,14 @@ class ImgOpWorkDispatch final : public IImgOpWorkDispatch {
   std::atomic<int> m_remaining{0};  // indices not yet finished
   std::atomic<bool> m_detached{false};  // the last dispatch posted was a detached one
   std::atomic<bool> m_stop{false};
+  // Under the pool's lock: the first failure of the joined dispatch running
+  // now, and that of a detached dispatch not yet taken by its caller (the
+  // thread that posted it, m_detachedFailureBy; m_detachedBy posted the
+  // last detached dispatch).
+  std::exception_ptr m_failure;
+  std::exception_ptr m_detachedFailure;
+  std::thread::id m_detachedFailureBy;
+  std::thread::id m_detachedBy;
 };
 
 // Takes one reference to the process-wide pool, creating and initialising it
