@@ -130,6 +130,33 @@ CUlMpxMaterial* UlMpxNewBasicMaterial(const KV_Material& m) {
   return c;
 }
 
+namespace {
+// What a classic texture takes of the one its basic material's slot shows.
+void TakeShownTexture(KV_Texture& k, const KV_Texture& t) {
+  k.m_image_file_name = t.m_image_file_name;
+  k.m_bOn = t.m_bOn;
+  k.m_blend_constant_A = t.m_blend_constant_A;
+  k.m_uvw = t.m_uvw;
+}
+
+// Whether two classic textures of a slot agree in what TakeShownTexture
+// takes (both absent agree).
+bool SameShown(const KV_Texture* a, const KV_Texture* b) { return SameInSlot(a, b) && (!a || a->m_uvw == b->m_uvw); }
+
+// The first texture of the type in `classic` becomes `shown` (what it
+// shows of it), is added, or is removed when `shown` is null.
+void PutShownTexture(KV_Material& classic, KV_Texture::Type type, const KV_Texture* shown) {
+  const int mine = classic.FindTexture(type);
+  if (!shown) {
+    if (mine >= 0) classic.m_textures.Remove(mine);
+  } else if (mine < 0) {
+    classic.m_textures.Append(*shown);
+  } else {
+    TakeShownTexture(classic.m_textures[mine], *shown);
+  }
+}
+}  // namespace
+
 void UlMpxFollowBasicMaterial(KV_Material& classic, const CUlMpxMaterial& basic) {
   KV_Material seen;
   basic.SimulateMaterial(seen);
@@ -143,23 +170,27 @@ void UlMpxFollowBasicMaterial(KV_Material& classic, const CUlMpxMaterial& basic)
   classic.m_reflection = seen.m_reflection;
   classic.m_transparent = seen.m_transparent;
   classic.m_bDisableLighting = seen.m_bDisableLighting;
-  for (const TextureSlot& s : kSlots) {
-    const int mine = classic.FindTexture(s.type), shown = seen.FindTexture(s.type);
-    if (shown < 0) {
-      if (mine >= 0) classic.m_textures.Remove(mine);
-      continue;
-    }
-    if (mine < 0) {
-      classic.m_textures.Append(seen.m_textures[shown]);
-      continue;
-    }
-    KV_Texture& k = classic.m_textures[mine];
-    const KV_Texture& t = seen.m_textures[shown];
-    k.m_image_file_name = t.m_image_file_name;
-    k.m_bOn = t.m_bOn;
-    k.m_blend_constant_A = t.m_blend_constant_A;
-    k.m_uvw = t.m_uvw;
-  }
+  for (const TextureSlot& s : kSlots) PutShownTexture(classic, s.type, TextureOf(seen, s.type));
+}
+
+void UlMpxKeepFollowedValues(KV_Material& edited, const KV_Material& before, const KV_Material& now) {
+  // Each value the edit left alone takes its value now.
+  const auto keep = [&](auto get, auto set) {
+    if (get(before) == get(edited)) set(edited, get(now));
+  };
+  using M = KV_Material;
+  keep([](const M& m) { return m.Diffuse(); }, [](M& m, KV_Color c) { m.SetDiffuse(c); });
+  keep([](const M& m) { return m.Specular(); }, [](M& m, KV_Color c) { m.SetSpecular(c); });
+  keep([](const M& m) { return m.Emission(); }, [](M& m, KV_Color c) { m.SetEmission(c); });
+  keep([](const M& m) { return m.Shine(); }, [](M& m, double v) { m.SetShine(v); });
+  keep([](const M& m) { return m.Transparency(); }, [](M& m, double v) { m.SetTransparency(v); });
+  keep([](const M& m) { return m.Reflectivity(); }, [](M& m, double v) { m.SetReflectivity(v); });
+  keep([](const M& m) { return m.m_index_of_refraction; }, [](M& m, double v) { m.m_index_of_refraction = v; });
+  keep([](const M& m) { return m.m_reflection; }, [](M& m, KV_Color c) { m.m_reflection = c; });
+  keep([](const M& m) { return m.m_transparent; }, [](M& m, KV_Color c) { m.m_transparent = c; });
+  keep([](const M& m) { return m.m_bDisableLighting; }, [](M& m, bool b) { m.m_bDisableLighting = b; });
+  for (const TextureSlot& s : kSlots)
+    if (SameShown(TextureOf(before, s.type), TextureOf(edited, s.type))) PutShownTexture(edited, s.type, TextureOf(now, s.type));
 }
 
 void CUlMpxEnvironment::SimulateEnvironment(Simulation& out) const {

@@ -168,28 +168,6 @@ void CUlMpxContent::Changed(int changeContext) {
   UlMpxNotifySinks([&](CUlMpxEventSinkBase& s) { s.OnContentModified(*this, changeContext); });
 }
 
-void CUlMpxContent::TakeValuesOf(const CUlMpxContent& copy) {
-  CopyStateFrom(copy);
-  std::vector<std::unique_ptr<CUlMpxContent>> children;
-  for (const auto& theirs : copy.m_children) {
-    auto mine = std::find_if(m_children.begin(), m_children.end(), [&](const std::unique_ptr<CUlMpxContent>& c) {
-      return c && c->m_childSlot == theirs->m_childSlot && c->m_instanceId == theirs->m_instanceId &&
-             c->TypeId() == theirs->TypeId();
-    });
-    if (mine != m_children.end()) {
-      (*mine)->TakeValuesOf(*theirs);
-      children.push_back(std::move(*mine));
-      continue;
-    }
-    std::unique_ptr<CUlMpxContent> child(theirs->MakeCopy());
-    if (!child) continue;
-    child->m_childSlot = theirs->m_childSlot;
-    child->m_parent = this;
-    children.push_back(std::move(child));
-  }
-  m_children = std::move(children);
-}
-
 CUlMpxMaterial::CUlMpxMaterial(const KV_UUID& typeId, const wchar_t* typeName) : CUlMpxContent(L"material", typeId, typeName) {}
 CUlMpxMaterial* CUlMpxMaterial::Cast(CUlMpxContent* c) { return c && c->IsKind(L"material") ? static_cast<CUlMpxMaterial*>(c) : nullptr; }
 const CUlMpxMaterial* CUlMpxMaterial::Cast(const CUlMpxContent* c) {

@@ -16,6 +16,20 @@ std::vector<CUlvaneDoc*>& LiveDocs() {
   static auto* docs = new std::vector<CUlvaneDoc*>();
   return *docs;
 }
+
+// The user strings `now` with each key that `from` and `to` differ in set
+// as in `to` (removed where `to` has none).
+std::map<std::wstring, std::wstring> PutUserStringEdit(std::map<std::wstring, std::wstring> now,
+                                                      const std::map<std::wstring, std::wstring>& from,
+                                                      const std::map<std::wstring, std::wstring>& to) {
+  for (const auto& entry : from)
+    if (!to.count(entry.first)) now.erase(entry.first);
+  for (const auto& [key, value] : to) {
+    const auto it = from.find(key);
+    if (it == from.end() || it->second != value) now[key] = value;
+  }
+  return now;
+}
 }  // namespace
 
 CUlvaneDoc::CUlvaneDoc() : m_serial(g_nextDocSerial++), m_renderEngine(UlvaneApp().ApplicationRenderApp()) {
@@ -152,7 +166,14 @@ bool CUlvaneDoc::ModifyObjectAttributes(CUlvaneObject* object, const CUlvaneObje
   if (fresh.m_layer_index < 0 || fresh.m_layer_index >= LayerCount()) return false;
   object->AttributesForChange() = fresh;
   Changed();
-  Record([this, object, old, fresh](bool undo) { ModifyObjectAttributes(object, undo ? old : fresh); });
+  Record([this, object, old, fresh](bool undo) {
+    // User strings are set outside the undo records too (SetObjectUserString):
+    // the step puts back the keys it changed, and the others stay as they are.
+    CUlvaneObjectAttributes put = undo ? old : fresh;
+    const CUlvaneObjectAttributes& from = undo ? fresh : old;
+    put.m_user_strings = PutUserStringEdit(object->Attributes().m_user_strings, from.m_user_strings, put.m_user_strings);
+    ModifyObjectAttributes(object, put);
+  });
   UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.OnModifyObjectAttributes(*this, *object, old); });
   if (UlvaneObjectDataDiffers(old, fresh))
     UlMpxNotifySinks([&](CUlMpxEventSinkBase& s) { s.OnCustomEvent(uuidUlMpxObjectDataChangedEvent, object); });
@@ -264,43 +285,50 @@ bool CUlvaneDoc::ModifyMaterial(int index, const KV_Material& material) {
   KV_Material fresh = material;
   fresh.m_material_index = index;
   fresh.m_material_id = old.m_material_id;
-  // The edit carries onto the basic material that renders the classic one
-  // (a content it keeps; a new link is an edit of its own). The content's
-  // values before and after go into the undo step beside the entries.
-  std::shared_ptr<const CUlMpxContent> before, after;
-  const auto* basic = CUlMpxMaterial::Cast(FindContent(old.m_rdk_material_instance_id));
-  if (basic && basic->TypeId() == uuidBasicMaterialType && fresh.m_rdk_material_instance_id == old.m_rdk_material_instance_id) {
-    before.reset(basic->MakeCopy());
-    std::unique_ptr<CUlMpxContent> carried(basic->MakeCopy());
-    if (before && carried) {
-      UlMpxCarryMaterialEdit(*CUlMpxMaterial::Cast(carried.get()), &old, fresh);
-      after = std::move(carried);
-    }
-  }
-  Record([this, index, old, fresh, before, after](bool undo) { PutMaterial(index, undo ? old : fresh, undo ? before : after); });
-  PutMaterial(index, fresh, after);
+  // The step keeps the entries before and after, not the content's values:
+  // undo and redo put back what the edit changed, and the content's own
+  // edits since (which make no step) stay.
+  Record([this, index, old, fresh](bool undo) { PutMaterialEdit(index, undo ? fresh : old, undo ? old : fresh); });
+  PutMaterialEdit(index, old, fresh);
   return true;
 }
 
-void CUlvaneDoc::PutMaterial(int index, const KV_Material& material, const std::shared_ptr<const CUlMpxContent>& contentValues) {
-  const KV_Material old = m_materials[static_cast<size_t>(index)];
-  m_materials[static_cast<size_t>(index)] = material;
-  CUlMpxContent* content = contentValues ? FindContent(contentValues->InstanceId()) : nullptr;
-  if (content) content->TakeValuesOf(*contentValues);
-  Changed();
-  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.MaterialTableEvent(CUlvaneEventWatcher::table_modified, *this, index, &old); });
-  if (content) UlMpxNotifySinks([&](CUlMpxEventSinkBase& s) { s.OnContentModified(*content, 0); });
+void CUlvaneDoc::PutMaterialEdit(int index, const KV_Material& from, const KV_Material& to) {
+  KV_Material entry = to;
+  // The edit carries onto the basic material that renders the classic one
+  // (a content it keeps; a new link is an edit of its own).
+  auto* basic = CUlMpxMaterial::Cast(FindContent(from.m_rdk_material_instance_id));
+  if (!basic || basic->TypeId() != uuidBasicMaterialType || to.m_rdk_material_instance_id != from.m_rdk_material_instance_id)
+    basic = nullptr;
+  if (basic) {
+    UlMpxCarryMaterialEdit(*basic, &from, to);
+    UlMpxKeepFollowedValues(entry, from, m_materials[static_cast<size_t>(index)]);
+  }
+  PutMaterial(index, entry);
+  if (!basic) return;
+  UlMpxNotifySinks([&](CUlMpxEventSinkBase& s) { s.OnContentModified(*basic, 0); });
+  // Other classic materials that name the same content show the edit too.
+  FollowContent(*basic, index);
 }
 
-void CUlvaneDoc::FollowContent(const CUlMpxContent& content) {
+void CUlvaneDoc::PutMaterial(int index, const KV_Material& material) {
+  const KV_Material old = m_materials[static_cast<size_t>(index)];
+  m_materials[static_cast<size_t>(index)] = material;
+  Changed();
+  UlvaneNotifyWatchers([&](CUlvaneEventWatcher& w) { w.MaterialTableEvent(CUlvaneEventWatcher::table_modified, *this, index, &old); });
+}
+
+void CUlvaneDoc::FollowContent(const CUlMpxContent& content) { FollowContent(content, -1); }
+
+void CUlvaneDoc::FollowContent(const CUlMpxContent& content, int except) {
   const CUlMpxMaterial* basic = CUlMpxMaterial::Cast(&content);
   if (!basic || basic->TypeId() != uuidBasicMaterialType || basic->Parent()) return;
   for (int i = 0; i < MaterialCount(); ++i) {
     const KV_Material& m = m_materials[static_cast<size_t>(i)];
-    if (m.m_rdk_material_instance_id != basic->InstanceId()) continue;
+    if (i == except || m.m_rdk_material_instance_id != basic->InstanceId()) continue;
     KV_Material fresh = m;
     UlMpxFollowBasicMaterial(fresh, *basic);
-    if (fresh.DataCRC(0) != m.DataCRC(0)) PutMaterial(i, fresh, nullptr);
+    if (fresh.DataCRC(0) != m.DataCRC(0)) PutMaterial(i, fresh);
   }
 }
 

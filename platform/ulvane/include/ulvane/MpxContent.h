@@ -108,12 +108,6 @@ class CUlMpxContent : public CUlMpxObject {
   // Tells the document's render-kit sinks that the content changed; the
   // document's classic materials that it renders take its values first.
   void Changed(int changeContext = 0);
-  // Takes the values of a copy of this content (MakeCopy): parameters,
-  // extra requirements, name and the class's own state. A child of the same
-  // slot, id and type takes its copy's values and stays the same object;
-  // other children go and the copy's others come as copies. Undo puts a
-  // content back so. Nothing is told.
-  void TakeValuesOf(const CUlMpxContent& copy);
 
  protected:
   // Takes over the state of another content of the same kind (parameters,
@@ -201,6 +195,12 @@ void UlMpxCarryMaterialEdit(CUlMpxMaterial& basic, const KV_Material* before, co
 // values and its four texture kinds (file, on, amount, mapping); its name,
 // ids, ambient colour, library and the textures' other settings stay.
 void UlMpxFollowBasicMaterial(KV_Material& classic, const CUlMpxMaterial& basic);
+// An edit of a classic material (from `before` to `edited`) put back by
+// undo or redo onto the material as it is `now`: each of the values that
+// UlMpxFollowBasicMaterial sets, and each of the four texture kinds, that
+// the edit left alone takes its value in `now` (what an edit of the basic
+// material since put there); `edited` keeps the rest.
+void UlMpxKeepFollowedValues(KV_Material& edited, const KV_Material& before, const KV_Material& now);
 // A basic environment ("background-color").
 CUlMpxEnvironment* UlMpxNewBasicEnvironment(const CUlMpxColor& background);
 

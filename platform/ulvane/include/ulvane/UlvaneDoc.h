@@ -167,7 +167,10 @@ class CUlvaneDoc {
   // render-kit content is a basic material is one material with it: an edit
   // of the classic material carries onto the content what it changed
   // (UlMpxCarryMaterialEdit) and an edit of the content shows in the classic
-  // material (FollowContent); undo and redo of a classic edit put back both.
+  // material (FollowContent); undo and redo of a classic edit put back, on
+  // both, what the edit changed (the content's own edits since stay). Two
+  // classic materials may name one content (a document's file may say so):
+  // an edit of either shows in the content and so in the other.
   int AddMaterial(const KV_Material& material);
   bool ModifyMaterial(int index, const KV_Material& material);
   // The classic materials that a basic material renders take its values
@@ -274,10 +277,16 @@ class CUlvaneDoc {
     std::vector<UndoStep> steps;
   };
   void Record(std::function<void(bool undo)> step);
-  // Sets a material's entry and, given a copy of its basic material's
-  // values, the content's values; then tells the watchers and the render
-  // kit's sinks.
-  void PutMaterial(int index, const KV_Material& material, const std::shared_ptr<const CUlMpxContent>& contentValues);
+  // The edit of a classic material from `from` to `to`, made, undone or
+  // redone: the entry takes `to` and the basic material it names (if it
+  // keeps it) what `from` and `to` differ in; the values the content
+  // shows in the entry that the edit left alone stay as they are now. The
+  // other classic materials of the content follow it.
+  void PutMaterialEdit(int index, const KV_Material& from, const KV_Material& to);
+  // Sets a material's entry and tells the watchers.
+  void PutMaterial(int index, const KV_Material& material);
+  // FollowContent for every classic material but the one at `except`.
+  void FollowContent(const CUlMpxContent& content, int except);
   void Changed();
   void RunRecord(UndoRecord& record, bool undo);
   std::unique_ptr<CUlvaneObject>* Slot(const CUlvaneObject* object);

@@ -76,6 +76,34 @@ TEST_F(DocumentTest, UndoRecordsNestAndRefuseCustomStepsOutsideARecord) {
   EXPECT_FALSE(doc->Undo());
 }
 
+// User strings are set outside the undo records too (a renderer's object
+// settings): undo and redo of an attribute edit put back what the edit
+// changed, its user strings included, and keep the strings set since.
+TEST_F(DocumentTest, UndoOfAnAttributeEditKeepsTheUserStringsSetSince) {
+  CUlvaneDoc* doc = UlvaneApp().NewDocument();
+  CUlvaneObjectAttributes a = Named(L"Box");
+  a.m_user_strings = {{L"edited", L"1"}, {L"removed", L"r"}, {L"later", L"1"}};
+  CUlvaneMeshObject* box = doc->AddMeshObject(CubeMesh(0, 0, 0, 1), &a);
+  const unsigned int record = doc->BeginUndoRecord(L"Rename");
+  CUlvaneObjectAttributes crate = box->Attributes();
+  crate.m_name = KV_wString(L"Crate");
+  crate.m_user_strings[L"edited"] = L"2";
+  crate.m_user_strings[L"added"] = L"a";
+  crate.m_user_strings.erase(L"removed");
+  ASSERT_TRUE(doc->ModifyObjectAttributes(box, crate));
+  ASSERT_TRUE(doc->EndUndoRecord(record));
+  ASSERT_TRUE(doc->SetObjectUserString(box, L"later", L"2"));
+  ASSERT_TRUE(doc->SetObjectUserString(box, L"since", L"s"));
+
+  using Strings = std::map<std::wstring, std::wstring>;
+  ASSERT_TRUE(doc->Undo());
+  EXPECT_EQ(KV_Narrow(box->Attributes().m_name.Str()), "Box");
+  EXPECT_EQ(box->Attributes().m_user_strings, (Strings{{L"edited", L"1"}, {L"removed", L"r"}, {L"later", L"2"}, {L"since", L"s"}}));
+  ASSERT_TRUE(doc->Redo());
+  EXPECT_EQ(KV_Narrow(box->Attributes().m_name.Str()), "Crate");
+  EXPECT_EQ(box->Attributes().m_user_strings, (Strings{{L"edited", L"2"}, {L"added", L"a"}, {L"later", L"2"}, {L"since", L"s"}}));
+}
+
 TEST_F(DocumentTest, ObjectMaterialFollowsItsSourceAndReplacementKeepsTheId) {
   CUlvaneDoc* doc = UlvaneApp().NewDocument();
   KV_Material layerMaterial, objectMaterial;

@@ -8,7 +8,8 @@
 // the texture's edits. A classic material of a document read from its text
 // renders through the basic material the host made from it, and its edits
 // (colour, bitmap file) show, as do their undo and redo and the document
-// saved and opened again.
+// saved and opened again; an edit of that basic material made since stays
+// in the picture through the classic edit's undo and redo.
 
 #include <cmath>
 #include <functional>
@@ -54,11 +55,8 @@ class MaterialEditRender : public RenderTest {
   }
 
   // Reads a document of one box painted with the classic material "Paint"
-  // of the settings, lit by a directional light, renders it (red), makes
-  // `edit` of the material in an undo record (blue), undoes and redoes it,
-  // and saves the document and opens it again: each image shows the
-  // colour it should and none of the other.
-  void ExpectClassicEditShows(const std::string& paint, const std::function<void(KV_Material&)>& edit) {
+  // of the settings, lit by a directional light, and opens a view on it.
+  void ReadPaintedBox(const std::string& paint) {
     std::ostringstream text;
     text << "ulvane-document 1\n"
          << "material \"Paint\" " << paint << "\n"
@@ -70,15 +68,24 @@ class MaterialEditRender : public RenderTest {
     UlvaneDocumentViews views;
     std::string error;
     ASSERT_TRUE(UlvaneReadDocumentText(text.str(), *doc, views, error)) << error;
-    const KV_3dPoint from(7, -9, 6), to(0, 0, 0);
-    ASSERT_NE(OpenView(from, to), nullptr);
-    const auto expectShown = [&](bool (*shown)(const Rgb&), bool (*gone)(const Rgb&), const char* when) {
-      const RenderedImage image = RenderImage();
-      ASSERT_FALSE(image.IsEmpty()) << when;
-      EXPECT_GT(image.Count(shown), 100) << when;
-      EXPECT_EQ(image.Count(gone), 0) << when;
-    };
-    expectShown(Reddish, Bluish, "as read");
+    ASSERT_NE(OpenView(kBoxViewFrom, kBoxViewTo), nullptr);
+  }
+
+  // The next image shows the colour it should and none of the other.
+  void ExpectShown(bool (*shown)(const Rgb&), bool (*gone)(const Rgb&), const char* when) {
+    const RenderedImage image = RenderImage();
+    ASSERT_FALSE(image.IsEmpty()) << when;
+    EXPECT_GT(image.Count(shown), 100) << when;
+    EXPECT_EQ(image.Count(gone), 0) << when;
+  }
+
+  // Reads the painted box (red), makes `edit` of the material in an undo
+  // record (blue), undoes and redoes it, and saves the document and opens
+  // it again: each image shows the colour it should and none of the other.
+  void ExpectClassicEditShows(const std::string& paint, const std::function<void(KV_Material&)>& edit) {
+    ReadPaintedBox(paint);
+    if (HasFatalFailure()) return;
+    ExpectShown(Reddish, Bluish, "as read");
 
     KV_Material blue = *doc->Material(0);
     edit(blue);
@@ -86,17 +93,19 @@ class MaterialEditRender : public RenderTest {
     ASSERT_TRUE(doc->ModifyMaterial(0, blue));
     ASSERT_TRUE(doc->EndUndoRecord(record));
     view->Redraw(0);
-    expectShown(Bluish, Reddish, "edited");
+    ExpectShown(Bluish, Reddish, "edited");
     ASSERT_TRUE(doc->Undo());
-    expectShown(Reddish, Bluish, "undone");
+    ExpectShown(Reddish, Bluish, "undone");
     ASSERT_TRUE(doc->Redo());
-    expectShown(Bluish, Reddish, "redone");
+    ExpectShown(Bluish, Reddish, "redone");
 
     TempFolder folder;
     ASSERT_TRUE(SaveAndReopen((folder.Path() / "painted.uvd").string()));
-    ASSERT_NE(OpenView(from, to), nullptr);
-    expectShown(Bluish, Reddish, "saved and opened again");
+    ASSERT_NE(OpenView(kBoxViewFrom, kBoxViewTo), nullptr);
+    ExpectShown(Bluish, Reddish, "saved and opened again");
   }
+
+  const KV_3dPoint kBoxViewFrom{7, -9, 6}, kBoxViewTo{0, 0, 0};
 };
 
 TEST_F(MaterialEditRender, AClassicMaterialOfADocumentReadFromItsTextShowsItsNewColour) {
@@ -113,6 +122,31 @@ TEST_F(MaterialEditRender, AClassicMaterialOfADocumentReadFromItsTextShowsItsNew
     ASSERT_GE(texture, 0);
     m.m_textures[texture].m_image_file_name = KV_wString(KV_Widen(blue).c_str());
   });
+}
+
+// The user edits the classic material (its specular colour), then the
+// basic material that renders it (green), then undoes and redoes the
+// classic edit: the content's edit, which made no undo step, stays in the
+// picture.
+TEST_F(MaterialEditRender, AContentEditSinceAClassicEditStaysInThePictureThroughItsUndoAndRedo) {
+  ReadPaintedBox("diffuse 220 20 20 shine 0");
+  if (HasFatalFailure()) return;
+  ExpectShown(Reddish, Greenish, "as read");
+  KV_Material dull = *doc->Material(0);
+  dull.SetSpecular(KV_Color(40, 40, 40));
+  const unsigned int record = doc->BeginUndoRecord(L"Dull the paint");
+  ASSERT_TRUE(doc->ModifyMaterial(0, dull));
+  ASSERT_TRUE(doc->EndUndoRecord(record));
+  CUlMpxContent* content = doc->FindContent(doc->Material(0)->m_rdk_material_instance_id);
+  ASSERT_NE(content, nullptr);
+  content->SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(KV_Color(20, 220, 20))));
+  content->Changed(0);
+  view->Redraw(0);
+  ExpectShown(Greenish, Reddish, "the content edited");
+  ASSERT_TRUE(doc->Undo());
+  ExpectShown(Greenish, Reddish, "the classic edit undone");
+  ASSERT_TRUE(doc->Redo());
+  ExpectShown(Greenish, Reddish, "the classic edit redone");
 }
 
 TEST_F(MaterialEditRender, ASpheresNewMaterialColourShowsInTheNextImage) {
