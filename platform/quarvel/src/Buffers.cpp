@@ -105,12 +105,14 @@ void qvBufferData(QVenum target, QVsizeiptr size, const void* data, QVenum usage
   if (buffer == nullptr) return;
   if (!IsUsage(usage)) return api.Fail(QV_INVALID_ENUM);
   if (size < 0) return api.Fail(QV_INVALID_VALUE);
-  if (static_cast<size_t>(size) > kMaxStoreBytes) return api.Fail(QV_OUT_OF_MEMORY);
+  if (static_cast<size_t>(size) > kMaxStoreBytes || TakeFlag(&TestSettings::failNextStore))
+    return api.Fail(QV_OUT_OF_MEMORY);
   Guarded([&] {
     // A new store replaces the old one, and with it any mapping; a frame
     // that holds the old one keeps it.
     buffer->SetStore(static_cast<size_t>(size), static_cast<const unsigned char*>(data));
     ++buffer->version;
+    ++buffer->stores;
     buffer->usage = usage;
     buffer->mapped = false;
     buffer->access = 0;
@@ -128,6 +130,10 @@ void* qvMapBuffer(QVenum target, QVenum access) {
   }
   if (buffer->mapped || buffer->Bytes().empty()) {
     api.Fail(QV_INVALID_OPERATION);
+    return nullptr;
+  }
+  if (access != QV_READ_ONLY && TakeFlag(&TestSettings::failNextWriteMap)) {
+    api.Fail(QV_OUT_OF_MEMORY);
     return nullptr;
   }
   unsigned char* bytes = nullptr;

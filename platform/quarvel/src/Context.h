@@ -136,6 +136,8 @@ struct TestSettings {
   bool failNextTexture = false;
   bool failNextBuffer = false;
   bool failNextShader = false;
+  bool failNextStore = false;     // the next qvBufferData runs out of memory
+  bool failNextWriteMap = false;  // the next qvMapBuffer for writing runs out of memory
   bool failNextCompile = false;
   std::string compileLog;
   bool failNextLink = false;

@@ -128,6 +128,7 @@ struct Buffer {
   bool mapped = false;
   QVenum access = 0;
   uint64_t version = 0;  // changes with the contents: a new store, a mapping that may write
+  uint64_t stores = 0;   // stores made (QV_ARRAY_BUFFER_STORES)
 
   const BufferStore& Bytes() const { return *store_; }
   // A new store of the bytes (a zeroed one of size bytes without them, whose

@@ -58,6 +58,11 @@ bool Query(Context& ctx, QVenum pname, std::vector<double>& values) {
       one(buffer != nullptr ? static_cast<double>(buffer->Bytes().size()) : 0);
       return true;
     }
+    case QV_ARRAY_BUFFER_STORES: {
+      const Buffer* buffer = ctx.FindBuffer(ctx.boundArrayBuffer);
+      one(buffer != nullptr ? static_cast<double>(buffer->stores) : 0);
+      return true;
+    }
     default: break;
   }
   // Statistics of the last frame.

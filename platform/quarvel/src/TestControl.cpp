@@ -33,6 +33,7 @@ void QuarvelTestReset(void) {
   settings.acceleratorCount = 0;
   settings.maxFilterSize = 64;
   settings.failNextTexture = settings.failNextBuffer = settings.failNextShader = false;
+  settings.failNextStore = settings.failNextWriteMap = false;
   settings.failNextCompile = settings.failNextLink = false;
   settings.compileLog.clear();
   settings.linkLog.clear();
@@ -86,6 +87,16 @@ void QuarvelTestFailNextTextureCreation(void) {
 void QuarvelTestFailNextBufferCreation(void) {
   std::lock_guard<std::mutex> lock(Settings().mutex);
   Settings().failNextBuffer = true;
+}
+
+void QuarvelTestFailNextBufferStore(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextStore = true;
+}
+
+void QuarvelTestFailNextBufferWriteMap(void) {
+  std::lock_guard<std::mutex> lock(Settings().mutex);
+  Settings().failNextWriteMap = true;
 }
 
 void QuarvelTestFailNextShaderCreation(void) {

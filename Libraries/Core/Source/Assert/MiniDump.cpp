@@ -128,7 +128,7 @@ std::string TemporaryFolder() {
 bool PrivateDumpFolder(std::string* folder) {
   std::string path = TemporaryFolder();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  path += FormatString("/orvex-%u", static_cast<unsigned>(getuid()));
+  path += FormatString("/orvex-%u", static_cast<unsigned>(geteuid()));  // the owner the folder check wants
   if (!EnsurePrivateFolder(path)) return false;
   *folder = path;
   return true;

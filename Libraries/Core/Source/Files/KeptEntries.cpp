@@ -32,7 +32,7 @@ bool IsTemporary(const std::string& name) { return name.rfind(kTemporaryPrefix, 
 // Whether the file may be read as an entry: a regular file of this user that
 // nobody else may write.
 bool TrustedEntry(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0022) == 0;
+  return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0022) == 0;
 }
 
 // The fixed start of an entry file; the key and the value follow.

@@ -8,6 +8,7 @@
 
 #include <Orvex/PrivateFolder.h>
 
+#include "Support/RootNamings.h"
 #include "Support/TempFolder.h"
 
 using namespace Orvex;
@@ -58,6 +59,34 @@ TEST_P(PrivateFolder, TrustedOnlyWhenClosedToOthers) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrivateFolder, ::testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A root and a folder inside it, named so that the system would read a
+// link's target (a slash at the end, repeated slashes, a "." component) or
+// go up through a link (".."): a link is refused however it is named, and
+// nothing is made through it; a missing root and folder are made, each
+// with mode 0700, and checked.
+TEST(PrivateFolders, ALinkIsRefusedHoweverItIsNamedAndAMissingRootIsMade) {
+  for (const RootNaming& c : kRootNamings) {
+    TempFolder temp;
+    ASSERT_TRUE(temp.Ok());
+    ASSERT_TRUE(LayOutRoots(temp.Path())) << c.name;
+    std::string why;
+    EXPECT_EQ(EnsurePrivateFolders(temp.Join(c.root), temp.Join(c.folder), &why), c.usable) << c.name << ": " << why;
+    EXPECT_TRUE(TargetEmpty(temp.Path())) << c.name;
+    if (c.usable) {
+      EXPECT_EQ(FirstNotPrivate(temp.Path(), c.folder), "") << c.name;
+    } else {
+      EXPECT_FALSE(why.empty()) << c.name;
+    }
+  }
+  // One folder alone: a link named with a slash or a dot at the end.
+  TempFolder temp;
+  ASSERT_TRUE(temp.Ok());
+  ASSERT_EQ(mkdir(temp.Join("target").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(temp.Join("target").c_str(), temp.Join("link").c_str()), 0);
+  for (const char* named : {"link/", "link//", "link/.", "link/./"}) EXPECT_FALSE(EnsurePrivateFolder(temp.Join(named))) << named;
+  EXPECT_TRUE(EnsurePrivateFolder(temp.Join("target/")));
+}
 
 // Another owner can only be arranged by the superuser.
 TEST(PrivateFolderOwner, AFolderOfAnotherUserIsNotTrusted) {

@@ -22,7 +22,9 @@ class QVBuffer final : public IQVBuffer {
   bool Init(Usage usage, size_t size) override;
   void Shutdown() override;
   // keep: the first min(old, new) bytes survive; otherwise nothing does. The
-  // rest is zero.
+  // rest is zero. False when the API refuses: the size, the bytes and the
+  // usage stay as they were (but for a store whose restore failed too: the
+  // new size, zero).
   bool Resize(Usage usage, size_t size, bool keep) override;
   size_t GetSize() override { return m_size; }
   _QVbuffer* const& GetQVBuffer() const override { return m_buffer; }
@@ -32,6 +34,7 @@ class QVBuffer final : public IQVBuffer {
   IQuarvelContext* m_context;
   _QVbuffer* m_buffer = nullptr;
   size_t m_size = 0;
+  Usage m_usage = kUsage_StaticDraw;  // the store's, for a restore
 };
 
 // Maps one buffer for the mapping's lifetime. Mappings nest: one made while

@@ -50,14 +50,17 @@ class OwnErrors {
   // Gives the bound array buffer a new store of size bytes (from data, or
   // zero); false, with the old store left and its error taken, when the API
   // refuses it. Behind an earlier error the store's own is not recorded, so
-  // the store's size tells whether it was made.
+  // the count of the buffer's stores tells whether it was made (its size
+  // cannot: a store of the old store's size fails and leaves that size).
   bool Store(size_t size, const void* data, IQVBuffer::Usage usage) const {
+    QVint64 before = -1;
+    if (m_earlier != 0) qvGetLongv(QV_ARRAY_BUFFER_STORES, &before);
     qvBufferData(QV_ARRAY_BUFFER, static_cast<QVsizeiptr>(size), data,
                  static_cast<QVenum>(QVBuffer::UsageToQVEnum(usage)));
     if (m_earlier == 0) return qvGetError() == 0;
-    QVint64 stored = -1;
-    qvGetLongv(QV_ARRAY_BUFFER_SIZE, &stored);
-    return stored == static_cast<QVint64>(size);
+    QVint64 after = -1;
+    qvGetLongv(QV_ARRAY_BUFFER_STORES, &after);
+    return before >= 0 && after == before + 1;
   }
 
  private:
@@ -98,6 +101,7 @@ bool QVBuffer::Init(Usage usage, size_t size) {
     return false;
   }
   m_size = size;
+  m_usage = usage;
   return true;
 }
 
@@ -123,21 +127,28 @@ bool QVBuffer::Resize(Usage usage, size_t size, bool keep) {
   if (kept == size) {
     if (!errors.Store(size, saved.get(), usage)) return false;
     m_size = size;
+    m_usage = usage;
     return true;
   }
   if (!errors.Store(size, nullptr, usage)) return false;
   if (kept != 0) {
     void* store = qvMapBuffer(QV_ARRAY_BUFFER, QV_WRITE_ONLY);
     if (store == nullptr) {
-      // The buffer grew, so the saved bytes are the whole old store.
+      // The buffer grew, so the saved bytes are the whole old store, made
+      // again as it was, its usage too. Should that fail as well, the
+      // buffer is the new zero store.
       errors.Fail();
-      errors.Store(m_size, saved.get(), usage);
+      if (!errors.Store(m_size, saved.get(), m_usage)) {
+        m_size = size;
+        m_usage = usage;
+      }
       return false;
     }
     std::memcpy(store, saved.get(), kept);
     qvUnmapBuffer(QV_ARRAY_BUFFER);
   }
   m_size = size;
+  m_usage = usage;
   return true;
 }
 

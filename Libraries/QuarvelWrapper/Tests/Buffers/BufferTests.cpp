@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <Orvex/QVBuffer.h>
@@ -175,6 +176,53 @@ TEST_F(QVBufferTest, AnErrorLeftPendingBeforeIsNeitherTakenNorTheStoresOwn) {
     ASSERT_EQ(after.size(), c.to) << c.name;
     const size_t kept = c.keep ? std::min(c.to, before.size()) : 0;
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + kept, before.begin())) << c.name;
+  }
+}
+
+// A resize whose store the API refuses (out of memory), or whose grown
+// store cannot be mapped to write the kept bytes back: false, and the
+// buffer as it was, its size, its bytes and its usage, whether or not an
+// earlier call left an error pending (which stays for its owner). A store
+// of the old store's size that fails leaves that size: the size alone does
+// not tell that it failed.
+TEST_F(QVBufferTest, AResizeTheApiRefusesLeavesTheBufferAsItWas) {
+  struct Case {
+    const char* name;
+    size_t to;
+    bool keep;
+    void (*fail)();
+  };
+  const Case cases[] = {
+      {"SameSizeStore", 16, false, &QuarvelTestFailNextBufferStore},
+      {"SameSizeKeepingStore", 16, true, &QuarvelTestFailNextBufferStore},
+      {"GrowingStore", 32, true, &QuarvelTestFailNextBufferStore},
+      {"GrowingNotKeepingStore", 32, false, &QuarvelTestFailNextBufferStore},
+      {"ShrinkingStore", 8, true, &QuarvelTestFailNextBufferStore},
+      {"GrowingWriteBack", 32, true, &QuarvelTestFailNextBufferWriteMap},
+  };
+  for (const Case& c : cases) {
+    for (bool earlier : {false, true}) {
+      const std::string name = std::string(c.name) + (earlier ? " behind an earlier error" : "");
+      IQVBuffer* buffer = Made(16);
+      Fill(buffer);
+      const std::vector<unsigned char> before = Contents(buffer);
+      if (earlier) qvBindBuffer(0, nullptr);  // an unknown target: an error for the owner's check
+      c.fail();
+      EXPECT_FALSE(buffer->Resize(IQVBuffer::kUsage_StaticRead, c.to, c.keep)) << name;
+      EXPECT_EQ(qvGetError(), earlier ? static_cast<QVenum>(QV_INVALID_ENUM) : 0u) << name;
+      EXPECT_EQ(buffer->GetSize(), 16u) << name;
+      EXPECT_EQ(Contents(buffer), before) << name;
+      EXPECT_EQ(Info(buffer).usage, static_cast<QVenum>(QV_DYNAMIC_DRAW)) << name;
+      // The next resize is made.
+      ASSERT_TRUE(buffer->Resize(IQVBuffer::kUsage_StreamCopy, c.to, c.keep)) << name;
+      EXPECT_EQ(buffer->GetSize(), c.to) << name;
+      EXPECT_EQ(Info(buffer).usage, static_cast<QVenum>(QV_STREAM_COPY)) << name;
+      const std::vector<unsigned char> after = Contents(buffer);
+      ASSERT_EQ(after.size(), c.to) << name;
+      const size_t kept = c.keep ? std::min<size_t>(c.to, 16) : 0;
+      EXPECT_TRUE(std::equal(after.begin(), after.begin() + kept, before.begin())) << name;
+      EXPECT_TRUE(std::all_of(after.begin() + kept, after.end(), [](unsigned char b) { return b == 0; })) << name;
+    }
   }
 }
 

@@ -106,6 +106,10 @@ typedef void (*QVerrorCallback)(QVenum code, QVcontext context, QVuint object, c
 #define QV_PENDING_ERROR 0x10316
 /* Bytes of the store of the buffer bound to QV_ARRAY_BUFFER (0 for none). */
 #define QV_ARRAY_BUFFER_SIZE 0x10317
+/* Stores made so far for the buffer bound to QV_ARRAY_BUFFER (0 for none):
+ * each qvBufferData that succeeded counts one, so a caller tells a new
+ * store of the same size from the old store left by a failure. */
+#define QV_ARRAY_BUFFER_STORES 0x10318
 #define QV_DIFFERENTIALS_DISABLED 0x10400
 
 /* Binding queries */

@@ -26,6 +26,12 @@ void QuarvelTestSetVersionString(const char* text);
 /* The next qvGenTextures / qvGenBuffers of any context gives null handles. */
 void QuarvelTestFailNextTextureCreation(void);
 void QuarvelTestFailNextBufferCreation(void);
+/* The next qvBufferData of any context fails with QV_OUT_OF_MEMORY and
+   leaves the old store; the next qvMapBuffer for writing (QV_WRITE_ONLY,
+   QV_READ_WRITE) answers null with QV_OUT_OF_MEMORY, as one without memory
+   for the store's copy does. */
+void QuarvelTestFailNextBufferStore(void);
+void QuarvelTestFailNextBufferWriteMap(void);
 /* The next qvCreateShader of any context answers null (QV_OUT_OF_MEMORY). */
 void QuarvelTestFailNextShaderCreation(void);
 /* The next qvCompileShader / qvLinkProgram fails with this log. */

@@ -78,8 +78,26 @@ bool MakeFolders(const std::string& folder) {
   }
 }
 
+// The folder's path with repeated slashes as one, without "." components
+// and without a slash at the end, so that its last component names the
+// folder itself (lstat of "link/" or "link/." reads what the link leads
+// to); empty when a component is "..", which may go up through a link.
+std::string PlainPath(const std::string& path) {
+  std::string plain;
+  for (size_t at = 0; at < path.size();) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    const std::string_view part(path.data() + at, slash - at);
+    at = slash + 1;
+    if (part == "..") return std::string();
+    if (!part.empty() && part != ".") plain.append("/").append(part);
+  }
+  return plain.empty() ? std::string("/") : plain;
+}
+
 // Why the folder may not hold a cache; null when it is a real directory of
-// this user that neither group nor others may read or write.
+// this user that neither group nor others may read or write. The user is
+// the effective one: the system checks this process's file accesses
+// against it and gives it the folders the process makes.
 const char* NotPrivate(const std::string& folder) {
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "it is not a folder";
@@ -137,16 +155,24 @@ std::shared_ptr<CodeCache> CodeCache::OpenOrSay(const std::string& folder, uint6
   return cache;
 }
 
-std::shared_ptr<CodeCache> CodeCache::Open(const std::string& folder, uint64_t sizeLimit, std::string* error,
-                                           const std::string& root) {
-  if (folder.empty() || folder[0] != '/') {
+std::shared_ptr<CodeCache> CodeCache::Open(const std::string& named, uint64_t sizeLimit, std::string* error,
+                                           const std::string& rootNamed) {
+  if (named.empty() || named[0] != '/' || (!rootNamed.empty() && rootNamed[0] != '/')) {
     *error = "the code cache folder must be an absolute path";
     return nullptr;
   }
-  const std::string refused = "the code cache folder " + folder + " is not used: ";
-  const std::string& top = root.empty() ? folder : root;
-  if (folder.compare(0, top.size(), top) != 0 || (folder.size() > top.size() && folder[top.size()] != '/')) {
-    *error = refused + "it is not inside its cache root " + top;
+  const std::string refused = "the code cache folder " + named + " is not used: ";
+  // Checked as named without a slash at the end: a link named "link/"
+  // would pass for the folder it leads to.
+  const std::string folder = PlainPath(named);
+  const std::string top = PlainPath(rootNamed.empty() ? named : rootNamed);
+  if (folder.empty() || top.empty()) {
+    *error = refused + "its name goes up through '..'";
+    return nullptr;
+  }
+  if (folder.compare(0, top.size(), top) != 0 ||
+      (folder.size() > top.size() && top != "/" && folder[top.size()] != '/')) {
+    *error = refused + "it is not inside its cache root " + rootNamed;
     return nullptr;
   }
   // Whoever may put a file into the folder, or replace it or a folder above

@@ -4,6 +4,7 @@
 #include "JitFixture.h"
 // The SDK tests' helper: plain POSIX, no library of the SDK.
 #include "../../../../Libraries/Core/Tests/Support/OpenFilesExhausted.h"
+#include "../../../../Libraries/Core/Tests/Support/RootNamings.h"
 #include "cache/CodeCache.h"
 #include "cache/UnitCache.h"
 #include "compiler/CodeKey.h"
@@ -235,6 +236,32 @@ TEST_F(CodeCacheTest, AFolderOpenToOthersOrNotTheUsersOwnIsRefusedAndLeftAsItIs)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quarvel: " + error + "; compiling without it\n");
     std::error_code ignored;
     fs::remove_all(root / "target", ignored);
+  }
+}
+
+// A cache root and its folder named so that the system would read a link's
+// target (a slash at the end, repeated slashes, a "." component) or go up
+// through a link (".."): a link is refused however it is named, and nothing
+// is made through it; a missing root and folder are made, each with mode
+// 0700, and checked.
+TEST_F(CodeCacheTest, ALinkIsRefusedHoweverItIsNamedAndAMissingRootIsMade) {
+  for (const RootNaming& c : kRootNamings) {
+    const std::string base = (root / c.name).string();
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0) << c.name;
+    ASSERT_TRUE(LayOutRoots(base)) << c.name;
+    std::string error;
+    const std::shared_ptr<CodeCache> cache = CodeCache::Open(base + "/" + c.folder, 1000, &error, base + "/" + c.root);
+    EXPECT_EQ(cache != nullptr, c.usable) << c.name << ": " << error;
+    EXPECT_TRUE(TargetEmpty(base)) << c.name;
+    if (c.usable) {
+      EXPECT_EQ(FirstNotPrivate(base, c.folder), "") << c.name;
+      cache->Store("key", "object");
+      const std::optional<std::vector<char>> loaded = cache->Load("key");
+      ASSERT_TRUE(loaded.has_value()) << c.name;
+      EXPECT_EQ(std::string(loaded->begin(), loaded->end()), "object") << c.name;
+    } else {
+      EXPECT_NE(error.find("is not used"), std::string::npos) << c.name << ": " << error;
+    }
   }
 }
 
