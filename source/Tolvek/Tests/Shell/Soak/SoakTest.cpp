@@ -32,10 +32,13 @@
 //
 // The check against the reopened document cannot see an edit that reaches
 // neither view, so the round's last edit is made on a settled view and its
-// picture compared with the checkpoint's: the run reports, for each kind,
-// how many of those edits changed the picture. A second test makes each
-// kind of edit once and checks that the picture changes where the edited
-// thing shows (or, for an edit that shows nothing, that it holds).
+// picture compared with the checkpoint's where the edited thing shows: the
+// run reports, for each kind, how many of those edits changed the picture
+// there, of those whose object or material was on screen, and apart the
+// ones whose object or material showed nowhere (hidden, deleted, given
+// another material), which no picture can measure. A second test makes
+// each kind of edit once and checks that the picture changes where the
+// edited thing shows (or, for an edit that shows nothing, that it holds).
 //
 // The noise bound: the images are the mean of the same passes over the same
 // samples, so a fresh render of the same scene differs only where the
@@ -392,35 +395,11 @@ class SoakTest : public RenderTest {
     RaytracedDisplayMode();  // restored at the end
   }
 
-  // The render CRC of each document material's content, by the material's
-  // name.
-  std::map<std::string, uint32_t> MaterialContentCRCs() const {
-    std::map<std::string, uint32_t> crcs;
-    for (int i = 0; i < doc->MaterialCount(); ++i)
-      if (const CUlMpxContent* content = doc->FindContent(doc->Material(i)->m_rdk_material_instance_id))
-        crcs[KV_Narrow(doc->Material(i)->m_material_name.Array())] = content->RenderCRC();
-    return crcs;
-  }
-
-  // For an edit that shows nothing in the picture (a colour under a
-  // texture that covers it, a background colour behind the environment):
-  // whether the scene holds the change. The edited material's content
-  // changed and the scene renders with a material made from it as it now
-  // is; the plug-in holds the document's render settings as they now are.
-  bool SceneHolds(Kind kind, const std::map<std::string, uint32_t>& contentsBefore) const {
-    if (kind == kMaterialColour || kind == kTextureFile) {
-      const auto before = contentsBefore.find(m_detail);
-      const std::map<std::string, uint32_t> now = MaterialContentCRCs();
-      const auto after = now.find(m_detail);
-      if (before == contentsBefore.end() || after == now.end() || before->second == after->second) return false;
-      CTolvekDocumentSceneServer* scene = Scene();
-      if (!scene) return false;
-      CTolvekScopedLock lock(scene->GetChangeQueue());
-      return ContentManager::GetInstance().GetMaterialCount(after->second) > 0;
-    }
-    if (kind == kEnvironment && m_detail.rfind("background", 0) == 0)
-      return TolvekPlugIn()->RenderSettingsCRC() == TolvekRenderSettingsCRC(doc->Properties().RenderSettings());
-    return false;
+  // For a background colour behind the environment, which shows nothing in
+  // the picture: the plug-in holds the document's render settings as they
+  // now are.
+  bool BackgroundHeld() const {
+    return TolvekPlugIn()->RenderSettingsCRC() == TolvekRenderSettingsCRC(doc->Properties().RenderSettings());
   }
 
   // One edit of the kind as one undo record, as a command's edits are
@@ -433,31 +412,56 @@ class SoakTest : public RenderTest {
     return applied;
   }
 
-  // Where the last edit's thing shows in a picture of the size: the edited
-  // object's box before and after the edit (with the objects the edit
-  // added), the boxes of the objects that show the edited material, or else
-  // (a light, a shadow, the sky) the whole picture.
-  Box WhereShown(Kind kind, size_t objectsBefore, int width, int height) const {
+  // Whether an object shows in a picture: live, visible, and on a visible
+  // layer below visible parents.
+  bool Shows(const CUlvaneObject& object) const {
+    if (object.IsDeleted() || !object.IsVisible()) return false;
+    int depth = 0;
+    for (const CUlvaneLayer* layer = doc->Layer(object.Attributes().m_layer_index); layer;
+         layer = doc->Layer(layer->m_parent_index))
+      if (!layer->m_visible || ++depth > doc->LayerCount()) return false;
+    return true;
+  }
+
+  // Where the last edit's thing shows in a picture of the size, in `box`:
+  // the edited object's box before and after the edit (with the objects the
+  // edit added), where it shows then; the boxes of the objects that show the
+  // edited material; or else (a light, a shadow, the sky) the whole picture.
+  // False when the edited object or material shows nowhere in the picture
+  // (hidden, deleted, on a hidden layer, out of the view, given another
+  // material): no picture can show such an edit.
+  bool WhereShown(Kind kind, size_t objectsBefore, int width, int height, Box& box) const {
+    box = kWholePicture;
     KV_BoundingBox world;
-    if (m_edited && kind != kShadows) {  // a shadow falls beyond its object
-      world.Union(m_edited->BoundingBox());
+    if (m_edited) {
+      if (m_editedShownBefore.IsValid()) world.Union(m_editedShownBefore);
+      if (Shows(*m_edited)) world.Union(m_edited->BoundingBox());
       const auto& all = doc->AllObjects();
-      for (size_t i = objectsBefore; i < all.size(); ++i) world.Union(all[i]->BoundingBox());
-    } else if (kind == kMaterialColour || kind == kTextureFile) {
+      for (size_t i = objectsBefore; i < all.size(); ++i)
+        if (Shows(*all[i])) world.Union(all[i]->BoundingBox());
+      if (!world.IsValid()) return false;
+      if (kind == kShadows) return true;  // a shadow falls beyond its object
+    } else if (!m_material.empty()) {
       for (CUlvaneObject* o : Objects())
-        if (KV_Narrow(doc->ObjectMaterial(*o).m_material_name.Array()) == m_detail) world.Union(o->BoundingBox());
+        if (Shows(*o) && KV_Narrow(doc->ObjectMaterial(*o).m_material_name.Array()) == m_material)
+          world.Union(o->BoundingBox());
+      if (!world.IsValid()) return false;
+    } else {
+      return true;
     }
-    if (!world.IsValid()) return kWholePicture;
-    Box box{width, height, -1, -1};
+    Box seen{width, height, -1, -1};
     for (int corner = 0; corner < 8; ++corner) {
       const KV_3dPoint p(corner & 1 ? world.m_max.x : world.m_min.x, corner & 2 ? world.m_max.y : world.m_min.y,
                          corner & 4 ? world.m_max.z : world.m_min.z);
       double x = 0, y = 0;
-      if (!Project(p, x, y)) return kWholePicture;
-      box.x0 = std::min(box.x0, int(std::floor(x))), box.x1 = std::max(box.x1, int(std::ceil(x)));
-      box.y0 = std::min(box.y0, int(std::floor(y))), box.y1 = std::max(box.y1, int(std::ceil(y)));
+      if (!Project(p, x, y)) return true;
+      seen.x0 = std::min(seen.x0, int(std::floor(x))), seen.x1 = std::max(seen.x1, int(std::ceil(x)));
+      seen.y0 = std::min(seen.y0, int(std::floor(y))), seen.y1 = std::max(seen.y1, int(std::ceil(y)));
     }
-    return box;
+    seen = Box{std::max(seen.x0, 0), std::max(seen.y0, 0), std::min(seen.x1, width - 1), std::min(seen.y1, height - 1)};
+    if (seen.x0 > seen.x1 || seen.y0 > seen.y1) return false;
+    box = seen;
+    return true;
   }
 
   // One edit of the kind; false when the document has nothing to edit so.
@@ -467,6 +471,8 @@ class SoakTest : public RenderTest {
     const bool onObject = kind <= kLayer || kind == kSwapMaterial;
     m_detail = object && onObject ? KV_Narrow(object->Attributes().m_name.Array()) : std::string();
     m_edited = onObject ? object : nullptr;
+    m_editedShownBefore = m_edited && Shows(*m_edited) ? m_edited->BoundingBox() : KV_BoundingBox();
+    m_material.clear();
     switch (kind) {
       case kMove: {
         if (!object) return false;
@@ -514,17 +520,23 @@ class SoakTest : public RenderTest {
         return doc->ModifyLayer(1, layer);
       }
       case kMaterialColour: {
+        // A colour that shows where the material shows: the light colour of
+        // the wood content's grain (which covers the content's diffuse
+        // colour), or the diffuse colour of a classic material without a
+        // bitmap (the bricks' covers theirs).
         if (Pick(3) == 0) {
           CUlMpxContent* wood = Content("8E3C7A10-4B2D-4F61-9A05-3C7D2E1B6F01");
-          if (!wood) return false;
-          m_detail = "Wood";
-          wood->SetParameter(L"diffuse", CUlMpxVariant(CUlMpxColor(RandomColour())));
-          wood->Changed(0);
+          CUlMpxContent* grain = wood ? wood->FindChild(L"bitmap-texture") : nullptr;
+          if (!grain) return false;
+          m_material = "Wood";
+          m_detail = "Wood grain color-two";
+          grain->SetParameter(L"color-two", CUlMpxVariant(CUlMpxColor(RandomColour())));
+          grain->Changed(0);
           return true;
         }
-        const wchar_t* names[] = {L"Clay", L"Glossy Red", L"Bricks", L"Stone"};
-        const wchar_t* name = names[Pick(4)];
-        m_detail = KV_Narrow(name);
+        const wchar_t* names[] = {L"Clay", L"Glossy Red", L"Stone"};
+        const wchar_t* name = names[Pick(3)];
+        m_material = m_detail = KV_Narrow(name);
         const int index = doc->FindMaterial(name);
         if (index < 0) return false;
         KV_Material material = *doc->Material(index);
@@ -542,7 +554,7 @@ class SoakTest : public RenderTest {
         return doc->ModifyObjectAttributes(object, a);
       }
       case kTextureFile: {
-        m_detail = "Bricks";
+        m_material = m_detail = "Bricks";
         const int index = doc->FindMaterial(L"Bricks");
         if (index < 0) return false;
         KV_Material material = *doc->Material(index);
@@ -938,8 +950,12 @@ class SoakTest : public RenderTest {
                 m_options.seed, m_step, Now() - m_start, m_checkpoints, m_passes);
     std::printf("TolvekSoak: edits applied (skipped):");
     for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d (%d)", kKindNames[k], m_applied[k], m_skipped[k]);
-    std::printf("\nTolvekSoak: edits that changed the picture (of those measured, a round's last):");
-    for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d (%d)", kKindNames[k], m_changedPicture[k], m_measured[k]);
+    std::printf("\nTolvekSoak: edits that changed the picture where the edited thing shows, of those measured (a "
+                "round's last, with what it edits on screen):");
+    for (int k = 0; k < kNumKinds; ++k) std::printf(" %s %d of %d", kKindNames[k], m_changedPicture[k], m_measured[k]);
+    std::printf("\nTolvekSoak: edits not measured (a round's last, with what it edits not on screen):");
+    for (int k = 0; k < kNumKinds; ++k)
+      if (m_offScreen[k] > 0) std::printf(" %s %d", kKindNames[k], m_offScreen[k]);
     std::printf("\nTolvekSoak: live objects at the last checkpoint: %s\n", Describe(m_lastCounts).c_str());
     std::printf("TolvekSoak: heap in use %.1f MiB at the first checkpoint, %.1f MiB at the last, at most %.1f MiB; "
                 "peak resident %.1f MiB\n",
@@ -963,15 +979,21 @@ class SoakTest : public RenderTest {
   std::string m_stripes;
   std::string m_detail;  // what the last edit changed, for the step's line
   CUlvaneObject* m_edited = nullptr;  // the object the last edit changed, if it changed one
+  KV_BoundingBox m_editedShownBefore;  // its box before the edit, when it showed then
+  std::string m_material;              // the material the last edit changed, if it changed one
   RenderedImage m_soaked;             // the soaked view's image at the last checkpoint
   int m_step = 0, m_roundNumber = 0, m_checkpoints = 0, m_passes = 0;
   int m_initialObjects = 0;
   int m_applied[kNumKinds] = {}, m_skipped[kNumKinds] = {};
-  // The last edit of each round is measured: the settled picture before it
-  // against the checkpoint's soaked picture after it.
-  int m_measured[kNumKinds] = {}, m_changedPicture[kNumKinds] = {};
+  // The last edit of each round is measured where what it edits shows: the
+  // settled picture before it against the checkpoint's soaked picture after
+  // it. One whose object or material shows nowhere is not measured, but
+  // counted apart.
+  int m_measured[kNumKinds] = {}, m_changedPicture[kNumKinds] = {}, m_offScreen[kNumKinds] = {};
   Kind m_measuredKind = kMove;
   RenderedImage m_measuredBefore;  // empty while the round has none
+  bool m_measuredOnScreen = false;
+  Box m_measuredBox = kWholePicture;
   int m_weights[kNumKinds] = {};
   Difference m_noise;
   LiveCounts m_lastCounts;
@@ -1002,12 +1024,16 @@ TEST_F(SoakTest, EditsWhileRendering) {
       // checkpoint's then shows the edit against.
       const bool measured = i + 1 == m_options.round || (m_options.steps > 0 && m_step == m_options.steps);
       const RenderedImage before = measured ? Settle() : RenderedImage();
+      const size_t objectsBefore = doc->AllObjects().size();
       const Kind kind = PickKind();
       const bool applied = ApplyRecorded(kind);
       (applied ? m_applied : m_skipped)[kind]++;
       std::printf("TolvekSoak: step %d at %.1f s: %s %s%s\n", m_step, Now() - m_start, kKindNames[kind],
                   m_detail.c_str(), applied ? "" : " (nothing to edit)");
-      if (measured && applied) m_measuredKind = kind, m_measuredBefore = before;
+      if (measured && applied) {
+        m_measuredKind = kind, m_measuredBefore = before;
+        m_measuredOnScreen = WhereShown(kind, objectsBefore, view->Width(), view->Height(), m_measuredBox);
+      }
       view->Redraw(0);
       const int passes[] = {0, 0, 1, 1, 2, 3};
       LetPassesRun(passes[Pick(6)]);
@@ -1018,14 +1044,20 @@ TEST_F(SoakTest, EditsWhileRendering) {
     // the fresh document, so every fault the run finds is listed.
     Checkpoint(false);
     if (HasFatalFailure()) return Report();
-    if (!m_measuredBefore.IsEmpty()) {
-      const int largest = LargestDifference(m_measuredBefore, m_soaked);
+    if (!m_measuredBefore.IsEmpty() && !m_measuredOnScreen) {
+      m_offScreen[m_measuredKind]++;
+      std::printf("TolvekSoak: the round's last edit (%s) is not measured: what it edits is not on screen\n",
+                  kKindNames[m_measuredKind]);
+    } else if (!m_measuredBefore.IsEmpty()) {
+      const int largest = LargestDifference(m_measuredBefore, m_soaked, m_measuredBox);
       m_measured[m_measuredKind]++;
       if (largest > kChangeTolerance) m_changedPicture[m_measuredKind]++;
-      std::printf("TolvekSoak: the round's last edit (%s) changed the picture by at most %d in a channel\n",
-                  kKindNames[m_measuredKind], std::min(largest, 255));
-      m_measuredBefore = RenderedImage();
+      std::printf("TolvekSoak: the round's last edit (%s) changed the picture where it shows (columns %d to %d, rows "
+                  "%d to %d) by at most %d in a channel\n",
+                  kKindNames[m_measuredKind], m_measuredBox.x0, std::min(m_measuredBox.x1, m_soaked.Width() - 1),
+                  m_measuredBox.y0, std::min(m_measuredBox.y1, m_soaked.Height() - 1), std::min(largest, 255));
     }
+    m_measuredBefore = RenderedImage();
     if (m_options.steps > 0 && m_step >= m_options.steps) break;
     if (end > 0 && Now() >= end) break;
   }
@@ -1034,14 +1066,18 @@ TEST_F(SoakTest, EditsWhileRendering) {
 
 // Each kind of edit once on the opened example, from a settled picture to
 // a settled picture (a seed of its own, so the objects, materials and
-// values chosen are the same in every run): the picture changes where the
-// edited thing shows (the edited object's box on the screen before and
-// after, the boxes of the objects that show the edited material, or the
-// whole picture for lights, sun, dome, ground plane, environment and the
-// lighting scheme); undo and redo, right after an edit that shows, bring
-// back the pictures before and after it; and the edits that show nothing
-// hold: after a resize the picture has the view's size, the render
-// control's state is the one asked for, a capture writes its file.
+// values chosen are the same in every run): the edited object or material
+// is on screen and the picture changes where it shows (the edited object's
+// box on the screen before and after, the boxes of the objects that show
+// the edited material, or the whole picture for lights, shadows, sun, dome,
+// ground plane, environment and the lighting scheme); a material's colour
+// and its bitmap file included, so an edit the scene takes in but the
+// picture does not show fails; undo and redo, right after an edit that
+// shows, bring back the pictures before and after it; and the edits that
+// show nothing hold: a background colour behind the environment is in the
+// render settings the plug-in holds, after a resize the picture has the
+// view's size, the render control's state is the one asked for, a capture
+// writes its file.
 TEST_F(SoakTest, EachKindOfEditShowsWhereTheEditedThingShows) {
   m_rng.seed(kEachKindSeed);
   OpenShowroom();
@@ -1059,7 +1095,6 @@ TEST_F(SoakTest, EachKindOfEditShowsWhereTheEditedThingShows) {
     const RenderedImage before = Settle();
     ASSERT_FALSE(before.IsEmpty());
     const size_t objectsBefore = doc->AllObjects().size();
-    const std::map<std::string, uint32_t> contentsBefore = MaterialContentCRCs();
     ASSERT_TRUE(ApplyRecorded(kind));
     std::printf("TolvekSoak: %s %s\n", kKindNames[kind], m_detail.c_str());
     CTolvekOnlineRendererPipeline* pipeline = Pipeline();
@@ -1094,8 +1129,12 @@ TEST_F(SoakTest, EachKindOfEditShowsWhereTheEditedThingShows) {
         EXPECT_FALSE(PictureChanged(afterShown, after)) << "redo does not bring back the edited picture";
         break;
       default: {
-        const Box box = WhereShown(kind, objectsBefore, after.Width(), after.Height());
-        if (!PictureChanged(before, after, box) && SceneHolds(kind, contentsBefore)) break;
+        Box box;
+        const bool onScreen = WhereShown(kind, objectsBefore, after.Width(), after.Height(), box);
+        ASSERT_TRUE(onScreen) << "what the edit changed shows nowhere in the picture: " << m_detail;
+        // A background colour behind the environment shows nothing.
+        const bool background = kind == kEnvironment && m_detail.rfind("background", 0) == 0;
+        if (background && !PictureChanged(before, after, box) && BackgroundHeld()) break;
         EXPECT_TRUE(PictureChanged(before, after, box))
             << "nothing changed in columns " << box.x0 << " to " << box.x1 << ", rows " << box.y0 << " to " << box.y1
             << " (largest channel difference " << LargestDifference(before, after, box) << ")";
