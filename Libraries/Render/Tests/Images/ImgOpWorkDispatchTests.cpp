@@ -528,7 +528,16 @@ TEST(ImgOpWorkers, APoolMadeAgainTakesUpTheSameThreads) {
   IImgOpWorkDispatch* first = AcquireImgOpWorkDispatch();
   ASSERT_NE(first, nullptr);
   const int threads = first->GetNumThreads();
-  const std::set<pid_t> before = WorkerThreads();
+  // A thread started just now names itself as it starts: every one started
+  // so far has, within a bounded wait.
+  std::set<pid_t> before = WorkerThreads();
+  const size_t started = static_cast<size_t>(ImgOpWorkers::Get().GetThreadCount());
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       before.size() < started && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    before = WorkerThreads();
+  }
+  EXPECT_EQ(before.size(), started);
   EXPECT_GE(before.size(), static_cast<size_t>(threads > 1 ? threads : 0));
   ASSERT_EQ(ReleaseImgOpWorkDispatch(), 0);
   for (int round = 0; round < 5; ++round) {
