@@ -10,8 +10,10 @@
 #include <llvm/Config/llvm-config.h>
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/Core.h>
+#include <llvm/ExecutionEngine/Orc/ExecutorProcessControl.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ExecutionEngine/Orc/TaskDispatch.h>
 #include <llvm/ExecutionEngine/Orc/ThreadSafeModule.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/IntrinsicInst.h>
@@ -622,7 +624,20 @@ std::unique_ptr<JitEngine> JitEngine::Create(const SymbolRegistry& symbols, std:
                     "\npipeline O" + std::to_string(options.optimisation) + ", code generation default, small code model, position-independent\nmain globals " +
                     (options.privateMainGlobals ? "private" : "shared") + "\nbuilds " +
                     LibraryBuilds();
+  // ORC's tasks (linking an object, answering a lookup) run on the thread
+  // that asks for them: the process control ORC makes by default starts a
+  // thread for every task, hundreds a minute while a scene is edited, and
+  // each of those threads, gone a moment later, left what it allocated to
+  // an allocator arena of its own, which the process kept resident. The
+  // thread that asks waits for the task anyway.
+  llvm::Expected<std::unique_ptr<llvm::orc::SelfExecutorProcessControl>> process =
+      llvm::orc::SelfExecutorProcessControl::Create(nullptr, std::make_unique<llvm::orc::InPlaceTaskDispatcher>());
+  if (!process) {
+    *error = Describe(process.takeError());
+    return nullptr;
+  }
   llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit = llvm::orc::LLJITBuilder()
+                                                              .setExecutorProcessControl(std::move(*process))
                                                               .setJITTargetMachineBuilder(std::move(*machine))
                                                               .setLinkProcessSymbolsByDefault(false)
                                                               .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
