@@ -1,11 +1,14 @@
 #include "RenderThread.h"
 
-#include <system_error>
+#include <vector>
 
 #include <Orvex/IMgrQuarvel.h>
 #include <Orvex/MutexLock.h>
 #include <Orvex/ThreadName.h>
 #include <Orvex/WaitTime.h>
+#include <quarvel/quarvel.h>
+
+#include "ImgOpWorkers.h"
 
 namespace Orvex::Render {
 
@@ -17,25 +20,40 @@ RenderThread::RenderThread(const char* name, IQuarvelContext* context, std::func
 RenderThread::~RenderThread() { Stop(); }
 
 bool RenderThread::Start() {
-  if (m_thread.joinable()) return false;
+  if (m_ended.valid()) return false;
   {
     MutexLock hold(m_lock);
     m_command = kWait;
   }
-  try {
+  std::vector<std::future<void>> ended = ImgOpWorkers::Get().Lend(1, [this](int) {
+    // Back to the crew, however Run ends, as a thread that never rendered:
+    // what it made current is not held by it, and no error of this record
+    // waits for the worker's next job.
+    struct Return {
+      RenderThread& record;
+      const std::string crewName = ThisThreadName();
+      ~Return() {
+        record.m_threadId.store(std::thread::id());
+        qvGetError();
+        QuarvelSetCurrentContext(nullptr);
+        NameThisThread(crewName.c_str());
+      }
+    } back{*this};
     // Named before it runs anything: a thread it starts shows its name
     // until it names itself.
-    m_thread = StartNamedThread(m_name, [this] { Run(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
+    NameThisThread(m_name.c_str());
+    m_threadId.store(std::this_thread::get_id());
+    Run();
+  });
+  if (ended.size() != 1) return false;  // the system refused a thread
+  m_ended = std::move(ended.front());
   return true;
 }
 
 void RenderThread::Stop() {
-  if (!m_thread.joinable()) return;
+  if (!m_ended.valid()) return;
   SetCommandAndWake(kExit);
-  m_thread.join();
+  m_ended.get();
 }
 
 RenderThread::Command RenderThread::GetCommand() {

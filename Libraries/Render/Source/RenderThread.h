@@ -7,8 +7,19 @@
 // command is kWait. kRun and kRunAgain run the pass loop once; when the
 // loop ends its run, kRun goes back to waiting and kRunAgain runs the loop
 // again. kExit ends the thread.
+//
+// The thread is a worker of the process's kept crew (ImgOpWorkers), lent
+// for the record's life: a view's render thread comes and goes with its
+// renderer (a view opened or closed, a resize), and a thread started
+// afresh each time spread the process's memory over the allocator arenas
+// it left behind, together with the parallel-loop team it started for its
+// rows. The worker bears the record's name while it is lent, and goes back
+// to the crew as a new thread would start: no context current, no error
+// pending.
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -36,8 +47,8 @@ class RenderThread {
   // Sets kExit, wakes the thread and waits until it ended (the pass loop in
   // progress finishes first).
   void Stop();
-  bool IsRunning() const { return m_thread.joinable(); }
-  bool IsCallingThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+  bool IsRunning() const { return m_ended.valid(); }
+  bool IsCallingThread() const { return m_threadId.load() == std::this_thread::get_id(); }
   const std::string& GetName() const { return m_name; }
 
   Command GetCommand();
@@ -64,7 +75,10 @@ class RenderThread {
   std::string m_name;
   IQuarvelContext* m_context;
   std::function<void()> m_passLoop;
-  std::thread m_thread;
+  // Ready once the lent worker has left Run; valid from Start to Stop.
+  std::future<void> m_ended;
+  // The worker's id while it runs Run (none before and after).
+  std::atomic<std::thread::id> m_threadId{};
   Mutex m_lock;
   ConditionVariable m_woken;
   Command m_command = kWait;

@@ -1,7 +1,15 @@
 // The render thread seen from the client: aborts, restarts of a waiting
-// thread, the render lock, shutdown and many start-abort-restart cycles.
+// thread, the render lock, shutdown, many start-abort-restart cycles and
+// the threads a render thread started again runs on.
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include "ControlFixture.h"
 
@@ -10,6 +18,22 @@ using namespace Orvex::Render;
 using namespace Orvex::Render::Testing;
 
 namespace {
+
+// The process's threads alive now, by their system ids.
+std::set<pid_t> ThreadsAlive() {
+  std::set<pid_t> alive;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    alive.insert(static_cast<pid_t>(std::stol(task.path().filename().string())));
+  return alive;
+}
+
+// The name a thread of the process bears now ("" when it has ended).
+std::string ThreadName(pid_t thread) {
+  std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
 
 TEST_F(RendererControlTest, AbortDuringFirstPassWaitsForItAndEndsTheFrame) {
   m_control.SetMaxNumPasses(5);
@@ -175,6 +199,33 @@ TEST_F(RendererControlTest, ManyStartAbortRestartCyclesEndCleanly) {
   const int unfinished = m_journal.Count("preFrame") - m_journal.Count("postFrame");
   EXPECT_GE(unfinished, 0);
   EXPECT_LE(unfinished, 1);
+}
+
+// A view's renderer is shut down and started again whenever the view is
+// closed and opened, or resized. The render thread started again runs on a
+// thread that already existed before it, kept for the process (a thread
+// started afresh each time spread the process's memory over the allocator
+// arenas it left behind), and the kept thread bears the render thread's
+// name only while it renders.
+TEST_F(RendererControlTest, ARenderThreadStartedAgainRunsOnAThreadKeptFromBefore) {
+  const std::string renderName = std::string(RendererControlMultiPass::kRenderThreadName).substr(0, 15);
+  std::atomic<pid_t> rendering{0};
+  m_callback.onPostRenderPass = [&] { rendering = static_cast<pid_t>(syscall(SYS_gettid)); };
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    const std::set<pid_t> before = ThreadsAlive();
+    ASSERT_TRUE(m_control.RenderFrame(false));
+    ASSERT_TRUE(FramesEnded(cycle + 1));
+    EXPECT_EQ(ThreadName(rendering), renderName) << "cycle " << cycle;
+    ASSERT_TRUE(FinishesInTime([&] { EXPECT_TRUE(m_control.ShutdownRenderThread()); }));
+    // The first loan may start the thread; every later one finds it kept.
+    if (cycle > 0) {
+      EXPECT_EQ(before.count(rendering), 1u) << "cycle " << cycle << ": a thread started afresh";
+    }
+    const std::string after = ThreadName(rendering);
+    EXPECT_FALSE(after.empty()) << "cycle " << cycle << ": the render thread ended";
+    EXPECT_NE(after, renderName) << "cycle " << cycle;
+  }
+  EXPECT_EQ(m_journal.Count("postFrame"), 4);
 }
 
 }  // namespace
