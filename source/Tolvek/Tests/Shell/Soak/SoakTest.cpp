@@ -103,6 +103,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "Shell/TolvekPlugIn.h"
 #include "Shell/TolvekRenderSettingsCRC.h"
 #include "Shell/TolvekWorkState.h"
+#include "SoakMemory.h"
 #include "SoakOptions.h"
 #include "Textures/TolvekNoiseTables.h"
 #include "Utilities/QFTUuid.h"
@@ -931,6 +932,7 @@ class SoakTest : public RenderTest {
     const double resident = ResidentBytes();
     std::printf("TolvekSoak: resident %.1f MiB, heap %.1f MiB (fresh view settled); peak resident %.1f MiB\n",
                 resident / 1048576.0, heap / 1048576.0, PeakResidentBytes() / 1048576.0);
+    std::printf("TolvekSoak: memory: %s\n", DescribeSoakMemory().c_str());
     if (m_firstResident == 0) m_firstResident = resident;
     m_lastResident = resident;
     m_peakCheckedResident = std::max(m_peakCheckedResident, resident);
