@@ -119,10 +119,13 @@ constexpr double kMeanTolerance = 1.0;
 // environment alone reads a texture of some 21 MiB).
 constexpr double kHeapGrowthBound = 64.0 * 1024 * 1024;
 // Resident growth allowed over the run, past the first checkpoint: the
-// heap's own growth bound, and as much again for the heap's free memory
-// the allocator keeps resident between its chunks in use (freed chunks it
-// cannot give back while a live one lies above them).
-constexpr double kResidentGrowthBound = 2 * kHeapGrowthBound;
+// heap's own growth bound, and half as much again for the heap's free
+// memory the allocator keeps resident between its chunks in use (freed
+// chunks it cannot give back while a live one lies above them, and the
+// free top of each thread's arena, which a trim leaves). With the threads
+// kept for the process the ten-minute runs stayed within 16 MiB of their
+// first checkpoint; threads that came and went took it past 100 MiB.
+constexpr double kResidentGrowthBound = 1.5 * kHeapGrowthBound;
 // The heap the soaked view may hold beyond the fresh view of the same
 // document: one round's undo history and the compiles of full code still
 // under way. About 1.6 times the largest excess the runs with the holders
