@@ -427,6 +427,22 @@ class SoakTest : public RenderTest {
     return true;
   }
 
+  // Whether an object shows the material of the name: a block instance
+  // shows it on the members that take their material from it, and the
+  // others' own.
+  bool ShowsMaterial(const CUlvaneObject& object, const std::string& name) const {
+    const auto named = [&](const KV_Material& m) { return KV_Narrow(m.m_material_name.Array()) == name; };
+    const CUlvaneInstanceObject* instance = CUlvaneInstanceObject::Cast(&object);
+    const CUlvaneInstanceDefinition* definition = instance ? instance->InstanceDefinition() : nullptr;
+    if (!definition) return named(doc->ObjectMaterial(object));
+    for (const auto& member : definition->m_objects)
+      if (named(member->Attributes().m_material_source == CUlvaneObjectAttributes::material_from_parent
+                    ? doc->ObjectMaterial(object)
+                    : doc->ObjectMaterial(*member)))
+        return true;
+    return false;
+  }
+
   // Where the last edit's thing shows in a picture of the size, in `box`:
   // the edited object's box before and after the edit (with the objects the
   // edit added), where it shows then; the boxes of the objects that show the
@@ -447,7 +463,7 @@ class SoakTest : public RenderTest {
       if (kind == kShadows) return true;  // a shadow falls beyond its object
     } else if (!m_material.empty()) {
       for (CUlvaneObject* o : Objects())
-        if (Shows(*o) && KV_Narrow(doc->ObjectMaterial(*o).m_material_name.Array()) == m_material)
+        if (Shows(*o) && ShowsMaterial(*o, m_material))
           world.Union(o->BoundingBox());
       if (!world.IsValid()) return false;
     } else {
@@ -1057,8 +1073,8 @@ TEST_F(SoakTest, EditsWhileRendering) {
       const int largest = LargestDifference(m_measuredBefore, m_soaked, m_measuredBox);
       m_measured[m_measuredKind]++;
       if (largest > kChangeTolerance) m_changedPicture[m_measuredKind]++;
-      std::printf("TolvekSoak: the round's last edit (%s) changed the picture where it shows (columns %d to %d, rows "
-                  "%d to %d) by at most %d in a channel\n",
+      std::printf("TolvekSoak: the round's last edit (%s), measured where it shows (columns %d to %d, rows %d to %d), "
+                  "changed the picture by at most %d in a channel\n",
                   kKindNames[m_measuredKind], m_measuredBox.x0, std::min(m_measuredBox.x1, m_soaked.Width() - 1),
                   m_measuredBox.y0, std::min(m_measuredBox.y1, m_soaked.Height() - 1), std::min(largest, 255));
     }
