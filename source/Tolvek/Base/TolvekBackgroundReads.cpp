@@ -12,19 +12,31 @@ TolvekBackgroundReads& TolvekBackgroundReads::Get() {
 
 TolvekBackgroundReads::TolvekBackgroundReads(std::string threadName) : m_threadName(std::move(threadName)) {}
 
-TolvekBackgroundReads::~TolvekBackgroundReads() {
+TolvekBackgroundReads::~TolvekBackgroundReads() { Close(); }
+
+void TolvekBackgroundReads::Close() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_closing = true;
   }
   m_posted.notify_all();
-  if (m_thread.joinable()) m_thread.join();
+  // Joined by one closer; a second one (the destructor after Close) finds
+  // nothing to join. The reads' thread itself never closes them.
+  std::thread ending;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ending = std::move(m_thread);
+  }
+  if (ending.joinable()) ending.join();
 }
 
 std::future<void> TolvekBackgroundReads::Post(std::function<void()> job) {
   std::packaged_task<void()> task(std::move(job));
   std::future<void> done = task.get_future();
   std::lock_guard<std::mutex> lock(m_mutex);
+  // Once closing, a job queued now might find the thread gone and never
+  // run, leaving its waiter waiting (or start a thread nothing joins).
+  if (m_closing) return std::future<void>();
   if (!m_thread.joinable()) {
     try {
       m_thread = Orvex::StartNamedThread(m_threadName, [this] { Run(); });

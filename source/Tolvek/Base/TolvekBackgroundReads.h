@@ -25,15 +25,20 @@ class TolvekBackgroundReads {
   static TolvekBackgroundReads& Get();
 
   explicit TolvekBackgroundReads(std::string threadName);
-  // Runs the jobs still queued, then ends the thread.
+  // Closes.
   ~TolvekBackgroundReads();
   TolvekBackgroundReads(const TolvekBackgroundReads&) = delete;
   TolvekBackgroundReads& operator=(const TolvekBackgroundReads&) = delete;
 
   // Queues the job after those posted before it. The future is ready once
   // it has run, and holds what it threw. No future (not valid), the job
-  // not taken, when the thread cannot be started: the caller runs it.
+  // not taken, when the thread cannot be started or the reads are closing:
+  // the caller runs it. A job taken always runs.
   std::future<void> Post(std::function<void()> job);
+  // Refuses every later job, runs the jobs still queued, then ends the
+  // thread (for good: a closed thread is never started again). A job that
+  // posts while the reads close is refused too and runs the job itself.
+  void Close();
 
  private:
   void Run();

@@ -105,13 +105,19 @@ TolvekTextureRowsResult TolvekReadTextureRows(const CUlMpxTextureEvaluator& eval
     for (int row = 0; row < h; ++row) {
       const double v = (row + 0.5) / h;
       Texel* out = buffer + static_cast<size_t>(h - 1 - row) * stride;
-      for (int column = 0; column < w; ++column) {
-        CUlMpxColor colour;
-        if (!evaluator.GetColor(KV_3dPoint((column + 0.5) / w, v, 0), zero, zero, colour)) {
-          failed = true;
-          break;
+      // Nothing may leave a row's thread: what the evaluator throws fails
+      // the read, as a failed evaluation does.
+      try {
+        for (int column = 0; column < w; ++column) {
+          CUlMpxColor colour;
+          if (!evaluator.GetColor(KV_3dPoint((column + 0.5) / w, v, 0), zero, zero, colour)) {
+            failed = true;
+            break;
+          }
+          convert(colour, out + static_cast<size_t>(column) * kChannels);
         }
-        convert(colour, out + static_cast<size_t>(column) * kChannels);
+      } catch (...) {
+        failed = true;
       }
     }
   }

@@ -7,7 +7,7 @@
 //
 // Threads: a read is opened on the change run's thread and its rows read
 // there or on the reads' thread; the queue is the run's. Locks: the queue's
-// mutex is a leaf.
+// mutex before the reads' thread's (taken by Post), which is a leaf.
 
 #include <cstdint>
 #include <future>
@@ -55,7 +55,9 @@ struct ContentManager::BitmapRead {
   }
 
   // Reads the texels of an opened read; touches nothing but this read, so
-  // it may run on any thread. Memory that cannot be had fails the read.
+  // it may run on any thread. Memory that cannot be had fails the read, as
+  // does anything else the host's evaluator throws: the failure is this
+  // read's, reported where its result is taken, never thrown at a waiter.
   void Run(TolvekRowThreads who) {
     try {
       if (hdr) {
@@ -74,6 +76,8 @@ struct ContentManager::BitmapRead {
       }
     } catch (const std::bad_alloc&) {
       result = TolvekTextureRowsResult::kOutOfMemory;
+    } catch (...) {
+      result = TolvekTextureRowsResult::kEvaluationFailed;
     }
     if (result != TolvekTextureRowsResult::kRead) texels.reset();
     evaluator.reset();
@@ -93,13 +97,17 @@ struct ContentManager::TextureReads {
   ~TextureReads() { Close(); }
 
   // Takes the read; false, the read left with the caller, when no thread
-  // can be had (the caller reads at once).
+  // can be had (the caller reads at once). The room for its entries is made
+  // before the read is posted: memory that cannot be had throws with
+  // nothing posted, and once posted the read is held here until it has run.
   bool Queue(std::unique_ptr<Pending>& pending) {
+    std::lock_guard<std::mutex> lock(mutex);
+    MakeRoomForOneMore(queued);
+    MakeRoomForOneMore(reads);
     BitmapRead* read = &pending->read;
     std::future<void> done = TolvekBackgroundReads::Get().Post([read] { read->Run(TolvekRowThreads::kBackground); });
     if (!done.valid()) return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    queued.push_back(std::move(pending));
+    queued.push_back(std::move(pending));  // within the capacity: no allocation, no throw
     reads.push_back(std::move(done));
     return true;
   }
@@ -111,8 +119,9 @@ struct ContentManager::TextureReads {
       if (pending->texture == texture) pending->texture = nullptr;
   }
 
-  // Waits for every read queued; what one threw is thrown here, once all
-  // have ended.
+  // Waits for every read queued. Never throws (it runs in destructors): a
+  // read's failure, whatever it was, is in its result, which the run's end
+  // reports.
   void Close() {
     std::vector<std::future<void>> ended;
     {
@@ -121,7 +130,11 @@ struct ContentManager::TextureReads {
       reads.clear();
     }
     for (std::future<void>& read : ended) read.wait();
-    for (std::future<void>& read : ended) read.get();
+  }
+
+  template <class Entries>
+  static void MakeRoomForOneMore(Entries& entries) {
+    if (entries.size() == entries.capacity()) entries.reserve(entries.empty() ? 8 : 2 * entries.size());
   }
 
   // The queue is filled on the run's thread; Forget marks its entries.

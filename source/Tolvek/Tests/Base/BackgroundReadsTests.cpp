@@ -1,7 +1,8 @@
 // The background reads' thread (Base/TolvekBackgroundReads.h): one thread,
 // named, kept across reads, runs the jobs once each in the order posted; a
 // job's failure reaches the one who posted it and the next jobs still run;
-// its owner's end waits for what is queued.
+// its owner's end waits for what is queued; once closed, a job is refused
+// and left to its poster (nothing waits on a thread that is gone).
 
 #include <gtest/gtest.h>
 
@@ -76,4 +77,23 @@ TEST(BackgroundReads, TheEndWaitsForTheQueuedJobs) {
   }
   releaser.join();
   EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(BackgroundReads, OnceClosedAJobIsRefusedAndLeftToItsPoster) {
+  TolvekBackgroundReads reads("Tolvek::Test");
+  bool first = false;
+  reads.Post([&first] { first = true; }).get();
+  ASSERT_TRUE(first);
+  reads.Close();
+  // Taken now, the job would find no thread to run it (or start one that
+  // nothing ends): it is refused, not run, and its poster runs it.
+  bool ran = false;
+  std::future<void> refused = reads.Post([&ran] { ran = true; });
+  EXPECT_FALSE(refused.valid());
+  if (refused.valid()) refused.get();  // taken after all: read `ran` once it ran
+  EXPECT_FALSE(ran);
+  // Closing twice (the owner's end after Close) is harmless.
+  reads.Close();
+  EXPECT_FALSE(reads.Post([&ran] { ran = true; }).valid());
+  EXPECT_FALSE(ran);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,13 @@ struct TextureControl {
   std::atomic<int> evaluators{0};
   bool noEvaluator = false;
   bool failProbe = false;
-  // A row at or above this v fails (after the probe at the origin).
+  // A row at or above this v fails (after the probe at the origin), by
+  // throwing when `throwing` is set.
   double failFromV = 2.0;
+  bool throwing = false;
+  // An evaluator's evaluation at the origin of this number (1 the first)
+  // throws; 0 for none.
+  int throwAtOriginCall = 0;
   bool video = false;
   uint32_t frame = 0;
   float blue = 0.25f;
@@ -58,6 +64,9 @@ class TestEvaluator : public CUlMpxTextureEvaluator {
   explicit TestEvaluator(const TextureControl& control) : TestEvaluator(control, control.blue) {}
   TestEvaluator(const TextureControl& control, float blue) : m_control(control), m_blue(blue) {}
   bool GetColor(const KV_3dPoint& uvw, const KV_3dVector&, const KV_3dVector&, CUlMpxColor& out) const override {
+    if (uvw.x == 0 && uvw.y == 0 && ++m_originCalls == m_control.throwAtOriginCall)
+      throw std::runtime_error("the decoder gave up");
+    if (m_control.throwing && uvw.y >= m_control.failFromV) throw std::runtime_error("the decoder gave up");
     if (m_control.failProbe || uvw.y >= m_control.failFromV) return false;
     {
       std::lock_guard<std::mutex> lock(m_control.threadsLock);
@@ -70,6 +79,7 @@ class TestEvaluator : public CUlMpxTextureEvaluator {
  private:
   const TextureControl& m_control;
   float m_blue;
+  mutable std::atomic<int> m_originCalls{0};
 };
 
 class TestTexture : public CUlMpxTexture {
@@ -398,6 +408,40 @@ TEST_F(BitmapCache, RowsThatFailInAChangeRunLeaveNothingCachedAndAreAskedForAgai
   ASSERT_NE(texture, nullptr);
   ExpectImage(texture->GetQVTexture(), 4, 2, 0.25f);
   EXPECT_EQ(Manager().GetTextureCount(key), 1);
+}
+
+// What the host's evaluator throws on the reads' thread (at the read's own
+// test evaluation, or in a row on a thread of its team) fails that read
+// as failed rows do: the run's end, which runs in a destructor, throws
+// nothing, reports the read once and takes the texture out of the cache.
+TEST_F(BitmapCache, WhatAnEvaluatorThrowsInAChangeRunFailsItsReadAndIsNotThrownAtTheRunsEnd) {
+  const struct {
+    const char* name;
+    int throwAtOriginCall;
+    double failFromV;
+  } cases[] = {{"at the reads' test evaluation", 2, 2.0}, {"in a row", 0, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_control.throwAtOriginCall = c.throwAtOriginCall;
+    m_control.failFromV = c.failFromV;
+    m_control.throwing = true;
+    auto content = Texture(4, 2, true);
+    const uint32_t key = ContentManager::TextureKey(*content);
+    ClearLines();
+    Manager().BeginTextureReads();
+    Orvex::IQVTexImage2D* held = Manager().GetBitmapTexture(content.get());
+    EXPECT_NE(held, nullptr) << "the request's own test evaluation passed";
+    EXPECT_NO_THROW(Manager().FinishTextureReads());
+    EXPECT_EQ(Manager().GetTextureCount(key), -1);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Content Manager::GetBitmapTexture: Failed to read texture\n"});
+    Manager().AskAgainAfterLateReadFailures([] {});
+    Manager().ReleaseBitmapTexture(held);
+    Manager().CollectGarbage(true);
+    m_control.throwAtOriginCall = 0;
+    m_control.failFromV = 2.0;
+    m_control.throwing = false;
+  }
 }
 
 // The bitmaps of one change run after another are read on the same threads
