@@ -35,6 +35,16 @@ void UnregisterHandlersAtExit() { CTolvekPelkLink::UnregisterHandlers(); }
 
 CTolvekPelkLink& CTolvekPelkLink::Get() {
   static CTolvekPelkLink link(true);
+  // The older renderer's module may be loaded only after the first read (or
+  // unloaded and loaded again): the link binds to the module loaded now,
+  // and registers the handlers with it, which forgot those of the last.
+  if (HMODULE module = FindPalvioModule(); module != link.m_module) {
+    link.Bind(module);
+    if (module != nullptr) {
+      g_documentHandlerRegistered = g_viewHandlerRegistered = false;
+      RegisterHandlers();
+    }
+  }
   return link;
 }
 
@@ -51,14 +61,22 @@ HMODULE CTolvekPelkLink::FindPalvioModule() {
 CTolvekPelkLink::CTolvekPelkLink(bool processLink) {
   if (processLink) g_processLink = this;
   CUlvanePlugInManager::LoadPlugIn(TolvekPalvio2EngineUuid(), true, false);
+  // The removal is on the at-exit list whether or not the module is there
+  // yet; with nothing registered it does nothing.
+  if (processLink) std::atexit(&UnregisterHandlersAtExit);
   HMODULE module = FindPalvioModule();
   if (!module) return;
-  m_pfnGetDocumentParameter = Find<DocumentGetter>(module, "UlPvGetDocumentParameter");
-  m_pfnGetObjectParameter = Find<ObjectGetter>(module, "UlPvGetObjectParameter");
-  m_pfnGetLightParameter = Find<LightGetter>(module, "UlPvGetLightParameter");
-  m_pfnGetViewParameter = Find<ViewGetter>(module, "UlPvGetViewParameter");
+  Bind(module);
+  if (processLink) RegisterHandlers();
+}
+
+void CTolvekPelkLink::Bind(HMODULE module) {
+  m_module = module;
+  m_pfnGetDocumentParameter = module ? Find<DocumentGetter>(module, "UlPvGetDocumentParameter") : nullptr;
+  m_pfnGetObjectParameter = module ? Find<ObjectGetter>(module, "UlPvGetObjectParameter") : nullptr;
+  m_pfnGetLightParameter = module ? Find<LightGetter>(module, "UlPvGetLightParameter") : nullptr;
+  m_pfnGetViewParameter = module ? Find<ViewGetter>(module, "UlPvGetViewParameter") : nullptr;
   m_bound = m_pfnGetDocumentParameter && m_pfnGetObjectParameter && m_pfnGetLightParameter && m_pfnGetViewParameter;
-  if (processLink && RegisterHandlers()) std::atexit(&UnregisterHandlersAtExit);
 }
 
 bool CTolvekPelkLink::RegisterHandlers() {

@@ -6,7 +6,9 @@
 //
 // The handlers are registered when the process's link is built and taken
 // back when the plug-in unloads (UnregisterHandlers); the step the link adds
-// to the at-exit list then finds nothing left to do.
+// to the at-exit list then finds nothing left to do. The process's link
+// follows the module: loaded after the link was built, or loaded again,
+// it is bound at the next Get and the handlers are registered with it.
 
 #include <ui/Handles.h>
 
@@ -17,7 +19,8 @@ class KV_Viewport;
 
 class CTolvekPelkLink {
  public:
-  // The process's link, built on the first call.
+  // The process's link, built on the first call, bound to the older
+  // renderer's module loaded now. UI thread.
   static CTolvekPelkLink& Get();
   // The process's link when it was built, else null (never builds it).
   static CTolvekPelkLink* Existing();
@@ -54,6 +57,11 @@ class CTolvekPelkLink {
   using ObjectGetter = bool (*)(const CUlvaneObject&, const wchar_t*, CUlMpxVariant&);
   using LightGetter = bool (*)(const CUlvaneLight&, const wchar_t*, CUlMpxVariant&);
   using ViewGetter = bool (*)(const KV_Viewport&, const wchar_t*, CUlMpxVariant&);
+
+  // Finds the getters in the module (none for null).
+  void Bind(HMODULE module);
+
+  HMODULE m_module = nullptr;
 
   DocumentGetter m_pfnGetDocumentParameter = nullptr;
   ObjectGetter m_pfnGetObjectParameter = nullptr;

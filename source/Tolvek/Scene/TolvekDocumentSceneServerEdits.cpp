@@ -203,8 +203,16 @@ void CTolvekDocumentSceneServer::OnContentChanged(const CUlMpxContent& content, 
   ITolvekPlugIn* plugIn = TolvekPlugInInterface();
   if (plugIn && plugIn->RenderEngineIsPalvio2()) RefreshLightDomesOf(id);
   // The older renderer's settings hold copies of these textures: they are
-  // read again.
-  if (id == reflectionMap || id == planarBackground || id == skylightMap) OnPalvio2DocumentChanged();
+  // read again. An edit that leaves the copy of a planar background or
+  // reflection map as it was (its file put in place under the same name)
+  // changes no setting: the environment asks for its textures again all
+  // the same, as it does when its own picture is edited. One run for both.
+  if (id == reflectionMap || id == planarBackground || id == skylightMap) {
+    RunChanges(kCommandAwareRun, false, [&] {
+      OnPalvio2DocumentChanged();
+      if (id != skylightMap) QueueEnvironmentSnapshot(*m_pDocument, nullptr);
+    });
+  }
 }
 
 void CTolvekDocumentSceneServer::RefreshLightDomesOf(const KV_UUID& texture) {

@@ -83,14 +83,16 @@ struct CTolvekPalvioLightDome::SkyRead {
   std::future<void> done;
 
   // Memory that cannot be had (the host's decode, the image, the sampler's
-  // tables) fails the read: the dome lights with its colour then.
+  // tables) fails the read, as does anything else the host's evaluator
+  // throws: the dome lights with its colour then. Nothing is thrown at the
+  // waiter, which may be the dome's destructor.
   void Run(TolvekRowThreads who) {
     try {
       const std::unique_ptr<CUlMpxTextureEvaluator> evaluator(changer->NewTextureEvaluator());
       TolvekRawTexels<Color3f> image = evaluator ? ReadTextureImage(hdr, *evaluator, size, who) : nullptr;
       read = image != nullptr;
       if (read) samplerMade = dome->InitSampler(image.get(), size.cx, size.cy);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
       read = false;
       samplerMade = false;
     }
@@ -390,9 +392,11 @@ CTolvekPalvioLightDome::Rebuild CTolvekPalvioLightDome::RebuildSampler(const CTo
     }
     PrintWarning("Palvio Lightdome: the dome texture could not be read; the dome lights with its colour\n");
     m_uImageCRC = 0;
-  } else {
-    AwaitSkyLocked();
+    // The texture's id stays: its edit (a mended file name) queues the dome
+    // again, which then reads it.
+    return RebuildConstantSampler(DataColour(data));
   }
+  AwaitSkyLocked();
   SetSourceTextureUuid(KV_UUID());
   return RebuildConstantSampler(DataColour(data));
 }
@@ -408,9 +412,10 @@ void CTolvekPalvioLightDome::AwaitSkyLocked() const {
   if (read->done.valid()) read->done.get();
   if (read->read && read->samplerMade) return;
   // A sampler left half made is made again of the constant colour; when
-  // even that cannot be had, the dome gives no light.
+  // even that cannot be had, the dome gives no light. The texture's id
+  // stays while the data names it: an edit of the texture (its file put
+  // right) queues the dome again, and the image CRC of 0 reads it afresh.
   m_uImageCRC = 0;
-  SetSourceTextureUuid(KV_UUID());
   if (RebuildConstantSampler(read->fallback) == Rebuild::kFailed)
     PrintError("Palvio Lightdome: no sampler of the dome texture or of its colour could be made; the dome gives no "
                "light\n");

@@ -62,8 +62,9 @@ class CTolvekPalvioLightDome : public CTolvekLightWrapper {
   // and when an input cannot be filled.
   virtual bool Refresh(const CTolvekPelkLightDomeData& data);
 
-  // The texture content the image is read from (also while the read is
-  // under way); nil for a constant colour. Answered at once, on any thread.
+  // The texture content the dome's data names (also while its image is read,
+  // and when the read failed and the dome lights with its colour); nil
+  // without a texture. Answered at once, on any thread.
   KV_UUID GetSourceTextureUuid() const;
   // Each of the three below waits for a read under way first.
   // The render CRC the image was read at (0 for a constant colour) and the

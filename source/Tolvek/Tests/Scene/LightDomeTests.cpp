@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -259,42 +260,63 @@ TEST_F(LightDomeTest, ATextureThatCannotBeReadLightsWithTheConstantColourAndWarn
   SetColour(data, 0.0f, 0.5f, 0.0f, 2.0f);
   std::unique_ptr<CUlMpxTexture> missing(UlMpxNewBasicTexture(L"/nonexistent/sky.png"));
   ASSERT_NE(missing, nullptr);
-  data.Value(Row::kTextureInstance).SetValue(missing->InstanceId());
+  const KV_UUID named = missing->InstanceId();
+  data.Value(Row::kTextureInstance).SetValue(named);
   data.SetTexture(std::move(missing));
   auto dome = Make(data);
   EXPECT_TRUE(dome->IsActive());
   ExpectUniformSky(*dome, Color3f(0, 1, 0));
   EXPECT_EQ(dome->ImageCRC(), 0u);
   EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
+  // The texture's id stays, so an edit of the texture finds the dome.
+  EXPECT_EQ(dome->GetSourceTextureUuid(), named);
 }
 
-// A sky texture whose evaluator cannot be had for want of memory (the host
-// decodes the image as it makes the evaluator).
-class OutOfMemoryTexture : public CUlMpxTexture {
+// A sky texture whose evaluator cannot be had: the host's decode throws
+// (for want of memory, or anything else) as it makes the evaluator.
+class ThrowingTexture : public CUlMpxTexture {
  public:
-  OutOfMemoryTexture() : CUlMpxTexture(KV_UuidFromString("7E57C0DE-0000-4000-8000-0000000000DD"), L"test-sky") {}
+  explicit ThrowingTexture(void (*thrower)())
+      : CUlMpxTexture(KV_UuidFromString("7E57C0DE-0000-4000-8000-0000000000DD"), L"test-sky"), m_thrower(thrower) {}
   CUlMpxContent* MakeCopy() const override {
-    auto* copy = new OutOfMemoryTexture();
+    auto* copy = new ThrowingTexture(m_thrower);
     copy->CopyStateFrom(*this);
     return copy;
   }
-  CUlMpxTextureEvaluator* NewTextureEvaluator() const override { throw std::bad_alloc(); }
+  CUlMpxTextureEvaluator* NewTextureEvaluator() const override {
+    m_thrower();
+    return nullptr;
+  }
+
+ private:
+  void (*m_thrower)();
 };
 
-// Memory that runs out on the sky's thread fails the read: the dome lights
-// with its constant colour, as for a texture that cannot be read.
-TEST_F(LightDomeTest, MemoryThatRunsOutOnTheSkysThreadIsAFailedRead) {
-  CTolvekPelkLightDomeData data = DomeData();
-  SetColour(data, 0.5f, 0.0f, 0.25f, 2.0f);
-  auto sky = std::make_unique<OutOfMemoryTexture>();
-  sky->SetInstanceId(KV_CreateUuid());
-  data.Value(Row::kTextureInstance).SetValue(sky->InstanceId());
-  data.SetTexture(std::move(sky));
-  auto dome = Make(data);
-  ExpectUniformSky(*dome, Color3f(1, 0, 0.5f));
-  EXPECT_EQ(dome->ImageCRC(), 0u);
-  EXPECT_TRUE(KV_UuidIsNil(dome->GetSourceTextureUuid()));
-  EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
+// What the sky's read throws on the background thread fails the read: the
+// dome lights with its constant colour, as for a texture that cannot be
+// read, and nothing is thrown at whoever waits for the read (the passes,
+// the accessors, the dome's destructor). The dome keeps the texture's id.
+TEST_F(LightDomeTest, WhatTheSkysReadThrowsIsAFailedRead) {
+  const struct {
+    const char* name;
+    void (*thrower)();
+  } cases[] = {{"memory runs out", [] { throw std::bad_alloc(); }},
+               {"the decoder gives up", [] { throw std::runtime_error("the decoder gave up"); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLines();
+    CTolvekPelkLightDomeData data = DomeData();
+    SetColour(data, 0.5f, 0.0f, 0.25f, 2.0f);
+    auto sky = std::make_unique<ThrowingTexture>(c.thrower);
+    sky->SetInstanceId(KV_CreateUuid());
+    data.Value(Row::kTextureInstance).SetValue(sky->InstanceId());
+    data.SetTexture(std::move(sky));
+    auto dome = Make(data);
+    EXPECT_NO_THROW(ExpectUniformSky(*dome, Color3f(1, 0, 0.5f)));
+    EXPECT_EQ(dome->ImageCRC(), 0u);
+    EXPECT_EQ(dome->GetSourceTextureUuid(), data.Value(Row::kTextureInstance).AsUuid());
+    EXPECT_TRUE(Contains(Warnings(), "the dome texture could not be read")) << Warnings().size();
+  }
 }
 
 // A dome whose sampler's tables cannot be had while `failing` is set, as
