@@ -76,7 +76,7 @@ TEST(Console_RemoteLaunch, StartsTheViewerBesideTheLibraryAndReachesIt) {
     ASSERT_TRUE(probe.Init(0));
     port = probe.GetPort();
   }
-  ScopedVariable variable(Console_Remote::kViewerPortVariable, std::to_string(port));
+  ScopedEnvironment variable(Console_Remote::kViewerPortVariable, std::to_string(port).c_str());
 
   // The viewer prints on the standard output it inherits: a file here.
   TempFolder temp;

@@ -102,7 +102,7 @@ TEST(Console_Remote, FollowsThePortVariableOfTheViewer) {
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.value.value_or("(unset)"));
-    ScopedVariable variable(Console_Remote::kViewerPortVariable, each.value);
+    ScopedEnvironment variable(Console_Remote::kViewerPortVariable, each.value ? each.value->c_str() : nullptr);
     MgrConsole manager;
     auto* console = dynamic_cast<Console_Remote*>(manager.GetBuiltinConsole(MgrConsole::kRemote));
     ASSERT_NE(console, nullptr);

@@ -12,6 +12,7 @@
 #include <Orvex/MgrConsole.h>
 
 #include "Network/LoopbackPeer.h"
+#include "Support/ScopedEnvironment.h"
 
 class TestViewer {
  public:
@@ -45,27 +46,6 @@ class TestViewer {
       delete packet;
     }
   }
-};
-
-// Sets (or, given nothing, removes) an environment variable for a scope and
-// puts its earlier value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : m_name(name) {
-    if (const char* earlier = getenv(name)) m_earlier = earlier;
-    Put(value);
-  }
-  ~ScopedVariable() { Put(m_earlier); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void Put(const std::optional<std::string>& value) {
-    if (value) setenv(m_name.c_str(), value->c_str(), 1);
-    else unsetenv(m_name.c_str());
-  }
-  std::string m_name;
-  std::optional<std::string> m_earlier;
 };
 
 // The console manager's remote console, connected to the test viewer.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../../../Core/Tests/Support/ScopedEnvironment.h"
 #include "../Shaders/ShaderFixture.h"
 
 class GraphFixture : public ShaderFixture {
@@ -57,32 +58,4 @@ class GraphFixture : public ShaderFixture {
   Orvex::Effects::Shader* root = nullptr;
   Orvex::Effects::Shader* lamp = nullptr;
   std::unique_ptr<Orvex::Effects::Graph> graph;
-};
-
-// Sets an environment variable for the life of the object and restores the
-// value found.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : _name(name) {
-    const char* found = std::getenv(name);
-    _had = found != nullptr;
-    if (_had) _previous = found;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    if (_had)
-      setenv(_name.c_str(), _previous.c_str(), 1);
-    else
-      unsetenv(_name.c_str());
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string _name;
-  std::string _previous;
-  bool _had = false;
 };

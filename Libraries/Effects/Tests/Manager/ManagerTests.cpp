@@ -21,6 +21,7 @@
 #include <Orvex/Effects/PrintResult.h>
 #include <Orvex/Effects/Profiler.h>
 
+#include "../../../Core/Tests/Support/ScopedEnvironment.h"
 #include "../../../Core/Tests/Support/TempFolder.h"
 #include "../Support/ConsoleLines.h"
 
@@ -100,9 +101,9 @@ TEST_F(ManagerTest, RayAttributesFollowTheContextAndThePadSetting) {
                {true, "65", 64, true},    {false, "1000", 64, true},  {true, "99999999999999999999", 64, true}};
   const std::vector<std::string> warned = {
       "Effects Manager: KRM_RAY_ATTRIBUTE_PAD_INTS asks for more than 64 int ray attributes; 64 used\n"};
+  ScopedEnvironment pad("KRM_RAY_ATTRIBUTE_PAD_INTS", nullptr);
   for (const Case& c : cases) {
-    if (c.pad != nullptr) ::setenv("KRM_RAY_ATTRIBUTE_PAD_INTS", c.pad, 1);
-    else ::unsetenv("KRM_RAY_ATTRIBUTE_PAD_INTS");
+    pad.Set(c.pad);
     console.Clear();
     ASSERT_TRUE(InitWith(c.differentials));
     EXPECT_EQ(console.Lines(IConsole::kWarning), c.cut ? warned : std::vector<std::string>{})
@@ -112,7 +113,6 @@ TEST_F(ManagerTest, RayAttributesFollowTheContextAndThePadSetting) {
     for (int i = 0; i < c.padInts; ++i) expected.emplace_back(kType_Int, "rayPad" + std::to_string(i));
     EXPECT_EQ(RayAttributes(), expected) << c.differentials << " " << (c.pad ? c.pad : "unset");
   }
-  ::unsetenv("KRM_RAY_ATTRIBUTE_PAD_INTS");
 }
 
 TEST_F(ManagerTest, VisitsSeeEveryEntryAfterAFalseAnswer) {

@@ -18,6 +18,8 @@
 #include <Orvex/Effects/IPCWrapper.h>
 #include <Orvex/Effects/MgrStats.h>
 
+#include "../../../Core/Tests/Support/ScopedEnvironment.h"
+
 namespace {
 
 // An endpoint that keeps what is sent to it.
@@ -236,8 +238,8 @@ TEST(StatsRegistry, DumpFileFromTheEnvironmentIsOpenedWithoutTruncating) {
     std::ofstream existing(file, std::ios::binary);
     existing << "kept";
   }
-  ::unsetenv("MGR_STATS_DUMP_TCPIP");
-  ::setenv("MGR_STATS_DUMP_FILE", file.c_str(), 1);
+  ScopedEnvironment noServer("MGR_STATS_DUMP_TCPIP", nullptr);
+  ScopedEnvironment dumpFile("MGR_STATS_DUMP_FILE", file.c_str());
   MgrStats* registry = MgrStats::GetMgrStats();
   EXPECT_EQ(registry, MgrStats::GetMgrStats());
   registry->Dump();

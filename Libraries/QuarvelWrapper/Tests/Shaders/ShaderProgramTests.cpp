@@ -26,6 +26,7 @@
 #include <Orvex/MgrConsole.h>
 #include <Orvex/QVShader.h>
 
+#include "../../../Core/Tests/Support/ScopedEnvironment.h"
 #include "Support/WrapperFixture.h"
 #include "../../../Core/Tests/Support/AllocationFaults.h"
 #include "../../Source/QuarvelWrapper/ShaderSourceDump.h"
@@ -127,7 +128,7 @@ class QVSuppressedShaderTest : public QVShaderTest {
 TEST_F(QVSuppressedShaderTest, SuppressedSourceIsNeitherPrintedNorDumped) {
   char folder[] = "/tmp/orvex-dump-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv(QVShader::kDumpFolderVariable, folder, 1);
+  ScopedEnvironment dump(QVShader::kDumpFolderVariable, folder);
   IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
   QuarvelTestFailNextCompile("ERROR: String 0 Line 1: broken");
   Result result;
@@ -157,7 +158,7 @@ TEST_F(QVShaderTest, DumpGoesIntoAPrivateFolderNamedByTheEnvironment) {
   char base[] = "/tmp/orvex-dump-XXXXXX";
   ASSERT_NE(mkdtemp(base), nullptr);
   std::string folder = std::string(base) + "/dumps";
-  setenv(QVShader::kDumpFolderVariable, folder.c_str(), 1);
+  ScopedEnvironment dump(QVShader::kDumpFolderVariable, folder.c_str());
 
   IQVShader* shader = m_context->CreateShader(IQVShader::kType_Ray);
   shader->SetName("a/b:c");
@@ -196,7 +197,7 @@ TEST_F(QVShaderTest, DumpGoesIntoAPrivateFolderNamedByTheEnvironment) {
 TEST(QVShaderDump, AStampFolderOpenToOthersIsNotUsed) {
   char base[] = "/tmp/orvex-dump-XXXXXX";
   ASSERT_NE(mkdtemp(base), nullptr);
-  setenv(QVShader::kDumpFolderVariable, base, 1);
+  ScopedEnvironment dump(QVShader::kDumpFolderVariable, base);
   ASSERT_TRUE(WriteShaderDump(QVShader::kDumpFolderVariable, "first", 0, "a"));
   std::vector<std::string> entries;
   for (const auto& entry : std::filesystem::directory_iterator(base)) entries.push_back(entry.path().filename());
@@ -208,12 +209,11 @@ TEST(QVShaderDump, AStampFolderOpenToOthersIsNotUsed) {
   EXPECT_TRUE(WriteShaderDump(QVShader::kDumpFolderVariable, "second", 0, "b"));
   EXPECT_FALSE(std::filesystem::exists(stamp + "/second.rsh"));
   EXPECT_TRUE(std::filesystem::exists(stamp + "_second.rsh"));
-  unsetenv(QVShader::kDumpFolderVariable);
   std::filesystem::remove_all(base);
 }
 
 TEST_F(QVShaderTest, WithoutTheVariableTheSourceStillReachesTheResult) {
-  unsetenv(QVShader::kDumpFolderVariable);
+  ScopedEnvironment noDump(QVShader::kDumpFolderVariable, nullptr);
   Result result;
   IQVShader* shader = Compiled(IQVShader::kType_Ray, kRaySource, &result);
   EXPECT_EQ(result.GetNumLines(), 1u);

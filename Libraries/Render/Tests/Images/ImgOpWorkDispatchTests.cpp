@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../../Core/Tests/Support/AllocationFaults.h"
+#include "../../../Core/Tests/Support/ScopedEnvironment.h"
 #include "../../../Core/Tests/Threading/ProcessThreads.h"
 #include "../../Source/ImgOpWorkers.h"
 #include "Support/FinishesWithin.h"
@@ -120,7 +121,7 @@ TEST(ImageBand, BandsFollowHeightUnitsAndBlockSize) {
 }
 
 TEST(ImgOpWorkDispatch, SwitchedOffRunsEveryUnitOnTheCaller) {
-  setenv("ORVEX_THREADED_DISPLAY", "0", 1);
+  ScopedEnvironment switchedOff("ORVEX_THREADED_DISPLAY", "0");
   ImgOpWorkDispatch pool;
   EXPECT_TRUE(pool.Init());
   EXPECT_FALSE(pool.IsThreaded());
@@ -135,7 +136,7 @@ TEST(ImgOpWorkDispatch, SwitchedOffRunsEveryUnitOnTheCaller) {
 }
 
 TEST(ImgOpWorkDispatch, ThreadCountFollowsTheProcessorCores) {
-  unsetenv("ORVEX_THREADED_DISPLAY");
+  ScopedEnvironment threaded("ORVEX_THREADED_DISPLAY", nullptr);
   ProcessorInfo machine;
   ASSERT_TRUE(GetProcessorInfo(machine));
   ImgOpWorkDispatch pool;
@@ -398,7 +399,7 @@ TEST(ImgOpWorkDispatch, DispatchesFromSeveralCallersAreSerialised) {
 }
 
 TEST(ImgOpWorkDispatch, PoolLivesFromFirstAcquireToLastRelease) {
-  setenv("ORVEX_THREADED_DISPLAY", "0", 1);
+  ScopedEnvironment switchedOff("ORVEX_THREADED_DISPLAY", "0");
   IImgOpWorkDispatch* first = AcquireImgOpWorkDispatch();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(AcquireImgOpWorkDispatch(), first);
@@ -408,7 +409,7 @@ TEST(ImgOpWorkDispatch, PoolLivesFromFirstAcquireToLastRelease) {
   EXPECT_EQ(ReleaseImgOpWorkDispatch(), 0);
 
   // A later acquisition builds a new pool and reads the switch again.
-  unsetenv("ORVEX_THREADED_DISPLAY");
+  switchedOff.Set(nullptr);
   ProcessorInfo machine;
   ASSERT_TRUE(GetProcessorInfo(machine));
   IImgOpWorkDispatch* again = AcquireImgOpWorkDispatch();
@@ -524,7 +525,7 @@ TEST(ImgOpWorkers, AFailureInOneJobReachesItsLender) {
 // The pool is made again whenever its last holder lets go and another takes
 // it: the new pool's workers are the same threads, named as the pool's.
 TEST(ImgOpWorkers, APoolMadeAgainTakesUpTheSameThreads) {
-  unsetenv("ORVEX_THREADED_DISPLAY");
+  ScopedEnvironment threaded("ORVEX_THREADED_DISPLAY", nullptr);
   IImgOpWorkDispatch* first = AcquireImgOpWorkDispatch();
   ASSERT_NE(first, nullptr);
   const int threads = first->GetNumThreads();

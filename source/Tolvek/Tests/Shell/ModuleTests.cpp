@@ -18,6 +18,7 @@
 #include <ulvane/UlvaneDisplayAttrs.h>
 #include <ulvane/UlvanePlugIn.h>
 
+#include "../../../../Libraries/Core/Tests/Support/ScopedEnvironment.h"
 #include "../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../../../Libraries/Effects/Tests/EffectLibraries/EffectLibraryFiles.h"
 #include "Base/TolvekModule.h"
@@ -91,7 +92,7 @@ bool RunHost(const std::vector<std::string>& args) {
 // load text, brings the SDK up from its bin/ folder and is loaded.
 TEST(TolvekModule, TheHostLoadsItAndShowsTheLoadText) {
   TempFolder out;
-  setenv("VAXIL_LOG_DIR", out.Path().c_str(), 1);
+  ScopedEnvironment logs("VAXIL_LOG_DIR", out.Path().c_str());  // gone with the folder
   const std::string log = (out.Path() / "host.log").string();
   ASSERT_TRUE(RunHost({"--document", std::string(ULVANE_EXAMPLES_DIR) + "/Showroom.uvd", "--plugin", PALVIO_MODULE_PATH, "--plugin",
                        TOLVEK_MODULE, "--time-limit", "0.2", "--output", (out.Path() / "host.png").string(), "--log", log}));

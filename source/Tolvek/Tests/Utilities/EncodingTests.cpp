@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../Libraries/Core/Tests/Support/ScopedEnvironment.h"
 #include "Utilities/QFTBase64.h"
 #include "Utilities/QFTBuffer.h"
 #include "Utilities/QFTCRC.h"
@@ -164,7 +165,12 @@ TEST(QFTCRCAccumulator, DoublesAtPrecisionStringsAndInts) {
 }
 
 TEST(QFTTimeText, RoundTripAndRejectedTexts) {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  // The zone the process had comes back at the end (the variable first,
+  // then the library's reading of it).
+  struct ReadZoneAtEnd {
+    ~ReadZoneAtEnd() { tzset(); }
+  } readZoneAtEnd;
+  ScopedEnvironment zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
   tzset();
   CQFTString text;
   QFTTimeToText(1700000000, text);

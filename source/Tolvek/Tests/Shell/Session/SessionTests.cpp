@@ -28,6 +28,7 @@
 #include <Orvex/Render/IMgrIntegrators.h>
 #include <Orvex/Render/MgrRender.h>
 
+#include "../../../../../Libraries/Core/Tests/Support/ScopedEnvironment.h"
 #include "../../../../../Libraries/Core/Tests/Threading/TempFolder.h"
 #include "../../../../../Libraries/Effects/Tests/Support/ConsoleLines.h"
 #include "Base/TolvekPalvio.h"
@@ -120,9 +121,9 @@ TEST(SessionAttributes, ThePlainListThenTheFirstPassAttributesThenTheAskedSwitch
 }
 
 TEST(SessionLog, GoesToTheChosenFolderElseToAPrivateOne) {
-  setenv("VAXIL_LOG_DIR", "/some/chosen/folder", 1);
+  ScopedEnvironment logs("VAXIL_LOG_DIR", "/some/chosen/folder");
   EXPECT_EQ(TolvekLogFolder(), "/some/chosen/folder");
-  unsetenv("VAXIL_LOG_DIR");
+  logs.Set(nullptr);
   const std::string folder = TolvekLogFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(fs::path(folder).filename().string(), "orvex-" + std::to_string(getuid()));
