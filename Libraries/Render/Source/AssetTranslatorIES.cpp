@@ -18,7 +18,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 class AssetTranslatorIES : public IAssetTranslatorIES {
  public:
   IAssetData* Translate(const char* text, size_t size) override;
-  void Release() override { delete this; }
   void DeleteThis() override { delete this; }
 
   void SetReserved(bool on) override { m_reserved = on; }

@@ -15,12 +15,16 @@ class IShader;
 }
 }  // namespace Orvex
 
-class CTolvekMultipliedTexture {
+// Its owners (the BRDF component, the default PAM material) hold and delete
+// it as itself and nothing derives from it, so its destructor is not virtual
+// and GetRootShader, Create and SetInputs are the first three slots of its
+// table; final keeps it so.
+class CTolvekMultipliedTexture final {
  public:
   explicit CTolvekMultipliedTexture(ITolvekSceneServer* sceneServer) : m_pSceneServer(sceneServer) {}
   // Gives the two channel shaders and the root shader back, then deletes
   // the two texture translators.
-  virtual ~CTolvekMultipliedTexture();
+  ~CTolvekMultipliedTexture();
   CTolvekMultipliedTexture(const CTolvekMultipliedTexture&) = delete;
   CTolvekMultipliedTexture& operator=(const CTolvekMultipliedTexture&) = delete;
 

@@ -24,8 +24,9 @@ class IAssetDataTranslator {
   virtual ~IAssetDataTranslator() {}
   // Null when the bytes cannot be used. The bytes are only valid during the call.
   virtual IAssetData* Translate(const char* bytes, size_t size) = 0;
-  // Deletes the translator; the asset manager never calls it.
-  virtual void Release() = 0;
+  // Deletes the translator; the asset manager never calls it. Named as the
+  // photometric translator names its own third operation, which is this one.
+  virtual void DeleteThis() = 0;
 };
 
 class IAsset {

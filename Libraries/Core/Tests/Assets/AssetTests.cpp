@@ -301,7 +301,7 @@ class CopyingTranslator : public IAssetDataTranslator {
     memcpy(copy, bytes, size);
     return new AssetDataRaw(copy, size);
   }
-  void Release() override { delete this; }
+  void DeleteThis() override { delete this; }
   std::string seen;
 
  private:

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ inline ListedOperation Destructor() { return {"destructor", kDestructorEntry}; }
 template <class C, class F>
 ListedOperation Listed(const char* name, F C::*operation) {
   return {name, VirtualSlot(operation)};
+}
+
+// A derived interface's listed order: its base's, then what it adds.
+inline std::vector<ListedOperation> FollowedBy(std::vector<ListedOperation> base,
+                                               std::initializer_list<ListedOperation> added) {
+  base.insert(base.end(), added.begin(), added.end());
+  return base;
 }
 
 // The operations that do not reach the slot their place in the list gives,

@@ -9,11 +9,14 @@
 #include <Orvex/Effects/ILocalParameter.h>
 #include <Orvex/Effects/IMember.h>
 #include <Orvex/Effects/IParameter.h>
+#include <Orvex/Effects/IParameterWrapper.h>
 #include <Orvex/Effects/IPrototypeMember.h>
 #include <Orvex/Effects/IPrototypeParameter.h>
 #include <Orvex/Effects/IReferenceParameter.h>
 #include <Orvex/Effects/IStorage.h>
 #include <Orvex/Effects/IValue.h>
+#include <Orvex/Effects/MemberValueArraySeparate.h>
+#include <Orvex/Effects/ParameterValueArray.h>
 #include <Orvex/Effects/ValueBuffer.h>
 
 #include "../../../Core/Tests/Support/VirtualSlot.h"
@@ -40,47 +43,69 @@ namespace {
   Listed("Get(" #T ", index)", static_cast<bool (IParameter::*)(T&, int)>(&IParameter::Get)), \
   Listed("Get(" #T ")", static_cast<bool (IParameter::*)(T&)>(&IParameter::Get)),
 
-TEST(InterfaceSlotTests, ParameterKeepsItsPublishedOrder) {
+// Every operation of a parameter, the added ones last.
+std::vector<ListedOperation> ParameterOrder() {
   using Text = bool (IParameter::*)(std::string&, int) const;
   using TextFirst = bool (IParameter::*)(std::string&) const;
-  EXPECT_THAT(
-      MisplacedOperations({
-          Destructor(),
-          Listed("AddListenerChangeValue", &IParameter::AddListenerChangeValue),
-          Listed("RemoveListenerChangeValue", &IParameter::RemoveListenerChangeValue),
-          Listed("AddListenerChangeStructure", &IParameter::AddListenerChangeStructure),
-          Listed("RemoveListenerChangeStructure", &IParameter::RemoveListenerChangeStructure),
-          Listed("CreateReference", &IParameter::CreateReference),
-          Listed("DestroyReference", &IParameter::DestroyReference),
-          Listed("CollectConstructor", &IParameter::CollectConstructor),
-          Listed("CollectShader", &IParameter::CollectShader),
-          Listed("VisitTransformations", &IParameter::VisitTransformations),
-          Listed("IsComplete", &IParameter::IsComplete),
-          Listed("GetClass", &IParameter::GetClass),
-          Listed("GetTypeSpecifier", &IParameter::GetTypeSpecifier),
-          Listed("GetType", &IParameter::GetType),
-          Listed("GetName", &IParameter::GetName),
-          Listed("IsArray", &IParameter::IsArray),
-          Listed("GetLength", &IParameter::GetLength),
-          Listed("SetLength", &IParameter::SetLength),
-          Listed("IsResizable", &IParameter::IsResizable),
-          Listed("IsDefault(index)", static_cast<bool (IParameter::*)(int) const>(&IParameter::IsDefault)),
-          Listed("IsDefault()", static_cast<bool (IParameter::*)() const>(&IParameter::IsDefault)),
-          Listed("GetAsString(index)", static_cast<Text>(&IParameter::GetAsString)),
-          Listed("GetAsString()", static_cast<TextFirst>(&IParameter::GetAsString)),
-          Listed("Set(text)", static_cast<bool (IParameter::*)(const std::string&)>(&IParameter::Set)),
-          Listed("Set(IShader**, count)", static_cast<bool (IParameter::*)(IShader**, int)>(&IParameter::Set)),
-          Listed("Set(IShader*, index)", static_cast<bool (IParameter::*)(IShader*, int)>(&IParameter::Set)),
-          Listed("Set(IShader*)", static_cast<bool (IParameter::*)(IShader*)>(&IParameter::Set)),
-          PUBLISHED_VALUE_TYPES(LISTED_SET)
-          Listed("Get(text)", static_cast<bool (IParameter::*)(std::string&)>(&IParameter::Get)),
-          Listed("Get(IShader*, index)", static_cast<bool (IParameter::*)(IShader*&, int)>(&IParameter::Get)),
-          Listed("Get(IShader*)", static_cast<bool (IParameter::*)(IShader*&)>(&IParameter::Get)),
-          PUBLISHED_VALUE_TYPES(LISTED_GET)
-          Listed("AddCodeKey", &IParameter::AddCodeKey),
-          Listed("CheckCall", &IParameter::CheckCall),
-      }),
-      IsEmpty());
+  return {
+      Destructor(),
+      Listed("AddListenerChangeValue", &IParameter::AddListenerChangeValue),
+      Listed("RemoveListenerChangeValue", &IParameter::RemoveListenerChangeValue),
+      Listed("AddListenerChangeStructure", &IParameter::AddListenerChangeStructure),
+      Listed("RemoveListenerChangeStructure", &IParameter::RemoveListenerChangeStructure),
+      Listed("CreateReference", &IParameter::CreateReference),
+      Listed("DestroyReference", &IParameter::DestroyReference),
+      Listed("CollectConstructor", &IParameter::CollectConstructor),
+      Listed("CollectShader", &IParameter::CollectShader),
+      Listed("VisitTransformations", &IParameter::VisitTransformations),
+      Listed("IsComplete", &IParameter::IsComplete),
+      Listed("GetClass", &IParameter::GetClass),
+      Listed("GetTypeSpecifier", &IParameter::GetTypeSpecifier),
+      Listed("GetType", &IParameter::GetType),
+      Listed("GetName", &IParameter::GetName),
+      Listed("IsArray", &IParameter::IsArray),
+      Listed("GetLength", &IParameter::GetLength),
+      Listed("SetLength", &IParameter::SetLength),
+      Listed("IsResizable", &IParameter::IsResizable),
+      Listed("IsDefault(index)", static_cast<bool (IParameter::*)(int) const>(&IParameter::IsDefault)),
+      Listed("IsDefault()", static_cast<bool (IParameter::*)() const>(&IParameter::IsDefault)),
+      Listed("GetAsString(index)", static_cast<Text>(&IParameter::GetAsString)),
+      Listed("GetAsString()", static_cast<TextFirst>(&IParameter::GetAsString)),
+      Listed("Set(text)", static_cast<bool (IParameter::*)(const std::string&)>(&IParameter::Set)),
+      Listed("Set(IShader**, count)", static_cast<bool (IParameter::*)(IShader**, int)>(&IParameter::Set)),
+      Listed("Set(IShader*, index)", static_cast<bool (IParameter::*)(IShader*, int)>(&IParameter::Set)),
+      Listed("Set(IShader*)", static_cast<bool (IParameter::*)(IShader*)>(&IParameter::Set)),
+      PUBLISHED_VALUE_TYPES(LISTED_SET)
+      Listed("Get(text)", static_cast<bool (IParameter::*)(std::string&)>(&IParameter::Get)),
+      Listed("Get(IShader*, index)", static_cast<bool (IParameter::*)(IShader*&, int)>(&IParameter::Get)),
+      Listed("Get(IShader*)", static_cast<bool (IParameter::*)(IShader*&)>(&IParameter::Get)),
+      PUBLISHED_VALUE_TYPES(LISTED_GET)
+      Listed("AddCodeKey", &IParameter::AddCodeKey),
+      Listed("CheckCall", &IParameter::CheckCall),
+  };
+}
+
+TEST(InterfaceSlotTests, ParameterKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations(ParameterOrder()), IsEmpty());
+}
+
+// A cell wrapper keeps a parameter's slots (it forwards them) and declares
+// its two operations after all of them, the added ones included.
+TEST(InterfaceSlotTests, ArrayCellWrapperKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations(FollowedBy(ParameterOrder(),
+                                             {
+                                                 Listed("SetSubIndex", &IParameterWrapper_ArrayCell::SetSubIndex),
+                                                 Listed("GetSubIndex", &IParameterWrapper_ArrayCell::GetSubIndex),
+                                             })),
+              IsEmpty());
+}
+
+TEST(InterfaceSlotTests, TransformationsKeepTheirPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("VisitTransformations", &ITransformations::VisitTransformations),
+              }),
+              IsEmpty());
 }
 
 TEST(InterfaceSlotTests, AccessKeepsItsPublishedOrder) {
@@ -112,6 +137,30 @@ TEST(InterfaceSlotTests, MemberKeepsItsPublishedOrder) {
                   Listed("AddCodeKey", &IMember::AddCodeKey),
               }),
               IsEmpty());
+}
+
+// A class that appends operations of its own puts them after every
+// operation of its interface, the added ones included.
+TEST(InterfaceSlotTests, ClassesAppendTheirOperationsAfterTheirInterfaces) {
+  struct Case {
+    const char* name;
+    std::ptrdiff_t slot;
+    std::ptrdiff_t expected;
+  };
+  const Case cases[] = {
+      {"ParameterValue::GetNameMangled", VirtualSlot(&ParameterValue::GetNameMangled),
+       VirtualSlot(&IParameter::CheckCall) + 1},
+      {"ParameterValue::Apply", VirtualSlot(&ParameterValue::Apply), VirtualSlot(&IParameter::CheckCall) + 2},
+      {"ParameterValueArray::AddListenerChangeLength", VirtualSlot(&ParameterValueArray::AddListenerChangeLength),
+       VirtualSlot(&IParameter::CheckCall) + 1},
+      {"ParameterValueArray::RemoveListenerChangeLength",
+       VirtualSlot(&ParameterValueArray::RemoveListenerChangeLength), VirtualSlot(&IParameter::CheckCall) + 2},
+      {"ParameterValueArray::GetNameMangled", VirtualSlot(&ParameterValueArray::GetNameMangled),
+       VirtualSlot(&IParameter::CheckCall) + 3},
+      {"MemberValueArraySeparate::GetTypeSpecifier", VirtualSlot(&MemberValueArraySeparate::GetTypeSpecifier),
+       VirtualSlot(&IMember::AddCodeKey) + 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.name;
 }
 
 #define LOCAL_SET(T, P)                                                                                        \

@@ -39,7 +39,6 @@ TEST(InterfaceSlotTests, PhotometricTranslatorKeepsItsPublishedOrder) {
   EXPECT_THAT(MisplacedOperations({
                   Destructor(),
                   Listed("Translate", &IAssetDataTranslator::Translate),
-                  Listed("Release", &IAssetDataTranslator::Release),
                   Listed("DeleteThis", &IAssetTranslatorIES::DeleteThis),
                   Listed("SetReserved", &IAssetTranslatorIES::SetReserved),
                   Listed("SetParseKeywords", &IAssetTranslatorIES::SetParseKeywords),

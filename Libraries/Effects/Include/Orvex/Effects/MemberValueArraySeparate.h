@@ -62,7 +62,8 @@ class MemberValueArraySeparate : public IMember {
   // Otherwise the access and the change-length listeners are told.
   bool SetLength(int length) override;
   bool IsResizable() const override { return _bResizable; }
-  TypeSpecifier GetTypeSpecifier() const;
+  // The member's own operation, after those of IMember.
+  virtual TypeSpecifier GetTypeSpecifier() const;
 
   std::string GetNameMangled() const { return _sNameMangled; }
   std::string GetNameLengthMangled() const { return _sNameLengthMangled; }

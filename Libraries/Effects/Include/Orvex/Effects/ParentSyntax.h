@@ -14,10 +14,15 @@ class Expression;
 class Statement;
 class Syntax;
 
-// A link of either kind.
+// A link of either kind, as the link through which a parent was reached.
+// It carries the four operations every link answers whatever its kind; the
+// kind's own link (TIParentSyntax) adds the replacement operations after
+// them and then its destructor, so a link of either kind keeps one table
+// order: GetClass, GetParent, GetParentLink, HasReplacement, SetReplacement,
+// GetReplacement, ClearReplacement, ApplyReplacement, destructor. A link is
+// never deleted through this type (links live on the traversal's stack).
 class IParentSyntax {
  public:
-  virtual ~IParentSyntax() = default;
   // kClass_Expression for expression links, kClass_Statement for statement links.
   virtual Class GetClass() const = 0;
   // The node that holds the visited child, or null where not recorded.
@@ -26,10 +31,9 @@ class IParentSyntax {
   virtual IParentSyntax* GetParentLink() const = 0;
   // A replacement is recorded and not yet applied.
   virtual bool HasReplacement() const = 0;
-  // Forgets the recorded replacement without deleting it; true.
-  virtual bool ClearReplacement() = 0;
-  // Puts the recorded replacement into the parent's slot.
-  virtual bool ApplyReplacement() = 0;
+
+ protected:
+  ~IParentSyntax() = default;
 };
 
 template <typename T>
@@ -41,6 +45,11 @@ class TIParentSyntax : public IParentSyntax {
   // Records a replacement for the visited child.
   virtual bool SetReplacement(T* replacement) = 0;
   virtual T* GetReplacement() const = 0;
+  // Forgets the recorded replacement without deleting it; true.
+  virtual bool ClearReplacement() = 0;
+  // Puts the recorded replacement into the parent's slot.
+  virtual bool ApplyReplacement() = 0;
+  virtual ~TIParentSyntax() = default;
 };
 
 // What a const visit of an expression or statement receives: its parent.

@@ -31,7 +31,8 @@ class IAssetTranslatorIES : public IAssetDataTranslator {
   // The text of a file; reading stops at size bytes or a 0 byte. Null on
   // failure (see GetStatus); otherwise an AssetDataIES owned by the caller.
   IAssetData* Translate(const char* text, size_t size) override = 0;
-  virtual void DeleteThis() = 0;
+  // The base's deleting operation, in its slot.
+  void DeleteThis() override = 0;
 
   virtual void SetReserved(bool on) = 0;  // has no effect
   virtual void SetParseKeywords(bool on) = 0;
@@ -52,7 +53,7 @@ class IAssetTranslatorIES : public IAssetDataTranslator {
   virtual Messages GetMessages() const = 0;
 };
 
-// Null when memory runs out. Destroy with DeleteThis (or Release).
+// Null when memory runs out. Destroy with DeleteThis.
 IAssetTranslatorIES* CreateNewAssetTranslatorIES();
 
 }  // namespace Orvex::Render
