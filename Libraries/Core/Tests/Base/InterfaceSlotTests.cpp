@@ -151,6 +151,16 @@ TEST(InterfaceSlotTests, AssertHandlerKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+// The window-parented handler adds its one operation after the handler's.
+TEST(InterfaceSlotTests, WindowAssertHandlerKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("Assert", &IAssertHandler_Windows::Assert),
+                  Listed("SetParentWindow", &IAssertHandler_Windows::SetParentWindow),
+              }),
+              IsEmpty());
+}
+
 TEST(InterfaceSlotTests, FileManagerKeepsItsPublishedOrder) {
   EXPECT_THAT(
       MisplacedOperations({
@@ -221,6 +231,27 @@ TEST(InterfaceSlotTests, AssetManagerKeepsItsPublishedOrder) {
           Listed("AddSearchPaths", &IMgrAssets::AddSearchPaths),
       }),
       IsEmpty());
+}
+
+TEST(InterfaceSlotTests, AssetDataKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("GetSize", &IAssetData::GetSize),
+                  Listed("GetData", &IAssetData::GetData),
+                  Listed("Release", &IAssetData::Release),
+              }),
+              IsEmpty());
+}
+
+// The third slot deletes the translator; a translator that names its own
+// deleting operation (the photometric one) overrides this one.
+TEST(InterfaceSlotTests, AssetTranslatorKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Destructor(),
+                  Listed("Translate", &IAssetDataTranslator::Translate),
+                  Listed("DeleteThis", &IAssetDataTranslator::DeleteThis),
+              }),
+              IsEmpty());
 }
 
 TEST(InterfaceSlotTests, AssetKeepsItsPublishedOrder) {

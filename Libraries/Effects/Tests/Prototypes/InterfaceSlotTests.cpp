@@ -1,8 +1,9 @@
 // The prototype, reference-prototype, name-mangling and reference-shader
-// interfaces keep the slots of their published order, so that a client built
-// against those headers calls the function it names; operations added later
-// come after them.
+// interfaces, and what a reference shader delegates to, keep the slots of
+// their published order, so that a client built against those headers calls
+// the function it names; operations added later come after them.
 
+#include <Orvex/Effects/IImplReferenceShader.h>
 #include <Orvex/Effects/IMangleMethod.h>
 #include <Orvex/Effects/IPrototypeInterface.h>
 #include <Orvex/Effects/IReferencePrototypeMember.h>
@@ -59,37 +60,52 @@ TEST(InterfaceSlotTests, MangleMethodKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+std::vector<ListedOperation> ReferenceShaderOrder() {
+  return {
+      Destructor(),
+      Listed("Release", &IReferenceShader::Release),
+      Listed("AddListenerDelete", &IReferenceShader::AddListenerDelete),
+      Listed("RemoveListenerDelete", &IReferenceShader::RemoveListenerDelete),
+      Listed("CollectShader", &IReferenceShader::CollectShader),
+      Listed("CollectDeclarationMethod", &IReferenceShader::CollectDeclarationMethod),
+      Listed("HasMethod", &IReferenceShader::HasMethod),
+      Listed("GetMethodMangled", &IReferenceShader::GetMethodMangled),
+      Listed("IsComplete", &IReferenceShader::IsComplete),
+      Listed("HasConstructor", &IReferenceShader::HasConstructor),
+      Listed("GetConstructor", &IReferenceShader::GetConstructor),
+      Listed("Apply", &IReferenceShader::Apply),
+      Listed("AddListenerChangeValue", &IReferenceShader::AddListenerChangeValue),
+      Listed("RemoveListenerChangeValue", &IReferenceShader::RemoveListenerChangeValue),
+      Listed("AddListenerChangeStructure", &IReferenceShader::AddListenerChangeStructure),
+      Listed("RemoveListenerChangeStructure", &IReferenceShader::RemoveListenerChangeStructure),
+      Listed("GetParameter", &IReferenceShader::GetParameter),
+      Listed("VisitParameters", &IReferenceShader::VisitParameters),
+      Listed("GetCountParameters", &IReferenceShader::GetCountParameters),
+      Listed("GetMember", &IReferenceShader::GetMember),
+      Listed("VisitMembers", &IReferenceShader::VisitMembers),
+      Listed("GetCountMembers", &IReferenceShader::GetCountMembers),
+      Listed("GetCoord", &IReferenceShader::GetCoord),
+      Listed("VisitCoords", &IReferenceShader::VisitCoords),
+      Listed("GetCountCoords", &IReferenceShader::GetCountCoords),
+      Listed("GetShader", &IReferenceShader::GetShader),
+      Listed("GetReferencePrototype", &IReferenceShader::GetReferencePrototype),
+      Listed("GetGraph", &IReferenceShader::GetGraph),
+  };
+}
+
 TEST(InterfaceSlotTests, ReferenceShaderKeepsItsPublishedOrder) {
-  EXPECT_THAT(MisplacedOperations({
-                  Destructor(),
-                  Listed("Release", &IReferenceShader::Release),
-                  Listed("AddListenerDelete", &IReferenceShader::AddListenerDelete),
-                  Listed("RemoveListenerDelete", &IReferenceShader::RemoveListenerDelete),
-                  Listed("CollectShader", &IReferenceShader::CollectShader),
-                  Listed("CollectDeclarationMethod", &IReferenceShader::CollectDeclarationMethod),
-                  Listed("HasMethod", &IReferenceShader::HasMethod),
-                  Listed("GetMethodMangled", &IReferenceShader::GetMethodMangled),
-                  Listed("IsComplete", &IReferenceShader::IsComplete),
-                  Listed("HasConstructor", &IReferenceShader::HasConstructor),
-                  Listed("GetConstructor", &IReferenceShader::GetConstructor),
-                  Listed("Apply", &IReferenceShader::Apply),
-                  Listed("AddListenerChangeValue", &IReferenceShader::AddListenerChangeValue),
-                  Listed("RemoveListenerChangeValue", &IReferenceShader::RemoveListenerChangeValue),
-                  Listed("AddListenerChangeStructure", &IReferenceShader::AddListenerChangeStructure),
-                  Listed("RemoveListenerChangeStructure", &IReferenceShader::RemoveListenerChangeStructure),
-                  Listed("GetParameter", &IReferenceShader::GetParameter),
-                  Listed("VisitParameters", &IReferenceShader::VisitParameters),
-                  Listed("GetCountParameters", &IReferenceShader::GetCountParameters),
-                  Listed("GetMember", &IReferenceShader::GetMember),
-                  Listed("VisitMembers", &IReferenceShader::VisitMembers),
-                  Listed("GetCountMembers", &IReferenceShader::GetCountMembers),
-                  Listed("GetCoord", &IReferenceShader::GetCoord),
-                  Listed("VisitCoords", &IReferenceShader::VisitCoords),
-                  Listed("GetCountCoords", &IReferenceShader::GetCountCoords),
-                  Listed("GetShader", &IReferenceShader::GetShader),
-                  Listed("GetReferencePrototype", &IReferenceShader::GetReferencePrototype),
-                  Listed("GetGraph", &IReferenceShader::GetGraph),
-              }),
+  EXPECT_THAT(MisplacedOperations(ReferenceShaderOrder()), IsEmpty());
+}
+
+// What a reference shader delegates to adds its two listener operations
+// after every operation of a reference shader.
+TEST(InterfaceSlotTests, ReferenceShaderImplementationKeepsItsPublishedOrder) {
+  using I = IImplReferenceShader;
+  EXPECT_THAT(MisplacedOperations(FollowedBy(ReferenceShaderOrder(),
+                                             {
+                                                 Listed("AddListenerChangeImpl", &I::AddListenerChangeImpl),
+                                                 Listed("RemoveListenerChangeImpl", &I::RemoveListenerChangeImpl),
+                                             })),
               IsEmpty());
 }
 

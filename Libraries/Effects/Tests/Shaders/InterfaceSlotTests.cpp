@@ -8,6 +8,7 @@
 #include <Orvex/Effects/IPrototypeShader.h>
 #include <Orvex/Effects/IShader.h>
 #include <Orvex/Effects/IShaderWrapper.h>
+#include <Orvex/Effects/PrototypeShader.h>
 
 #include "../../../Core/Tests/Support/VirtualSlot.h"
 
@@ -129,6 +130,16 @@ TEST(InterfaceSlotTests, ClassKeepsItsPublishedOrder) {
 }
 
 // A wrapper shader adds its two operations after every operation of a shader.
+// A class's prototype adds its two operations after every operation of a
+// class, the added one included.
+TEST(InterfaceSlotTests, PrototypeAddsItsOperationsAfterTheClasses) {
+  const std::ptrdiff_t last = VirtualSlot(&IPrototypeShader::AddCodeKey);
+  EXPECT_EQ(VirtualSlot(&PrototypeShader::GetInterfaceName), last + 1);
+  EXPECT_EQ(VirtualSlot(static_cast<bool (PrototypeShader::*)(const std::string&, bool, int)>(
+                &PrototypeShader::SetParameter)),
+            last + 2);
+}
+
 TEST(InterfaceSlotTests, ShaderWrapperAddsItsOperationsAfterTheShaders) {
   const std::ptrdiff_t last = VirtualSlot(&IShader::AddCodeKey);
   EXPECT_EQ(VirtualSlot(&IShaderWrapper::GetWrappedShader), last + 1);

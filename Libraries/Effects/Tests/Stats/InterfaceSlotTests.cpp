@@ -27,4 +27,9 @@ TEST(InterfaceSlotTests, EndpointKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+// The TCP endpoint adds its socket's query behind the endpoint's operations.
+TEST(InterfaceSlotTests, TcpEndpointAddsItsSocketAfterTheEndpoint) {
+  EXPECT_EQ(VirtualSlot(&IPCWrapperTCPIP::GetSocket), VirtualSlot(&IPCWrapper::Send) + 1);
+}
+
 }  // namespace

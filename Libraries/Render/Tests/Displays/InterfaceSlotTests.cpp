@@ -129,28 +129,79 @@ TEST(InterfaceSlotTests, DisplayModesKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+std::vector<ListedOperation> FrameBufferDisplayOrder() {
+  return {
+      Destructor(),
+      Listed("DeleteThis", &IFrameBufferDisplay::DeleteThis),
+      Listed("Attach", &IFrameBufferDisplay::Attach),
+      Listed("Create", &IFrameBufferDisplay::Create),
+      Listed("Update", &IFrameBufferDisplay::Update),
+      Listed("Show", &IFrameBufferDisplay::Show),
+      Listed("Hide", &IFrameBufferDisplay::Hide),
+      Listed("GetStatusWindow", &IFrameBufferDisplay::GetStatusWindow),
+      Listed("GetMgrDisplayModes", &IFrameBufferDisplay::GetMgrDisplayModes),
+      Listed("SetFrameBuffer", &IFrameBufferDisplay::SetFrameBuffer),
+      Listed("SetMgrDisplayModes", &IFrameBufferDisplay::SetMgrDisplayModes),
+      Listed("SetToneMap", &IFrameBufferDisplay::SetToneMap),
+      Listed("SetAdaptiveFrameSampler", &IFrameBufferDisplay::SetAdaptiveFrameSampler),
+      Listed("SetGamma", &IFrameBufferDisplay::SetGamma),
+      Listed("GetGamma", &IFrameBufferDisplay::GetGamma),
+      Listed("AddListener", &IFrameBufferDisplay::AddListener),
+      Listed("RemoveListener", &IFrameBufferDisplay::RemoveListener),
+      Listed("SetMouseHandler", &IFrameBufferDisplay::SetMouseHandler),
+      Listed("ScreenToImage", &IFrameBufferDisplay::ScreenToImage),
+      Listed("ImageToScreen", &IFrameBufferDisplay::ImageToScreen),
+  };
+}
+
 TEST(InterfaceSlotTests, FrameBufferDisplayKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations(FrameBufferDisplayOrder()), IsEmpty());
+}
+
+TEST(InterfaceSlotTests, EmbeddedDisplayKeepsItsPublishedOrder) {
+  using E = IFrameBufferDisplayEmbedded;
+  EXPECT_THAT(MisplacedOperations(FollowedBy(FrameBufferDisplayOrder(), {
+                  Listed("SetStatusWindow", &E::SetStatusWindow),
+                  Listed("FitParentToImage", &E::FitParentToImage),
+                  Listed("ParentResized", &E::ParentResized),
+                  Listed("GetViewSize", &E::GetViewSize),
+                  Listed("Zoom", &E::Zoom),
+                  Listed("EnablePopupMenu", &E::EnablePopupMenu),
+                  Listed("DisablePopupMenu", &E::DisablePopupMenu),
+                  Listed("AddMenuItem", &E::AddMenuItem),
+                  Listed("RemoveMenuItem", &E::RemoveMenuItem),
+              })),
+              IsEmpty());
+}
+
+TEST(InterfaceSlotTests, FloatingDisplayKeepsItsPublishedOrder) {
+  using F = IFrameBufferDisplayFloating;
+  EXPECT_THAT(MisplacedOperations(FollowedBy(FrameBufferDisplayOrder(), {
+                  Listed("DisableClose", &F::DisableClose),
+                  Listed("EnableClose", &F::EnableClose),
+                  Listed("GetWindowHandle", &F::GetWindowHandle),
+                  Listed("SetTitle", &F::SetTitle),
+                  Listed("BringToFront", &F::BringToFront),
+                  Listed("AddMenuItem", &F::AddMenuItem),
+                  Listed("RemoveMenuItem", &F::RemoveMenuItem),
+              })),
+              IsEmpty());
+}
+
+TEST(InterfaceSlotTests, DisplayListenerKeepsItsPublishedOrder) {
   EXPECT_THAT(MisplacedOperations({
                   Destructor(),
-                  Listed("DeleteThis", &IFrameBufferDisplay::DeleteThis),
-                  Listed("Attach", &IFrameBufferDisplay::Attach),
-                  Listed("Create", &IFrameBufferDisplay::Create),
-                  Listed("Update", &IFrameBufferDisplay::Update),
-                  Listed("Show", &IFrameBufferDisplay::Show),
-                  Listed("Hide", &IFrameBufferDisplay::Hide),
-                  Listed("GetStatusWindow", &IFrameBufferDisplay::GetStatusWindow),
-                  Listed("GetMgrDisplayModes", &IFrameBufferDisplay::GetMgrDisplayModes),
-                  Listed("SetFrameBuffer", &IFrameBufferDisplay::SetFrameBuffer),
-                  Listed("SetMgrDisplayModes", &IFrameBufferDisplay::SetMgrDisplayModes),
-                  Listed("SetToneMap", &IFrameBufferDisplay::SetToneMap),
-                  Listed("SetAdaptiveFrameSampler", &IFrameBufferDisplay::SetAdaptiveFrameSampler),
-                  Listed("SetGamma", &IFrameBufferDisplay::SetGamma),
-                  Listed("GetGamma", &IFrameBufferDisplay::GetGamma),
-                  Listed("AddListener", &IFrameBufferDisplay::AddListener),
-                  Listed("RemoveListener", &IFrameBufferDisplay::RemoveListener),
-                  Listed("SetMouseHandler", &IFrameBufferDisplay::SetMouseHandler),
-                  Listed("ScreenToImage", &IFrameBufferDisplay::ScreenToImage),
-                  Listed("ImageToScreen", &IFrameBufferDisplay::ImageToScreen),
+                  Listed("OnDisplayDestroyed", &IDisplayNotifyCallback::OnDisplayDestroyed),
+                  Listed("OnDisplayEvent", &IDisplayNotifyCallback::OnDisplayEvent),
+              }),
+              IsEmpty());
+}
+
+// The mouse hook's one operation is its first slot: the display never
+// deletes a hook, so the hook has no destructor in its table.
+TEST(InterfaceSlotTests, MouseHandlerKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations({
+                  Listed("HandleMouse", &IDisplayMouseHandler::HandleMouse),
               }),
               IsEmpty());
 }

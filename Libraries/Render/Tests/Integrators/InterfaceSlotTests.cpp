@@ -35,19 +35,30 @@ TEST(InterfaceSlotTests, IntegratorManagerKeepsItsPublishedOrder) {
               IsEmpty());
 }
 
+std::vector<ListedOperation> IntegratorOrder() {
+  return {
+      Destructor(),
+      Listed("IsReusable", &IIntegrator::IsReusable),
+      Listed("Init", &IIntegrator::Init),
+      Listed("Invalidate", &IIntegrator::Invalidate),
+      Listed("Generate", &IIntegrator::Generate),
+      Listed("Shutdown", &IIntegrator::Shutdown),
+      Listed("DeleteThis", &IIntegrator::DeleteThis),
+      Listed("SetName", &IIntegrator::SetName),
+      Listed("GetName", &IIntegrator::GetName),
+      Listed("GetIntegratorShader", &IIntegrator::GetIntegratorShader),
+  };
+}
+
 TEST(InterfaceSlotTests, IntegratorKeepsItsPublishedOrder) {
-  EXPECT_THAT(MisplacedOperations({
-                  Destructor(),
-                  Listed("IsReusable", &IIntegrator::IsReusable),
-                  Listed("Init", &IIntegrator::Init),
-                  Listed("Invalidate", &IIntegrator::Invalidate),
-                  Listed("Generate", &IIntegrator::Generate),
-                  Listed("Shutdown", &IIntegrator::Shutdown),
-                  Listed("DeleteThis", &IIntegrator::DeleteThis),
-                  Listed("SetName", &IIntegrator::SetName),
-                  Listed("GetName", &IIntegrator::GetName),
-                  Listed("GetIntegratorShader", &IIntegrator::GetIntegratorShader),
-              }),
+  EXPECT_THAT(MisplacedOperations(IntegratorOrder()), IsEmpty());
+}
+
+// The integrator of directions with colours adds its one operation behind
+// an integrator's.
+TEST(InterfaceSlotTests, DirectionIntegratorKeepsItsPublishedOrder) {
+  EXPECT_THAT(MisplacedOperations(FollowedBy(
+                  IntegratorOrder(), {Listed("SetImportanceSampler", &IIntegratorDirColor::SetImportanceSampler)})),
               IsEmpty());
 }
 

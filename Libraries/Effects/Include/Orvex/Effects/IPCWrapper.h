@@ -46,7 +46,8 @@ class IPCWrapperTCPIP : public IPCWrapper {
   int Receive(char* buffer, int count) override;
   int Send(const char* buffer, int count) override;
 
-  int GetSocket() const { return _iSocket.load(); }
+  // The endpoint's one operation of its own, behind IPCWrapper's.
+  virtual int GetSocket() const { return _iSocket.load(); }
   // The port Listen bound: 0 before Listen, -1 after a failure.
   int GetBoundPort() const { return _iBoundPort.load(); }
   bool IsConnected() const { return _bConnected; }

@@ -35,13 +35,17 @@ class IDisplayNotifyCallback {
   virtual void OnDisplayEvent(int code) = 0;
 };
 
-// The mouse hook of a display: point holds client coordinates.
+// The mouse hook of a display: point holds client coordinates. The display
+// never owns or deletes its hook, so the hook's one operation is the first
+// slot of its table and its destructor is not in the table.
 class IDisplayMouseHandler {
  public:
   enum MouseEvent : int { kLeftDown = 1, kRightDown = 2, kLeftUp = 3, kMove = 5, kLeftDoubleClick = 6 };
-  virtual ~IDisplayMouseHandler() {}
   // True when the handler took the event.
   virtual bool HandleMouse(HWND window, int event, const int point[2]) = 0;
+
+ protected:
+  ~IDisplayMouseHandler() = default;
 };
 
 class IFrameBufferDisplay {
