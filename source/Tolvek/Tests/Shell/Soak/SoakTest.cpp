@@ -15,7 +15,8 @@
 //   the soaked view settled equal those with the fresh view settled, once
 //   the content manager's unused materials and bitmaps are collected (the
 //   scene's noise lookup tables, kept for its life, left out);
-// - memory is bounded: the heap in use with the soaked view settled stays
+// - memory is bounded: the heap in use with the soaked view settled (and
+//   the session's background compiles over, as for the fresh view) stays
 //   within kSoakedHeapAllowance (plus what the calibration's two renders of
 //   the unedited document differ by) of the heap with the fresh view of the
 //   same document settled, so the edits hold nothing the document does not
@@ -127,9 +128,10 @@ constexpr double kHeapGrowthBound = 64.0 * 1024 * 1024;
 // first checkpoint; threads that came and went took it past 100 MiB.
 constexpr double kResidentGrowthBound = 1.5 * kHeapGrowthBound;
 // The heap the soaked view may hold beyond the fresh view of the same
-// document: one round's undo history and the compiles of full code still
-// under way. About 1.6 times the largest excess the runs with the holders
-// mended showed (15.0 MiB in 326 checkpoints of two seeds; docs/Soak.md).
+// document, both measured once the background compiles are over: one
+// round's undo history. About 1.6 times the largest excess the runs with
+// the holders mended showed (15.0 MiB in 326 checkpoints of two seeds;
+// docs/Soak.md).
 constexpr double kSoakedHeapAllowance = 24.0 * 1024 * 1024;
 // Longest wait for a settled image (a sanitizer build on a loaded machine).
 constexpr int kSettleTimeoutMs = 300000;
@@ -763,6 +765,28 @@ class SoakTest : public RenderTest {
     return RenderedImage::FromDib(*buffer);
   }
 
+  // Waits until the session's context has no compile queued or under way
+  // and no program's code being made ahead. After a frame the full code that
+  // is to replace a program's quick code is compiled in the background, and
+  // a compile under way holds the code generator's working memory and the
+  // link it compiles (an edited program's old link too, until that compile
+  // ends); on a busy machine a view is settled long before that work is
+  // over. The heap is compared with the work over, so that it counts what
+  // the views keep, not how far the background compiles got. False with a
+  // failed check when the work never ends.
+  bool AwaitBackgroundCompiles() {
+    const double start = Now();
+    for (;;) {
+      const QuarvelTestHolders held = Holders();
+      if (held.compilesUnfinished == 0 && held.fullCompilesUnfinished == 0 && held.programsPreparing == 0) return true;
+      if (Now() - start > kSettleTimeoutMs / 1000.0) {
+        ADD_FAILURE() << "the background compiles never ended: " << Describe(held) << " " << Where();
+        return false;
+      }
+      UlvaneApp().PumpFor(10);
+    }
+  }
+
   // The live objects with the view settled, without what the scene keeps
   // for later on purpose:
   // - the content manager keeps materials and bitmap textures that nothing
@@ -876,6 +900,7 @@ class SoakTest : public RenderTest {
     CheckConsole();
     const double began = Now();
     const RenderedImage soaked = Settle();
+    AwaitBackgroundCompiles();
     const double settled = Now();
     const LiveCounts soakedCounts = Live();
     const QuarvelTestHolders soakedHolders = Holders();
@@ -887,6 +912,7 @@ class SoakTest : public RenderTest {
     CheckConsole();
     ASSERT_TRUE(Reopen()) << Where();
     const RenderedImage fresh = Settle();
+    AwaitBackgroundCompiles();
     const LiveCounts freshCounts = Live();
     const QuarvelTestHolders freshHolders = Holders();
     std::printf("TolvekSoak: settled in %.1f s, saved, opened and rendered afresh in %.1f s\n", settled - began,
